@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite:
+# the libFuzzer targets for a bounded time, then every GoogleTest suite through
+# CTest against SQLite and a throwaway PostgreSQL cluster.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+
+# Fuzz targets: arbitrary input must never crash the decoders.
+if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  cmake -S . -B build-fuzz -G Ninja -DQUELVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+  cmake --build build-fuzz -j"$jobs"
+  for f in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="build-fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    echo "== fuzzing $name for ${FUZZ_SECONDS:-30} s"
+    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1 \
+      || { tail -50 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+    grep -E '^(#[0-9]+ +DONE|Done)' "build-fuzz/$name.log" | tail -1 || true
+  done
+fi
+
+pgdir=$(mktemp -d /tmp/quelvo-pg.XXXXXX)
+trap 'bash "$root/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
+QUELVO_TEST_PG=$(bash scripts/pg-test-cluster.sh start "$pgdir")
+export QUELVO_TEST_PG
+export QT_QPA_PLATFORM=offscreen
+
+ctest --test-dir build --output-on-failure -j"$jobs"
