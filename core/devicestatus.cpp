@@ -1,20 +1,8 @@
 #include "core/devicestatus.h"
 
-#include <QCoreApplication>
+#include "core/util.h"
 
-namespace {
-// TEMP until the helpers land: same conversion as TVUtil::CsqToDbm.
-int CsqToDbm(int rssi)
-{
-    if (rssi == 0)
-        return 113;
-    if (rssi == 1)
-        return 111;
-    if (rssi >= 2 && rssi <= 31)
-        return static_cast<int>(109 - 1.87 * rssi);
-    return 0;
-}
-} // namespace
+#include <QCoreApplication>
 
 TVGSMDeviceStatus::TVGSMDeviceStatus() = default;
 
@@ -127,7 +115,7 @@ QString TVGSMDeviceStatus::GetSignalText() const
     // +CSQ <rssi> (3GPP TS 27.007 clause 8.5): 0..31 in 2 dB steps, 99 unknown.
     if (rssi < 0 || rssi > 31)
         return QString();
-    const int dbm = CsqToDbm(rssi);
+    const int dbm = TVUtil::CsqToDbm(rssi);
     const char *word = QT_TRANSLATE_NOOP("TVGSMDeviceStatus", "No Signal");
     if (dbm <= 70)
         word = QT_TRANSLATE_NOOP("TVGSMDeviceStatus", "Very Good");

@@ -2,21 +2,9 @@
 
 #include "core/gsmobjectcontainer.h"
 #include "core/serverlog.h"
+#include "core/string_op.h"
 
 #include <QStringEncoder>
-
-namespace {
-
-QString TrimBothEnds(QString text, QChar what)
-{
-    while (text.startsWith(what))
-        text.remove(0, 1);
-    while (text.endsWith(what))
-        text.chop(1);
-    return text;
-}
-
-} // namespace
 
 QString TVLogFile::FormatTimeStamp(const QDateTime &stamp)
 {
@@ -35,8 +23,10 @@ QString TVLogFile::FormatLine(const TVGSMServerLog &record)
         + separator + record.GetCodeText();
     // An empty message adds nothing; a message of line ends only still adds
     // the " - ", so the reader sees that the event carried something.
-    if (!record.GetMessage().isEmpty())
-        line += QStringLiteral(" - ") + TrimBothEnds(TrimBothEnds(record.GetMessage(), u'\n'), u'\r');
+    if (!record.GetMessage().isEmpty()) {
+        const QString message = TVStringOp::Trim(record.GetMessage(), QStringLiteral("\n"));
+        line += QStringLiteral(" - ") + TVStringOp::Trim(message, QStringLiteral("\r"));
+    }
     return line;
 }
 

@@ -1,18 +1,8 @@
 #include "core/serverlog.h"
 
-#include <QDateTime>
+#include "core/util.h"
 
-namespace {
-// TEMP until the helpers land: TVUtil::GetEventText.
-QString EventText(int code)
-{
-    switch (code) {
-    case 201: return QStringLiteral("Corvane Starting");
-    case 404: return QStringLiteral("Device Disconnected device not responding");
-    default: return QString();
-    }
-}
-} // namespace
+#include <QDateTime>
 
 void TVGSMServerLog::SetEvent(const QString &source, int code, const QString &message, const QString &portName)
 {
@@ -23,7 +13,7 @@ void TVGSMServerLog::SetEvent(const QString &source, int code, const QString &me
     SetTimeStamp(QDateTime::currentDateTime());
 }
 
-QString TVGSMServerLog::GetCodeText() const { return EventText(m_code); }
+QString TVGSMServerLog::GetCodeText() const { return TVUtil::GetEventText(m_code); }
 
 TVGSMServerLogEvent::TVGSMServerLogEvent() { SetKind(gokLogEvent); }
 

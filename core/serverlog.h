@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/event_codes.h"
 #include "core/gsmobject.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ public:
 // One chunk of text exchanged with a modem, for the live AT view.
 class TVGSMServerLogATCommand : public TVGSMServerLog {
 public:
-    static constexpr int EventCode = 4300;
+    static constexpr int EventCode = kEventCodeATTrace;
     TVGSMServerLogATCommand();
 };
 
