@@ -4,6 +4,10 @@
 
 namespace {
 
+constexpr int kDialectTop = 1;
+constexpr int kDialectLimit = 2;
+constexpr int kDialectRownum = 3;
+
 // Columns the innermost query takes: 20 of the message, 4 of the recipient.
 const QStringList kMasterColumns = {
     QStringLiteral("SMSSTATUS"),     QStringLiteral("OUTBOXID"),         QStringLiteral("SUBJECT"),
@@ -88,11 +92,11 @@ public:
     {
     }
 
-    TVBoundSQL Build() const
+    TVSQLText Build() const
     {
-        TVBoundSQL sql;
+        TVSQLText sql;
         sql.Add(QStringLiteral("SELECT"));
-        if (Limited() && m_dialect == SQLDialectTop)
+        if (Limited() && m_dialect == kDialectTop)
             sql.Add(QStringLiteral("TOP (?)"), {m_rowLimit});
         sql.Add(Prefixed(TVQueueSQL::OutputColumns(), QStringLiteral("TU")));
         sql.Add(QStringLiteral("FROM"));
@@ -106,7 +110,7 @@ public:
         if (Limited()) {
             sql.Add(QStringLiteral(
                 "ORDER BY PRIORITY DESC,SCHEDULEDSENT DESC,SCHEDULE ASC,CREATEDDATE ASC,CONTACTID"));
-            if (m_dialect == SQLDialectLimit)
+            if (m_dialect == kDialectLimit)
                 sql.Add(QStringLiteral("LIMIT ?"), {m_rowLimit});
         }
         return sql;
@@ -115,13 +119,13 @@ public:
 private:
     bool Limited() const { return m_mode == QueueDevice || m_mode == QueueAllDevices; }
     bool Filtered() const { return Limited() || m_mode == QueuePending; }
-    bool Dialected() const { return Limited() && m_dialect >= SQLDialectTop && m_dialect <= SQLDialectRownum; }
+    bool Dialected() const { return Limited() && m_dialect >= kDialectTop && m_dialect <= kDialectRownum; }
 
     // The innermost query: recipients of kind k joined with their message,
     // narrowed by the mode.
-    TVBoundSQL Core(int kind) const
+    TVSQLText Core(int kind) const
     {
-        TVBoundSQL sql;
+        TVSQLText sql;
         sql.Add(QStringLiteral("SELECT ") + Prefixed(kMasterColumns, QStringLiteral("OUTBOXMASTER")) +
                 QLatin1Char(',') + Prefixed(kRecipientColumns, QStringLiteral("OUTBOXRECIPIENT")) +
                 QStringLiteral(" FROM ") +
@@ -158,12 +162,12 @@ private:
 
     // "SELECT <level columns> FROM ( below )alias". The top level of a
     // branch carries the TOP form of the row limit.
-    TVBoundSQL Level(const LevelExpressions &level, const QString &belowAlias, const TVBoundSQL &below,
+    TVSQLText Level(const LevelExpressions &level, const QString &belowAlias, const TVSQLText &below,
                      bool top = false) const
     {
-        TVBoundSQL sql;
+        TVSQLText sql;
         sql.Add(QStringLiteral("SELECT"));
-        if (top && Dialected() && m_dialect == SQLDialectTop)
+        if (top && Dialected() && m_dialect == kDialectTop)
             sql.Add(QStringLiteral("TOP (?)"), {m_rowLimit});
         sql.Add(LevelColumns(belowAlias, level));
         sql.Add(QStringLiteral("FROM"));
@@ -174,7 +178,7 @@ private:
     }
 
     // The log filter: still something to send and passes left.
-    void LogFilter(TVBoundSQL &sql, bool qualified) const
+    void LogFilter(TVSQLText &sql, bool qualified) const
     {
         if (!Filtered())
             return;
@@ -187,23 +191,23 @@ private:
 
     // Top-level row limit and order of one branch. hasWhere tells whether the
     // level already carries a condition (for the ROWNUM form).
-    void BranchLimit(TVBoundSQL &sql, const QString &alias, const QString &lastKey, bool hasWhere) const
+    void BranchLimit(TVSQLText &sql, const QString &alias, const QString &lastKey, bool hasWhere) const
     {
         if (!Dialected())
             return;
-        if (m_dialect == SQLDialectRownum)
+        if (m_dialect == kDialectRownum)
             sql.Add(hasWhere ? QStringLiteral("AND ROWNUM<=?") : QStringLiteral("WHERE ROWNUM<=?"), {m_rowLimit});
         sql.Add(QStringLiteral("ORDER BY %1.PRIORITY DESC,%1.SCHEDULEDSENT DESC,%1.SCHEDULE ASC,%1.CREATEDDATE ASC,%1.%2")
                     .arg(alias, lastKey));
-        if (m_dialect == SQLDialectLimit)
+        if (m_dialect == kDialectLimit)
             sql.Add(QStringLiteral("LIMIT ?"), {m_rowLimit});
     }
 
     // Numbers (kind 0) or contacts (kind 1), never attempted or attempted.
-    TVBoundSQL NumberOrContactLevel(int kind, bool attempted, bool top) const
+    TVSQLText NumberOrContactLevel(int kind, bool attempted, bool top) const
     {
         const LevelExpressions &exprs = kind == 0 ? (attempted ? kN1 : kN0) : (attempted ? kC1 : kC0);
-        TVBoundSQL sql = Level(exprs, QStringLiteral("T1"), Core(kind), top);
+        TVSQLText sql = Level(exprs, QStringLiteral("T1"), Core(kind), top);
         bool hasWhere = true;
         if (attempted) {
             sql.Add(QStringLiteral("INNER"));
@@ -221,20 +225,20 @@ private:
         return sql;
     }
 
-    TVBoundSQL ContactBranch(bool attempted) const
+    TVSQLText ContactBranch(bool attempted) const
     {
-        TVBoundSQL sql = Level(kCP, QStringLiteral("T2"), NumberOrContactLevel(1, attempted, false), true);
+        TVSQLText sql = Level(kCP, QStringLiteral("T2"), NumberOrContactLevel(1, attempted, false), true);
         sql.Add(QStringLiteral("INNER JOIN PHONEBOOK ON T2.RECIPIENT=PHONEBOOK.CONTACTID"));
         BranchLimit(sql, QStringLiteral("T2"), QStringLiteral("OUTBOXRECIPIENTID"), false);
         return sql;
     }
 
-    TVBoundSQL GroupBranch(bool attempted) const
+    TVSQLText GroupBranch(bool attempted) const
     {
-        TVBoundSQL members = Level(kGM, QStringLiteral("T1"), Core(2));
+        TVSQLText members = Level(kGM, QStringLiteral("T1"), Core(2));
         members.Add(QStringLiteral(" INNER JOIN CONTACTGROUPMEMBER ON T1.RECIPIENT=CONTACTGROUPMEMBER.CONTACTGROUPID"));
 
-        TVBoundSQL logged = Level(attempted ? kG1 : kG0, QStringLiteral("T2"), members);
+        TVSQLText logged = Level(attempted ? kG1 : kG0, QStringLiteral("T2"), members);
         logged.Add(attempted ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"));
         logged.Add(QStringLiteral(
             "JOIN OUTBOXLOG ON T2.OUTBOXRECIPIENTID=OUTBOXLOG.OUTBOXRECIPIENTID AND T2.CONTACTID=OUTBOXLOG.CONTACTID"));
@@ -245,18 +249,18 @@ private:
             logged.Add(QStringLiteral("OUTBOXLOG.OUTBOXRECIPIENTID IS NULL"));
         }
 
-        TVBoundSQL named = Level(kGP, QStringLiteral("T3"), logged);
+        TVSQLText named = Level(kGP, QStringLiteral("T3"), logged);
         named.Add(QStringLiteral("INNER JOIN PHONEBOOK ON T3.CONTACTID=PHONEBOOK.CONTACTID"));
 
-        TVBoundSQL sql = Level(kGG, QStringLiteral("T4"), named, true);
+        TVSQLText sql = Level(kGG, QStringLiteral("T4"), named, true);
         sql.Add(QStringLiteral("INNER JOIN CONTACTGROUP ON T4.RECIPIENT=CONTACTGROUP.CONTACTGROUPID"));
         BranchLimit(sql, QStringLiteral("T4"), QStringLiteral("CONTACTID"), false);
         return sql;
     }
 
-    TVBoundSQL Branch(int branch) const
+    TVSQLText Branch(int branch) const
     {
-        TVBoundSQL level;
+        TVSQLText level;
         switch (branch) {
         case 1: level = NumberOrContactLevel(0, false, true); break;
         case 2: level = NumberOrContactLevel(0, true, true); break;
@@ -265,7 +269,7 @@ private:
         case 5: level = GroupBranch(false); break;
         default: level = GroupBranch(true); break;
         }
-        TVBoundSQL sql;
+        TVSQLText sql;
         sql.Add(QStringLiteral("SELECT ") + Prefixed(TVQueueSQL::OutputColumns(), QStringLiteral("TR0")) +
                 QStringLiteral(" FROM ("));
         sql.Append(level);
@@ -290,7 +294,7 @@ const QStringList &TVQueueSQL::OutputColumns()
     return cols;
 }
 
-TVBoundSQL TVQueueSQL::Build(int mode, const QString &outboxId, int rowLimit, int dialect,
+TVSQLText TVQueueSQL::Build(int mode, const QString &outboxId, int rowLimit, int dialect,
                              const QString &deviceCode, int folderCode, const QDateTime &now)
 {
     return Builder(mode, outboxId, rowLimit, dialect, deviceCode, folderCode, now).Build();

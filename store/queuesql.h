@@ -1,18 +1,9 @@
 #pragma once
 
-#include "store/boundsql.h"
+#include "store/sqltext.h"
 
 #include <QDateTime>
 #include <QString>
-
-// Row-limit syntax of a database: none, "TOP n" after SELECT, "LIMIT n" at
-// the end, or a "ROWNUM<=n" condition.
-enum SQLDialect : int {
-    SQLDialectNone = 0,
-    SQLDialectTop = 1,
-    SQLDialectLimit = 2,
-    SQLDialectRownum = 3,
-};
 
 // What a send-queue text lists.
 enum QueueSQLMode : int {
@@ -37,9 +28,10 @@ enum QueueSQLMode : int {
 // then CONTACTID.
 class TVQueueSQL {
 public:
-    // Arguments a mode does not use are ignored. now is the moment against
-    // which schedules are compared.
-    static TVBoundSQL Build(int mode, const QString &outboxId, int rowLimit, int dialect,
+    // Arguments a mode does not use are ignored. dialect is the row-limit
+    // syntax: 0 none, 1 "TOP n", 2 "LIMIT n", 3 "ROWNUM<=n". now is the
+    // moment against which schedules are compared.
+    static TVSQLText Build(int mode, const QString &outboxId, int rowLimit, int dialect,
                             const QString &deviceCode, int folderCode, const QDateTime &now);
 
     // The 33 output column names, in order.

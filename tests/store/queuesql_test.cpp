@@ -18,21 +18,21 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
-    {"device queue without dialect", QueueDevice, SQLDialectNone, 0, 0, 0, 1, 3},
-    {"device queue with LIMIT", QueueDevice, SQLDialectLimit, 7, 0, 0, 7, 3},
-    {"device queue with TOP", QueueDevice, SQLDialectTop, 0, 7, 0, 7, 3},
-    {"device queue with ROWNUM", QueueDevice, SQLDialectRownum, 0, 0, 6, 7, 3},
-    {"all devices with LIMIT", QueueAllDevices, SQLDialectLimit, 7, 0, 0, 7, 3},
-    {"message log ignores the dialect", QueueMessageLog, SQLDialectLimit, 0, 0, 0, 0, 0},
-    {"pending ignores the dialect", QueuePending, SQLDialectLimit, 0, 0, 0, 0, 3},
-    {"folder recipients ignore the dialect", QueueFolderRecipients, SQLDialectTop, 0, 0, 0, 0, 0},
+    {"device queue without dialect", QueueDevice, 0, 0, 0, 0, 1, 3},
+    {"device queue with LIMIT", QueueDevice, 2, 7, 0, 0, 7, 3},
+    {"device queue with TOP", QueueDevice, 1, 0, 7, 0, 7, 3},
+    {"device queue with ROWNUM", QueueDevice, 3, 0, 0, 6, 7, 3},
+    {"all devices with LIMIT", QueueAllDevices, 2, 7, 0, 0, 7, 3},
+    {"message log ignores the dialect", QueueMessageLog, 2, 0, 0, 0, 0, 0},
+    {"pending ignores the dialect", QueuePending, 2, 0, 0, 0, 0, 3},
+    {"folder recipients ignore the dialect", QueueFolderRecipients, 1, 0, 0, 0, 0, 0},
 };
 
 TEST(QueueSQLShape, LimitsOrdersAndFiltersFollowModeAndDialect)
 {
     for (const ShapeCase &c : kShapes) {
         SCOPED_TRACE(c.name);
-        const TVBoundSQL sql = TVQueueSQL::Build(c.mode, QStringLiteral("{M}"), 128, c.dialect,
+        const TVSQLText sql = TVQueueSQL::Build(c.mode, QStringLiteral("{M}"), 128, c.dialect,
                                                  QStringLiteral("GSM1"), 2, kNow);
         const QString &t = sql.Text();
         EXPECT_EQ(t.count(QStringLiteral("LIMIT ?")), c.limitPieces);
@@ -50,7 +50,7 @@ TEST(QueueSQLShape, ValuesNeverEnterTheText)
     const QString hostile = QStringLiteral("x' OR '1'='1");
     for (int mode = QueueMessageLog; mode <= QueueAllDevices; ++mode) {
         SCOPED_TRACE(mode);
-        const TVBoundSQL sql = TVQueueSQL::Build(mode, hostile, 5, SQLDialectLimit, hostile, 1, kNow);
+        const TVSQLText sql = TVQueueSQL::Build(mode, hostile, 5, 2, hostile, 1, kNow);
         EXPECT_FALSE(sql.Text().contains(QLatin1Char('\'')));
         const bool byMessage = mode == QueueMessageLog || mode == QueuePending;
         const bool byDevice = mode == QueueDevice;

@@ -11,18 +11,18 @@ class QSqlQuery;
 // SQL text assembled from fixed pieces with every value kept apart as a
 // positional "?" parameter. Texts nest: a statement can take a whole query
 // built elsewhere as a subquery, and the values follow in text order.
-class TVBoundSQL {
+class TVSQLText {
 public:
-    TVBoundSQL() = default;
-    explicit TVBoundSQL(const QString &text) { Add(text); }
+    TVSQLText() = default;
+    explicit TVSQLText(const QString &text) { Add(text); }
 
     // Appends a piece followed by one blank. Each "?" in the piece takes the
     // next value of values, in order; the counts must agree.
-    TVBoundSQL &Add(const QString &piece, std::initializer_list<QVariant> values = {});
+    TVSQLText &Add(const QString &piece, std::initializer_list<QVariant> values = {});
     // Appends another text with its values (no blank is added).
-    TVBoundSQL &Append(const TVBoundSQL &other);
+    TVSQLText &Append(const TVSQLText &other);
     // Appends text without the trailing blank (for glued pieces like ")T5").
-    TVBoundSQL &Glue(const QString &piece);
+    TVSQLText &Glue(const QString &piece);
 
     const QString &Text() const { return m_text; }
     const QVariantList &Values() const { return m_values; }

@@ -1,8 +1,8 @@
-#include "store/boundsql.h"
+#include "store/sqltext.h"
 
 #include <QSqlQuery>
 
-TVBoundSQL &TVBoundSQL::Add(const QString &piece, std::initializer_list<QVariant> values)
+TVSQLText &TVSQLText::Add(const QString &piece, std::initializer_list<QVariant> values)
 {
     Q_ASSERT(piece.count(QLatin1Char('?')) == static_cast<qsizetype>(values.size()));
     m_text += piece;
@@ -12,21 +12,21 @@ TVBoundSQL &TVBoundSQL::Add(const QString &piece, std::initializer_list<QVariant
     return *this;
 }
 
-TVBoundSQL &TVBoundSQL::Append(const TVBoundSQL &other)
+TVSQLText &TVSQLText::Append(const TVSQLText &other)
 {
     m_text += other.m_text;
     m_values += other.m_values;
     return *this;
 }
 
-TVBoundSQL &TVBoundSQL::Glue(const QString &piece)
+TVSQLText &TVSQLText::Glue(const QString &piece)
 {
     Q_ASSERT(!piece.contains(QLatin1Char('?')));
     m_text += piece;
     return *this;
 }
 
-bool TVBoundSQL::PrepareInto(QSqlQuery &query) const
+bool TVSQLText::PrepareInto(QSqlQuery &query) const
 {
     if (!query.prepare(m_text))
         return false;
