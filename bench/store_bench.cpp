@@ -7,7 +7,10 @@
 // about 6,000 due recipients among a million. INBOX holds 1,000,000 received
 // PDUs. The query plans are printed to stderr before the runs.
 
+#include "store/db_connection.h"
+#include "store/db_statement.h"
 #include "store/queuesql.h"
+#include "store/scratch_database.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,9 @@ const char *const kPduPrefix = "07911326040000F0040B911346610089F600002080629173
 struct BenchDb {
     QString name;
     bool postgres = false;
+    QString server;
+    QString schema;
+    TVDBConnection connection;
     QSqlDatabase db;
 };
 
@@ -49,26 +55,6 @@ void Exec(QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     if (!q.exec(sql))
         Fail(sql.left(200), q);
-}
-
-void ApplySchema(QSqlDatabase &db, const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
-        std::abort();
-    }
-    QStringList lines;
-    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        const qsizetype comment = line.indexOf(QStringLiteral("--"));
-        if (comment >= 0)
-            line.truncate(comment);
-        lines << line;
-    }
-    for (const QString &statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!statement.trimmed().isEmpty())
-            Exec(db, statement);
-    }
 }
 
 // A row source "s(i)" counting from 0 to n - 1.
@@ -136,7 +122,7 @@ QTemporaryDir &TempDir()
     return dir;
 }
 
-TVSQLText DeviceQueue(int dialect)
+TVBoundSQL DeviceQueue(SQLDialect dialect)
 {
     return TVQueueSQL::Build(QueueDevice, QString(), 128, dialect, QStringLiteral("GSM3"), 0,
                              QDateTime::currentDateTime());
@@ -147,16 +133,16 @@ const QString kDuplicateSQL =
 
 // EXPLAIN cannot be prepared on PostgreSQL, so for the plan the values are
 // written into the text by the driver's own literal formatting.
-QString Inlined(QSqlDatabase &db, const TVSQLText &sql)
+QString Inlined(QSqlDatabase &db, const TVBoundSQL &sql)
 {
     QString out;
     int value = 0;
-    for (const QChar ch : sql.Text()) {
+    for (const QChar ch : sql.text) {
         if (ch != QLatin1Char('?')) {
             out += ch;
             continue;
         }
-        const QVariant v = sql.Values().at(value++);
+        const QVariant v = sql.values.at(value++);
         QSqlField field(QString(), v.metaType());
         field.setValue(v);
         out += db.driver()->formatValue(field);
@@ -164,7 +150,7 @@ QString Inlined(QSqlDatabase &db, const TVSQLText &sql)
     return out;
 }
 
-void PrintPlan(BenchDb &b, const QString &title, const TVSQLText &sql)
+void PrintPlan(BenchDb &b, const QString &title, const TVBoundSQL &sql)
 {
     QSqlQuery q(b.db);
     const QString explain = b.postgres ? QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ") : QStringLiteral("EXPLAIN QUERY PLAN ");
@@ -179,11 +165,11 @@ void PrintPlan(BenchDb &b, const QString &title, const TVSQLText &sql)
     }
 }
 
-int RunQuery(QSqlDatabase &db, const TVSQLText &sql, int maxRows)
+int RunQuery(QSqlDatabase &db, const TVBoundSQL &sql, int maxRows)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!sql.PrepareInto(q) || !q.exec())
+    TVDBError error;
+    if (!RunSQL(q, sql, error))
         Fail(QStringLiteral("queue"), q);
     int rows = 0;
     while (rows < maxRows && q.next()) {
@@ -193,7 +179,7 @@ int RunQuery(QSqlDatabase &db, const TVSQLText &sql, int maxRows)
     return rows;
 }
 
-void BM_DeviceQueue(benchmark::State &state, BenchDb *b, int dialect)
+void BM_DeviceQueue(benchmark::State &state, BenchDb *b, SQLDialect dialect)
 {
     int rows = 0;
     for (auto _ : state)
@@ -222,55 +208,47 @@ void BM_InboxDuplicate(benchmark::State &state, BenchDb *b)
     state.counters["found"] = found;
 }
 
-void AddDatabase(const QString &name, bool postgres, const QString &connection)
+void AddDatabase(const QString &name, bool postgres, const QString &server)
 {
     auto b = std::make_unique<BenchDb>();
     b->name = name;
     b->postgres = postgres;
+    QString error;
+    QString connection;
     if (postgres) {
-        b->db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        for (const QString &pair : connection.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString key = pair.section(QLatin1Char('='), 0, 0).toLower();
-            const QString value = pair.section(QLatin1Char('='), 1);
-            if (key == QLatin1String("host"))
-                b->db.setHostName(value);
-            else if (key == QLatin1String("port"))
-                b->db.setPort(value.toInt());
-            else if (key == QLatin1String("database"))
-                b->db.setDatabaseName(value);
-            else if (key == QLatin1String("user"))
-                b->db.setUserName(value);
-            else if (key == QLatin1String("password"))
-                b->db.setPassword(value);
-        }
-        if (!b->db.open()) {
-            std::fprintf(stderr, "PostgreSQL not reachable: %s\n", qPrintable(b->db.lastError().text()));
+        b->server = server;
+        b->schema = QStringLiteral("quelvo_bench");
+        TVScratchDatabase::DropPostgreSQLSchema(server, b->schema, error);
+        if (!TVScratchDatabase::CreatePostgreSQLSchema(server, b->schema,
+                                                       QStringLiteral(QUELVO_SOURCE_DIR "/schema/postgresql.sql"), error)) {
+            std::fprintf(stderr, "PostgreSQL not usable: %s\n", qPrintable(error));
             std::abort();
         }
-        Exec(b->db, QStringLiteral("DROP SCHEMA IF EXISTS quelvo_bench CASCADE"));
-        Exec(b->db, QStringLiteral("CREATE SCHEMA quelvo_bench"));
-        Exec(b->db, QStringLiteral("SET search_path TO quelvo_bench"));
-        ApplySchema(b->db, QStringLiteral(QUELVO_SOURCE_DIR "/schema/postgresql.sql"));
+        connection = server + QStringLiteral(";Schema=") + b->schema;
     } else {
-        b->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        b->db.setDatabaseName(TempDir().filePath(QStringLiteral("bench.db")));
-        if (!b->db.open())
+        const QString file = TempDir().filePath(QStringLiteral("bench.db"));
+        if (!TVScratchDatabase::CreateSQLite(file, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error)) {
+            std::fprintf(stderr, "SQLite: %s\n", qPrintable(error));
             std::abort();
-        Exec(b->db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        ApplySchema(b->db, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"));
+        }
+        connection = QStringLiteral("Driver=QSQLITE;Database=") + file;
     }
+    if (!b->connection.Open(connection, QStringLiteral("bench"))) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(name), qPrintable(b->connection.GetLastError().text));
+        std::abort();
+    }
+    b->db = b->connection.Database();
     std::fprintf(stderr, "filling %s ...\n", qPrintable(name));
     Fill(*b);
-    PrintPlan(*b, QStringLiteral("device queue, LIMIT"), DeviceQueue(2));
+    PrintPlan(*b, QStringLiteral("device queue, LIMIT"), DeviceQueue(SQLDialect::Limit));
     PrintPlan(*b, QStringLiteral("inbox duplicate"),
-              TVSQLText().Add(QStringLiteral("SELECT INBOXID FROM INBOX WHERE PDU=? AND (SMSTYPE=0 OR SMSTYPE=7)"),
-                               {QString::fromLatin1(kPduPrefix) + QStringLiteral("10004242")}));
+              TVBoundSQL{kDuplicateSQL, {QString::fromLatin1(kPduPrefix) + QStringLiteral("10004242")}});
     BenchDb *raw = b.get();
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/dialect_limit")), BM_DeviceQueue, raw,
-                                 2)
+                                 SQLDialect::Limit)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/no_dialect")), BM_DeviceQueue, raw,
-                                 0)
+                                 SQLDialect::None)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/InboxDuplicate")), BM_InboxDuplicate, raw)
         ->Unit(benchmark::kMicrosecond);
@@ -291,6 +269,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "QUELVO_TEST_PG is not set: PostgreSQL skipped\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto &b : Databases()) {
+        b->connection.Close();
+        QString error;
+        if (b->postgres)
+            TVScratchDatabase::DropPostgreSQLSchema(b->server, b->schema, error);
+    }
     Databases().clear();
     return 0;
 }

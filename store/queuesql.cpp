@@ -1,12 +1,14 @@
 #include "store/queuesql.h"
 
+#include "store/sqltext.h"
+
 #include <QStringList>
 
 namespace {
 
-constexpr int kDialectTop = 1;
-constexpr int kDialectLimit = 2;
-constexpr int kDialectRownum = 3;
+constexpr int kDialectTop = static_cast<int>(SQLDialect::Top);
+constexpr int kDialectLimit = static_cast<int>(SQLDialect::Limit);
+constexpr int kDialectRownum = static_cast<int>(SQLDialect::RowNum);
 
 // Columns the innermost query takes: 20 of the message, 4 of the recipient.
 const QStringList kMasterColumns = {
@@ -294,8 +296,8 @@ const QStringList &TVQueueSQL::OutputColumns()
     return cols;
 }
 
-TVSQLText TVQueueSQL::Build(int mode, const QString &outboxId, int rowLimit, int dialect,
+TVBoundSQL TVQueueSQL::Build(int mode, const QString &outboxId, int rowLimit, SQLDialect dialect,
                              const QString &deviceCode, int folderCode, const QDateTime &now)
 {
-    return Builder(mode, outboxId, rowLimit, dialect, deviceCode, folderCode, now).Build();
+    return Builder(mode, outboxId, rowLimit, static_cast<int>(dialect), deviceCode, folderCode, now).Build().Bound();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/sqltext.h"
+#include "store/db_statement.h"
+#include "store/dbitemlist.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,10 +29,9 @@ enum QueueSQLMode : int {
 // then CONTACTID.
 class TVQueueSQL {
 public:
-    // Arguments a mode does not use are ignored. dialect is the row-limit
-    // syntax: 0 none, 1 "TOP n", 2 "LIMIT n", 3 "ROWNUM<=n". now is the
-    // moment against which schedules are compared.
-    static TVSQLText Build(int mode, const QString &outboxId, int rowLimit, int dialect,
+    // Arguments a mode does not use are ignored. now is the moment against
+    // which schedules are compared.
+    static TVBoundSQL Build(int mode, const QString &outboxId, int rowLimit, SQLDialect dialect,
                             const QString &deviceCode, int folderCode, const QDateTime &now);
 
     // The 33 output column names, in order.

@@ -1,36 +1,25 @@
 #include "store/sqltext.h"
 
-#include <QSqlQuery>
-
 TVSQLText &TVSQLText::Add(const QString &piece, std::initializer_list<QVariant> values)
 {
     Q_ASSERT(piece.count(QLatin1Char('?')) == static_cast<qsizetype>(values.size()));
-    m_text += piece;
-    m_text += QLatin1Char(' ');
+    m_sql.text += piece;
+    m_sql.text += QLatin1Char(' ');
     for (const QVariant &v : values)
-        m_values.append(v);
+        m_sql.values.append(v);
     return *this;
 }
 
-TVSQLText &TVSQLText::Append(const TVSQLText &other)
+TVSQLText &TVSQLText::Append(const TVBoundSQL &other)
 {
-    m_text += other.m_text;
-    m_values += other.m_values;
+    m_sql.text += other.text;
+    m_sql.values += other.values;
     return *this;
 }
 
 TVSQLText &TVSQLText::Glue(const QString &piece)
 {
     Q_ASSERT(!piece.contains(QLatin1Char('?')));
-    m_text += piece;
+    m_sql.text += piece;
     return *this;
-}
-
-bool TVSQLText::PrepareInto(QSqlQuery &query) const
-{
-    if (!query.prepare(m_text))
-        return false;
-    for (const QVariant &v : m_values)
-        query.addBindValue(v);
-    return true;
 }

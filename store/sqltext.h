@@ -1,38 +1,34 @@
 #pragma once
 
+#include "store/db_statement.h"
+
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 
 #include <initializer_list>
 
-class QSqlQuery;
-
-// SQL text assembled from fixed pieces with every value kept apart as a
-// positional "?" parameter. Texts nest: a statement can take a whole query
-// built elsewhere as a subquery, and the values follow in text order.
+// Assembles a long SQL text from fixed pieces, each followed by one blank,
+// keeping every value apart as a positional "?" parameter in text order.
+// Texts nest: a statement takes a whole query built elsewhere as a subquery
+// and the values follow in order.
 class TVSQLText {
 public:
     TVSQLText() = default;
-    explicit TVSQLText(const QString &text) { Add(text); }
+    explicit TVSQLText(const QString &piece) { Add(piece); }
+    explicit TVSQLText(const TVBoundSQL &sql) : m_sql(sql) {}
 
-    // Appends a piece followed by one blank. Each "?" in the piece takes the
-    // next value of values, in order; the counts must agree.
+    // Each "?" in piece takes the next of values, in order; counts agree.
     TVSQLText &Add(const QString &piece, std::initializer_list<QVariant> values = {});
-    // Appends another text with its values (no blank is added).
-    TVSQLText &Append(const TVSQLText &other);
-    // Appends text without the trailing blank (for glued pieces like ")T5").
+    // Another text with its values, as it is (no blank added).
+    TVSQLText &Append(const TVSQLText &other) { return Append(other.m_sql); }
+    TVSQLText &Append(const TVBoundSQL &other);
+    // A piece glued to what comes before, without the trailing blank.
     TVSQLText &Glue(const QString &piece);
 
-    const QString &Text() const { return m_text; }
-    const QVariantList &Values() const { return m_values; }
-
-    // Prepares the query with this text and binds the values in order; date
-    // and time values go through the driver's conversion. False when the
-    // driver refuses the text.
-    bool PrepareInto(QSqlQuery &query) const;
+    const QString &Text() const { return m_sql.text; }
+    const QVariantList &Values() const { return m_sql.values; }
+    const TVBoundSQL &Bound() const { return m_sql; }
 
 private:
-    QString m_text;
-    QVariantList m_values;
+    TVBoundSQL m_sql;
 };

@@ -9,7 +9,7 @@ const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0));
 struct ShapeCase {
     const char *name;
     int mode;
-    int dialect;
+    SQLDialect dialect;
     int limitPieces;   // "LIMIT ?" occurrences
     int topPieces;     // "TOP (?)" occurrences
     int rownumPieces;  // "ROWNUM<=?" occurrences
@@ -18,30 +18,30 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
-    {"device queue without dialect", QueueDevice, 0, 0, 0, 0, 1, 3},
-    {"device queue with LIMIT", QueueDevice, 2, 7, 0, 0, 7, 3},
-    {"device queue with TOP", QueueDevice, 1, 0, 7, 0, 7, 3},
-    {"device queue with ROWNUM", QueueDevice, 3, 0, 0, 6, 7, 3},
-    {"all devices with LIMIT", QueueAllDevices, 2, 7, 0, 0, 7, 3},
-    {"message log ignores the dialect", QueueMessageLog, 2, 0, 0, 0, 0, 0},
-    {"pending ignores the dialect", QueuePending, 2, 0, 0, 0, 0, 3},
-    {"folder recipients ignore the dialect", QueueFolderRecipients, 1, 0, 0, 0, 0, 0},
+    {"device queue without dialect", QueueDevice, SQLDialect::None, 0, 0, 0, 1, 3},
+    {"device queue with LIMIT", QueueDevice, SQLDialect::Limit, 7, 0, 0, 7, 3},
+    {"device queue with TOP", QueueDevice, SQLDialect::Top, 0, 7, 0, 7, 3},
+    {"device queue with ROWNUM", QueueDevice, SQLDialect::RowNum, 0, 0, 6, 7, 3},
+    {"all devices with LIMIT", QueueAllDevices, SQLDialect::Limit, 7, 0, 0, 7, 3},
+    {"message log ignores the dialect", QueueMessageLog, SQLDialect::Limit, 0, 0, 0, 0, 0},
+    {"pending ignores the dialect", QueuePending, SQLDialect::Limit, 0, 0, 0, 0, 3},
+    {"folder recipients ignore the dialect", QueueFolderRecipients, SQLDialect::Top, 0, 0, 0, 0, 0},
 };
 
 TEST(QueueSQLShape, LimitsOrdersAndFiltersFollowModeAndDialect)
 {
     for (const ShapeCase &c : kShapes) {
         SCOPED_TRACE(c.name);
-        const TVSQLText sql = TVQueueSQL::Build(c.mode, QStringLiteral("{M}"), 128, c.dialect,
+        const TVBoundSQL sql = TVQueueSQL::Build(c.mode, QStringLiteral("{M}"), 128, c.dialect,
                                                  QStringLiteral("GSM1"), 2, kNow);
-        const QString &t = sql.Text();
+        const QString &t = sql.text;
         EXPECT_EQ(t.count(QStringLiteral("LIMIT ?")), c.limitPieces);
         EXPECT_EQ(t.count(QStringLiteral("TOP (?)")), c.topPieces);
         EXPECT_EQ(t.count(QStringLiteral("ROWNUM<=?")), c.rownumPieces);
         EXPECT_EQ(t.count(QStringLiteral("ORDER BY")), c.orderBys);
         EXPECT_EQ(t.count(QStringLiteral("RETRY <MAXRETRY*COPY")), c.logFilters);
         EXPECT_EQ(t.count(QStringLiteral(" UNION ")), 5);
-        EXPECT_EQ(t.count(QLatin1Char('?')), sql.Values().size());
+        EXPECT_EQ(t.count(QLatin1Char('?')), sql.values.size());
     }
 }
 
@@ -50,13 +50,13 @@ TEST(QueueSQLShape, ValuesNeverEnterTheText)
     const QString hostile = QStringLiteral("x' OR '1'='1");
     for (int mode = QueueMessageLog; mode <= QueueAllDevices; ++mode) {
         SCOPED_TRACE(mode);
-        const TVSQLText sql = TVQueueSQL::Build(mode, hostile, 5, 2, hostile, 1, kNow);
-        EXPECT_FALSE(sql.Text().contains(QLatin1Char('\'')));
+        const TVBoundSQL sql = TVQueueSQL::Build(mode, hostile, 5, SQLDialect::Limit, hostile, 1, kNow);
+        EXPECT_FALSE(sql.text.contains(QLatin1Char('\'')));
         const bool byMessage = mode == QueueMessageLog || mode == QueuePending;
         const bool byDevice = mode == QueueDevice;
-        EXPECT_EQ(sql.Values().count(QVariant(hostile)), (byMessage || byDevice) ? 6 : 0);
+        EXPECT_EQ(sql.values.count(QVariant(hostile)), (byMessage || byDevice) ? 6 : 0);
         const bool scheduled = mode == QueueDevice || mode == QueuePending || mode == QueueAllDevices;
-        EXPECT_EQ(sql.Values().count(QVariant(kNow)), scheduled ? 6 : 0);
+        EXPECT_EQ(sql.values.count(QVariant(kNow)), scheduled ? 6 : 0);
     }
 }
 
