@@ -194,9 +194,15 @@ TEST(TGSMSInbox, FullTextFallsBackToTheDecodedText)
 std::unique_ptr<TVItemList_SMSInbox> Parts(const std::vector<std::pair<int, int>> &numbers, int reference = 7)
 {
     auto list = std::make_unique<TVItemList_SMSInbox>();
-    for (const auto &[number, total] : numbers) {
+    for (auto [number, total] : numbers) {
+        // A negative total marks a part of another message (reference 8).
+        int ref = reference;
+        if (total < 0) {
+            total = -total;
+            ref = reference + 1;
+        }
         const auto octet = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0').toUpper(); };
-        const QByteArray header = total ? "050003" + octet(reference) + octet(total) + octet(number) : QByteArray();
+        const QByteArray header = total ? "050003" + octet(ref) + octet(total) + octet(number) : QByteArray();
         list->Add(Received(Deliver(QString("[%1]").arg(number), 0, header)));
     }
     return list;
@@ -222,6 +228,7 @@ TEST(TGSMSInbox, JoiningParts)
         {"one part in all", {{1, 1}}, "[1]", true, 1},
         {"no header", {{1, 0}}, "[1]", true, 1},
         {"parts disagree on the total", {{1, 2}, {2, 3}}, "[1][2]", false, 2},
+        {"a part of another message", {{1, 2}, {2, -2}}, "[1][2]", false, 2},
         {"empty list", {}, "", false, 0},
     };
     for (const JoinCase &c : cases) {
