@@ -2,6 +2,8 @@
 
 #include "store/db_statement.h"
 
+#include "core/dbconnectionsettings.h"
+
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -28,6 +30,16 @@ bool TVDBConnection::Open(const QString &connectionString, const QString &purpos
         return false;
     }
     return Open(*parsed.params, purpose, timeouts);
+}
+
+bool TVDBConnection::Open(const TVDBConnectionSettings &settings, const QString &purpose)
+{
+    TVDBTimeouts timeouts;
+    if (settings.GetConnectionTimeout() > 0)
+        timeouts.connect = std::chrono::seconds(settings.GetConnectionTimeout());
+    if (settings.GetCommandTimeout() > 0)
+        timeouts.command = std::chrono::seconds(settings.GetCommandTimeout());
+    return Open(settings.GetConnectionString(), purpose, timeouts);
 }
 
 bool TVDBConnection::Open(const TVDBConnectionParams &params, const QString &purpose, const TVDBTimeouts &timeouts)

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+class TVDBConnectionSettings;
+
 // The driver of an open (or configured) QSqlDatabase.
 TVDBDriver DBDriverOf(const QSqlDatabase &db);
 
@@ -34,6 +36,8 @@ public:
     // purpose names the user in the connection name ("engine", "desktop").
     bool Open(const QString &connectionString, const QString &purpose, const TVDBTimeouts &timeouts = {});
     bool Open(const TVDBConnectionParams &params, const QString &purpose, const TVDBTimeouts &timeouts = {});
+    // The string and time-outs of the settings.
+    bool Open(const TVDBConnectionSettings &settings, const QString &purpose);
     void Close();
 
     bool IsOpen() const;

@@ -1,80 +1,11 @@
 #include "store/db_connection_string.h"
 
+#include "core/connectionstring.h"
+
 #include <QRegularExpression>
 
-#include <utility>
-#include <vector>
 
 namespace {
-
-struct KeyValue {
-    QString key;   // as written
-    QString value; // unquoted
-};
-
-// Splits "K=V;K=\"v;v\"" into pairs. Returns false on an unterminated quote
-// or a pair without '='.
-bool SplitPairs(const QString &text, std::vector<KeyValue> &pairs, QString &error)
-{
-    int pos = 0;
-    const int n = int(text.size());
-    while (pos < n) {
-        while (pos < n && (text[pos] == u';' || text[pos].isSpace()))
-            ++pos;
-        if (pos >= n)
-            break;
-        const int eq = int(text.indexOf(u'=', pos));
-        const int semi = int(text.indexOf(u';', pos));
-        if (eq < 0 || (semi >= 0 && semi < eq)) {
-            error = QStringLiteral("expected Key=Value near \"%1\"").arg(text.mid(pos, 12));
-            return false;
-        }
-        KeyValue kv;
-        kv.key = text.mid(pos, eq - pos).trimmed();
-        pos = eq + 1;
-        while (pos < n && text[pos] == u' ')
-            ++pos;
-        if (pos < n && text[pos] == u'"') {
-            ++pos;
-            bool closed = false;
-            while (pos < n) {
-                if (text[pos] == u'"') {
-                    if (pos + 1 < n && text[pos + 1] == u'"') {
-                        kv.value += u'"';
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    closed = true;
-                    break;
-                }
-                kv.value += text[pos++];
-            }
-            if (!closed) {
-                error = QStringLiteral("unterminated quoted value of %1").arg(kv.key);
-                return false;
-            }
-            while (pos < n && text[pos] != u';') {
-                if (!text[pos].isSpace()) {
-                    error = QStringLiteral("text after the quoted value of %1").arg(kv.key);
-                    return false;
-                }
-                ++pos;
-            }
-        } else {
-            const int end = semi < 0 ? n : semi;
-            kv.value = text.mid(pos, end - pos).trimmed();
-            pos = end;
-        }
-        pairs.push_back(std::move(kv));
-    }
-    return true;
-}
-
-bool IsPasswordKey(const QString &key)
-{
-    return key.compare(u"Password", Qt::CaseInsensitive) == 0 || key.compare(u"PWD", Qt::CaseInsensitive) == 0;
-}
 
 std::optional<int> ParseSeconds(const QString &value)
 {
@@ -108,12 +39,14 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
         return result;
     }
 
-    std::vector<KeyValue> pairs;
-    if (!SplitPairs(text, pairs, result.error))
-        return result;
-
     bool driverSeen = false;
-    for (const KeyValue &kv : pairs) {
+    for (const TVConnectionStringItem &kv : TVConnectionString::Parse(text)) {
+        if (kv.bare) {
+            // Most likely the tail of a password that held an unquoted ';':
+            // never echo it.
+            result.error = QStringLiteral("a part without \"=\" (quote values that hold ';')");
+            return result;
+        }
         const QString key = kv.key.toLower();
         if (key == u"driver") {
             const QString d = kv.value.toUpper();
@@ -140,7 +73,7 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
             params.port = port;
         } else if (key == u"user" || key == u"uid" || key == u"username") {
             params.user = kv.value;
-        } else if (IsPasswordKey(kv.key)) {
+        } else if (TVConnectionString::IsSecretKey(kv.key)) {
             params.password = kv.value;
         } else if (key == u"schema") {
             // Goes into "SET search_path", so only a plain identifier passes.
@@ -183,16 +116,5 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
 
 QString MaskDBConnectionString(const QString &text)
 {
-    std::vector<KeyValue> pairs;
-    QString error;
-    if (!SplitPairs(text, pairs, error))
-        return QStringLiteral("***");
-    QStringList parts;
-    for (const KeyValue &kv : pairs) {
-        QString value = IsPasswordKey(kv.key) ? QStringLiteral("***") : kv.value;
-        if (value.contains(u';') || value.contains(u'"') || value.contains(u'='))
-            value = u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-        parts << kv.key + u'=' + value;
-    }
-    return parts.join(u';');
+    return TVConnectionString::Masked(text);
 }

@@ -44,6 +44,5 @@ QString DefaultSQLiteDatabasePath();
 
 TVDBConnectionStringResult ParseDBConnectionString(const QString &text);
 
-// The string with the password value replaced by "***", for log lines and
-// status texts. Unparseable text is masked whole.
+// The string with its password masked, for log lines and status texts.
 QString MaskDBConnectionString(const QString &text);

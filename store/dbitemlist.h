@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,17 @@ class QSqlQueryModel;
 // How an adapter's table name (or custom SQL) is to be taken: a table, or a
 // complete SELECT text.
 enum class TVCommandType : int { Text = 1, Table = 2 };
+
+// One column of a grid bound to an adapter's browse data set; the adapters'
+// SetGridColumns fill these and the desktop's grids apply them.
+struct TVGridColumn {
+    QString fieldName;
+    QString title;
+    int width = 64;
+
+    bool operator==(const TVGridColumn &) const = default;
+};
+using TVGridColumns = QList<TVGridColumn>;
 
 // Row-limit syntax of the database, found by TVDBItemList::DetectSQLDialect.
 enum class SQLDialect : int { None = 0, Top = 1, Limit = 2, RowNum = 3 };
@@ -139,6 +151,17 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
 
 protected:
+    // The item as the adapter's class; null (and an error recorded) for an
+    // item of another class.
+    template <class T>
+    T *ItemAs(TVBase *item)
+    {
+        T *typed = dynamic_cast<T *>(item);
+        if (!typed)
+            SetError(TVDBErrorKind::Item, QStringLiteral("the item is not of the adapter's class"));
+        return typed;
+    }
+
     QSqlDatabase Database() const;
     TVDBDriver Driver() const;
     // Runs sql on query; on failure records the error and returns false.

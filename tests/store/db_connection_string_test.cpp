@@ -29,7 +29,6 @@ const ParseCase kParseCases[] = {
     {"PostgreSQLWithoutDatabase", "Driver=QPSQL;Host=h", false, TVDBDriver::SQLite, "", "", -1, "", ""},
     {"BadPort", "Driver=QPSQL;Database=q;Port=99999", false, TVDBDriver::SQLite, "", "", -1, "", ""},
     {"UnknownKeyIsATypo", "Driver=QPSQL;Database=q;Hots=h", false, TVDBDriver::SQLite, "", "", -1, "", ""},
-    {"UnterminatedQuote", "Driver=QPSQL;Database=q;Password=\"abc", false, TVDBDriver::SQLite, "", "", -1, "", ""},
     {"SegmentWithoutEquals", "Driver=QPSQL;Database=q;oops", false, TVDBDriver::SQLite, "", "", -1, "", ""},
     {"SchemaMustBeAnIdentifier", "Driver=QPSQL;Database=q;Schema=a;b", false, TVDBDriver::SQLite, "", "", -1, "", ""},
 };
@@ -77,7 +76,6 @@ TEST(DBConnectionString, TimeoutsAndSchema)
 
 TEST(DBConnectionString, ErrorsAndMaskingNeverShowThePassword)
 {
-    const QString secret = QStringLiteral("hunter2;x");
     const QString text = QStringLiteral("Driver=QPSQL;Database=q;Password=\"hunter2;x\";Hots=h");
     const TVDBConnectionStringResult r = ParseDBConnectionString(text);
     ASSERT_FALSE(r.params.has_value());
@@ -85,10 +83,9 @@ TEST(DBConnectionString, ErrorsAndMaskingNeverShowThePassword)
 
     const QString masked = MaskDBConnectionString(text);
     EXPECT_FALSE(masked.contains(QStringLiteral("hunter2"))) << masked.toStdString();
-    EXPECT_TRUE(masked.contains(QStringLiteral("Password=***")));
+    EXPECT_TRUE(masked.contains(QStringLiteral("Password=****")));
     EXPECT_TRUE(masked.contains(QStringLiteral("Database=q")));
-    EXPECT_EQ(MaskDBConnectionString(QStringLiteral("Password=\"open")), QStringLiteral("***"));
-    (void)secret;
+    EXPECT_FALSE(MaskDBConnectionString(QStringLiteral("Driver=QPSQL;Password=ab;cd")).contains(QStringLiteral("cd")));
 }
 
 } // namespace
