@@ -25,6 +25,17 @@ constexpr std::array<char16_t, 127> kGSMChars = [] {
     return chars;
 }();
 
+// Membership by code point for the Latin-1 range; the Greek capitals are
+// the only list entries above it.
+constexpr std::array<bool, 256> kIsGSMLatin1 = [] {
+    std::array<bool, 256> table{};
+    for (char16_t c : kGSMChars) {
+        if (c < 256)
+            table[c] = true;
+    }
+    return table;
+}();
+
 } // namespace
 
 char16_t TGSMS::GetGSMChar(int index)
@@ -36,8 +47,11 @@ char16_t TGSMS::GetGSMChar(int index)
 
 bool TGSMS::IsGSMChar(QChar c)
 {
-    for (char16_t g : kGSMChars) {
-        if (g == c.unicode())
+    const char16_t u = c.unicode();
+    if (u < 256)
+        return kIsGSMLatin1[u];
+    for (size_t i = 117; i < kGSMChars.size(); ++i) {
+        if (kGSMChars[i] == u)
             return true;
     }
     return false;

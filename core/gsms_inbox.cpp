@@ -230,13 +230,14 @@ QString TGSMSInbox::JoinParts(TVItemList_SMSInbox &parts, bool &complete, bool s
     struct Entry {
         int number;
         int total;
+        int reference;
         TGSMSInbox *part;
     };
     std::vector<Entry> entries;
     for (int i = 0; i < parts.GetCount(); ++i) {
         TGSMSInbox *part = parts.GetItem(i);
         if (part)
-            entries.push_back({part->GetPartNumber(), part->GetPartCount(), part});
+            entries.push_back({part->GetPartNumber(), part->GetPartCount(), part->GetConcatReference(), part});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.number < b.number; });
 
@@ -246,6 +247,7 @@ QString TGSMSInbox::JoinParts(TVItemList_SMSInbox &parts, bool &complete, bool s
     int joined = 0;
     bool numbersInRange = true;
     const int total = entries.empty() ? 0 : entries.front().total;
+    const int reference = entries.empty() ? -1 : entries.front().reference;
     for (const Entry &e : entries) {
         if (e.number == previous) {
             duplicates.push_back(e.part);
@@ -255,7 +257,7 @@ QString TGSMSInbox::JoinParts(TVItemList_SMSInbox &parts, bool &complete, bool s
         text += skipNul ? e.part->DecodeTextSkipNul(decoded) : e.part->GetMessage();
         ++joined;
         previous = e.number;
-        if (e.total != total || e.number < 1 || e.number > total)
+        if (e.total != total || e.reference != reference || e.number < 1 || e.number > total)
             numbersInRange = false;
     }
     for (TGSMSInbox *dup : duplicates) {

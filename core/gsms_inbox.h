@@ -108,7 +108,7 @@ public:
     // taken in part-number order whatever the list's order; an entry whose
     // part number was already taken (a part stored twice) is deleted from
     // the list. complete is true only when the parts present are exactly
-    // 1..N of an N-part message. A missing part leaves a gap and
+    // 1..N of one N-part message (same total and reference in all). A missing part leaves a gap and
     // complete false. JoinPartTexts uses DecodeTextSkipNul for each
     // part, JoinPartMessages GetMessage.
     static QString JoinPartTexts(TVItemList_SMSInbox &parts, bool &complete);

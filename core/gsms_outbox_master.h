@@ -54,6 +54,7 @@ public:
     // the value the outbox table writes.
     QDateTime GetScheduleTime() const { return m_scheduledSent ? m_schedule : QDateTime(); }
     QDateTime GetCreatedDate() const { return GetTimeStamp(); }
+    void SetCreatedDate(const QDateTime &when) { SetTimeStamp(when); }
 
 private:
     std::unique_ptr<TVItemList_OutboxRecipient> m_recipients;

@@ -1,52 +1,13 @@
 #include "core/contact.h"
 #include "core/gsm_texts.h"
 #include "core/gsms_inbox.h"
-#include "core/sms_submit.h"
+#include "pdu_samples.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QByteArray kSmscInfo = "07919471214365F7";     // +49171234567
-const QByteArray kOriginator = "0C91947110325476";   // +491701234567
-const QByteArray kStamp = "52302141054080";          // 2025-03-12 14:50:04
-
-// An SMS-DELIVER as a modem lists it, built field by field
-// (3GPP TS 23.040 9.2.2.1) so each test states what it holds.
-QByteArray Deliver(const QString &text, int coding, const QByteArray &headerHex = {}, int firstOctet = 0x04,
-                   int dcs = -1)
-{
-    const QByteArray header = QByteArray::fromHex(headerHex);
-    QByteArray userData;
-    int udl = 0;
-    if (coding == 0) {
-        const QByteArray septets = Encode7Bit(text);
-        const int headerSeptets = header.isEmpty() ? 0 : HeaderSeptets(static_cast<int>(header.size()) - 1);
-        const int fillBits = headerSeptets * 7 - static_cast<int>(header.size()) * 8;
-        userData = header + PackSeptets(septets, header.isEmpty() ? 0 : fillBits);
-        udl = headerSeptets + static_cast<int>(septets.size());
-    } else if (coding == 1) {
-        userData = header + text.toLatin1();
-        udl = static_cast<int>(userData.size());
-    } else {
-        userData = header + QByteArray::fromHex(GSMEncodeUcs2(text));
-        udl = static_cast<int>(userData.size());
-    }
-    if (!header.isEmpty())
-        firstOctet |= 0x40;
-    if (dcs < 0)
-        dcs = coding == 0 ? 0x00 : coding == 1 ? 0x04 : 0x08;
-    const auto octet = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0').toUpper(); };
-    return kSmscInfo + octet(firstOctet) + kOriginator + "00" + octet(dcs) + kStamp + octet(udl) +
-           userData.toHex().toUpper();
-}
-
-// An SMS-STATUS-REPORT (9.2.2.3) for the message with reference 2A.
-QByteArray StatusReport(int status)
-{
-    return kSmscInfo + "062A" + kOriginator + kStamp + "52302141055080" +
-           QByteArray::number(status, 16).rightJustified(2, '0').toUpper();
-}
+using namespace PduSamples;
 
 std::unique_ptr<TGSMSInbox> Received(const QByteArray &pdu, int smsType = 0)
 {
@@ -233,9 +194,15 @@ TEST(TGSMSInbox, FullTextFallsBackToTheDecodedText)
 std::unique_ptr<TVItemList_SMSInbox> Parts(const std::vector<std::pair<int, int>> &numbers, int reference = 7)
 {
     auto list = std::make_unique<TVItemList_SMSInbox>();
-    for (const auto &[number, total] : numbers) {
+    for (auto [number, total] : numbers) {
+        // A negative total marks a part of another message (reference 8).
+        int ref = reference;
+        if (total < 0) {
+            total = -total;
+            ref = reference + 1;
+        }
         const auto octet = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0').toUpper(); };
-        const QByteArray header = total ? "050003" + octet(reference) + octet(total) + octet(number) : QByteArray();
+        const QByteArray header = total ? "050003" + octet(ref) + octet(total) + octet(number) : QByteArray();
         list->Add(Received(Deliver(QString("[%1]").arg(number), 0, header)));
     }
     return list;
@@ -261,6 +228,7 @@ TEST(TGSMSInbox, JoiningParts)
         {"one part in all", {{1, 1}}, "[1]", true, 1},
         {"no header", {{1, 0}}, "[1]", true, 1},
         {"parts disagree on the total", {{1, 2}, {2, 3}}, "[1][2]", false, 2},
+        {"a part of another message", {{1, 2}, {2, -2}}, "[1][2]", false, 2},
         {"empty list", {}, "", false, 0},
     };
     for (const JoinCase &c : cases) {
