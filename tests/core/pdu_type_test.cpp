@@ -1,6 +1,6 @@
 #include "core/pdu_type.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
