@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Lists the serial ports of a Linux system. Reads sysfs and /dev only; the
+// roots are parameters so tests can point the scanner at a fake tree.
+class TVSerialPortScanner {
+public:
+    // Decides whether a legacy UART node really has hardware behind it.
+    using ProbeFunction = std::function<bool(const QString &devicePath)>;
+
+    TVSerialPortScanner();
+    TVSerialPortScanner(QString sysClassTty, QString devDir, ProbeFunction probe);
+
+    // Every /sys/class/tty entry backed by a device whose /dev node exists,
+    // plus the targets of /dev/serial/by-id; each once, as a /dev path, in
+    // natural order (ttyS2 before ttyS10). The 8250 driver registers ttyS0..
+    // ttyS31 whether or not a UART is fitted, so those are kept only when the
+    // probe finds one.
+    QStringList ScanDevices() const;
+    // Fallback: every /dev node whose name is that of a serial driver
+    // (ttyS, ttyUSB, ttyACM, ttyAMA, rfcomm ...), unprobed, natural order.
+    QStringList ScanDeviceNodes() const;
+
+    // TIOCGSERIAL on the node reports a UART type other than PORT_UNKNOWN.
+    static bool ProbeLegacyUart(const QString &devicePath);
+
+    // Orders names so that embedded numbers compare by value.
+    static bool NaturalLess(const QString &a, const QString &b);
+
+private:
+    QString m_sysClassTty;
+    QString m_devDir;
+    ProbeFunction m_probe;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// Which program's file: the daemon keeps its settings in the system-wide file,
+// the desktop program in the user's own file (reading the system file while
+// the user has none yet).
+enum class TVSettingsScope { System, User };
+
+// Where the settings file lives. The environment variable QUELVO_CONFIG, when
+// set and not empty, names the file for every scope (tests and packaged
+// installs use it).
+class TVSettingsLocation {
+public:
+    static const char *EnvironmentVariable() { return "QUELVO_CONFIG"; }
+    static QString SystemFilePath();   // /etc/quelvo/quelvo.conf
+    static QString UserFilePath();     // $XDG_CONFIG_HOME/quelvo/quelvo.conf
+    static QString PathForReading(TVSettingsScope scope);
+    static QString PathForWriting(TVSettingsScope scope);
+};
+
+// Reads single values with the keep rule: a value that is absent or of the
+// wrong kind leaves the target as it was. The file is INI text, so an integer
+// is any value that parses as a 32-bit decimal number (an unsigned one above
+// 2^31-1 wraps as a DWORD would); a flag is on for every integer but 0.
+class TVSettingsValueReader {
+public:
+    explicit TVSettingsValueReader(const QSettings &settings) : m_settings(settings) {}
+
+    bool ReadInteger(const QString &name, int &target) const;
+    bool ReadFlag(const QString &name, bool &target) const;
+    // A missing value keeps the target too (not emptied), so a hand-written
+    // file that lacks a line never wipes a default.
+    bool ReadText(const QString &name, QString &target) const;
+
+    // Pure conversions behind the reads, for values already in hand.
+    static bool ToInteger(const QVariant &value, int &target);
+    static bool ToText(const QVariant &value, QString &target);
+
+private:
+    const QSettings &m_settings;
+};
+
+// Opening and saving the file. Loading never asks for write access; saving
+// creates the folder and the file (owner read and write only, since the file
+// holds passwords), never widens the mode of an existing file, and takes
+// away any access for others that an existing file had.
+class TVSettingsFile {
+public:
+    enum class Status { Ok, Missing, AccessError, FormatError };
+
+    // Missing when the file does not exist; AccessError when it cannot be
+    // read; FormatError when QSettings cannot parse it.
+    static Status CheckReadable(const QString &fileName);
+    // Creates the folder and, when absent, an empty file with mode 0600.
+    static Status PrepareForWriting(const QString &fileName, QString *errorText);
+    // Removes group-write and every "other" bit from an existing file.
+    static bool RestrictPermissions(const QString &fileName);
+    static QString StatusText(Status status);
+};
