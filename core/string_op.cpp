@@ -62,7 +62,7 @@ Text TrimFront(const Text &text, const Text &what, int minLength)
     if (what.isEmpty())
         return text;
     qsizetype from = 0;
-    while (text.size() - from > minLength && text.mid(from).startsWith(what))
+    while (text.size() - from > minLength && text.mid(from, what.size()) == what)
         from += what.size();
     return text.mid(from);
 }

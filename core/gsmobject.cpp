@@ -1,0 +1,3 @@
+#include "core/gsmobject.h"
+
+TVGSMObject::TVGSMObject() : m_timeStamp(QDateTime::currentDateTime()) {}
