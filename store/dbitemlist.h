@@ -192,6 +192,8 @@ protected:
     std::optional<QSqlRecord> FirstRecord(const TVBoundSQL &sql, const QString &notFoundText);
     // Reads a row into item through ReadItem.
     bool ReadRecord(const QSqlRecord &record, TVBase *item);
+    // Reads the current row of query into item (the reader must not query).
+    bool ReadQueryRow(const QSqlQuery &query, TVBase *item) { return ReadRecord(query.record(), item); }
 
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the
