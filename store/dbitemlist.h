@@ -113,6 +113,10 @@ public:
     // Comma (or semicolon) separated order columns.
     void SetIndexFieldNames(const QString &names) { m_indexFieldNames = names; }
     const QString &GetIndexFieldNames() const { return m_indexFieldNames; }
+    // What kind of list a view adapter is (3 folder view, 12 search view,
+    // 22 queue view); 0 for the table adapters.
+    void SetListKind(int kind) { m_listKind = kind; }
+    int GetListKind() const { return m_listKind; }
     void SetSQLDialect(SQLDialect dialect) { m_sqlDialect = dialect; }
     SQLDialect GetSQLDialect() const { return m_sqlDialect; }
     void SetCheckDuplicate(bool on) { m_checkDuplicate = on; }
@@ -224,6 +228,7 @@ private:
     bool m_checkDuplicate = true;
     bool m_filterInsertByKey = false;
     SQLDialect m_sqlDialect = SQLDialect::None;
+    int m_listKind = 0;
     QString m_connectionName;
     QString m_tableName;
     QString m_keyFieldName = QStringLiteral("RECORDGUID");
