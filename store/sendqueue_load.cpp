@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <vector>
+
 namespace {
 
 constexpr int kEightBit = 1;
@@ -35,18 +37,25 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     if (!RunQuery(query, sql))
         return false;
 
+    // Take the rows first: PostgreSQL streams a forward-only result and
+    // loses it when the connection runs another query (the message loads).
+    std::vector<QSqlRecord> rows;
+    while (static_cast<int>(rows.size()) < rowLimit && query.next())
+        rows.push_back(query.record());
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the send queue broke off")));
+        return false;
+    }
+    query.finish();
+
     TVDBItemList_SMSOutboxMaster masters;
     masters.SetConnection(Database());
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
     const TVSMSTag tags;
 
-    bool gotRows = false;
-    int visited = 0;
-    while (visited < rowLimit && query.next()) {
-        gotRows = true;
-        ++visited;
-        TVDBRow row(query.record(), Driver());
+    for (const QSqlRecord &record : rows) {
+        TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
             continue;
         // A fresh message per row: a row whose message vanished since the
@@ -83,11 +92,9 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         command->SetRecipient(std::move(recipient));
         list.Add(std::unique_ptr<TVBase>(std::move(command)));
     }
-    if (query.lastError().isValid())
-        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the send queue broke off")));
-    if (!gotRows && !GetLastError().IsError())
+    if (rows.empty())
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
-    return gotRows;
+    return !rows.empty();
 }
 
 bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent, bool unfinished)
