@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ enum class SQLDialect : int { None = 0, Top = 1, Limit = 2, RowNum = 3 };
 // holds one.
 //
 // An adapter is used by one thread, with a connection that thread opened.
+// Query results stream: on PostgreSQL, running a second statement on the
+// connection while walking a result discards the rest of it (the driver's
+// single-row mode), so take the rows in first when a reader queries again.
 class TVDBItemList {
 public:
     using ItemHook = std::function<void(TVBase *)>;
@@ -182,8 +186,12 @@ protected:
     // set, else the table name; SELECT texts are wrapped as a derived table.
     QString SelectAllFromSource() const;
     QString OrderByClause() const;
-    // Reads the current row of query into item.
-    bool ReadQueryRow(const QSqlQuery &query, TVBase *item);
+    // The first row of sql, with the query already finished so that a
+    // reader may run statements of its own; nullopt (error recorded, kind
+    // NotFound when there was no row) otherwise.
+    std::optional<QSqlRecord> FirstRecord(const TVBoundSQL &sql, const QString &notFoundText);
+    // Reads a row into item through ReadItem.
+    bool ReadRecord(const QSqlRecord &record, TVBase *item);
 
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the

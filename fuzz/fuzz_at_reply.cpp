@@ -1,0 +1,38 @@
+// Arbitrary modem bytes through the reply classifier, the answer parsers,
+// the unsolicited-line parsers and the message-list parser.
+
+#include "engine/atcommandset.h"
+#include "engine/atunsolicited.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte picks the running command, the rest is what arrived.
+    const int command = data[0] % 36;
+    const QByteArray received(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+
+    TVATCommandSet set;
+    set.Reset();
+    set.SetTPDULength(23);
+    set.SelectCommand(command);
+    // Whole and growing, as the driver hands the buffer over chunk by chunk.
+    for (qsizetype n = 1; n <= received.size(); n += 1 + n / 4)
+        set.AppendReply(received.left(n));
+    set.AppendReply(received);
+    (void)set.ChooseNewMessageIndication(received, 1 + command % 3);
+
+    QByteArray buffer = received;
+    AtUnsolicited::RemoveRing(buffer);
+    AtUnsolicited::RemoveNewMessageIndications(buffer);
+    (void)AtUnsolicited::TakeStatusReports(buffer);
+    AtUnsolicited::RemoveUssd(buffer);
+    if (buffer.size() > received.size())
+        __builtin_trap();  // taking lines out never grows the buffer
+
+    (void)AtUnsolicited::ParseMessageList(received, "OK\r");
+    return 0;
+}

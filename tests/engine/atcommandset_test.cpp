@@ -1,0 +1,90 @@
+#include "engine/atcommandset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CommandRow {
+    ATCommandId id;
+    QByteArray text;
+    QByteArray success;
+    QByteArray error;
+    int timeoutMs;
+};
+
+TEST(TVATCommandSet, SelectCommandWritesEachRowsTexts)
+{
+    const QByteArray cr = "\r";
+    const CommandRow rows[] = {
+        {cmdAT, "AT\r", "OK\r", "ERROR\r", 20000},
+        {cmdEchoOn, "ATE1\r", "OK\r", "ERROR\r", 20000},
+        {cmdPINQuery, "AT+CPIN?\r", "READY", "SIM PIN", 20000},
+        {cmdPDUMode, "AT+CMGF=0\r", "OK\r", "ERROR\r", 20000},
+        {cmdListTest, "AT+CMGL=?\r", "OK\r", "ERROR\r", 20000},
+        {cmdIndicationSet, "AT+CNMI=2,1,0,1,0\r", "OK\r", "ERROR\r", 20000},
+        {cmdSendLength, "AT+CMGS=23\r", ">", "ERROR\r", 20000},
+        {cmdSendPDU, "0011AA\x1A", "OK\r", "ERROR\r", 60000},
+        {cmdListUnread, "AT+CMGL=0\r", "OK\r", "ERROR\r", 20000},
+        {cmdListRead, "AT+CMGL=1\r", "OK\r", "ERROR\r", 20000},
+        {cmdMessageStorageSelect, "AT+CPMS=\"ME\"\r", "OK\r", "ERROR\r", 20000},
+        {cmdCtrlZ, "\x1A", "OK\r", "ERROR\r", 20000},
+        {cmdDelete, "AT+CMGD=7\r", "OK\r", "ERROR\r", 20000},
+        {cmdPhonebookRead, "AT+CPBR=1\r", "OK\r", "ERROR\r", 60000},
+        {cmdCURCOff, "AT^CURC=0\r", "OK\r", "ERROR\r", 20000},
+        {cmdServiceCentre, "AT+CSCA?\r", "OK\r", "ERROR\r", 20000},
+    };
+    for (const CommandRow &row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        TVATCommandSet set;
+        set.Reset();
+        set.SetNewMessageIndication("2,1,0,1,0");
+        set.SetTPDULength(23);
+        set.SetPDU("0011AA");
+        set.SetSMSMemory("ME");
+        set.SetMemoryIndex(7);
+        set.SelectCommand(row.id);
+        EXPECT_EQ(set.GetCommandId(), row.id);
+        EXPECT_EQ(set.GetCommandText(), row.text);
+        EXPECT_EQ(set.GetSuccessText(), row.success);
+        EXPECT_EQ(set.GetErrorText(), row.error);
+        EXPECT_EQ(set.GetTimeout(), row.timeoutMs);
+    }
+}
+
+TEST(TVATCommandSet, ExtraInitKeepsTheLineTextAndResetRestoresDefaults)
+{
+    TVATCommandSet set;
+    set.Reset();
+    set.SetCommandText("AT+CSCS=\"GSM\"\r");
+    set.SelectCommand(cmdExtraInit);
+    EXPECT_EQ(set.GetCommandText(), "AT+CSCS=\"GSM\"\r");
+
+    set.SelectCommand(cmdServiceCentre);
+    set.AppendReply("\r\n+CSCA: \"+358405202000\",145\r\n\r\nOK\r\n");
+    set.SelectCommand(cmdRegistration);
+    set.AppendReply("\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+    ASSERT_EQ(set.GetNetworkStatus(), 1);
+    set.Reset();
+    EXPECT_EQ(set.GetCommandId(), cmdNone);
+    EXPECT_EQ(set.GetReplyStatus(), rsNone);
+    EXPECT_EQ(set.GetNetworkStatus(), -1);
+    EXPECT_EQ(set.GetCMSError(), -1);
+    EXPECT_EQ(set.GetMessageRef(), "00");
+    EXPECT_EQ(set.GetMemoryIndex(), 1);
+    EXPECT_EQ(set.GetServiceCentre(), "+358405202000") << "the service centre survives Reset";
+}
+
+TEST(TVATCommandSet, ErrorCodeSurvivesAReplyWithoutANumber)
+{
+    TVATCommandSet set;
+    set.Reset();
+    set.SelectCommand(cmdSendPDU);
+    set.AppendReply("\r\n+CMS ERROR: 330\r\n");
+    ASSERT_EQ(set.GetCMSError(), 330);
+    set.SetReplyStatus(rsNone);
+    set.AppendReply("\r\n+CMS ERROR: busy\r\n");
+    EXPECT_EQ(set.GetReplyStatus(), rsCMSError);
+    EXPECT_EQ(set.GetCMSError(), 330);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "tools/modemsimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The host side of the line, opened the way a serial port is.
+class HostLine {
+public:
+    explicit HostLine(const QString &path) : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY))
+    {
+        if (m_fd >= 0) {
+            termios tio{};
+            tcgetattr(m_fd, &tio);
+            cfmakeraw(&tio);
+            tcsetattr(m_fd, TCSANOW, &tio);
+        }
+    }
+    ~HostLine()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Write(const QByteArray &bytes) { ASSERT_EQ(::write(m_fd, bytes.constData(), bytes.size()), bytes.size()); }
+
+    // Reads until the text ends with the wanted tail or the deadline passes;
+    // counts the reads so chunked delivery can be seen.
+    QByteArray ReadUntil(const QByteArray &tail, std::chrono::milliseconds limit, int *reads = nullptr, bool *hangUp = nullptr)
+    {
+        QByteArray got;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!got.endsWith(tail) && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            if (p.revents & (POLLHUP | POLLERR)) {
+                if (hangUp)
+                    *hangUp = true;
+                break;
+            }
+            char buffer[256];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, n);
+            if (reads)
+                ++*reads;
+        }
+        return got;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST(ModemSimulator, ServesTheDialogueOverAPseudoTerminal)
+{
+    ModemSimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    HostLine line(sim.SlavePath());
+    ASSERT_TRUE(line.IsOpen());
+    line.Write("AT\r");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 2s), "AT\r\r\nOK\r\n");
+
+    sim.PushUnsolicited(SimulatedModem::RingLine());
+    EXPECT_EQ(line.ReadUntil("RING\r\n", 2s), "\r\nRING\r\n");
+
+    const QByteArray pdu = "0001000C91538504214365000002C834";
+    line.Write("ATE0\r");
+    line.ReadUntil("OK\r\n", 2s);
+    line.Write("AT+CMGS=15\r");
+    EXPECT_EQ(line.ReadUntil("> ", 2s), "\r\n> ");
+    line.Write(pdu + "\x1A");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 2s), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    const auto submitted = sim.WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0].pdu, pdu);
+}
+
+TEST(ModemSimulator, SlowRepliesArriveInSmallChunks)
+{
+    ModemSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    HostLine line(sim.SlavePath());
+    sim.SetChunking(3, 15ms);
+    sim.SetReplyDelay(30ms);
+    int reads = 0;
+    line.Write("AT+CGMM\r");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 3s, &reads), "AT+CGMM\r\r\nSIM900\r\n\r\nOK\r\n");
+    EXPECT_GT(reads, 4);
+}
+
+TEST(ModemSimulator, HangUpClosesTheLine)
+{
+    ModemSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    HostLine line(sim.SlavePath());
+    sim.WithModem([](SimulatedModem &m) {
+        m.SetCommandFault("AT+CMGS=", {SimulatedModem::FaultKind::HangUp, 0, -1});
+    });
+    bool hangUp = false;
+    line.Write("AT+CMGS=15\r");
+    line.ReadUntil("never", 2s, nullptr, &hangUp);
+    EXPECT_TRUE(hangUp);
+    for (int i = 0; i < 100 && sim.IsRunning(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(sim.IsRunning());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tools/simulatedmodem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+// A GSM modem on a pseudo-terminal. Start() opens the master side in raw
+// mode and serves the dialogue from a thread of its own; the slave side
+// (SlavePath) is what the gateway opens as its serial port. Everything the
+// modem records or is told sits in one SimulatedModem behind a lock; reach it
+// through WithModem().
+class ModemSimulator {
+public:
+    ModemSimulator() = default;
+    ModemSimulator(const ModemSimulator &) = delete;
+    ModemSimulator &operator=(const ModemSimulator &) = delete;
+    ~ModemSimulator();
+
+    // False with a reason in error when the pseudo-terminal cannot be made.
+    bool Start(QString *error = nullptr);
+    void Stop();
+    QString SlavePath() const { return m_slavePath; }
+    bool IsRunning() const { return m_running.load(); }
+
+    template <class F>
+    auto WithModem(F &&f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return f(m_modem);
+    }
+
+    // Writes unsolicited bytes now (RING, +CMTI, +CDS ...).
+    void PushUnsolicited(const QByteArray &bytes);
+    // Drops the line: both sides of the pseudo-terminal close, the host sees
+    // a hang-up.
+    void HangUp();
+
+    // Replies are written in pieces of this many bytes with a pause between
+    // them (0: in one piece), after an initial delay.
+    void SetChunking(int bytes, std::chrono::milliseconds gap);
+    void SetReplyDelay(std::chrono::milliseconds delay);
+
+private:
+    void Run();
+    void Deliver(const QByteArray &bytes);
+    void WakeUp();
+    void CloseAll();
+
+    std::mutex m_mutex;  // guards m_modem, m_pending and the timing settings
+    SimulatedModem m_modem;
+    QByteArray m_pending;
+    bool m_hangUpRequested = false;
+    int m_chunkBytes = 0;
+    std::chrono::milliseconds m_chunkGap{0};
+    std::chrono::milliseconds m_replyDelay{0};
+
+    int m_master = -1;
+    int m_slaveHold = -1;  // keeps the slave open so the master never sees EIO between host opens
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    QString m_slavePath;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
