@@ -50,6 +50,9 @@ void TVGSMDevice::Tick()
         return;
 
     const auto now = Clock::now();
+    // A step chosen here starts its clock now: measured from the last reply
+    // of a long idle spell, its first command would count as timed out.
+    SetCommandTime(now);
     auto due = [now](const std::optional<Clock::time_point> &last, std::chrono::milliseconds period) {
         return !last || now - *last > period;
     };
