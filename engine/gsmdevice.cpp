@@ -9,7 +9,6 @@
 #include "core/receivedpdu.h"
 #include "core/serverlog.h"
 #include "core/smsservicesettings.h"
-#include "engine/atunsolicited.h"
 #include "engine/gsmdevicecontainer.h"
 
 #include <QSerialPort>
@@ -209,20 +208,11 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
             m_receiveBuffer.clear();
             overflow = true;
         }
-        AtUnsolicited::RemoveRing(m_receiveBuffer);
-        indication = AtUnsolicited::RemoveNewMessageIndications(m_receiveBuffer);
-        const QList<QByteArray> pdus = AtUnsolicited::TakeStatusReports(m_receiveBuffer);
-        const QString imsi = m_status ? m_status->GetIMSI() : QString();
-        for (const QByteArray &pdu : pdus) {
-            auto report = std::make_unique<TVReceivedPDU_SMSInbox>();
-            report->SetPDU(pdu);
-            report->SetDeviceCode(DeviceCode());
-            report->SetPortName(PortName());
-            report->SetIMSI(imsi);
-            reports.Add(std::move(report));
-        }
-        statusReport = !pdus.isEmpty();
-        ussd = AtUnsolicited::RemoveUssd(m_receiveBuffer);
+        TVATCommandSet::RemoveRing(m_receiveBuffer);
+        indication = TVATCommandSet::RemoveNewMessageIndications(m_receiveBuffer);
+        statusReport = TVATCommandSet::ParseStatusReports(m_receiveBuffer, reports, DeviceCode(),
+                                                          m_status ? m_status->GetIMSI() : QString());
+        ussd = TVATCommandSet::ParseUSSD(m_receiveBuffer);
         m_commandTime = Clock::now();
     }
     if (indication)

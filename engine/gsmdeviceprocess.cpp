@@ -6,11 +6,9 @@
 #include "core/gsmcommand.h"
 #include "core/gsms_outbox_recipient.h"
 #include "core/gsmobjectcontainer.h"
-#include "core/pdu_type.h"
 #include "core/receivedpdu.h"
 #include "core/sendcommand.h"
 #include "core/smsservicesettings.h"
-#include "engine/atunsolicited.h"
 
 #include <QDateTime>
 
@@ -528,20 +526,7 @@ void TVGSMDevice::StepReadSMS()
             const QString storage = QString::fromLatin1(m_currentMemory);
             const QString imei = m_status ? m_status->GetIMEI() : QString();
             const QString imsi = m_status ? m_status->GetIMSI() : QString();
-            for (const auto &entry : AtUnsolicited::ParseMessageList(GetReceivedText(), m_commandSet.GetSuccessText())) {
-                const int type = TVSMSTools::GetPDUType(entry.pdu);
-                if (type != 0 && type != 7)
-                    continue;
-                auto message = std::make_unique<TVReceivedPDU_SMSInbox>();
-                message->SetPDU(entry.pdu);
-                message->SetMemoryType(storage);
-                message->SetMemoryIndex(entry.index);
-                message->SetDeviceCode(DeviceCode());
-                message->SetPortName(PortName());
-                message->SetIMEI(imei);
-                message->SetIMSI(imsi);
-                received.Add(std::move(message));
-            }
+            m_commandSet.ParseMessageList(GetReceivedText(), received, imei, imsi, DeviceCode(), storage);
             m_mailbox->AddResults(received);
         }
         NextStorage();

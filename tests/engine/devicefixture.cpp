@@ -2,6 +2,34 @@
 
 #include "core/flowcontrol.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// The serial port sets up socket notifiers when it opens; they need a
+// thread with an event dispatcher, which the application object provides
+// for the main thread the tests run on (the gateway runs devices in QThreads).
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "engine_tests";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment *const g_qtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
+
 void DeviceOnSimulator::SetUp()
 {
     QString error;

@@ -43,7 +43,20 @@ TEST_F(DeviceOnSimulator, HandshakeRunsInOrderAndFillsTheStatus)
     EXPECT_EQ(m_status.GetDeviceCMTI(), capSupported);
     EXPECT_EQ(m_status.GetLastCMEError(), TVGSMDeviceStatus::NoErrorCode);
     EXPECT_EQ(m_status.GetWinApiError(), 0);
-    EXPECT_EQ(TakeEventCodes(), (QList<int>{400, 401}));
+
+    // Every received chunk is traced as it came, echo included.
+    TVItemList_GSMObject others;
+    EXPECT_EQ(TakeEventCodes(&others), (QList<int>{400, 401}));
+    QString traced;
+    for (int i = 0; i < others.GetCount(); ++i) {
+        auto *trace = dynamic_cast<TVGSMServerLogATCommand *>(others.GetItem(i));
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->GetCode(), 4300);
+        EXPECT_EQ(trace->GetPortName(), "GSM1");
+        traced += trace->GetMessage();
+    }
+    EXPECT_TRUE(traced.startsWith("AT\r\r\nOK\r\nATE1\r\r\nOK\r\nAT+CGMM\r\r\nSIM900\r\n\r\nOK\r\n"))
+        << traced.left(80).toStdString();
 }
 
 TEST_F(DeviceOnSimulator, PredefinedStorageListWinsOverTheReportedOne)
