@@ -56,8 +56,10 @@ public:
         double timeoutScale = 1.0;
     };
 
-    // Receive buffers beyond this many bytes are a fault of the line.
-    static constexpr int kReceiveBufferLimit = 64 * 1024;
+    // Receive buffers beyond this many bytes are a fault of the line. A full
+    // phone memory listed by AT+CMGL (a few hundred entries of ~110 bytes)
+    // stays well below it.
+    static constexpr int kReceiveBufferLimit = 256 * 1024;
     static constexpr int kNoErrorCode = TVGSMDeviceStatus::NoErrorCode;
     // The error code field before a port was tried at all.
     static constexpr int kPortNotTried = 0x10000;
