@@ -7,6 +7,8 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
+#include <vector>
+
 TVDBItemList::TVDBItemList()
     : m_onAfterStore([](TVBase *) { return true; })
     , m_onAfterLoad([](TVBase *) {})
@@ -120,11 +122,29 @@ QString TVDBItemList::OrderByClause() const
     return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(u',');
 }
 
-bool TVDBItemList::ReadQueryRow(const QSqlQuery &query, TVBase *item)
+std::optional<QSqlRecord> TVDBItemList::FirstRecord(const TVBoundSQL &sql, const QString &notFoundText)
 {
-    TVDBRow row(query.record(), Driver());
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return std::nullopt;
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            SetError(TVDBError::From(query.lastError()));
+        else
+            SetError(TVDBErrorKind::NotFound, notFoundText);
+        return std::nullopt;
+    }
+    QSqlRecord record = query.record();
+    query.finish();
+    return record;
+}
+
+bool TVDBItemList::ReadRecord(const QSqlRecord &record, TVBase *item)
+{
+    TVDBRow row(record, Driver());
     if (!ReadItem(row, item)) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("a row of %1 could not be read").arg(m_tableName.left(60)));
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Item, QStringLiteral("a row of %1 could not be read").arg(m_tableName.left(60)));
         return false;
     }
     return true;
@@ -298,18 +318,11 @@ bool TVDBItemList::Load(TVBase *item)
     }
     if (!RequireConnection())
         return false;
-    QSqlQuery query(Database());
-    if (!RunQuery(query, {SelectAllFromSource() + QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
-                          {item->GetID()}}))
-        return false;
-    if (!query.next()) {
-        if (query.lastError().isValid())
-            SetError(TVDBError::From(query.lastError()));
-        else
-            SetError(TVDBErrorKind::NotFound, QStringLiteral("no row carries the key"));
-        return false;
-    }
-    if (!ReadQueryRow(query, item))
+    const std::optional<QSqlRecord> record =
+        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
+                     {item->GetID()}},
+                    QStringLiteral("no row carries the key"));
+    if (!record || !ReadRecord(*record, item))
         return false;
     m_onAfterLoad(item);
     return true;
@@ -370,21 +383,30 @@ bool TVDBItemList::LoadItems(TVItemList &list, bool useFilter, const TVBase *fil
     QSqlQuery query(Database());
     if (!RunQuery(query, sql))
         return false;
+    // The rows are taken in first, then read into items: a reader may run
+    // queries of its own (a group reads its members), and on PostgreSQL a
+    // second statement discards the rest of a streamed result.
+    std::vector<QSqlRecord> records;
+    while (query.next())
+        records.push_back(query.record());
+    const bool brokeOff = query.lastError().isValid();
+    const QSqlError readError = query.lastError();
+    query.finish();
+    const TVDBDriver driver = Driver();
     int read = 0;
-    while (query.next()) {
+    for (const QSqlRecord &record : records) {
         std::unique_ptr<TVBase> item = NewItem();
         if (!item)
             continue;
-        TVDBRow row(query.record(), Driver());
+        TVDBRow row(record, driver);
         if (ReadItem(row, item.get()) && list.Add(item.get())) {
             item.release();
             ++read;
         }
     }
-    if (query.lastError().isValid()) {
-        // The read broke off (a lost connection): what was read stays, but
-        // the list is not complete.
-        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading rows broke off")));
+    if (brokeOff) {
+        // A lost connection: what was read stays, but the list is not complete.
+        SetError(TVDBError::From(readError, QStringLiteral("reading rows broke off")));
         return false;
     }
     if (read == 0) {

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ enum class SQLDialect : int { None = 0, Top = 1, Limit = 2, RowNum = 3 };
 // holds one.
 //
 // An adapter is used by one thread, with a connection that thread opened.
+// Query results stream: on PostgreSQL, running a second statement on the
+// connection while walking a result discards the rest of it (the driver's
+// single-row mode), so take the rows in first when a reader queries again.
 class TVDBItemList {
 public:
     using ItemHook = std::function<void(TVBase *)>;
@@ -109,6 +113,10 @@ public:
     // Comma (or semicolon) separated order columns.
     void SetIndexFieldNames(const QString &names) { m_indexFieldNames = names; }
     const QString &GetIndexFieldNames() const { return m_indexFieldNames; }
+    // What kind of list a view adapter is (3 folder view, 12 search view,
+    // 22 queue view); 0 for the table adapters.
+    void SetListKind(int kind) { m_listKind = kind; }
+    int GetListKind() const { return m_listKind; }
     void SetSQLDialect(SQLDialect dialect) { m_sqlDialect = dialect; }
     SQLDialect GetSQLDialect() const { return m_sqlDialect; }
     void SetCheckDuplicate(bool on) { m_checkDuplicate = on; }
@@ -182,8 +190,14 @@ protected:
     // set, else the table name; SELECT texts are wrapped as a derived table.
     QString SelectAllFromSource() const;
     QString OrderByClause() const;
-    // Reads the current row of query into item.
-    bool ReadQueryRow(const QSqlQuery &query, TVBase *item);
+    // The first row of sql, with the query already finished so that a
+    // reader may run statements of its own; nullopt (error recorded, kind
+    // NotFound when there was no row) otherwise.
+    std::optional<QSqlRecord> FirstRecord(const TVBoundSQL &sql, const QString &notFoundText);
+    // Reads a row into item through ReadItem.
+    bool ReadRecord(const QSqlRecord &record, TVBase *item);
+    // Reads the current row of query into item (the reader must not query).
+    bool ReadQueryRow(const QSqlQuery &query, TVBase *item) { return ReadRecord(query.record(), item); }
 
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the
@@ -214,6 +228,7 @@ private:
     bool m_checkDuplicate = true;
     bool m_filterInsertByKey = false;
     SQLDialect m_sqlDialect = SQLDialect::None;
+    int m_listKind = 0;
     QString m_connectionName;
     QString m_tableName;
     QString m_keyFieldName = QStringLiteral("RECORDGUID");

@@ -155,18 +155,11 @@ bool TVDBItemList_Contact::FindByMobileNumber(TGContact *contact)
     ClearError();
     if (!contact || !RequireConnection())
         return false;
-    QSqlQuery query(Database());
-    if (!RunQuery(query, {SelectAllFromSource() + QStringLiteral(" WHERE MOBILENUMBER=?") + OrderByClause(),
-                          {contact->GetMobileNumber()}}))
-        return false;
-    if (!query.next()) {
-        if (query.lastError().isValid())
-            SetError(TVDBError::From(query.lastError()));
-        else
-            SetError(TVDBErrorKind::NotFound, QStringLiteral("no contact has this mobile number"));
-        return false;
-    }
-    return ReadQueryRow(query, contact);
+    const std::optional<QSqlRecord> record =
+        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE MOBILENUMBER=?") + OrderByClause(),
+                     {contact->GetMobileNumber()}},
+                    QStringLiteral("no contact has this mobile number"));
+    return record && ReadRecord(*record, contact);
 }
 
 bool TVDBItemList_Contact::MobileNumberExists(const QString &number)

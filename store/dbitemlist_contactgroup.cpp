@@ -131,18 +131,11 @@ bool TVDBItemList_ContactGroup::FindByName(TGContactGroup *group)
     ClearError();
     if (!group || !RequireConnection())
         return false;
-    QSqlQuery query(Database());
-    if (!RunQuery(query, {SelectAllFromSource() + QStringLiteral(" WHERE CONTACTNAME=?"),
-                          {group->GetGroupContact().GetContactName()}}))
-        return false;
-    if (!query.next()) {
-        if (query.lastError().isValid())
-            SetError(TVDBError::From(query.lastError()));
-        else
-            SetError(TVDBErrorKind::NotFound, QStringLiteral("no group has this name"));
-        return false;
-    }
-    return ReadQueryRow(query, group);
+    const std::optional<QSqlRecord> record =
+        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE CONTACTNAME=?"),
+                     {group->GetGroupContact().GetContactName()}},
+                    QStringLiteral("no group has this name"));
+    return record && ReadRecord(*record, group);
 }
 
 void TVDBItemList_ContactGroup::SetGridColumns(TVGridColumns &grid)
