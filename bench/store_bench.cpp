@@ -276,6 +276,10 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
         connection = server + QStringLiteral(";Schema=") + b->schema;
     } else {
         const QString file = TempDir().filePath(QStringLiteral("bench.db"));
+        if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_KEEP")) {
+            TempDir().setAutoRemove(false);
+            std::fprintf(stderr, "SQLite database kept at %s\n", qPrintable(file));
+        }
         if (!TVScratchDatabase::CreateSQLite(file, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error)) {
             std::fprintf(stderr, "SQLite: %s\n", qPrintable(error));
             std::abort();

@@ -113,6 +113,13 @@ bool TVDBConnection::ApplySessionSettings(QSqlDatabase &db, const TVDBConnection
             m_error = TVDBError::From(query.lastError(), QStringLiteral("cannot set the journal mode"));
             return false;
         }
+        // The engine walks the outbox and log indexes once a second per
+        // device; with the default 2 MB page cache every pass reads those
+        // pages from the operating system again.
+        if (!query.exec(QStringLiteral("PRAGMA cache_size=-32768"))) {
+            m_error = TVDBError::From(query.lastError(), QStringLiteral("cannot set the page cache size"));
+            return false;
+        }
         return true;
     }
 

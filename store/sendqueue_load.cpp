@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -53,19 +54,29 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
     const TVSMSTag tags;
+    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages; // null: could not be loaded
 
     for (const QSqlRecord &record : rows) {
         TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
             continue;
-        // A fresh message per row: a row whose message vanished since the
-        // query ran is skipped rather than sent with the previous text.
-        auto master = std::make_unique<TGSMSOutboxMaster>();
-        master->SetID(row.Text(QStringLiteral("OUTBOXID"), QString()));
-        if (!masters.Load(master.get())) {
-            SetError(masters.GetLastError());
-            continue;
+        // Each message is loaded once per call, into an object of its own: a
+        // row whose message vanished since the query ran is skipped rather
+        // than sent with another message's text.
+        const QString outboxId = row.Text(QStringLiteral("OUTBOXID"), QString());
+        auto known = messages.find(outboxId);
+        if (known == messages.end()) {
+            auto master = std::make_unique<TGSMSOutboxMaster>();
+            master->SetID(outboxId);
+            if (!masters.Load(master.get())) {
+                SetError(masters.GetLastError());
+                master.reset();
+            }
+            known = messages.emplace(outboxId, std::move(master)).first;
         }
+        const TGSMSOutboxMaster *master = known->second.get();
+        if (!master)
+            continue;
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
         if (!ReadItem(row, recipient.get()))
             continue;
