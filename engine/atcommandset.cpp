@@ -1,6 +1,9 @@
 #include "engine/atcommandset.h"
 
+#include "core/pdu_type.h"
+#include "core/receivedpdu.h"
 #include "engine/atreply.h"
+#include "engine/atunsolicited.h"
 #include "engine/indicationchooser.h"
 
 namespace {
@@ -162,4 +165,45 @@ void TVATCommandSet::ParseValues()
 QByteArray TVATCommandSet::ChooseNewMessageIndication(const QByteArray &answer, int attempt) const
 {
     return ::ChooseNewMessageIndication(answer, attempt, m_commandText, m_successText);
+}
+
+void TVATCommandSet::RemoveRing(QByteArray &buffer) { AtUnsolicited::RemoveRing(buffer); }
+
+bool TVATCommandSet::RemoveNewMessageIndications(QByteArray &buffer)
+{
+    return AtUnsolicited::RemoveNewMessageIndications(buffer);
+}
+
+bool TVATCommandSet::ParseUSSD(QByteArray &buffer) { return AtUnsolicited::RemoveUssd(buffer); }
+
+bool TVATCommandSet::ParseStatusReports(QByteArray &buffer, TVItemList_GSMObject &list, const QString &deviceCode,
+                                        const QString &imsi)
+{
+    const QList<QByteArray> pdus = AtUnsolicited::TakeStatusReports(buffer);
+    for (const QByteArray &pdu : pdus) {
+        auto report = std::make_unique<TVReceivedPDU_SMSInbox>();
+        report->SetPDU(pdu);
+        report->SetDeviceCode(deviceCode);
+        report->SetIMSI(imsi);
+        list.Add(std::move(report));
+    }
+    return !pdus.isEmpty();
+}
+
+void TVATCommandSet::ParseMessageList(const QByteArray &received, TVItemList_GSMObject &list, const QString &imei,
+                                      const QString &imsi, const QString &deviceCode, const QString &storage) const
+{
+    for (const AtUnsolicited::ListedMessage &entry : AtUnsolicited::ParseMessageList(received, m_successText)) {
+        const int type = TVSMSTools::GetPDUType(entry.pdu);
+        if (type != 0 && type != 7)
+            continue;
+        auto message = std::make_unique<TVReceivedPDU_SMSInbox>();
+        message->SetPDU(entry.pdu);
+        message->SetMemoryType(storage);
+        message->SetMemoryIndex(entry.index);
+        message->SetDeviceCode(deviceCode);
+        message->SetIMEI(imei);
+        message->SetIMSI(imsi);
+        list.Add(std::move(message));
+    }
 }

@@ -4,7 +4,10 @@
 #include "engine/atcommandid.h"
 #include "engine/atvalues.h"
 
+#include "core/gsmobject.h"
+
 #include <QByteArray>
+#include <QString>
 
 // The one AT command a device is running: what to write, what counts as
 // success or failure, how long the driver may wait, and the values parsed
@@ -68,6 +71,19 @@ public:
     const QByteArray &GetSMSMemory() const { return m_smsMemory; }
     const QByteArray &GetPhonebookMemory() const { return m_phonebookMemory; }
     const QByteArray &GetPIN() const { return m_pin; }
+
+    // Unsolicited lines taken out of a receive buffer in place.
+    static void RemoveRing(QByteArray &buffer);
+    static bool RemoveNewMessageIndications(QByteArray &buffer);
+    static bool ParseUSSD(QByteArray &buffer);
+    // Each "+CDS:" report becomes a received message without storage or index
+    // (nothing to delete on the modem). True when any was found.
+    static bool ParseStatusReports(QByteArray &buffer, TVItemList_GSMObject &list, const QString &deviceCode,
+                                   const QString &imsi);
+    // One received message per "+CMGL:" entry that is an SMS-DELIVER or a
+    // status report; other entries are skipped.
+    void ParseMessageList(const QByteArray &received, TVItemList_GSMObject &list, const QString &imei,
+                          const QString &imsi, const QString &deviceCode, const QString &storage) const;
 
     // Parameters for AT+CNMI= chosen from an AT+CNMI=? answer.
     QByteArray ChooseNewMessageIndication(const QByteArray &answer, int attempt) const;

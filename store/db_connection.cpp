@@ -108,11 +108,10 @@ bool TVDBConnection::ApplySessionSettings(QSqlDatabase &db, const TVDBConnection
 {
     QSqlQuery query(db);
     if (params.driver == TVDBDriver::SQLite) {
-        // WAL lets the desktop read while the engine writes.
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
-            m_error = TVDBError::From(query.lastError(), QStringLiteral("cannot set the journal mode"));
-            return false;
-        }
+        // WAL lets the desktop read while the engine writes. A file that
+        // cannot switch (read-only media) still works in its own mode.
+        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            qWarning("SQLite database keeps its journal mode: %s", qPrintable(query.lastError().text()));
         // The engine walks the outbox and log indexes once a second per
         // device; with the default 2 MB page cache every pass reads those
         // pages from the operating system again.

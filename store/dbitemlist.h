@@ -113,6 +113,10 @@ public:
     // Comma (or semicolon) separated order columns.
     void SetIndexFieldNames(const QString &names) { m_indexFieldNames = names; }
     const QString &GetIndexFieldNames() const { return m_indexFieldNames; }
+    // What kind of list a view adapter is (3 folder view, 12 search view,
+    // 22 queue view); 0 for the table adapters.
+    void SetListKind(int kind) { m_listKind = kind; }
+    int GetListKind() const { return m_listKind; }
     void SetSQLDialect(SQLDialect dialect) { m_sqlDialect = dialect; }
     SQLDialect GetSQLDialect() const { return m_sqlDialect; }
     void SetCheckDuplicate(bool on) { m_checkDuplicate = on; }
@@ -192,6 +196,8 @@ protected:
     std::optional<QSqlRecord> FirstRecord(const TVBoundSQL &sql, const QString &notFoundText);
     // Reads a row into item through ReadItem.
     bool ReadRecord(const QSqlRecord &record, TVBase *item);
+    // Reads the current row of query into item (the reader must not query).
+    bool ReadQueryRow(const QSqlQuery &query, TVBase *item) { return ReadRecord(query.record(), item); }
 
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the
@@ -222,6 +228,7 @@ private:
     bool m_checkDuplicate = true;
     bool m_filterInsertByKey = false;
     SQLDialect m_sqlDialect = SQLDialect::None;
+    int m_listKind = 0;
     QString m_connectionName;
     QString m_tableName;
     QString m_keyFieldName = QStringLiteral("RECORDGUID");

@@ -206,6 +206,13 @@ SimulatedModem::Output SimulatedModem::HandlePdu(const QByteArray &pdu)
         case FaultKind::HangUp:
             out.hangUp = true;
             break;
+        case FaultKind::Prompt:
+            // Asks for the PDU once more, as some modems do after a
+            // checksum-like hiccup on the line.
+            m_pduInput = true;
+            m_announcedLength = 0;
+            out.bytes += "\r\n> ";
+            break;
         default:
             break;
         }

@@ -155,3 +155,30 @@ QUELVO_DATABASE_SUITE(DBConnectionTest);
 QUELVO_DATABASE_SUITE(DBTransactionTest);
 
 } // namespace
+
+namespace {
+
+TEST_P(DBConnectionTest, SQLiteWaitsForALockedDatabaseThenGivesUp)
+{
+    if (IsPostgreSQL())
+        GTEST_SKIP() << "the busy time-out is SQLite's";
+    // This connection holds the write lock; the other one, with a one-second
+    // command time-out, must fail instead of hanging.
+    TVDBTransaction holder(Db());
+    ASSERT_TRUE(holder.IsActive());
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID) VALUES(?)"), {QStringLiteral("{A}")});
+    TVDBConnection other;
+    ASSERT_TRUE(other.Open(ConnectionString() + QStringLiteral(";CommandTimeout=1"), QStringLiteral("t")));
+    TVDBError error;
+    EXPECT_FALSE(ExecSQL(other.Database(), {QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID) VALUES(?)"),
+                                            {QStringLiteral("{B}")}},
+                         error));
+    EXPECT_EQ(error.kind, TVDBErrorKind::Statement);
+    EXPECT_TRUE(holder.Commit());
+    EXPECT_TRUE(ExecSQL(other.Database(), {QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID) VALUES(?)"),
+                                           {QStringLiteral("{B}")}},
+                        error))
+        << error.text.toStdString();
+}
+
+} // namespace

@@ -174,3 +174,17 @@ TEST_P(PhonebookTest, GridColumns)
 QUELVO_DATABASE_SUITE(PhonebookTest);
 
 } // namespace
+
+namespace {
+
+TEST_P(PhonebookTest, AContactWhoseMembershipsCannotGoStays)
+{
+    auto ann = MakeContact(QStringLiteral("Ann"), QStringLiteral("+491701"));
+    ASSERT_TRUE(m_adapter.Insert(ann.get()));
+    Exec(QStringLiteral("DROP TABLE CONTACTGROUPMEMBER"));
+    EXPECT_FALSE(m_adapter.Delete(ann.get()));
+    EXPECT_EQ(m_adapter.GetLastError().kind, TVDBErrorKind::Statement);
+    EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 1);
+}
+
+} // namespace

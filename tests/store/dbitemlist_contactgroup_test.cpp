@@ -142,8 +142,8 @@ TEST_P(ContactGroupTest, NameMustBeGivenAndUnique)
 
 TEST_P(ContactGroupTest, FailedMemberRewriteUndoesTheStore)
 {
-    // A member id longer than any key is fine for the database; what makes
-    // the rewrite fail here is a missing table, as on a damaged schema.
+    // The member table is missing, as on a damaged schema: the group row
+    // must not stay behind without its members.
     Exec(QStringLiteral("DROP TABLE CONTACTGROUPMEMBER"));
     TGContactGroup group;
     group.GetGroupContact().SetContactName(QStringLiteral("Team"));

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 namespace {
 
 // A blocked number: the smallest row of the schema, enough to drive the base.
@@ -446,5 +448,25 @@ TEST_P(DBItemListTest, CallersRollbackTakesTheAdaptersWritesWithIt)
 }
 
 QUELVO_DATABASE_SUITE(DBItemListTest);
+
+} // namespace
+
+namespace {
+
+TEST_P(DBItemListTest, AnotherThreadCannotUseThisThreadsConnection)
+{
+    AddRow(QStringLiteral("{A}"), QStringLiteral("1"));
+    bool loaded = true;
+    TVDBErrorKind kind = TVDBErrorKind::None;
+    std::thread other([&] {
+        BlockedNumber b;
+        b.SetID(QStringLiteral("{A}"));
+        loaded = m_adapter.Load(&b);
+        kind = m_adapter.GetLastError().kind;
+    });
+    other.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(kind, TVDBErrorKind::NoConnection);
+}
 
 } // namespace

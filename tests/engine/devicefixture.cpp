@@ -1,0 +1,123 @@
+#include "devicefixture.h"
+
+#include "core/flowcontrol.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The serial port sets up socket notifiers when it opens; they need a
+// thread with an event dispatcher, which the application object provides
+// for the main thread the tests run on (the gateway runs devices in QThreads).
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "engine_tests";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment *const g_qtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
+
+void DeviceOnSimulator::SetUp()
+{
+    QString error;
+    ASSERT_TRUE(m_sim.Start(&error)) << error.toStdString();
+    m_settings.SetDeviceCode("GSM1");
+    m_settings.GetCommPortSettings().SetPortName(m_sim.SlavePath());
+    m_settings.SetLoadInbox(false);
+    // 20 s command time-outs become 200 ms; the properties pass stays far
+    // away unless a test wants it.
+    m_timing.timeoutScale = 0.01;
+    m_timing.readInterval = ms(100);
+    m_timing.propertiesInterval = ms(3600 * 1000);
+}
+
+void DeviceOnSimulator::TearDown()
+{
+    if (m_device)
+        m_device->ClosePort();
+    m_device.reset();
+    m_sim.Stop();
+}
+
+TVGSMDevice &DeviceOnSimulator::Open()
+{
+    if (!m_device) {
+        auto bundle = std::make_unique<TVGSMDeviceContainer>();
+        bundle->SetSettings(&m_settings);
+        bundle->SetContainer(&m_mailbox);
+        bundle->SetStatus(&m_status);
+        m_device = std::make_unique<TVGSMDevice>(std::move(bundle));
+        m_device->SetTiming(m_timing);
+    }
+    m_device->OpenPort();
+    return *m_device;
+}
+
+bool DeviceOnSimulator::RunUntil(const std::function<bool()> &done, ms limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        if (m_device && m_device->IsPortOpen()) {
+            m_device->Tick();
+            m_device->WaitForData(m_tick);
+        } else {
+            std::this_thread::sleep_for(m_tick);
+        }
+    }
+    return done();
+}
+
+bool DeviceOnSimulator::Handshake()
+{
+    Open();
+    return RunUntil([&] {
+        return m_status.GetDeviceState() == dsReady || !m_device->IsPortOpen();
+    });
+}
+
+void DeviceOnSimulator::RunFor(ms period)
+{
+    RunUntil([] { return false; }, period);
+}
+
+QList<QByteArray> DeviceOnSimulator::Commands()
+{
+    return m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+}
+
+QList<QByteArray> DeviceOnSimulator::CommandsFrom(const QByteArray &first)
+{
+    const QList<QByteArray> all = Commands();
+    const qsizetype at = all.indexOf(first);
+    return at < 0 ? QList<QByteArray>() : all.mid(at);
+}
+
+QList<int> DeviceOnSimulator::TakeEventCodes(TVItemList_GSMObject *others)
+{
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    QList<int> codes;
+    while (results.GetCount() > 0) {
+        std::unique_ptr<TVGSMObject> object = results.Remove(0);
+        if (object->GetKind() == gokLogEvent)
+            codes << static_cast<TVGSMServerLog *>(object.get())->GetCode();
+        else if (others)
+            others->Add(std::move(object));
+    }
+    return codes;
+}

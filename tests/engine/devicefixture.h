@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/devicestatus.h"
+#include "core/gsmobjectcontainer.h"
+#include "core/serverlog.h"
+#include "core/smsservicesettings.h"
+#include "engine/gsmdevice.h"
+#include "engine/gsmdevicecontainer.h"
+#include "tools/modemsimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// A TVGSMDevice on the slave side of a simulated modem: the real serial path
+// over a pseudo-terminal, with short periods so a dialogue takes well under
+// a second. The test body plays the device thread: Tick, then wait for data.
+class DeviceOnSimulator : public ::testing::Test {
+protected:
+    using ms = std::chrono::milliseconds;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the device (once) and opens its port.
+    TVGSMDevice &Open();
+    // Ticks until the predicate holds or the limit passes; true when it held.
+    bool RunUntil(const std::function<bool()> &done, ms limit = ms(5000));
+    // Runs until the handshake is over (ready, or the port closed).
+    bool Handshake();
+    // Ticks for a while without a goal.
+    void RunFor(ms period);
+
+    QList<QByteArray> Commands();
+    // Commands the modem received from the given one on (its first occurrence).
+    QList<QByteArray> CommandsFrom(const QByteArray &first);
+    // Takes the mailbox's results: every log event code, in order, and the
+    // other objects into `others`.
+    QList<int> TakeEventCodes(TVItemList_GSMObject *others = nullptr);
+
+    ModemSimulator m_sim;
+    TVSMSServiceSettings m_settings;
+    TVGSMObjectContainer m_mailbox;
+    TVGSMDeviceStatus m_status;
+    TVGSMDevice::Timing m_timing;
+    std::unique_ptr<TVGSMDevice> m_device;
+    ms m_tick{10};
+};

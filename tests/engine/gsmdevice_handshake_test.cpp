@@ -1,0 +1,273 @@
+#include "devicefixture.h"
+
+#include "core/flowcontrol.h"
+#include "core/receivedpdu.h"
+
+#include <cerrno>
+
+namespace {
+
+using ms = std::chrono::milliseconds;
+using Kind = SimulatedModem::FaultKind;
+
+const QList<QByteArray> kFullHandshake = {
+    "AT", "ATE1", "AT+CGMM", "AT+CGMI", "AT+CMEE=1", "AT+CPIN?", "AT+CMGF=0", "AT+CMGL=?", "AT+CPMS=?",
+    "AT+CPBS=?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+COPS?", "AT+CGSN", "AT+CSCA?", "AT^CURC=0", "AT+CIMI",
+    "AT+CREG?",
+};
+
+TEST_F(DeviceOnSimulator, HandshakeRunsInOrderAndFillsTheStatus)
+{
+    m_sim.WithModem([](SimulatedModem &m) {
+        m.SetStorages({"SM", "ME", "MT"});
+        m.SetRegistration(5);
+    });
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(Commands(), kFullHandshake);
+    EXPECT_TRUE(m_device->IsPortOpen());
+    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
+    EXPECT_EQ(m_device->GetProcess(), dpReadingProperties) << "the first property pass is due at once";
+    EXPECT_EQ(m_status.GetDeviceName(), "SIM900");
+    EXPECT_EQ(m_status.GetDeviceManufacturer(), "SIMCOM_Ltd");
+    EXPECT_EQ(m_status.GetIMEI(), "356938035643809");
+    EXPECT_EQ(m_status.GetIMSI(), "244912345678901");
+    EXPECT_EQ(m_status.GetDeviceCSCA(), "+358405202000");
+    EXPECT_EQ(m_status.GetOperatorName(), "Sim Operator");
+    EXPECT_EQ(m_status.GetNetworkStatus(), 5);
+    EXPECT_EQ(m_status.GetSMSMemoryList(), "SM,ME,MT");
+    EXPECT_EQ(m_status.GetPhonebookMemoryList(), "SM,ME,ON");
+    EXPECT_EQ(m_device->GetSMSStorages().GetStorages(), (QList<QByteArray>{"SM", "ME", "MT"}));
+    EXPECT_EQ(m_status.GetDeviceCMGFPDU(), capSupported);
+    EXPECT_EQ(m_status.GetDeviceCMGLPDU(), capSupported);
+    EXPECT_EQ(m_status.GetDeviceCDS(), capSupported);
+    EXPECT_EQ(m_status.GetDeviceCMTI(), capSupported);
+    EXPECT_EQ(m_status.GetLastCMEError(), TVGSMDeviceStatus::NoErrorCode);
+    EXPECT_EQ(m_status.GetWinApiError(), 0);
+
+    // Every received chunk is traced as it came, echo included.
+    TVItemList_GSMObject others;
+    EXPECT_EQ(TakeEventCodes(&others), (QList<int>{400, 401}));
+    QString traced;
+    for (int i = 0; i < others.GetCount(); ++i) {
+        auto *trace = dynamic_cast<TVGSMServerLogATCommand *>(others.GetItem(i));
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->GetCode(), 4300);
+        EXPECT_EQ(trace->GetPortName(), "GSM1");
+        traced += trace->GetMessage();
+    }
+    EXPECT_TRUE(traced.startsWith("AT\r\r\nOK\r\nATE1\r\r\nOK\r\nAT+CGMM\r\r\nSIM900\r\n\r\nOK\r\n"))
+        << traced.left(80).toStdString();
+}
+
+TEST_F(DeviceOnSimulator, PredefinedStorageListWinsOverTheReportedOne)
+{
+    m_settings.GetGSMDeviceSettings().SetUsePredefSMSMemoryType(true);
+    m_settings.GetGSMDeviceSettings().SetPredefListSMSMemoryType("ME");
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(m_status.GetSMSMemoryList(), "SM,ME") << "the status shows what the modem reported";
+    EXPECT_EQ(m_device->GetSMSStorages().GetStorages(), QList<QByteArray>{"ME"});
+}
+
+TEST_F(DeviceOnSimulator, ExtraInitLinesRunBetweenTheTwoEchoCommands)
+{
+    m_settings.GetCommPortSettings().SetExtraInitializationCommand(
+        "AT+CSCS=\"GSM\"\r\nSMSPARAMEXECINTERVAL=1000\r\n\r\n");
+    ASSERT_TRUE(Handshake());
+    const QList<QByteArray> start = Commands().mid(0, 6);
+    EXPECT_EQ(start, (QList<QByteArray>{"AT", "ATE1", "AT+CSCS=\"GSM\"", "AT", "ATE1", "AT+CGMM"}));
+    EXPECT_EQ(m_device->GetLoopSleep(), 1000);
+    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
+}
+
+TEST_F(DeviceOnSimulator, IndicationRefusedThreeTimesStillEndsTheHandshake)
+{
+    m_sim.WithModem([](SimulatedModem &m) {
+        m.SetCommandFault("AT+CNMI=", {Kind::Error, 0, -1});
+        m.SetCommandFault("AT+CNMI=?", {Kind::None, 0, -1});
+    });
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(CommandsFrom("AT+CNMI=?").mid(0, 5),
+              (QList<QByteArray>{"AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CNMI=1,1,0,1,0", "AT+CNMI=1,1,0,1,0",
+                                 "AT+COPS?"}));
+    EXPECT_EQ(m_status.GetDeviceCDS(), capNotSupported);
+    EXPECT_EQ(m_status.GetDeviceCMTI(), capNotSupported);
+    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
+}
+
+TEST_F(DeviceOnSimulator, TimeOutAfterSilenceClosesWithEvent404)
+{
+    m_sim.WithModem([](SimulatedModem &m) { m.SetSilent(true); });
+    ASSERT_TRUE(Handshake());
+    EXPECT_FALSE(m_device->IsPortOpen());
+    EXPECT_EQ(m_status.GetHaltReason(), hrTimeout);
+    EXPECT_EQ(m_status.GetEventCode(), 404) << "the close's 403 does not hide why";
+    EXPECT_EQ(m_status.GetFailedCommand(), "AT\r");
+    EXPECT_EQ(TakeEventCodes(), (QList<int>{400, 401, 403, 404}));
+    // A second time-out does nothing: event 8 acts once per opening.
+    m_device->CheckTimeout();
+    EXPECT_TRUE(TakeEventCodes().isEmpty());
+}
+
+TEST_F(DeviceOnSimulator, SimPinRequiredClosesAfterThePinQuery)
+{
+    m_sim.WithModem([](SimulatedModem &m) { m.SetPinRequired(true); });
+    ASSERT_TRUE(Handshake());
+    EXPECT_FALSE(m_device->IsPortOpen());
+    EXPECT_EQ(Commands().last(), "AT+CPIN?");
+    EXPECT_EQ(m_status.GetHaltReason(), hrSIMCheck);
+    EXPECT_EQ(m_status.GetEventCode(), 4101);
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+}
+
+TEST_F(DeviceOnSimulator, CapabilityCheckDecidesWhetherTheModemStays)
+{
+    const struct {
+        const char *name;
+        const char *failing;  // commands answered ERROR
+        const char *failing2;
+        bool loadInbox;
+        bool enableSend;
+        bool staysOpen;
+        int handshakeState;
+    } cases[] = {
+        {"ErrorToAT", "AT", nullptr, false, true, false, hsNoPDUSupport},
+        {"NoListingReadingOff", "AT+CMGL=?", nullptr, false, true, true, hsSendOnly},
+        {"NoListingReadingOn", "AT+CMGL=?", nullptr, true, true, false, hsSendOnly},
+        {"NoPduModeSendingOff", "AT+CMGF=0", nullptr, false, false, true, hsReadOnly},
+        {"NoPduAtAll", "AT+CMGF=0", "AT+CMGL=?", false, true, false, hsNoPDUSupport},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        m_device.reset();
+        m_status.Reset();
+        SetUp();
+        m_sim.WithModem([](SimulatedModem &m) { m = SimulatedModem(); });
+        m_settings.SetLoadInbox(c.loadInbox);
+        m_settings.SetEnableSMSSend(c.enableSend);
+        m_sim.WithModem([&](SimulatedModem &m) {
+            m.SetCommandFault(c.failing, {Kind::Error, 0, -1});
+            if (c.failing2)
+                m.SetCommandFault(c.failing2, {Kind::Error, 0, -1});
+        });
+        ASSERT_TRUE(Handshake());
+        EXPECT_EQ(m_device->IsPortOpen(), c.staysOpen);
+        EXPECT_EQ(m_status.GetHandshakeState(), c.handshakeState);
+        EXPECT_EQ(m_status.GetHaltReason(), hrMissingCapability);
+        EXPECT_EQ(m_status.GetDeviceState(), c.staysOpen ? dsReady : dsClosed);
+    }
+}
+
+TEST_F(DeviceOnSimulator, SlowModemInSmallChunksNeverTimesOut)
+{
+    // Each reply takes longer than the command time-out, but every chunk
+    // comes well within it.
+    m_timing.timeoutScale = 0.005;  // 100 ms
+    m_sim.SetChunking(4, ms(20));
+    m_sim.SetReplyDelay(ms(30));
+    ASSERT_TRUE(Handshake());
+    EXPECT_TRUE(m_device->IsPortOpen());
+    EXPECT_EQ(Commands(), kFullHandshake);
+    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
+    EXPECT_EQ(m_status.GetDeviceName(), "SIM900");
+    EXPECT_EQ(m_status.GetIMSI(), "244912345678901");
+}
+
+TEST_F(DeviceOnSimulator, UnsolicitedLinesAreTakenOutOfAReplyInProgress)
+{
+    // SMS-STATUS-REPORT: delivered (TP-ST 0) to +31628870634.
+    const QByteArray report = "0006D60B911326880736F4111011719551401110117195714000";
+    m_sim.WithModem([&](SimulatedModem &m) {
+        m.SetCommandFault("AT+CGMM", {Kind::None, 0, -1});
+        m.QueueBeforeNextEcho(SimulatedModem::RingLine() + SimulatedModem::NewMessageIndication("SM", 4) +
+                              SimulatedModem::StatusReportIndication(report) + "\r\n+CUSD: 0,\"Saldo\",15\r\n");
+    });
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
+    EXPECT_EQ(m_status.GetDeviceName(), "SIM900") << "nothing unsolicited leaked into the model";
+    const int mask = m_device->GetErrorMask();
+    EXPECT_TRUE(mask & (1 << deNewMessageIndication));
+    EXPECT_TRUE(mask & (1 << deStatusReport));
+    EXPECT_TRUE(mask & (1 << deUSSD));
+
+    TVItemList_GSMObject others;
+    TakeEventCodes(&others);
+    int reports = 0;
+    for (int i = 0; i < others.GetCount(); ++i) {
+        auto *pdu = dynamic_cast<TVReceivedPDU_SMSInbox *>(others.GetItem(i));
+        if (!pdu)
+            continue;
+        ++reports;
+        EXPECT_EQ(pdu->GetPDU(), report);
+        EXPECT_EQ(pdu->GetMemoryIndex(), -1) << "nothing to delete on the modem";
+        EXPECT_TRUE(pdu->GetMemoryType().isEmpty());
+        EXPECT_EQ(pdu->GetDeviceCode(), "GSM1");
+    }
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(DeviceOnSimulator, ModemBusyClosesWithTheReasonInTheStatus)
+{
+    m_sim.WithModem([](SimulatedModem &m) { m.SetCommandFault("AT+CMGF=0", {Kind::CmsError, 515, -1}); });
+    ASSERT_TRUE(Handshake());
+    EXPECT_FALSE(m_device->IsPortOpen()) << "an idle handshaking device would wait for ever";
+    EXPECT_EQ(m_status.GetEventCode(), 4058);
+    EXPECT_EQ(m_status.GetLastCMSError(), 515);
+    EXPECT_EQ(Commands().last(), "AT+CMGF=0");
+}
+
+TEST_F(DeviceOnSimulator, CmeErrorClosesExceptWhereTolerated)
+{
+    m_sim.WithModem([](SimulatedModem &m) {
+        m.SetCommandFault("AT+CGMM", {Kind::CmeError, 4, -1});
+        m.SetCommandFault("AT^CURC=0", {Kind::CmeError, 4, -1});
+        m.SetCommandFault("AT+CIMI", {Kind::CmeError, 10, -1});
+    });
+    ASSERT_TRUE(Handshake());
+    EXPECT_FALSE(m_device->IsPortOpen());
+    EXPECT_EQ(Commands().last(), "AT+CIMI") << "+CME to AT+CGMM and AT^CURC=0 was tolerated";
+    EXPECT_EQ(m_status.GetHaltReason(), hrCMEError);
+    EXPECT_EQ(m_status.GetLastCMEError(), 10);
+    EXPECT_EQ(m_status.GetLastCMEErrorCommand(), "AT+CIMI\r");
+    EXPECT_EQ(m_status.GetEventCode(), 4099);
+}
+
+TEST_F(DeviceOnSimulator, OpeningAMissingPortLogs405WithTheSystemError)
+{
+    m_settings.GetCommPortSettings().SetPortName("/dev/quelvo-no-such-port");
+    TVGSMDevice &device = Open();
+    EXPECT_FALSE(device.IsPortOpen());
+    EXPECT_EQ(m_status.GetWinApiError(), ENOENT);
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    ASSERT_EQ(results.GetCount(), 2);
+    auto *connecting = static_cast<TVGSMServerLog *>(results.GetItem(0));
+    auto *failed = static_cast<TVGSMServerLog *>(results.GetItem(1));
+    EXPECT_EQ(connecting->GetCode(), 400);
+    EXPECT_EQ(failed->GetCode(), 405);
+    EXPECT_EQ(failed->GetMessage(), QString("WIN API error code %1").arg(ENOENT));
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+}
+
+TEST(TVGSMDevice, LoopSleepAndPduTimeoutAreClamped)
+{
+    TVGSMDevice device(nullptr);
+    const struct {
+        int in, sleep;
+    } sleeps[] = {{100, 200}, {1600, 1600}, {5000, 2000}, {1500, 1500}, {200, 200}, {2000, 2000}};
+    for (const auto &s : sleeps) {
+        SCOPED_TRACE(s.in);
+        device.SetLoopSleep(s.in);
+        EXPECT_EQ(device.GetLoopSleep(), s.sleep);
+    }
+    const struct {
+        int in, timeout;
+    } timeouts[] = {{10000, 20000}, {200000, 180000}, {45000, 45000}};
+    for (const auto &t : timeouts) {
+        SCOPED_TRACE(t.in);
+        device.SetPDUTimeout(t.in);
+        EXPECT_EQ(device.GetPDUTimeout(), t.timeout);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "devicefixture.h"
+
+#include "core/gsmcommand.h"
+#include "core/gsms_outbox_recipient.h"
+#include "core/pdu_type.h"
+#include "core/receivedpdu.h"
+#include "core/sendcommand.h"
+
+namespace {
+
+using ms = std::chrono::milliseconds;
+using Kind = SimulatedModem::FaultKind;
+
+// SMS-DELIVER "How are you?" from +31641600986 (SMSC +31624000000).
+const QByteArray kDeliver = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+// SMS-STATUS-REPORT: delivered to +31628870634.
+const QByteArray kReport = "0006D60B911326880736F4111011719551401110117195714000";
+
+QList<const TVGSMObject *> OfKind(const TVItemList_GSMObject &list, int kind)
+{
+    QList<const TVGSMObject *> found;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (list.GetItem(i)->GetKind() == kind)
+            found << list.GetItem(i);
+    }
+    return found;
+}
+
+std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding = 0)
+{
+    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
+    recipient->SetMobileNumber("+358401234567");
+    recipient->SetMessage(text);
+    recipient->SetLongSMS(true);
+    recipient->SetCharEncoding(coding);
+    recipient->SetMaxRetry(3);
+    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
+    command->SetDeviceCode("GSM1");
+    command->SetRecipient(std::move(recipient));
+    return command;
+}
+
+class DeviceTraffic : public DeviceOnSimulator {
+protected:
+    // Ready, with the first property pass done.
+    void Ready()
+    {
+        ASSERT_TRUE(Handshake());
+        ASSERT_EQ(m_status.GetDeviceState(), dsReady);
+        ASSERT_TRUE(RunUntil([&] { return m_device->GetProcess() == dpIdle; }));
+    }
+
+    QList<QByteArray> Submitted()
+    {
+        QList<QByteArray> pdus;
+        for (const auto &s : m_sim.WithModem([](SimulatedModem &m) { return m.Submissions(); }))
+            pdus << s.pdu;
+        return pdus;
+    }
+};
+
+TEST_F(DeviceTraffic, ReadPassListsEveryStorageAndReturnsItsEntries)
+{
+    ASSERT_EQ(TVSMSTools::GetPDUType(kDeliver), 0);
+    ASSERT_EQ(TVSMSTools::GetPDUType(kReport), 7);
+    m_settings.SetLoadInbox(true);
+    m_sim.WithModem([&](SimulatedModem &m) {
+        m.StoreMessage("SM", kDeliver, 0);
+        m.StoreMessage("SM", "00FFFF", 1);  // neither DELIVER nor report: skipped
+        m.StoreMessage("SM", kDeliver, 1);
+        m.StoreMessage("ME", kReport, 1);
+    });
+    Ready();
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) == 3 &&
+                                      m_device->GetProcess() == dpIdle; }));
+    const QList<QByteArray> read = CommandsFrom("AT+CPMS=\"SM\"");
+    EXPECT_EQ(read.mid(0, 6), (QList<QByteArray>{"AT+CPMS=\"SM\"", "AT+CMGL=0", "AT+CMGL=1", "AT+CPMS=\"ME\"",
+                                                  "AT+CMGL=0", "AT+CMGL=1"}));
+    EXPECT_TRUE(m_device->GetErrorMask() & (1 << deReadPassDone));
+
+    // The messages wait in the results: no new pass starts meanwhile.
+    RunFor(ms(400));
+    EXPECT_EQ(Commands().count("AT+CPMS=\"SM\""), 1);
+
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    const auto received = OfKind(results, gokReceivedSMS);
+    ASSERT_EQ(received.size(), 3);
+    const struct {
+        const char *storage;
+        int index;
+        QByteArray pdu;
+    } expected[] = {{"SM", 1, kDeliver}, {"SM", 3, kDeliver}, {"ME", 1, kReport}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto *pdu = static_cast<const TVReceivedPDU_SMSInbox *>(received[i]);
+        EXPECT_EQ(pdu->GetMemoryType(), expected[i].storage);
+        EXPECT_EQ(pdu->GetMemoryIndex(), expected[i].index);
+        EXPECT_EQ(pdu->GetPDU(), expected[i].pdu);
+        EXPECT_EQ(pdu->GetDeviceCode(), "GSM1");
+        EXPECT_EQ(pdu->GetIMEI(), "356938035643809");
+        EXPECT_EQ(pdu->GetIMSI(), "244912345678901");
+    }
+
+    // Taken away, the next pass comes.
+    EXPECT_TRUE(RunUntil([&] { return Commands().count("AT+CPMS=\"SM\"") == 2; }, ms(2000)))
+        << Commands().join(" ").toStdString();
+    EXPECT_TRUE(m_device->IsPortOpen()) << "a step chosen after an idle spell does not time out at once";
+}
+
+TEST_F(DeviceTraffic, ThreePartSendRetriesTheFailedPartOnly)
+{
+    Ready();
+    m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(2, {Kind::CmsError, 330, -1}); });
+    auto command = SendCommand(QString(400, QLatin1Char('a')));
+    TGSMSOutboxRecipient *recipient = command->GetRecipient();
+    ASSERT_EQ(recipient->GetPartCount(), 3);
+    QList<QByteArray> parts;
+    for (int i = 0; i < 3; ++i) {
+        QByteArray pdu;
+        int length = 0;
+        ASSERT_TRUE(recipient->GetPartPDU(i, pdu, length));
+        parts << pdu;
+    }
+    m_mailbox.AddRequest(std::move(command));
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+
+    EXPECT_EQ(Submitted(), (QList<QByteArray>{parts[0], parts[1], parts[1], parts[2]}));
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    const auto done = OfKind(results, gokSendCommand);
+    ASSERT_EQ(done.size(), 1);
+    const TGSMSOutboxRecipient *sent = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(done[0])->GetRecipient();
+    EXPECT_TRUE(sent->IsSent());
+    EXPECT_EQ(sent->GetAttemptCount(), 1) << "4 attempts for 3 parts";
+    EXPECT_EQ(sent->GetMessageRef(), "03") << "the reference of the last part";
+    EXPECT_TRUE(m_device->GetErrorMask() & (1 << deCMS330));
+    EXPECT_TRUE(m_device->GetErrorMask() & (1 << deSendDone));
+    EXPECT_EQ(m_status.GetLastCMSError(), 330);
+    EXPECT_EQ(m_device->GetProcess(), dpIdle);
+}
+
+TEST_F(DeviceTraffic, SendGivesUpAfterPartsTimesMaxRetry)
+{
+    Ready();
+    m_sim.WithModem([](SimulatedModem &m) {
+        for (int n = 1; n <= 10; ++n)
+            m.SetSubmitFault(n, {Kind::CmsError, 500, -1});
+    });
+    m_mailbox.AddRequest(SendCommand("short"));
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+    EXPECT_EQ(Submitted().size(), 3);
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    const auto *back = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(OfKind(results, gokSendCommand)[0]);
+    EXPECT_FALSE(back->GetRecipient()->IsSent());
+    EXPECT_EQ(back->GetRecipient()->GetAttemptCount(), 3);
+}
+
+TEST_F(DeviceTraffic, AlreadySentRecipientIsFinishedWithoutACommand)
+{
+    Ready();
+    auto command = SendCommand("done before");
+    command->GetRecipient()->SetSent(true);
+    const int before = static_cast<int>(Commands().size());
+    m_mailbox.AddRequest(std::move(command));
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+    EXPECT_EQ(Commands().size(), before);
+    EXPECT_TRUE(m_device->GetErrorMask() & (1 << deSendDone));
+}
+
+TEST_F(DeviceTraffic, DeleteSelectsTheStorageThenDeletesTheIndex)
+{
+    m_sim.WithModem([&](SimulatedModem &m) {
+        m.StoreMessage("ME", kDeliver, 1);
+        m.StoreMessage("ME", kDeliver, 1);
+    });
+    Ready();
+    auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+    remove->SetMemoryType("ME");
+    remove->SetMemoryIndex(2);
+    m_mailbox.AddRequest(std::move(remove));
+    ASSERT_TRUE(RunUntil([&] { return m_device->GetProcess() == dpIdle && m_mailbox.GetCurrentRequest() == nullptr &&
+                                      m_mailbox.GetRequestCount() == 0; }));
+    EXPECT_EQ(CommandsFrom("AT+CPMS=\"ME\""), (QList<QByteArray>{"AT+CPMS=\"ME\"", "AT+CMGD=2"}));
+    const auto stored = m_sim.WithModem([](SimulatedModem &m) { return m.StoredMessages(); });
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].index, 1);
+    EXPECT_EQ(m_mailbox.CountResultsOfKind(gokDeleteCommand), 0) << "no result goes back for a delete";
+}
+
+TEST_F(DeviceTraffic, DeleteWhoseStorageSelectionFailsIsDropped)
+{
+    Ready();
+    auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+    remove->SetMemoryType("XX");
+    remove->SetMemoryIndex(1);
+    m_mailbox.AddRequest(std::move(remove));
+    ASSERT_TRUE(RunUntil([&] { return Commands().contains("AT+CPMS=\"XX\"") && m_device->GetProcess() == dpIdle; }));
+    RunFor(ms(100));
+    EXPECT_FALSE(Commands().contains("AT+CMGD=1"));
+    EXPECT_EQ(m_mailbox.GetCurrentRequest(), nullptr);
+    EXPECT_TRUE(m_device->IsPortOpen());
+}
+
+TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
+{
+    Ready();
+    TakeEventCodes();
+    m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::HangUp, 0, -1}); });
+    m_mailbox.AddRequest(SendCommand("lost line"));
+    ASSERT_TRUE(RunUntil([&] { return !m_device->IsPortOpen(); }));
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+    EXPECT_EQ(m_status.GetEventCode(), 4000);
+    const QList<int> events = TakeEventCodes();
+    EXPECT_TRUE(events.contains(403));
+    EXPECT_TRUE(events.contains(4000));
+    // The supervisor hands the request in progress back to the engine.
+    const auto *current = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox.GetCurrentRequest());
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->GetRecipient()->IsSent());
+    EXPECT_EQ(current->GetRecipient()->GetAttemptCount(), 1);
+}
+
+TEST_F(DeviceTraffic, StrayPromptIsEndedWithCtrlZAndTheRequestReturnedUnsent)
+{
+    Ready();
+    // The modem asks for the PDU a second time instead of answering it.
+    m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::Prompt, 0, -1}); });
+    m_mailbox.AddRequest(SendCommand("interrupted"));
+    const int handshakes = static_cast<int>(Commands().count("AT"));
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+    EXPECT_EQ(m_mailbox.GetCurrentRequest(), nullptr) << "nothing left behind in the slot";
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    const auto *back = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(OfKind(results, gokSendCommand)[0]);
+    EXPECT_FALSE(back->GetRecipient()->IsSent());
+    // Ctrl-Z answered, the handshake starts again.
+    ASSERT_TRUE(RunUntil([&] { return Commands().count("AT") > handshakes && m_status.GetDeviceState() == dsReady; }));
+    EXPECT_TRUE(m_device->IsPortOpen());
+}
+
+TEST_F(DeviceTraffic, PropertyPassReadsSignalAndBattery)
+{
+    m_sim.WithModem([](SimulatedModem &m) {
+        m.SetSignal(17);
+        m.SetBattery(1, 55);
+    });
+    Ready();
+    EXPECT_EQ(CommandsFrom("AT+CREG?").mid(1, 5),
+              (QList<QByteArray>{"AT+CREG?", "AT+CGSN", "AT+COPS?", "AT+CSQ", "AT+CBC"}));
+    EXPECT_EQ(m_status.GetSignalStrength(), 17);
+    EXPECT_EQ(m_status.GetBatteryChargeLevel(), 55);
+    EXPECT_EQ(m_status.GetPowerSourceType(), 1);
+    EXPECT_TRUE(m_device->GetErrorMask() & (1 << dePropertiesDone));
+}
+
+TEST_F(DeviceTraffic, OverflowingTheReceiveBufferIsALoggedErrorNotGrowth)
+{
+    Ready();
+    TakeEventCodes();
+    m_sim.PushUnsolicited(QByteArray(TVGSMDevice::kReceiveBufferLimit + 4096, 'x'));
+    ASSERT_TRUE(RunUntil([&] { return TakeEventCodes().contains(4001); }));
+    EXPECT_LE(m_device->GetReceivedText().size(), TVGSMDevice::kReceiveBufferLimit);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "devicefixture.h"
+
+#include "engine/gsmdevicethread.h"
+
+namespace {
+
+using ms = std::chrono::milliseconds;
+
+class DeviceThreadOnSimulator : public DeviceOnSimulator {
+protected:
+    std::unique_ptr<TVGSMDeviceThread> StartThread()
+    {
+        auto bundle = std::make_unique<TVGSMDeviceContainer>();
+        bundle->SetSettings(&m_settings);
+        bundle->SetContainer(&m_mailbox);
+        bundle->SetStatus(&m_status);
+        TVGSMDeviceThread::Options options;
+        options.timing = m_timing;
+        options.giveUpAfter = ms(300);
+        options.loopSleep = ms(10);
+        return std::make_unique<TVGSMDeviceThread>(std::move(bundle), options);
+    }
+
+    static bool WaitFor(const std::function<bool()> &done, ms limit = ms(5000))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(ms(10));
+        return done();
+    }
+};
+
+TEST_F(DeviceThreadOnSimulator, RunsTheHandshakeAndClosesThePortWhenStopped)
+{
+    auto thread = StartThread();
+    ASSERT_TRUE(WaitFor([&] { return m_status.GetDeviceState() == dsReady; }));
+    EXPECT_FALSE(thread->HasFailed());
+    thread.reset();
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+    EXPECT_TRUE(TakeEventCodes().endsWith(403));
+}
+
+TEST_F(DeviceThreadOnSimulator, FailsWhenThePortGoesAwayAndStaysClosed)
+{
+    auto thread = StartThread();
+    ASSERT_TRUE(WaitFor([&] { return m_status.GetDeviceState() == dsReady; }));
+    m_sim.HangUp();
+    ASSERT_TRUE(WaitFor([&] { return thread->HasFailed(); }));
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+}
+
+TEST_F(DeviceThreadOnSimulator, FailsWhenThePortNeverOpens)
+{
+    m_settings.GetCommPortSettings().SetPortName("/dev/quelvo-no-such-port");
+    const auto started = std::chrono::steady_clock::now();
+    auto thread = StartThread();
+    ASSERT_TRUE(WaitFor([&] { return thread->HasFailed(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, ms(300)) << "not before the give-up period";
+    EXPECT_EQ(TakeEventCodes(), (QList<int>{400, 405}));
+}
+
+}  // namespace
