@@ -165,6 +165,21 @@ bool TVDBConnection::IsOpen() const
     return !m_name.isEmpty() && QSqlDatabase::database(m_name, false).isOpen();
 }
 
+bool TVDBConnection::Ping()
+{
+    if (!IsOpen()) {
+        m_error = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open"));
+        return false;
+    }
+    QSqlQuery query(Database());
+    if (!query.exec(QStringLiteral("SELECT 1")) || !query.next()) {
+        m_error = TVDBError::From(query.lastError(), QStringLiteral("the database does not answer"));
+        m_error.kind = TVDBErrorKind::NoConnection;
+        return false;
+    }
+    return true;
+}
+
 QSqlDatabase TVDBConnection::Database() const
 {
     if (m_name.isEmpty())

@@ -41,6 +41,9 @@ public:
     void Close();
 
     bool IsOpen() const;
+    // Asks the server: IsOpen stays true after a PostgreSQL server dropped
+    // the session, so connection keepers ping before they trust it.
+    bool Ping();
     QSqlDatabase Database() const;
     QString GetName() const { return m_name; }
     TVDBDriver GetDriver() const { return m_driver; }

@@ -470,3 +470,38 @@ TEST_P(DBItemListTest, AnotherThreadCannotUseThisThreadsConnection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(DBItemListTest, NothingSucceedsAfterTheServerDroppedTheSession)
+{
+    if (!IsPostgreSQL())
+        GTEST_SKIP() << "an embedded database has no session to lose";
+    AddRow(QStringLiteral("{A}"), QStringLiteral("1"));
+    ASSERT_TRUE(Connection().Ping());
+    const QVariant pid = Scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    {
+        TVDBConnection admin;
+        ASSERT_TRUE(admin.Open(ConnectionString(), QStringLiteral("admin")));
+        TVDBError error;
+        ASSERT_TRUE(ExecSQL(admin.Database(), {QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}}, error))
+            << error.text.toStdString();
+    }
+    auto b = Number(QStringLiteral("{B}"), QStringLiteral("2"));
+    TVTypedItemList<BlockedNumber> list;
+    QStringList keys;
+    EXPECT_FALSE(m_adapter.Insert(b.get()));
+    EXPECT_FALSE(m_adapter.Update(b.get()));
+    EXPECT_FALSE(m_adapter.LoadAll(list));
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_FALSE(m_adapter.GetKeys(keys));
+    EXPECT_FALSE(Connection().Ping());
+    EXPECT_EQ(Connection().GetLastError().kind, TVDBErrorKind::NoConnection);
+
+    // A keeper reopens; the row written before the loss is there, the
+    // refused one is not.
+    ASSERT_TRUE(Connection().Open(ConnectionString(), QStringLiteral("test")));
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 1);
+}
+
+} // namespace
