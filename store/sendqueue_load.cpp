@@ -6,9 +6,9 @@
 #include "core/contact.h"
 #include "core/gsms_outbox_master.h"
 #include "core/sendcommand.h"
-#include "core/sms_tag.h"
 #include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
+#include "store/outbox_tags.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
 
@@ -53,7 +53,6 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     masters.SetConnection(Database());
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
-    const TVSMSTag tags;
     std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages; // null: could not be loaded
 
     for (const QSqlRecord &record : rows) {
@@ -90,7 +89,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             // A number not in the phonebook keeps a contact with the number
             // only: its tags become empty values.
             phonebook.FindByMobileNumber(recipient->GetContact());
-            const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
+            const TVTagResult filled = ApplyOutboxTagsFor(*recipient, recipient->GetContact());
             if (!filled.ok) {
                 SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
                                                   .arg(master->GetID(), filled.error));
