@@ -6,12 +6,14 @@
 #include "core/contact.h"
 #include "core/gsms_outbox_master.h"
 #include "core/sendcommand.h"
+#include "store/db_datetime.h"
 #include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
 #include "store/outbox_tags.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -34,9 +36,9 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     const SQLDialect dialect = QueueDialect();
     const TVBoundSQL sql = oneDevice ? BuildQueueSQL(QueueDevice, QString(), rowLimit, dialect, deviceCode, 0)
                                      : BuildQueueSQL(QueueAllDevices, QString(), rowLimit, dialect, QString(), 0);
-    QSqlQuery query(Database());
-    if (!RunQuery(query, sql))
+    if (!RunQueueQuery(sql))
         return false;
+    QSqlQuery &query = *m_queueQuery;
 
     // Take the rows first: PostgreSQL streams a forward-only result and
     // loses it when the connection runs another query (the message loads).
@@ -45,6 +47,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         rows.push_back(query.record());
     if (query.lastError().isValid()) {
         SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the send queue broke off")));
+        m_queueQuery.reset();
         return false;
     }
     query.finish();
@@ -105,6 +108,38 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     if (rows.empty())
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
     return !rows.empty();
+}
+
+bool TVDBItemList_SMSOutboxRecipient::RunQueueQuery(const TVBoundSQL &sql)
+{
+    const QSqlDatabase db = Database();
+    const bool reusable = m_queueQuery && m_queueQueryText == sql.text &&
+                          m_queueQueryConnection == db.connectionName() && m_queueQuery->driver() &&
+                          m_queueQuery->driver()->isOpen();
+    if (!reusable) {
+        m_queueQuery.reset();
+        m_queueQuery.emplace(db);
+        m_queueQuery->setForwardOnly(true);
+        if (!m_queueQuery->prepare(sql.text)) {
+            SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot prepare the send queue")));
+            m_queueQuery.reset();
+            return false;
+        }
+        m_queueQueryText = sql.text;
+        m_queueQueryConnection = db.connectionName();
+    }
+    for (int i = 0; i < sql.values.size(); ++i) {
+        const QVariant &value = sql.values.at(i);
+        m_queueQuery->bindValue(i, value.metaType().id() == QMetaType::QDateTime
+                                       ? TVDBDateTime::ToDb(Driver(), value.toDateTime())
+                                       : value);
+    }
+    if (!m_queueQuery->exec()) {
+        SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot read the send queue")));
+        m_queueQuery.reset();
+        return false;
+    }
+    return true;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent, bool unfinished)
