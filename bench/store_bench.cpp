@@ -4,12 +4,15 @@
 // Data: 100,000 messages x 10 recipients = 1,000,000 OUTBOXRECIPIENT rows over
 // 8 devices. One message in 20 is still in the Outbox (folder 1), the rest are
 // archived with a finished OUTBOXLOG row per recipient, so each device has
-// about 6,000 due recipients among a million. INBOX holds 1,000,000 received
-// PDUs. The query plans are printed to stderr before the runs.
+// about 6,000 due recipients among a million (a third of them tried once
+// already). INBOX holds 1,000,000 received PDUs. The query plans are printed
+// to stderr before the runs.
 
 #include "store/db_connection.h"
 #include "store/db_statement.h"
+#include "store/inbox_adapter.h"
 #include "store/queuesql.h"
+#include "store/sendqueue_adapter.h"
 #include "store/scratch_database.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +60,14 @@ void Exec(QSqlDatabase &db, const QString &sql)
         Fail(sql.left(200), q);
 }
 
+// Creation time of message i: one message a second from New Year on.
+QString CreatedExpression(const BenchDb &b)
+{
+    if (b.postgres)
+        return QStringLiteral("TIMESTAMP '2026-01-01 00:00:00' + i * INTERVAL '1 second'");
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','2026-01-01 00:00:00','+' || i || ' seconds')");
+}
+
 // A row source "s(i)" counting from 0 to n - 1.
 QString Series(const BenchDb &b, int n)
 {
@@ -77,11 +88,13 @@ void Fill(BenchDb &b)
     Exec(db, QStringLiteral("INSERT INTO CONTACTGROUPMEMBER(CONTACTGROUPID,CONTACTID) "
                             "SELECT 'G' || (i % 10), 'C' || i FROM %1")
                  .arg(Series(b, 50)));
-    Exec(db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,DEVICECODE,PRIORITY,SCHEDULEDSENT) "
+    Exec(db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,DEVICECODE,PRIORITY,SCHEDULEDSENT,"
+                            "CREATEDDATE) "
                             "SELECT 'M' || i, 'Message number ' || i, CASE WHEN i % 20 = 0 THEN 1 ELSE 2 END, "
-                            "'GSM' || ((i / 20) % %2), i % 3, 0 FROM %1")
+                            "'GSM' || ((i / 20) % %2), i % 3, 0, %3 FROM %1")
                  .arg(Series(b, kMessages))
-                 .arg(kDevices));
+                 .arg(kDevices)
+                 .arg(CreatedExpression(b)));
     // Recipient j of message i: numbers, one contact; every hundredth message
     // also addresses a group instead of its last number.
     Exec(db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,RECIPIENTTYPE) "
@@ -187,6 +200,42 @@ void BM_DeviceQueue(benchmark::State &state, BenchDb *b, SQLDialect dialect)
     state.counters["rows"] = rows;
 }
 
+// The engine's path: the queue text, the message of every row, the commands.
+void BM_LoadSendCommands(benchmark::State &state, BenchDb *b)
+{
+    TVDBItemList_SMSOutboxRecipient queue;
+    queue.SetConnection(b->db);
+    int commands = 0;
+    for (auto _ : state) {
+        TVItemList list;
+        if (!queue.LoadSendCommands(list, 128, QStringLiteral("GSM3"), true, QStringLiteral(" -- sig"))) {
+            state.SkipWithError(qPrintable(queue.GetLastError().text));
+            break;
+        }
+        commands = list.GetCount();
+    }
+    state.counters["commands"] = commands;
+}
+
+void BM_IsDuplicatePDU(benchmark::State &state, BenchDb *b)
+{
+    TVDBItemList_SMSInbox inbox;
+    inbox.SetConnection(b->db);
+    int i = 0;
+    int found = 0;
+    for (auto _ : state) {
+        const int n = (i++ * 7919) % kInboxRows;
+        const QByteArray pdu = QByteArray(kPduPrefix) + QByteArray::number(10000000 + (i % 2 ? n : kInboxRows + n));
+        const auto result = inbox.IsDuplicatePDU(pdu);
+        if (result == TVDBItemList_SMSInbox::DuplicateTest::Failed) {
+            state.SkipWithError(qPrintable(inbox.GetLastError().text));
+            break;
+        }
+        found += result == TVDBItemList_SMSInbox::DuplicateTest::Duplicate ? 1 : 0;
+    }
+    state.counters["found"] = found;
+}
+
 void BM_InboxDuplicate(benchmark::State &state, BenchDb *b)
 {
     QSqlQuery q(b->db);
@@ -227,6 +276,10 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
         connection = server + QStringLiteral(";Schema=") + b->schema;
     } else {
         const QString file = TempDir().filePath(QStringLiteral("bench.db"));
+        if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_KEEP")) {
+            TempDir().setAutoRemove(false);
+            std::fprintf(stderr, "SQLite database kept at %s\n", qPrintable(file));
+        }
         if (!TVScratchDatabase::CreateSQLite(file, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error)) {
             std::fprintf(stderr, "SQLite: %s\n", qPrintable(error));
             std::abort();
@@ -250,7 +303,12 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/no_dialect")), BM_DeviceQueue, raw,
                                  SQLDialect::None)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/InboxDuplicate")), BM_InboxDuplicate, raw)
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/LoadSendCommands128")), BM_LoadSendCommands, raw)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/InboxDuplicate/prepared_once")), BM_InboxDuplicate,
+                                 raw)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/IsDuplicatePDU")), BM_IsDuplicatePDU, raw)
         ->Unit(benchmark::kMicrosecond);
     Databases().push_back(std::move(b));
 }
@@ -272,7 +330,8 @@ int main(int argc, char **argv)
     for (auto &b : Databases()) {
         b->connection.Close();
         QString error;
-        if (b->postgres)
+        // QUELVO_BENCH_KEEP leaves the filled schema for a look with psql.
+        if (b->postgres && qEnvironmentVariableIsEmpty("QUELVO_BENCH_KEEP"))
             TVScratchDatabase::DropPostgreSQLSchema(b->server, b->schema, error);
     }
     Databases().clear();

@@ -72,7 +72,9 @@ CREATE TABLE OUTBOXRECIPIENT (
     RECIPIENT          TEXT,
     RECIPIENTTYPE      INTEGER NOT NULL DEFAULT 0   -- 0 number, 1 CONTACTID, 2 CONTACTGROUPID
 );
-CREATE INDEX IX_OUTBOXRECIPIENT_OUTBOXID ON OUTBOXRECIPIENT (OUTBOXID);
+-- Recipients of a message, and the send queue's per-kind branches (numbers,
+-- contacts, groups): each finds only its own kind of row per message.
+CREATE INDEX IX_OUTBOXRECIPIENT_OUTBOXID ON OUTBOXRECIPIENT (OUTBOXID, RECIPIENTTYPE);
 
 -- Send log: one row per recipient and destination (a group gives one per member).
 CREATE TABLE OUTBOXLOG (

@@ -112,6 +112,13 @@ bool TVDBConnection::ApplySessionSettings(QSqlDatabase &db, const TVDBConnection
         // cannot switch (read-only media) still works in its own mode.
         if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             qWarning("SQLite database keeps its journal mode: %s", qPrintable(query.lastError().text()));
+        // The engine walks the outbox and log indexes once a second per
+        // device; with the default 2 MB page cache every pass reads those
+        // pages from the operating system again.
+        if (!query.exec(QStringLiteral("PRAGMA cache_size=-32768"))) {
+            m_error = TVDBError::From(query.lastError(), QStringLiteral("cannot set the page cache size"));
+            return false;
+        }
         return true;
     }
 

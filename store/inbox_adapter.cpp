@@ -1,6 +1,7 @@
 #include "store/inbox_adapter.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <chrono>
 
@@ -177,7 +178,7 @@ bool TVDBItemList_SMSInbox::LoadMessageWithParts(const QString &id, TVItemList_S
         while (read < rowLimit && query.next()) {
             ++read;
             auto part = std::make_unique<TGSMSInbox>();
-            if (!ReadQueryRow(query, part.get()))
+            if (!ReadRecord(query.record(), part.get()))
                 continue;
             const QDateTime stamp = part->GetSMSCTimeStamp();
             const bool inWindow = centre.isValid()

@@ -5,6 +5,7 @@
 #include "store/sqltext.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -157,7 +158,7 @@ bool TVDBItemList_OutboxRecipient::OpenRecipientsOfOutbox(const QString &outboxI
     while ((rowLimit <= 0 || read < rowLimit) && query.next()) {
         ++read;
         auto r = std::make_unique<TGOutboxRecipient>();
-        if (ReadQueryRow(query, r.get()))
+        if (ReadRecord(query.record(), r.get()))
             list.Add(std::move(r));
     }
     if (query.lastError().isValid()) {

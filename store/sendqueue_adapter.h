@@ -5,6 +5,9 @@
 #include "store/queuesql.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+
+#include <optional>
 
 // The send queue: a read-only query adapter over OUTBOXMASTER,
 // OUTBOXRECIPIENT, PHONEBOOK, CONTACTGROUP(MEMBER) and OUTBOXLOG whose rows
@@ -45,6 +48,11 @@ public:
     // data), its template tags filled for the recipient when the message
     // uses them. A row whose message cannot be loaded or whose tags cannot be
     // filled is skipped. True when the queue gave at least one row.
+    //
+    // The queue statement stays prepared in the adapter for the next call on
+    // the same connection: PostgreSQL then stops planning the six-branch
+    // union on every device step. Keep one adapter per connection for that,
+    // and free it before the connection closes.
     bool LoadSendCommands(TVItemList &list, int rowLimit, const QString &deviceCode, bool oneDevice,
                           const QString &signature, const QString &leadingText = QString());
 
@@ -73,5 +81,11 @@ private:
     // one the connection's driver is known to speak.
     SQLDialect QueueDialect() const;
 
+    // Runs the queue text, reusing the prepared statement when it fits.
+    bool RunQueueQuery(const TVBoundSQL &sql);
+
     QDateTime m_fixedNow;
+    std::optional<QSqlQuery> m_queueQuery;
+    QString m_queueQueryText;
+    QString m_queueQueryConnection;
 };

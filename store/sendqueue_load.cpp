@@ -6,15 +6,18 @@
 #include "core/contact.h"
 #include "core/gsms_outbox_master.h"
 #include "core/sendcommand.h"
-#include "core/sms_tag.h"
+#include "store/db_datetime.h"
 #include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
+#include "store/outbox_tags.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -33,9 +36,9 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     const SQLDialect dialect = QueueDialect();
     const TVBoundSQL sql = oneDevice ? BuildQueueSQL(QueueDevice, QString(), rowLimit, dialect, deviceCode, 0)
                                      : BuildQueueSQL(QueueAllDevices, QString(), rowLimit, dialect, QString(), 0);
-    QSqlQuery query(Database());
-    if (!RunQuery(query, sql))
+    if (!RunQueueQuery(sql))
         return false;
+    QSqlQuery &query = *m_queueQuery;
 
     // Take the rows first: PostgreSQL streams a forward-only result and
     // loses it when the connection runs another query (the message loads).
@@ -44,6 +47,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         rows.push_back(query.record());
     if (query.lastError().isValid()) {
         SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the send queue broke off")));
+        m_queueQuery.reset();
         return false;
     }
     query.finish();
@@ -52,20 +56,29 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     masters.SetConnection(Database());
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
-    const TVSMSTag tags;
+    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages; // null: could not be loaded
 
     for (const QSqlRecord &record : rows) {
         TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
             continue;
-        // A fresh message per row: a row whose message vanished since the
-        // query ran is skipped rather than sent with the previous text.
-        auto master = std::make_unique<TGSMSOutboxMaster>();
-        master->SetID(row.Text(QStringLiteral("OUTBOXID"), QString()));
-        if (!masters.Load(master.get())) {
-            SetError(masters.GetLastError());
-            continue;
+        // Each message is loaded once per call, into an object of its own: a
+        // row whose message vanished since the query ran is skipped rather
+        // than sent with another message's text.
+        const QString outboxId = row.Text(QStringLiteral("OUTBOXID"), QString());
+        auto known = messages.find(outboxId);
+        if (known == messages.end()) {
+            auto master = std::make_unique<TGSMSOutboxMaster>();
+            master->SetID(outboxId);
+            if (!masters.Load(master.get())) {
+                SetError(masters.GetLastError());
+                master.reset();
+            }
+            known = messages.emplace(outboxId, std::move(master)).first;
         }
+        const TGSMSOutboxMaster *master = known->second.get();
+        if (!master)
+            continue;
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
         if (!ReadItem(row, recipient.get()))
             continue;
@@ -79,7 +92,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             // A number not in the phonebook keeps a contact with the number
             // only: its tags become empty values.
             phonebook.FindByMobileNumber(recipient->GetContact());
-            const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
+            const TVTagResult filled = ApplyOutboxTagsFor(*recipient, recipient->GetContact());
             if (!filled.ok) {
                 SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
                                                   .arg(master->GetID(), filled.error));
@@ -95,6 +108,38 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     if (rows.empty())
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
     return !rows.empty();
+}
+
+bool TVDBItemList_SMSOutboxRecipient::RunQueueQuery(const TVBoundSQL &sql)
+{
+    const QSqlDatabase db = Database();
+    const bool reusable = m_queueQuery && m_queueQueryText == sql.text &&
+                          m_queueQueryConnection == db.connectionName() && m_queueQuery->driver() &&
+                          m_queueQuery->driver()->isOpen();
+    if (!reusable) {
+        m_queueQuery.reset();
+        m_queueQuery.emplace(db);
+        m_queueQuery->setForwardOnly(true);
+        if (!m_queueQuery->prepare(sql.text)) {
+            SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot prepare the send queue")));
+            m_queueQuery.reset();
+            return false;
+        }
+        m_queueQueryText = sql.text;
+        m_queueQueryConnection = db.connectionName();
+    }
+    for (int i = 0; i < sql.values.size(); ++i) {
+        const QVariant &value = sql.values.at(i);
+        m_queueQuery->bindValue(i, value.metaType().id() == QMetaType::QDateTime
+                                       ? TVDBDateTime::ToDb(Driver(), value.toDateTime())
+                                       : value);
+    }
+    if (!m_queueQuery->exec()) {
+        SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot read the send queue")));
+        m_queueQuery.reset();
+        return false;
+    }
+    return true;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent, bool unfinished)
