@@ -162,8 +162,8 @@ TEST_F(DeviceOnSimulator, SlowModemInSmallChunksNeverTimesOut)
 {
     // Each reply takes longer than the command time-out, but every chunk
     // comes well within it.
-    m_timing.timeoutScale = 0.005;  // 100 ms
-    m_sim.SetChunking(4, ms(20));
+    m_timing.timeoutScale = 0.0075;  // 150 ms; "AT+CGMM" alone takes 210 ms
+    m_sim.SetChunking(8, ms(60));
     m_sim.SetReplyDelay(ms(30));
     ASSERT_TRUE(Handshake());
     EXPECT_TRUE(m_device->IsPortOpen());
