@@ -88,6 +88,18 @@ void ModemSimulator::PushUnsolicited(const QByteArray &bytes)
     WakeUp();
 }
 
+int ModemSimulator::DeliverMessage(const QByteArray &storage, const QByteArray &hexPdu)
+{
+    const int index = WithModem([&](SimulatedModem &m) { return m.StoreMessage(storage, hexPdu); });
+    PushUnsolicited(SimulatedModem::NewMessageIndication(storage, index));
+    return index;
+}
+
+void ModemSimulator::DeliverStatusReport(const QByteArray &hexPdu)
+{
+    PushUnsolicited(SimulatedModem::StatusReportIndication(hexPdu));
+}
+
 void ModemSimulator::HangUp()
 {
     {
