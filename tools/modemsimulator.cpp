@@ -20,6 +20,10 @@ bool ModemSimulator::Start(QString *error)
     };
     if (m_running.load())
         return true;
+    // A line that hung up leaves its thread finished but not joined.
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseAll();
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
         return fail("posix_openpt");

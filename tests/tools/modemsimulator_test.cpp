@@ -131,6 +131,12 @@ TEST(ModemSimulator, HangUpClosesTheLine)
     for (int i = 0; i < 100 && sim.IsRunning(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(sim.IsRunning());
+
+    // The same simulator comes back on a new line.
+    ASSERT_TRUE(sim.Start());
+    HostLine again(sim.SlavePath());
+    again.Write("AT\r");
+    EXPECT_TRUE(again.ReadUntil("OK\r\n", 2s).endsWith("OK\r\n"));
 }
 
 }  // namespace
