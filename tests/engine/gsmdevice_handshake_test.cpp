@@ -70,12 +70,16 @@ TEST_F(DeviceOnSimulator, PredefinedStorageListWinsOverTheReportedOne)
 
 TEST_F(DeviceOnSimulator, ExtraInitLinesRunBetweenTheTwoEchoCommands)
 {
+    // Driver settings ride in the same text and reach the modem as "AT";
+    // a value that is not a number changes nothing.
     m_settings.GetCommPortSettings().SetExtraInitializationCommand(
-        "AT+CSCS=\"GSM\"\r\nSMSPARAMEXECINTERVAL=1000\r\n\r\n");
+        "AT+CSCS=\"GSM\"\r\nSMSPARAMEXECINTERVAL=1000\r\nSMSPARAMCGMS2TIMEOUT=soon\r\n"
+        "SMSPARAMCGMS2TIMEOUT=45000\r\n\r\n");
     ASSERT_TRUE(Handshake());
-    const QList<QByteArray> start = Commands().mid(0, 6);
-    EXPECT_EQ(start, (QList<QByteArray>{"AT", "ATE1", "AT+CSCS=\"GSM\"", "AT", "ATE1", "AT+CGMM"}));
+    const QList<QByteArray> start = Commands().mid(0, 8);
+    EXPECT_EQ(start, (QList<QByteArray>{"AT", "ATE1", "AT+CSCS=\"GSM\"", "AT", "AT", "AT", "ATE1", "AT+CGMM"}));
     EXPECT_EQ(m_device->GetLoopSleep(), 1000);
+    EXPECT_EQ(m_device->GetPDUTimeout(), 45000);
     EXPECT_EQ(m_status.GetDeviceState(), dsReady);
 }
 
