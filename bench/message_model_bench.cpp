@@ -45,9 +45,13 @@ BENCHMARK(BM_Ucs2TenParts);
 void BM_InboxStoreGetters(benchmark::State &state)
 {
     TGSMSInbox m;
-    // Part 2 of 3, 7-bit, sender +491701234567.
-    m.SetPDU("07919471214365F7440C9194711032547600005230214105408010050003"
-             "2A0302C8329BFD06");
+    // The second of three parts, 7-bit "hello you", sender +491701234567.
+    m.SetPDU("07919471214365F7440C919471103254760000523021410540801005000"
+             "32A0302D06536FB0DCABFEB");
+    if (m.GetMessage() != QStringLiteral("hello you") || m.GetPartNumber() != 2) {
+        state.SkipWithError("sample PDU does not decode");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(m.GetMobileNumber());
         benchmark::DoNotOptimize(m.GetMessage());

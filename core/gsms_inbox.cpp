@@ -208,8 +208,12 @@ QString TGSMSInbox::DecodeTextSkipNul(bool &decoded) const { return WithoutNul(D
 
 QString TGSMSInbox::GetMessage() const
 {
+    // The text that is stored and shown: U+0000 (zero bytes of 8-bit data)
+    // is left out, since PostgreSQL refuses it in text columns and a
+    // message that cannot be stored would be read from the modem forever.
+    // DecodeText keeps it for whoever needs the data as it came.
     bool decoded = false;
-    return DecodeText(decoded);
+    return DecodeTextSkipNul(decoded);
 }
 
 QString TGSMSInbox::GetFullText() const { return m_fullText.isEmpty() ? GetMessage() : m_fullText; }

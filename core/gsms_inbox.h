@@ -31,6 +31,7 @@ public:
     void SetPDU(const QByteArray &pdu) override { m_pdu = pdu; }
     QByteArray GetPDU() const override { return m_pdu; }
     void SetMessage(const QString &) override {}
+    // DecodeTextSkipNul: the text as stored in SMSMESSAGE.
     QString GetMessage() const override;
     void SetLongSMS(bool) override {}
     bool GetLongSMS() const override;

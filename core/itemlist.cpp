@@ -19,8 +19,11 @@ bool TVItemList::Add(TVBase *item)
 
 bool TVItemList::Add(std::unique_ptr<TVBase> item)
 {
-    if (Contains(item.get()))
-        return false; // the caller's unique_ptr frees it: this list never owned it
+    if (Contains(item.get())) {
+        // The very same object is already ours: keep it, do not free it here.
+        (void)item.release();
+        return false;
+    }
     m_items.push_back(item.release());
     return true;
 }

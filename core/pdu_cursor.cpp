@@ -30,5 +30,5 @@ void TPduCursor::Fail(const QString &why)
     if (m_corrupted)
         return;
     m_corrupted = true;
-    m_error = QStringLiteral("corrupted: ") + why;
+    m_reason = why;
 }

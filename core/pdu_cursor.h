@@ -25,8 +25,10 @@ public:
     qsizetype Position() const { return m_pos; }
 
     bool Corrupted() const { return m_corrupted; }
-    // "corrupted: <field> ..." after the failing read, empty before.
-    const QString &ErrorText() const { return m_error; }
+    // "corrupted: <reason>" after the failing read, empty before.
+    QString ErrorText() const { return m_corrupted ? QStringLiteral("corrupted: ") + m_reason : QString(); }
+    // The reason alone ("TP-UD needs 5 octet(s) at octet 27, 2 left").
+    const QString &Reason() const { return m_reason; }
 
     // Marks the data corrupted for a reason found by the parser (a length
     // field out of range, say); later reads fail.
@@ -36,5 +38,5 @@ private:
     QByteArray m_octets;
     qsizetype m_pos = 0;
     bool m_corrupted = false;
-    QString m_error;
+    QString m_reason;
 };

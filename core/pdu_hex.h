@@ -24,8 +24,8 @@ QByteArray FromOctets(const QByteArray &octets);
 // Two upper-case digits of value (0..255).
 QByteArray Octet(int value);
 
-// True when every character is a hex digit
-// of either case (an empty text passes).
+// True when every character is a hex digit of either case (an empty text
+// passes).
 bool IsHex(const QByteArray &text);
 
 } // namespace PduHex

@@ -127,6 +127,18 @@ void TVProgramSettings::SetLastErrorText(const QString &text)
     m_lastErrorText = text;
 }
 
+QStringList TVProgramSettings::GetLoadWarnings() const
+{
+    auto lock = Lock();
+    return m_loadWarnings;
+}
+
+void TVProgramSettings::SetLoadWarnings(const QStringList &warnings)
+{
+    auto lock = Lock();
+    m_loadWarnings = warnings;
+}
+
 // ---------------------------------------------------------------------------
 
 TVProgramSettings_Vantrel20::TVProgramSettings_Vantrel20()
@@ -187,18 +199,22 @@ bool TVProgramSettings_Vantrel20::LoadFromRegistry(const QString &fileName, TVPr
         SetLastErrorText(QStringLiteral("no settings for ") + GetRegistryKeyPath() + QStringLiteral(" in ") + fileName);
         return false;
     }
+    const QSet<QString> cutKeys = TVSettingsFile::FindCutValues(fileName);
+    QStringList warnings;
     {
         auto lock = target.Lock();
-        LoadValues(settings, target);
+        LoadValues(settings, cutKeys, warnings, target);
     }
     SetLastErrorText(QString());
+    SetLoadWarnings(warnings);
     return true;
 }
 
-void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, TVProgramSettings_Vantrel20 &target) const
+void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const QSet<QString> &cutKeys, QStringList &warnings,
+                                             TVProgramSettings_Vantrel20 &target) const
 {
     {
-        const TVSettingsValueReader reader(settings);
+        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
         reader.ReadText(kInstallDir, target.m_installDir);
         reader.ReadText(kReplySMSDefaultDeviceCode, target.m_replySMSDefaultDeviceCode);
         reader.ReadInteger(kReplySMSMode, target.m_replySMSMode);
@@ -220,7 +236,7 @@ void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, TVProgramSetti
 
     settings.beginGroup(kServicesGroup);
     {
-        const TVSettingsValueReader reader(settings);
+        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
         TVCorvaneSettings_Server &server = *target.m_serverSettings;
         readDatabase(reader, server.GetDBConnectionSettings());
         readLink(reader, server);
@@ -235,7 +251,7 @@ void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, TVProgramSetti
 
     settings.beginGroup(kClientServicesGroup);
     {
-        const TVSettingsValueReader reader(settings);
+        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
         TVCorvaneSettings_Client &client = *target.m_clientSettings;
         QString host = client.GetSMSServerHost();
         if (reader.ReadText(kSMSServerHost, host))

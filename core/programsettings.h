@@ -5,7 +5,9 @@
 #include "core/servicesettings.h"
 #include "core/settingsfile.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -47,6 +49,9 @@ public:
 
     // The text of the last failed load or save; empty after a success.
     QString GetLastErrorText() const;
+    // Values the last successful load refused for their form in the file
+    // (one line each, for the log); the fields kept their previous values.
+    QStringList GetLoadWarnings() const;
 
     [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() const
     {
@@ -56,6 +61,7 @@ public:
 protected:
     TVProgramSettings(const QString &productTitle, int major, int minor, int build);
     void SetLastErrorText(const QString &text);
+    void SetLoadWarnings(const QStringList &warnings);
 
     QString m_installDir;
     mutable std::recursive_mutex m_lock;
@@ -67,6 +73,7 @@ private:
     QString m_productTitle;
     QString m_registryKeyPath;
     QString m_lastErrorText;
+    QStringList m_loadWarnings;
 };
 
 // What a database connection thread needs, read in one go under the lock.
@@ -172,7 +179,8 @@ protected:
     void SetServiceModeAllowed(bool value) { m_serviceModeAllowed = value; }
 
 private:
-    void LoadValues(QSettings &settings, TVProgramSettings_Vantrel20 &target) const;
+    void LoadValues(QSettings &settings, const QSet<QString> &cutKeys, QStringList &warnings,
+                    TVProgramSettings_Vantrel20 &target) const;
     void SaveValues(QSettings &settings) const;
 
     TVSettingsScope m_scope = TVSettingsScope::System;

@@ -93,10 +93,23 @@ bool TVSettingsValueReader::ReadFlag(const QString &name, bool &target) const
     return true;
 }
 
+QString TVSettingsValueReader::FullKey(const QString &name) const
+{
+    const QString group = m_settings.group();
+    return group.isEmpty() ? name : group + u'/' + name;
+}
+
 bool TVSettingsValueReader::ReadText(const QString &name, QString &target) const
 {
     if (!m_settings.contains(name))
         return false;
+    if (m_cutKeys && m_cutKeys->contains(FullKey(name))) {
+        if (m_warnings)
+            m_warnings->append(QStringLiteral("%1: the value holds an unquoted \";\" and would be cut there; "
+                                              "enclose it in double quotes. Value ignored.")
+                                   .arg(FullKey(name)));
+        return false;
+    }
     return ToText(m_settings.value(name), target);
 }
 
@@ -147,6 +160,72 @@ TVSettingsFile::Status TVSettingsFile::PrepareForWriting(const QString &fileName
     }
     file.close();
     return Status::Ok;
+}
+
+namespace {
+
+// Key or section text as QSettings writes it: "%XX" escapes and "\" for "/".
+QString decodeIniName(const QString &raw)
+{
+    QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(raw.trimmed().toUtf8()));
+    name.replace(u'\\', u'/');
+    return name;
+}
+
+// True when an unquoted ";" follows unquoted text in the raw value.
+bool valueIsCut(QStringView value)
+{
+    bool inQuotes = false;
+    bool unquotedText = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value[i];
+        if (inQuotes) {
+            if (ch == u'\\')
+                ++i; // escaped character inside quotes
+            else if (ch == u'"')
+                inQuotes = false;
+            continue;
+        }
+        if (ch == u'"')
+            inQuotes = true;
+        else if (ch == u';')
+            return unquotedText;
+        else if (!ch.isSpace())
+            unquotedText = true;
+    }
+    return false;
+}
+
+} // namespace
+
+QSet<QString> TVSettingsFile::FindCutValues(const QString &fileName)
+{
+    QSet<QString> cut;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return cut;
+    QString section;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString &rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            section = decodeIniName(line.mid(1, close < 0 ? -1 : close - 1));
+            if (section.compare(u"General", Qt::CaseInsensitive) == 0)
+                section.clear();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        if (!valueIsCut(QStringView(line).mid(eq + 1)))
+            continue;
+        const QString key = decodeIniName(line.left(eq));
+        cut.insert(section.isEmpty() ? key : section + u'/' + key);
+    }
+    return cut;
 }
 
 bool TVSettingsFile::RestrictPermissions(const QString &fileName)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QSettings;
@@ -26,9 +28,18 @@ public:
 // wrong kind leaves the target as it was. The file is INI text, so an integer
 // is any value that parses as a 32-bit decimal number (an unsigned one above
 // 2^31-1 wraps as a DWORD would); a flag is on for every integer but 0.
+//
+// cutKeys (full key paths, see TVSettingsFile::FindCutValues) names text
+// values that the file holds with an unquoted ";": QSettings reads only the
+// part before it, so such a value is refused like one of the wrong kind, and
+// a line goes into warnings.
 class TVSettingsValueReader {
 public:
-    explicit TVSettingsValueReader(const QSettings &settings) : m_settings(settings) {}
+    explicit TVSettingsValueReader(const QSettings &settings, const QSet<QString> *cutKeys = nullptr,
+                                   QStringList *warnings = nullptr)
+        : m_settings(settings), m_cutKeys(cutKeys), m_warnings(warnings)
+    {
+    }
 
     bool ReadInteger(const QString &name, int &target) const;
     bool ReadFlag(const QString &name, bool &target) const;
@@ -41,7 +52,11 @@ public:
     static bool ToText(const QVariant &value, QString &target);
 
 private:
+    QString FullKey(const QString &name) const;
+
     const QSettings &m_settings;
+    const QSet<QString> *m_cutKeys;
+    QStringList *m_warnings;
 };
 
 // Opening and saving the file. Loading never asks for write access; saving
@@ -57,6 +72,14 @@ public:
     static Status CheckReadable(const QString &fileName);
     // Creates the folder and, when absent, an empty file with mode 0600.
     static Status PrepareForWriting(const QString &fileName, QString *errorText);
+    // Keys (full paths as QSettings names them, "Group/Sub/Name") whose
+    // value line holds a ";" outside double quotes after some unquoted text.
+    // In an INI file ";" starts a comment, so a hand-written
+    //   DBConnectionString=Driver=QPSQL;Host=db;Password=x
+    // reads back as "Driver=QPSQL" alone; the value must be quoted. A
+    // comment after a quoted value ("x" ; note) is fine. Empty when the file
+    // cannot be read.
+    static QSet<QString> FindCutValues(const QString &fileName);
     // Removes group-write and every "other" bit from an existing file.
     static bool RestrictPermissions(const QString &fileName);
     static QString StatusText(Status status);

@@ -88,7 +88,7 @@ bool readUserData(TPduCursor &cursor, TSMSDeliverPdu &pdu)
         const std::optional<unsigned char> udhl = headerCursor.ReadOctet("UDHL");
         const std::optional<QByteArray> body = udhl ? headerCursor.ReadOctets(*udhl, "user-data header") : std::nullopt;
         if (!body) {
-            cursor.Fail(headerCursor.ErrorText().mid(QStringLiteral("corrupted: ").size()));
+            cursor.Fail(headerCursor.Reason());
             return false;
         }
         // For 7-bit the header must lie inside the septets that TP-UDL counts.

@@ -5,6 +5,7 @@
 #include "core/gsms_outbox_recipient.h"
 #include "core/pdu_type.h"
 #include "core/string_op.h"
+#include "core/tag_binder.h"
 #include "core/tableinstance.h"
 #include "core/util.h"
 
@@ -151,13 +152,13 @@ TVTagResult TVSMSTag::ApplyOutboxTags(const TGSMSOutboxRecipient &recipient, con
     return ExpandTags(recipient.GetMessage(), rules);
 }
 
-TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &message, bool sqlQuoted) const
+std::vector<TVTagRule> TVSMSTag::InboxRules(const TGSMSInbox &message, bool sqlQuoted)
 {
     const auto quoted = [sqlQuoted](const QString &value) -> Value {
         return sqlQuoted ? TVUtil::DoubleQuotes(value) : value;
     };
     const TGSMSInbox *m = &message;
-    std::vector<TVTagRule> rules = {
+    return {
         Rule(tiInboxMobileNumber, [=]() { return quoted(m->GetMobileNumber()); }),
         Rule(tiInboxMessage, [=]() { return quoted(m->GetFullText()); }),
         Rule(tiInboxSMSCNumber, [=]() { return quoted(m->GetSMSC()); }),
@@ -181,5 +182,14 @@ TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &mess
         {kParsingStart, true,
          [=](QStringView parameters) { return quoted(ParsingTagValue(parameters, m->GetFullText())); }},
     };
-    return ExpandTags(text, rules);
+}
+
+TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &message, bool sqlQuoted) const
+{
+    return ExpandTags(text, InboxRules(message, sqlQuoted));
+}
+
+TVTagBoundSQL TVSMSTag::ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const
+{
+    return BindTags(statement, InboxRules(message, false));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base.h"
+#include "core/tag_binder.h"
 #include "core/tag_expander.h"
 
 #include <QDateTime>
@@ -74,6 +75,11 @@ public:
     // quotes; a script should still keep received text inside quotes.
     TVTagResult ApplyInboxTags(const QString &text, const TGSMSInbox &message, bool sqlQuoted) const;
 
+    // One SQL statement with the received-message tags turned into bound
+    // parameters (see BindTags): what a task should run instead of the
+    // quoted text, since a sender controls every character of its SMS.
+    TVTagBoundSQL ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const;
+
     // A date-time in the system's regional short form: the time alone for a
     // value on day zero, the date alone at midnight, otherwise both; empty
     // for a null value.
@@ -86,4 +92,7 @@ public:
     // given); the whole text for any field when it holds no separator; empty
     // when the field number is not a decimal number.
     static QString ParsingTagValue(QStringView parameters, const QString &fullText);
+
+private:
+    static std::vector<TVTagRule> InboxRules(const TGSMSInbox &message, bool sqlQuoted);
 };

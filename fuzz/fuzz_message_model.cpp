@@ -58,6 +58,13 @@ void FuzzReceived(const QByteArray &hex)
     }
     bool complete = false;
     (void)TGSMSInbox::JoinPartTexts(parts, complete);
+    // The received text as a task statement: binding must keep one value
+    // per placeholder it writes.
+    const TVSMSTag tags;
+    const TVBoundSQL bound = tags.ApplyInboxTagsBound(QString::fromLatin1(hex) + QStringLiteral(" '<#INBOXMESSAGE>'"),
+                                                      *parts.GetItem(0));
+    if (bound.ok && bound.sql.count(QLatin1Char('?')) < bound.values.size())
+        std::abort();
     (void)ParseConcatHeader(hex, true);
     (void)ParseConcatHeader(hex, false);
 }
@@ -86,6 +93,17 @@ void FuzzOutgoing(const QString &text, uint8_t options)
     (void)tags.ApplyOutboxTags(r, &contact);
 }
 
+void FuzzStatement(const QString &statement)
+{
+    TGSMSInbox message;
+    message.SetPDU(QByteArrayLiteral("07919471214365F7040C9194711032547600005230214105408002C834"));
+    const TVSMSTag tags;
+    const TVBoundSQL bound = tags.ApplyInboxTagsBound(statement, message);
+    if (bound.ok && bound.sql.count(QLatin1Char('?')) < bound.values.size())
+        std::abort();
+    (void)tags.ApplyInboxTags(statement, message, true);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -99,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzReceived(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)).toHex().toUpper());
     else if (mode & 2)
         FuzzReceived(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    else if (mode & 4)
+        FuzzStatement(Utf16Of(data, size));
     else
         FuzzOutgoing(Utf16Of(data, size), mode);
     return 0;

@@ -159,6 +159,7 @@ TEST(GsmAlphabet, DecodeWithoutCountGuessesPaddingButTheBoundedFormDoesNot)
     EXPECT_EQ(GSMDecode7Bit(eight), QStringLiteral("1234567")); // the 8th septet looks like fill
     EXPECT_EQ(GSMDecode7Bit(eight, 8), QStringLiteral("1234567@"));
 
+    EXPECT_EQ(GSMDecode7Bit(GSMEncode7Bit(QStringLiteral("A@"))), QStringLiteral("A@"));
     EXPECT_EQ(GSMDecode7Bit(GSMEncode7Bit(QStringLiteral("A@B"))), QStringLiteral("A@B"));
     EXPECT_EQ(GSMDecode7Bit(GSMEncode7Bit(QStringLiteral("A@@B"))), QStringLiteral("A@@B"));
     const QString beforeFormFeed = QStringLiteral("A@@\f");

@@ -121,6 +121,7 @@ TEST(TGSMSInbox, EightBitZeroBytesAndUndecodableData)
     bool decoded = false;
     EXPECT_EQ(m->DecodeText(decoded), QString("A") + QChar(0) + "B");
     EXPECT_EQ(m->DecodeTextSkipNul(decoded), "AB");
+    EXPECT_EQ(m->GetMessage(), "AB") << "the stored text never holds U+0000";
     bool isDeliver = false;
     EXPECT_EQ(m->GetUndecodedText(isDeliver), "410042");
 

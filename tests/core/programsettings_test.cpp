@@ -319,6 +319,40 @@ TEST(TVProgramSettings, HandWrittenFileWithUnquotedCommasAndMissingValues)
     EXPECT_EQ(rawValue(path, "EnableVisualNotification"), "1");
 }
 
+TEST(TVProgramSettings, UnquotedSemicolonInATextValueIsRefusedWithAWarning)
+{
+    // In an INI file ";" starts a comment: this connection string would be
+    // read as "Driver=QPSQL" alone and silently lose host and password.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quelvo.conf");
+    writeFile(path, "[SOFTWARE]\n"
+                    "Quelvo\\PC%20Vantrel\\2.5.8\\Services\\DBConnectionString=Driver=QPSQL;Host=db;Password=x\n"
+                    "Quelvo\\PC%20Vantrel\\2.5.8\\Client%20Services\\DBConnectionString=\"Driver=QPSQL;Host=db\" ; ok\n"
+                    "Quelvo\\PC%20Vantrel\\2.5.8\\Services\\LogFileName=/var/log/quelvo.log ;note\n"
+                    "Quelvo\\PC%20Vantrel\\2.5.8\\Services\\SMSServerPort=2100 ; numbers may carry a comment\n");
+    TVProgramSettings_Vantrel20 settings;
+    ASSERT_TRUE(settings.Load(path)) << settings.GetLastErrorText().toStdString();
+    const TVCorvaneSettings_Server &server = settings.GetServerSettings();
+    EXPECT_EQ(server.GetDBConnectionSettings().GetConnectionString(), "");
+    EXPECT_EQ(server.GetLogFileName(), "QUELVO258_LOG.txt");
+    EXPECT_EQ(server.GetSMSServerPort(), 2100);
+    EXPECT_EQ(settings.GetClientSettings().GetDBConnectionSettings().GetConnectionString(), "Driver=QPSQL;Host=db");
+    const QStringList warnings = settings.GetLoadWarnings();
+    ASSERT_EQ(warnings.size(), 2) << warnings.join("\n").toStdString();
+    EXPECT_TRUE(warnings[0].contains("Services/DBConnectionString"));
+    EXPECT_TRUE(warnings[1].contains("Services/LogFileName"));
+    EXPECT_FALSE(warnings.join(' ').contains("Password=x"));
+
+    // The program's own save quotes the value, and it loads whole.
+    settings.GetServerSettings().GetDBConnectionSettings().SetConnectionString("Driver=QPSQL;Host=db;Password=x");
+    ASSERT_TRUE(settings.SaveToRegistry(path));
+    TVProgramSettings_Vantrel20 reloaded;
+    ASSERT_TRUE(reloaded.Load(path));
+    EXPECT_EQ(reloaded.GetServerSettings().GetDBConnectionSettings().GetConnectionString(),
+              "Driver=QPSQL;Host=db;Password=x");
+    EXPECT_TRUE(reloaded.GetLoadWarnings().isEmpty());
+}
+
 TEST(TVProgramSettings, LoadDoesNotTouchTheFile)
 {
     QTemporaryDir dir;

@@ -1,0 +1,275 @@
+-- Quelvo database schema for PostgreSQL.
+-- The gateway programs never create or alter tables: run this once on an
+-- empty database (psql -d quelvo -f schema/postgresql.sql) before the first
+-- start. Table and column names are unquoted, so PostgreSQL folds them to
+-- lower case and every client may write them in any case.
+--
+-- Date-times are local wall-clock time in the `timestamp` type (without time
+-- zone); the gateway sets each session's TimeZone to the host's zone so that
+-- DEFAULT LOCALTIMESTAMP and the values it binds agree. NULL means "never".
+-- Flags are integers 0/1. Ids are GUID texts in braces.
+
+-- Received messages and delivery status reports.
+CREATE TABLE INBOX (
+    INBOXID        text PRIMARY KEY,
+    IMSI           text,
+    DEVICECODE     text,
+    SMSSTATUS      integer NOT NULL DEFAULT 0,   -- 0 unread, 1 read
+    SMSTYPE        integer NOT NULL DEFAULT 0,   -- folder: 0 inbox, 4 deleted, 7 report, 8 deleted report, 17 blocked
+    RECEIVEDDATE   timestamp DEFAULT LOCALTIMESTAMP,
+    PDU            text,
+    UDHI           text,
+    MESSAGEREF     text,
+    SMSC           text,
+    SMSCTIMESTAMP  timestamp,
+    ANUMBER        text,
+    FLASHSMS       integer NOT NULL DEFAULT 0,
+    LONGSMS        integer NOT NULL DEFAULT 0,
+    SMSMESSAGE     text,
+    REQUESTREPLY   integer NOT NULL DEFAULT 0,
+    CHARENCODING   integer NOT NULL DEFAULT 0
+);
+-- Duplicate test: the same PDU already in folder 0 or 7.
+CREATE INDEX IX_INBOX_PDU ON INBOX (PDU, SMSTYPE);
+-- History by sender, blocked-sender re-typing, long-message part search.
+CREATE INDEX IX_INBOX_ANUMBER ON INBOX (ANUMBER);
+-- Folder views newest first.
+CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, RECEIVEDDATE);
+
+-- Outgoing messages, one row per message. Applications queue an SMS by
+-- inserting one row here (SMSTYPE 1) and its OUTBOXRECIPIENT rows.
+CREATE TABLE OUTBOXMASTER (
+    OUTBOXID          text PRIMARY KEY,
+    SUBJECT           text,
+    SMSMESSAGE        text,
+    FLASHSMS          integer NOT NULL DEFAULT 0,
+    LONGSMS           integer NOT NULL DEFAULT 1,
+    CREATEDDATE       timestamp NOT NULL DEFAULT LOCALTIMESTAMP,
+    SMSTYPE           integer NOT NULL DEFAULT 1,   -- folder: 1 outbox, 2 archive, 3 template, 5 deleted, 6 draft
+    CHARENCODING      integer NOT NULL DEFAULT 3,   -- 0 GSM 7-bit, 1 8-bit, 2 UCS2, 3 automatic
+    PRIORITY          integer NOT NULL DEFAULT 0,   -- higher first
+    MAXRETRY          integer NOT NULL DEFAULT 3,
+    DEVICECODE        text,
+    SMSSTATUS         integer NOT NULL DEFAULT 0,
+    USEVARIABLE       integer NOT NULL DEFAULT 0,
+    STATUSREQUEST     integer NOT NULL DEFAULT 0,
+    REQUESTREPLY      integer NOT NULL DEFAULT 0,
+    VALIDITYPERIOD    integer NOT NULL DEFAULT 169,
+    SCHEDULE          timestamp,
+    SCHEDULEDSENT     integer NOT NULL DEFAULT 0,
+    LASTSENTDATE      timestamp,
+    USECUSTOMSMSC     integer NOT NULL DEFAULT 0,
+    CUSTOMSMSCNUMBER  text
+);
+-- Send queue: the due messages of one device in sending order.
+CREATE INDEX IX_OUTBOXMASTER_QUEUE ON OUTBOXMASTER
+    (SMSTYPE, DEVICECODE, PRIORITY DESC, SCHEDULEDSENT DESC, SCHEDULE, CREATEDDATE);
+CREATE INDEX IX_OUTBOXMASTER_FOLDER ON OUTBOXMASTER (SMSTYPE, CREATEDDATE);
+
+-- Recipients of an outgoing message: a number, a contact or a group.
+CREATE TABLE OUTBOXRECIPIENT (
+    OUTBOXRECIPIENTID  text PRIMARY KEY,
+    OUTBOXID           text NOT NULL,
+    COPY               integer NOT NULL DEFAULT 1,
+    RECIPIENT          text,
+    RECIPIENTTYPE      integer NOT NULL DEFAULT 0   -- 0 number, 1 CONTACTID, 2 CONTACTGROUPID
+);
+CREATE INDEX IX_OUTBOXRECIPIENT_OUTBOXID ON OUTBOXRECIPIENT (OUTBOXID);
+
+-- Send log: one row per recipient and destination (a group gives one per member).
+CREATE TABLE OUTBOXLOG (
+    OUTBOXRECIPIENTID  text NOT NULL,
+    CONTACTID          text,
+    SENT               integer NOT NULL DEFAULT 0,
+    RETRY              integer NOT NULL DEFAULT 0,
+    BNUMBER            text,
+    SMSMESSAGE         text,
+    CREATEDDATE        timestamp DEFAULT LOCALTIMESTAMP,
+    MODIFIEDDATE       timestamp,
+    DELIVERYREPORT     integer NOT NULL DEFAULT -1,
+    MESSAGEREF         text,
+    CONSTRAINT UQ_OUTBOXLOG_DESTINATION UNIQUE (OUTBOXRECIPIENTID, CONTACTID)
+);
+CREATE INDEX IX_OUTBOXLOG_MESSAGEREF ON OUTBOXLOG (MESSAGEREF);
+
+CREATE TABLE PHONEBOOK (
+    CONTACTID      text PRIMARY KEY,
+    CONTACTNAME    text,
+    MOBILENUMBER   text,
+    FIRSTNAME      text,
+    LASTNAME       text,
+    TITLE          text,
+    ORGANIZATION   text,
+    EMAIL          text,
+    STREETADDRESS  text,
+    CITY           text,
+    ZIPCODE        text,
+    COUNTRY        text,
+    FIELD1         text,
+    FIELD2         text,
+    FIELD3         text,
+    FIELD4         text,
+    FIELD5         text
+);
+CREATE INDEX IX_PHONEBOOK_MOBILENUMBER ON PHONEBOOK (MOBILENUMBER);
+CREATE INDEX IX_PHONEBOOK_CONTACTNAME ON PHONEBOOK (CONTACTNAME);
+
+CREATE TABLE CONTACTGROUP (
+    CONTACTGROUPID  text PRIMARY KEY,
+    CONTACTNAME     text NOT NULL,
+    MOBILENUMBER    text,
+    EMAIL           text,
+    STREETADDRESS   text,
+    CITY            text,
+    ZIPCODE         text,
+    COUNTRY         text,
+    CONSTRAINT UQ_CONTACTGROUP_NAME UNIQUE (CONTACTNAME)
+);
+
+CREATE TABLE CONTACTGROUPMEMBER (
+    CONTACTGROUPID  text NOT NULL,
+    CONTACTID       text NOT NULL,
+    CONSTRAINT PK_CONTACTGROUPMEMBER PRIMARY KEY (CONTACTGROUPID, CONTACTID)
+);
+CREATE INDEX IX_CONTACTGROUPMEMBER_CONTACTID ON CONTACTGROUPMEMBER (CONTACTID);
+
+-- Configured GSM devices. PREDEFLISTPHONEBOOKMEMORYTYPE holds the row id
+-- (a GUID text) by which the engine lists and loads devices.
+CREATE TABLE SMSSERVICE (
+    DEVICECODE                    text PRIMARY KEY,
+    PORTNAME                      text,
+    AUTOCONNECTMODE               integer,
+    BAUDRATE                      integer,
+    CONTROLDTR                    integer,
+    CONTROLRTS                    integer,
+    OUTCTSFLOW                    integer,
+    OUTDSRFLOW                    integer,
+    DSRSENSITIVITY                integer,
+    TXCONTINUEONOFF               integer,
+    XONXOFFIN                     integer,
+    XONXOFFOUT                    integer,
+    LOADINBOX                     integer,
+    ENABLESMSSEND                 integer,
+    EXTRAINITIALIZATIONCOMMAND    text,
+    STORELOADEDINBOXONDB          integer,
+    USEPREDEFSMSMEMORYTYPE        integer,
+    PREDEFLISTSMSMEMORYTYPE       text,
+    USEPREDEFPHONEBOOKMEMORYTYPE  integer,
+    PREDEFLISTPHONEBOOKMEMORYTYPE text,
+    MESSAGESIGNATURE              text
+);
+CREATE INDEX IX_SMSSERVICE_ROWID ON SMSSERVICE (PREDEFLISTPHONEBOOKMEMORYTYPE);
+
+-- Named SMS profiles.
+CREATE TABLE SMSPROFILE (
+    SMSPROFILEID      text PRIMARY KEY,
+    SMSPROFILENAME    text,
+    CUSTOMSMSCNUMBER  text,
+    FLASHSMS          integer,
+    LONGSMS           integer,
+    MAXRETRY          integer,
+    PRIORITY          integer,
+    REQUESTREPLY      integer,
+    CHARENCODING      integer,
+    STATUSREQUEST     integer,
+    USECUSTOMSMSC     integer,
+    USEVARIABLE       integer,
+    VALIDITYPERIOD    integer
+);
+CREATE INDEX IX_SMSPROFILE_NAME ON SMSPROFILE (SMSPROFILENAME);
+
+-- SMS tasks. INTERVAL is a span in days (fractions allowed).
+CREATE TABLE TASK (
+    TASKID                       text PRIMARY KEY,
+    CYCLETOLERANCE               integer,
+    CYCLETOLERANCEMODE           integer,
+    DBTASKCOMMANDTIMEOUT         integer,
+    DBTASKCONNECTIONSTRING       text,
+    DBTASKCONNECTIONTIMEOUT      integer,
+    DBTASKSQLSCRIPT              text,
+    DBTASKUSESERVERDBCONNECTION  integer,
+    ENABLEDBTASK                 integer,
+    ENABLESMSTASK                integer,
+    INTERVAL                     double precision,
+    ISLASTEXECMISSED             integer,
+    KEYWORDFILTER                text,
+    KEYWORDFILTERTYPE            integer,
+    LASTEXEC                     timestamp,
+    LASTEXECCYCLE                timestamp,
+    NEXTEXECCYCLE                timestamp,
+    REPLYTOSENDER                integer,
+    SMSCOMMANDTIMEOUT            integer,
+    SMSCONNECTIONSTRING          text,
+    SMSCONNECTIONTIMEOUT         integer,
+    SMSDEVICECODE                text,
+    SMSDEVICEREPLYMODE           integer,
+    SMSMESSAGETABLEFIELDNAME     text,
+    SMSMESSAGEPLAINTEXT          text,
+    SMSMESSAGESQLSCRIPT          text,
+    SMSMESSAGETYPE               integer,
+    SMSPROFILEID                 text,
+    SMSSENDCOPY                  integer,
+    SMSUSEDEFAULTDBCONNECTION    integer,
+    SMSUSEDEFAULTPROFILE         integer,
+    TASKENABLED                  integer,
+    TASKMODE                     integer,
+    TASKNAME                     text,
+    USEDEVICEBLACKLIST           integer,
+    USEDEVICEWHITELIST           integer,
+    USERECIPIENTLIST             integer,
+    USESENDERBLACKLIST           integer,
+    USESENDERWHITELIST           integer
+);
+CREATE INDEX IX_TASK_MODE ON TASK (TASKMODE, TASKENABLED);
+
+CREATE TABLE TASKRECIPIENTLIST (
+    TASKRECIPIENTLISTID  text PRIMARY KEY,
+    TASKID               text NOT NULL,
+    RECIPIENTTYPE        integer NOT NULL DEFAULT 0,
+    RECIPIENT            text,
+    COPY                 integer NOT NULL DEFAULT 1
+);
+CREATE INDEX IX_TASKRECIPIENTLIST_TASKID ON TASKRECIPIENTLIST (TASKID);
+
+CREATE TABLE TASKSENDERFILTER (
+    TASKSENDERFILTERID  text PRIMARY KEY,
+    TASKID              text NOT NULL,
+    SENDERTYPE          integer NOT NULL DEFAULT 0,
+    SENDER              text,
+    FILTERTYPE          integer NOT NULL DEFAULT 1   -- 1 black list, 0 white list
+);
+CREATE INDEX IX_TASKSENDERFILTER_TASKID ON TASKSENDERFILTER (TASKID, FILTERTYPE);
+
+CREATE TABLE TASKDEVICEFILTER (
+    TASKDEVICEFILTERID  text PRIMARY KEY,
+    TASKID              text NOT NULL,
+    FILTERTYPE          integer NOT NULL DEFAULT 1,
+    DEVICECODE          text
+);
+CREATE INDEX IX_TASKDEVICEFILTER_TASKID ON TASKDEVICEFILTER (TASKID, FILTERTYPE);
+
+CREATE TABLE TASKLOG (
+    TASKLOGID                  text PRIMARY KEY,
+    TASKNAME                   text,
+    ENABLEDEXECSENDSMS         integer NOT NULL DEFAULT 0,
+    ENABLEDEXECSQLSCRIPT       integer NOT NULL DEFAULT 0,
+    TASKEXECSQLSTARTDATETIME   timestamp,
+    TASKEXECSQLFINISHDATETIME  timestamp,
+    TASKMODE                   integer NOT NULL DEFAULT 0,
+    INPUTINBOXID               text,
+    OUTPUTOUTBOXID             text,
+    EXECSQLCONNECTIONSTRING    text,
+    EXECSQLSCRIPT              text,
+    TASKTIMESTAMP              timestamp DEFAULT LOCALTIMESTAMP,
+    ISEXECSENDSMSEXECUTED      integer NOT NULL DEFAULT 0,
+    ISEXECSQLSCRIPTEXECUTED    integer NOT NULL DEFAULT 0,
+    ISTASKINTERVALEXECUTED     integer NOT NULL DEFAULT 0
+);
+CREATE INDEX IX_TASKLOG_TASKNAME ON TASKLOG (TASKNAME, TASKTIMESTAMP);
+
+-- Blocked sender numbers.
+CREATE TABLE SMSBLOCKED (
+    SMSBLOCKEDID  text PRIMARY KEY,
+    MOBILENUMBER  text
+);
+CREATE INDEX IX_SMSBLOCKED_MOBILENUMBER ON SMSBLOCKED (MOBILENUMBER);

@@ -1,0 +1,542 @@
+#include "store/dbitemlist.h"
+
+#include "store/db_connection.h"
+#include "store/db_transaction.h"
+
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+#include <vector>
+
+TVDBItemList::TVDBItemList()
+    : m_onAfterStore([](TVBase *) { return true; })
+    , m_onAfterLoad([](TVBase *) {})
+    , m_onAfterDelete([](TVBase *) {})
+    , m_onBeforeDelete([](TVBase *) { return true; })
+    , m_browse(std::make_unique<QSqlQueryModel>())
+{
+}
+
+TVDBItemList::~TVDBItemList() = default;
+
+void TVDBItemList::SetConnection(const QSqlDatabase &db)
+{
+    // Only the name is kept: a connection closed and removed by its owner
+    // then makes every operation fail instead of using a stale handle.
+    m_connectionName = db.connectionName();
+    if (m_onConnectionChanged)
+        m_onConnectionChanged(this);
+}
+
+QSqlDatabase TVDBItemList::GetConnection() const
+{
+    return Database();
+}
+
+QSqlDatabase TVDBItemList::Database() const
+{
+    if (m_connectionName.isEmpty() || !QSqlDatabase::contains(m_connectionName))
+        return {};
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TVDBItemList::IsConnected() const
+{
+    const QSqlDatabase db = Database();
+    return db.isValid() && db.isOpen();
+}
+
+TVDBDriver TVDBItemList::Driver() const
+{
+    return DBDriverOf(Database());
+}
+
+bool TVDBItemList::RequireConnection()
+{
+    if (IsConnected())
+        return true;
+    SetError(TVDBErrorKind::NoConnection, QStringLiteral("the adapter has no open connection"));
+    return false;
+}
+
+bool TVDBItemList::RunQuery(QSqlQuery &query, const TVBoundSQL &sql)
+{
+    TVDBError error;
+    if (!RunSQL(query, sql, error)) {
+        SetError(error);
+        m_parkedQuery = query;
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::ExecStatement(const TVBoundSQL &sql, int *affected)
+{
+    if (!RequireConnection())
+        return false;
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return false;
+    if (affected)
+        *affected = query.numRowsAffected();
+    return true;
+}
+
+std::optional<bool> TVDBItemList::HasRows(const TVBoundSQL &sql)
+{
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return std::nullopt;
+    const bool found = query.next();
+    if (!found && query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError()));
+        return std::nullopt;
+    }
+    return found;
+}
+
+QString TVDBItemList::GetDeleteTableName() const
+{
+    return m_tableCommandType == TVCommandType::Table ? m_tableName : m_deleteTableName;
+}
+
+QString TVDBItemList::SelectAllFromSource() const
+{
+    const bool custom = !m_sql.isEmpty();
+    const QString &source = custom ? m_sql : m_tableName;
+    const TVCommandType type = custom ? m_sqlCommandType : m_tableCommandType;
+    if (type == TVCommandType::Text)
+        return QStringLiteral("SELECT * FROM (") + source + QStringLiteral(") Q");
+    return QStringLiteral("SELECT * FROM ") + source;
+}
+
+QString TVDBItemList::OrderByClause() const
+{
+    QStringList columns;
+    for (const QString &part : QString(m_indexFieldNames).replace(u';', u',').split(u',', Qt::SkipEmptyParts)) {
+        const QString column = part.trimmed();
+        if (!column.isEmpty())
+            columns << column;
+    }
+    return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(u',');
+}
+
+std::optional<QSqlRecord> TVDBItemList::FirstRecord(const TVBoundSQL &sql, const QString &notFoundText)
+{
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return std::nullopt;
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            SetError(TVDBError::From(query.lastError()));
+        else
+            SetError(TVDBErrorKind::NotFound, notFoundText);
+        return std::nullopt;
+    }
+    QSqlRecord record = query.record();
+    query.finish();
+    return record;
+}
+
+bool TVDBItemList::ReadRecord(const QSqlRecord &record, TVBase *item)
+{
+    TVDBRow row(record, Driver());
+    if (!ReadItem(row, item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Item, QStringLiteral("a row of %1 could not be read").arg(m_tableName.left(60)));
+        return false;
+    }
+    return true;
+}
+
+TVBoundSQL TVDBItemList::GetFilterText(const TVBase *) const
+{
+    return {};
+}
+
+bool TVDBItemList::Validate(TVBase *)
+{
+    return true;
+}
+
+TVBoundSQL TVDBItemList::GetDuplicateSQL(const TVBase *item) const
+{
+    return {QStringLiteral("SELECT ") + m_keyFieldName + QStringLiteral(" FROM ") + GetDeleteTableName() +
+                QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
+            {item->GetID()}};
+}
+
+TVBoundSQL TVDBItemList::GetDeleteSQL(const TVBase *item) const
+{
+    return {QStringLiteral("DELETE FROM ") + GetDeleteTableName() + QStringLiteral(" WHERE ") + m_keyFieldName +
+                QStringLiteral("=?"),
+            {item->GetID()}};
+}
+
+TVBoundSQL TVDBItemList::GetUniqueNameSQL(const TVBase *) const
+{
+    return {};
+}
+
+bool TVDBItemList::Insert(TVBase *item)
+{
+    ClearError();
+    if (!item) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
+        return false;
+    }
+    if (!RequireConnection())
+        return false;
+    const QString table = GetDeleteTableName();
+    if (table.isEmpty()) {
+        SetError(TVDBErrorKind::Unsupported, QStringLiteral("the adapter names no table to write"));
+        return false;
+    }
+
+    FailedQueryRelease release(this);
+    TVDBTransaction transaction(Database());
+    if (!transaction.IsActive()) {
+        SetError(transaction.GetError());
+        return false;
+    }
+    if (m_checkDuplicate) {
+        const std::optional<bool> duplicate = HasRows(GetDuplicateSQL(item));
+        if (!duplicate)
+            return false;
+        if (*duplicate) {
+            SetError(TVDBErrorKind::Refused, QStringLiteral("a row with the same key or content exists"));
+            return false;
+        }
+    }
+    if (!Validate(item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Refused, QStringLiteral("the item did not pass validation"));
+        return false;
+    }
+
+    TVDBRow row({}, Driver());
+    if (!WriteItem(row, item) || row.Written().empty()) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("the item could not be written into a row"));
+        return false;
+    }
+    QStringList columns;
+    QStringList marks;
+    TVBoundSQL insert;
+    for (const auto &[column, value] : row.Written()) {
+        columns << column;
+        marks << QStringLiteral("?");
+        insert.values << value;
+    }
+    insert.text = QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES(") +
+                  marks.join(u',') + u')';
+    if (!ExecStatement(insert))
+        return false;
+    if (!m_onAfterStore(item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be stored"));
+        return false;
+    }
+    if (!transaction.Commit()) {
+        SetError(transaction.GetError());
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::Update(TVBase *item)
+{
+    ClearError();
+    if (!item) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
+        return false;
+    }
+    if (m_tableCommandType != TVCommandType::Table) {
+        SetError(TVDBErrorKind::Unsupported, QStringLiteral("only a table adapter updates rows"));
+        return false;
+    }
+    if (!RequireConnection())
+        return false;
+
+    FailedQueryRelease release(this);
+    TVDBTransaction transaction(Database());
+    if (!transaction.IsActive()) {
+        SetError(transaction.GetError());
+        return false;
+    }
+    QSqlQuery count(Database());
+    if (!RunQuery(count,
+                  {QStringLiteral("SELECT COUNT(*) FROM ") + m_tableName + QStringLiteral(" WHERE ") + m_keyFieldName +
+                       QStringLiteral("=?"),
+                   {item->GetID()}}))
+        return false;
+    const int rows = count.next() ? count.value(0).toInt() : -1;
+    if (rows != 1) {
+        SetError(TVDBErrorKind::NotFound, rows == 0 ? QStringLiteral("no row carries the key")
+                                                    : QStringLiteral("the key does not name exactly one row"));
+        return false;
+    }
+    if (!Validate(item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Refused, QStringLiteral("the item did not pass validation"));
+        return false;
+    }
+    TVDBRow row({}, Driver());
+    if (!WriteItem(row, item) || row.Written().empty()) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("the item could not be written into a row"));
+        return false;
+    }
+    QStringList assignments;
+    TVBoundSQL update;
+    for (const auto &[column, value] : row.Written()) {
+        assignments << column + QStringLiteral("=?");
+        update.values << value;
+    }
+    update.text = QStringLiteral("UPDATE ") + m_tableName + QStringLiteral(" SET ") + assignments.join(u',') +
+                  QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?");
+    update.values << item->GetID();
+    if (!ExecStatement(update))
+        return false;
+    if (!m_onAfterStore(item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be stored"));
+        return false;
+    }
+    if (!transaction.Commit()) {
+        SetError(transaction.GetError());
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::Load(TVBase *item)
+{
+    ClearError();
+    if (!item) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
+        return false;
+    }
+    if (!RequireConnection())
+        return false;
+    const std::optional<QSqlRecord> record =
+        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
+                     {item->GetID()}},
+                    QStringLiteral("no row carries the key"));
+    if (!record || !ReadRecord(*record, item))
+        return false;
+    m_onAfterLoad(item);
+    return true;
+}
+
+bool TVDBItemList::Delete(TVBase *item)
+{
+    ClearError();
+    if (!item) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
+        return false;
+    }
+    if (!RequireConnection())
+        return false;
+    int affected = 0;
+    {
+        FailedQueryRelease release(this);
+        TVDBTransaction transaction(Database());
+        if (!transaction.IsActive()) {
+            SetError(transaction.GetError());
+            return false;
+        }
+        if (!m_onBeforeDelete(item)) {
+            if (!m_lastError.IsError())
+                SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be removed"));
+            return false;
+        }
+        if (!ExecStatement(GetDeleteSQL(item), &affected))
+            return false;
+        if (!transaction.Commit()) {
+            SetError(transaction.GetError());
+            return false;
+        }
+    }
+    if (affected != 0)
+        m_onAfterDelete(item);
+    return true;
+}
+
+bool TVDBItemList::LoadAll(TVItemList &list)
+{
+    return LoadItems(list, false, nullptr);
+}
+
+bool TVDBItemList::LoadItems(TVItemList &list, bool useFilter, const TVBase *filterItem)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    TVBoundSQL sql{SelectAllFromSource(), {}};
+    if (useFilter && filterItem) {
+        const TVBoundSQL filter = GetFilterText(filterItem);
+        if (!filter.IsEmpty()) {
+            sql.text += QStringLiteral(" WHERE ") + filter.text;
+            sql.values = filter.values;
+        }
+    }
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return false;
+    // The rows are taken in first, then read into items: a reader may run
+    // queries of its own (a group reads its members), and on PostgreSQL a
+    // second statement discards the rest of a streamed result.
+    std::vector<QSqlRecord> records;
+    while (query.next())
+        records.push_back(query.record());
+    const bool brokeOff = query.lastError().isValid();
+    const QSqlError readError = query.lastError();
+    query.finish();
+    const TVDBDriver driver = Driver();
+    int read = 0;
+    for (const QSqlRecord &record : records) {
+        std::unique_ptr<TVBase> item = NewItem();
+        if (!item)
+            continue;
+        TVDBRow row(record, driver);
+        if (ReadItem(row, item.get()) && list.Add(item.get())) {
+            item.release();
+            ++read;
+        }
+    }
+    if (brokeOff) {
+        // A lost connection: what was read stays, but the list is not complete.
+        SetError(TVDBError::From(readError, QStringLiteral("reading rows broke off")));
+        return false;
+    }
+    if (read == 0) {
+        SetError(TVDBErrorKind::NotFound, QStringLiteral("no row was read"));
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::GetKeys(QStringList &list)
+{
+    return GetColumnValues(m_keyFieldName, list);
+}
+
+bool TVDBItemList::GetColumnValues(const QString &column, QStringList &list)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    const QString source = m_tableCommandType == TVCommandType::Text ? u'(' + m_tableName + QStringLiteral(") Q")
+                                                                      : m_tableName;
+    QSqlQuery query(Database());
+    if (!RunQuery(query, {QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + source + OrderByClause(), {}}))
+        return false;
+    while (query.next()) {
+        if (!query.isNull(0))
+            list << query.value(0).toString();
+    }
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading keys broke off")));
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::RecordExists(const QString &key)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    const QString source = m_tableCommandType == TVCommandType::Text ? u'(' + m_tableName + QStringLiteral(") Q")
+                                                                      : m_tableName;
+    const std::optional<bool> found = HasRows({QStringLiteral("SELECT ") + m_keyFieldName + QStringLiteral(" FROM ") +
+                                                   source + QStringLiteral(" WHERE ") + m_keyFieldName +
+                                                   QStringLiteral("=?"),
+                                               {key}});
+    return found.value_or(false);
+}
+
+bool TVDBItemList::RunBrowse()
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    QString text = m_tableCommandType == TVCommandType::Text
+                       ? (m_indexFieldNames.isEmpty() ? m_tableName
+                                                      : QStringLiteral("SELECT * FROM (") + m_tableName +
+                                                            QStringLiteral(") Q") + OrderByClause())
+                       : QStringLiteral("SELECT * FROM ") + m_tableName + OrderByClause();
+    if (m_onBeforeOpen)
+        m_onBeforeOpen(this, text);
+    // The grid model walks rows back and forth: not a forward-only query.
+    QSqlQuery query(Database());
+    if (!query.exec(text)) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot open the browse data set")));
+        m_browse->clear();
+        m_browseOpen = false;
+        return false;
+    }
+    m_browse->setQuery(std::move(query));
+    if (m_browse->lastError().isValid()) {
+        SetError(TVDBError::From(m_browse->lastError()));
+        m_browse->clear();
+        m_browseOpen = false;
+        return false;
+    }
+    m_browseOpen = true;
+    return true;
+}
+
+bool TVDBItemList::OpenBrowse()
+{
+    if (m_browseOpen)
+        return true;
+    return RunBrowse();
+}
+
+void TVDBItemList::CloseDataSet()
+{
+    m_browse->clear();
+    m_browseOpen = false;
+}
+
+void TVDBItemList::Requery()
+{
+    if (m_browseOpen)
+        RunBrowse();
+}
+
+void TVDBItemList::Reopen()
+{
+    CloseDataSet();
+    RunBrowse();
+}
+
+void TVDBItemList::DetectSQLDialect()
+{
+    ClearError();
+    if (!RequireConnection())
+        return;
+    static const struct {
+        const char *sql;
+        SQLDialect dialect;
+    } probes[] = {
+        {"SELECT TOP 1 OUTBOXID FROM OUTBOXMASTER", SQLDialect::Top},
+        {"SELECT OUTBOXID FROM OUTBOXMASTER LIMIT 1", SQLDialect::Limit},
+        {"SELECT OUTBOXID FROM OUTBOXMASTER WHERE ROWNUM<=1", SQLDialect::RowNum},
+    };
+    for (const auto &probe : probes) {
+        // Inside a savepoint: a probe that fails must not abort a caller's
+        // PostgreSQL transaction.
+        TVDBTransaction scope(Database());
+        QSqlQuery query(Database());
+        TVDBError error;
+        const bool works = RunSQL(query, {QString::fromLatin1(probe.sql), {}}, error);
+        query.finish();
+        scope.Rollback();
+        if (works) {
+            m_sqlDialect = probe.dialect;
+            return;
+        }
+    }
+}

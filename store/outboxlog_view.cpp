@@ -1,0 +1,100 @@
+#include "store/outboxlog_view.h"
+
+#include "core/gsm_texts.h"
+#include "core/sms_tag.h"
+#include "store/db_datetime.h"
+
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+TVDBItemList_SMSOutboxLog::TVDBItemList_SMSOutboxLog()
+{
+    SetTableCommandType(TVCommandType::Text);
+}
+
+void TVDBItemList_SMSOutboxLog::OpenForOutbox(const QString &outboxId)
+{
+    m_outboxId = outboxId;
+    SetTableName(GetMessageLogSQL(outboxId).text);
+}
+
+bool TVDBItemList_SMSOutboxLog::OpenLog()
+{
+    ClearError();
+    QSqlQueryModel *model = GetDataSet();
+    model->clear();
+    if (!RequireConnection())
+        return false;
+    const TVBoundSQL sql = GetMessageLogSQL(m_outboxId);
+    // The grid walks back and forth: a scrollable query, not RunSQL's.
+    QSqlQuery query(Database());
+    if (!query.prepare(sql.text)) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot prepare the send log")));
+        return false;
+    }
+    for (const QVariant &value : sql.values)
+        query.addBindValue(value.metaType().id() == QMetaType::QDateTime
+                               ? TVDBDateTime::ToDb(Driver(), value.toDateTime())
+                               : value);
+    if (!query.exec()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot open the send log")));
+        return false;
+    }
+    model->setQuery(std::move(query));
+    if (model->lastError().isValid()) {
+        SetError(TVDBError::From(model->lastError()));
+        model->clear();
+        return false;
+    }
+    return true;
+}
+
+void TVDBItemList_SMSOutboxLog::SetGridColumns(TVGridColumns &grid)
+{
+    grid = {
+        {QStringLiteral("MOBILENUMBER"), QStringLiteral("Mobile Number"), 100},
+        {QStringLiteral("CONTACTNAME"), QStringLiteral("Contact Name"), 100},
+        {QStringLiteral("CONTACTGROUPNAME"), QStringLiteral("Group Name"), 100},
+        {QStringLiteral("COPY"), QStringLiteral("Copy"), 36},
+        {QStringLiteral("SENT"), QStringLiteral("Sent"), 36},
+        {QStringLiteral("RETRY"), QStringLiteral("Try"), 36},
+        {QStringLiteral("DELIVERYREPORT"), QStringLiteral("Delivery Report"), 80},
+        {QStringLiteral("MODIFIEDDATE"), QStringLiteral("Last Sent Date"), 300},
+        {QStringLiteral("MESSAGEREF"), QStringLiteral("MRef"), 40},
+    };
+}
+
+std::optional<QString> TVDBItemList_SMSOutboxLog::DisplayText(const QString &column, const QVariant &value) const
+{
+    const QString name = column.toUpper();
+    if (name == QLatin1String("SMSMESSAGE"))
+        return GetMessageText(value);
+    if (name == QLatin1String("MODIFIEDDATE"))
+        return GetModifiedDateText(value);
+    if (name == QLatin1String("DELIVERYREPORT"))
+        return GetDeliveryReportText(value);
+    return std::nullopt;
+}
+
+QString TVDBItemList_SMSOutboxLog::GetDeliveryReportText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    bool ok = false;
+    const int status = value.toInt(&ok);
+    if (!ok || status == -1)
+        return QString();
+    return TGSMSLib::GetStatusReportText(status);
+}
+
+QString TVDBItemList_SMSOutboxLog::GetModifiedDateText(const QVariant &value) const
+{
+    if (value.isNull())
+        return QString();
+    return TVSMSTag::DateTimeText(TVDBDateTime::FromDb(Driver(), value));
+}
+
+QString TVDBItemList_SMSOutboxLog::GetMessageText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}

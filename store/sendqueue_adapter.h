@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/gsms_outbox_recipient.h"
+#include "store/dbitemlist.h"
+#include "store/queuesql.h"
+
+#include <QDateTime>
+
+// The send queue: a read-only query adapter over OUTBOXMASTER,
+// OUTBOXRECIPIENT, PHONEBOOK, CONTACTGROUP(MEMBER) and OUTBOXLOG whose rows
+// are the delivery targets of the outbox (one per number, contact or group
+// member), read into TGSMSOutboxRecipient. Besides the queue texts it loads
+// the engine's next send commands, records send results in OUTBOXLOG,
+// archives finished messages and resends archived ones. The base's writes
+// do nothing here: OUTBOXLOG and OUTBOXMASTER change only through those
+// explicit statements.
+class TVDBItemList_SMSOutboxRecipient : public TVDBItemList {
+public:
+    TVDBItemList_SMSOutboxRecipient();
+
+    bool Insert(TVBase *item) override;
+    bool Delete(TVBase *item) override;
+    bool Update(TVBase *item) override;
+    bool Load(TVBase *item) override;
+    bool LoadAll(TVItemList &list) override;
+    std::unique_ptr<TVBase> NewItem() const override;
+    // One queue row into a recipient: the destination and the message's
+    // sending options (not its schedule, priority or log state).
+    bool ReadItem(TVDBRow &row, TVBase *item) override;
+    bool WriteItem(TVDBRow &row, TVBase *item) override;
+
+    // The queue SELECT of a mode (see TVQueueSQL), schedules compared with
+    // the current time.
+    TVBoundSQL BuildQueueSQL(int mode, const QString &outboxId, int rowLimit, SQLDialect dialect,
+                             const QString &deviceCode, int folderCode) const;
+    TVBoundSQL GetMessageLogSQL(const QString &outboxId) const;
+    TVBoundSQL GetDeviceQueueSQL(const QString &deviceCode, int rowLimit) const;
+    TVBoundSQL GetPendingSQL(const QString &outboxId) const;
+    TVBoundSQL GetRecipientDisplaySQL(int folderCode) const;
+    TVBoundSQL GetQueueSQL(int rowLimit) const;
+
+    // The next due recipients (at most rowLimit) of one device, or of every
+    // device, as send commands appended to list in queue order. Each carries
+    // leadingText + the message text + signature (no signature for 8-bit
+    // data), its template tags filled for the recipient when the message
+    // uses them. A row whose message cannot be loaded or whose tags cannot be
+    // filled is skipped. True when the queue gave at least one row.
+    bool LoadSendCommands(TVItemList &list, int rowLimit, const QString &deviceCode, bool oneDevice,
+                          const QString &signature, const QString &leadingText = QString());
+
+    // Resets the send log of the message's recipients that were sent
+    // completely (sent) and/or that are unfinished, and brings the message
+    // back from the Archive to the Outbox when a recipient is due again.
+    // All or nothing.
+    bool Resend(const QString &outboxId, bool sent, bool unfinished);
+
+    // Records a finished send command in the OUTBOXLOG row of its recipient
+    // and destination: SENT grows by one for a complete send, RETRY by the
+    // passes used. False when the row could not be written: the recipient
+    // must then not be queued again before the write is repeated, or the
+    // message would go out twice. GetLastError says why.
+    bool LogSendAttempt(const TGSMSOutboxRecipient &recipient);
+    // Moves the message from the Outbox to the Archive when none of its
+    // recipients is pending any more. False when the statement failed.
+    bool ArchiveIfDone(const QString &outboxId);
+
+    // The clock that schedules are compared with; tests set a fixed one.
+    void SetNow(const QDateTime &now) { m_fixedNow = now; }
+
+private:
+    QDateTime Now() const;
+    // The dialect the queue texts are limited with: the adapter's, or the
+    // one the connection's driver is known to speak.
+    SQLDialect QueueDialect() const;
+
+    QDateTime m_fixedNow;
+};

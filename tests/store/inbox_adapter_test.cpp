@@ -1,0 +1,260 @@
+#include "store/inbox_adapter.h"
+
+#include "core/pdu_samples.h"
+#include "store/db_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using PduSamples::Deliver;
+using PduSamples::StatusReport;
+
+// Centre time stamps (TS 23.040 9.2.3.11, semi-octets swapped):
+// 2025-03-12 14:50:04, 14:51:04 and 14:53:04.
+const QByteArray kStamp1450 = "52302141054080";
+const QByteArray kStamp1451 = "52302141154080";
+const QByteArray kStamp1453 = "52302141354080";
+const QByteArray kOtherSender = "0C91947110325477"; // +491701234577
+
+QByteArray WithStamp(QByteArray pdu, const QByteArray &stamp)
+{
+    return pdu.replace(kStamp1450, stamp);
+}
+
+QByteArray FromSender(QByteArray pdu, const QByteArray &originator)
+{
+    return pdu.replace(PduSamples::kOriginator, originator);
+}
+
+std::unique_ptr<TGSMSInbox> Received(const QByteArray &pdu, const QString &imsi = QStringLiteral("262011234567890"))
+{
+    auto m = std::make_unique<TGSMSInbox>();
+    m->SetPDU(pdu);
+    m->SetDeviceCode(QStringLiteral("GSM1"));
+    m->SetIMSI(imsi);
+    m->SetSMSType(0);
+    m->SetSMSStatus(0);
+    m->SetReceivedDate(QDateTime(QDate(2025, 3, 12), QTime(14, 52, 0)));
+    return m;
+}
+
+class InboxAdapterTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_inbox.SetConnection(Db());
+    }
+
+    struct Outcome {
+        int stored = 0;
+        int duplicates = 0;
+        int undecodable = 0;
+        int storedCount = 0;
+        bool gotMessage = false;
+        bool gotReport = false;
+        int leftInInput = 0;
+    };
+
+    Outcome Store(std::unique_ptr<TGSMSInbox> entry)
+    {
+        TVItemList_SMSInbox input;
+        input.Add(std::move(entry));
+        return StoreList(input);
+    }
+
+    Outcome StoreList(TVItemList_SMSInbox &input)
+    {
+        TVItemList_SMSInbox stored, duplicates, undecodable;
+        Outcome o;
+        m_inbox.StoreReceived(input, stored, duplicates, undecodable, o.storedCount, o.gotMessage, o.gotReport);
+        o.stored = stored.GetCount();
+        o.duplicates = duplicates.GetCount();
+        o.undecodable = undecodable.GetCount();
+        o.leftInInput = input.GetCount();
+        return o;
+    }
+
+    TVDBItemList_SMSInbox m_inbox;
+};
+
+TEST_P(InboxAdapterTest, StoresEachKindOfEntryWhereTheModemMayDeleteIt)
+{
+    const QByteArray hello = Deliver(QStringLiteral("hello"), 0);
+    const QByteArray blocked = FromSender(Deliver(QStringLiteral("buy now"), 0), kOtherSender);
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES('B1','+491701234577')"));
+
+    struct Case {
+        const char *name;
+        QByteArray pdu;
+        int stored, duplicates, undecodable, storedCount;
+        bool gotMessage, gotReport;
+        int folderOfPdu; // SMSTYPE of the PDU's row afterwards, -1 none
+    };
+    const Case cases[] = {
+        {"new message goes to the inbox", hello, 1, 0, 0, 1, true, false, 0},
+        {"same PDU again is a duplicate", hello, 0, 1, 0, 0, false, false, 0},
+        {"status report goes to folder 7", StatusReport(0), 1, 0, 0, 1, false, true, 7},
+        {"blocked sender is stored in folder 17", blocked, 0, 1, 0, 1, true, false, 17},
+        {"blocked sender stored before is handled", blocked, 0, 1, 0, 0, false, false, 17},
+        {"undecodable entry is written nowhere", QByteArray("07919471214365F7FF"), 0, 0, 1, 0, false, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Store(Received(c.pdu));
+        EXPECT_EQ(o.stored, c.stored);
+        EXPECT_EQ(o.duplicates, c.duplicates);
+        EXPECT_EQ(o.undecodable, c.undecodable);
+        EXPECT_EQ(o.storedCount, c.storedCount);
+        EXPECT_EQ(o.gotMessage, c.gotMessage);
+        EXPECT_EQ(o.gotReport, c.gotReport);
+        EXPECT_EQ(o.leftInInput, 0);
+        const QVariant folder = Scalar(QStringLiteral("SELECT MAX(SMSTYPE) FROM INBOX WHERE PDU=?"),
+                                       {QString::fromLatin1(c.pdu)});
+        EXPECT_EQ(folder.isNull() ? -1 : folder.toInt(), c.folderOfPdu);
+    }
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 3);
+}
+
+TEST_P(InboxAdapterTest, MessageMovedToDeletedFolderArrivesAsNew)
+{
+    const QByteArray pdu = Deliver(QStringLiteral("again"), 0);
+    auto first = Received(pdu);
+    const QString id = first->GetID();
+    ASSERT_EQ(Store(std::move(first)).stored, 1);
+    ASSERT_TRUE(m_inbox.MoveToFolder(id, 4, 1));
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("INBOXID=? AND SMSTYPE=4 AND SMSSTATUS=1"), {id}), 1)
+        << "the key stays";
+
+    EXPECT_EQ(Store(Received(pdu)).stored, 1);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("PDU=?"), {QString::fromLatin1(pdu)}), 2);
+}
+
+TEST_P(InboxAdapterTest, FailedInsertLeavesTheEntryOnTheModem)
+{
+    auto first = Received(Deliver(QStringLiteral("one"), 0));
+    auto clash = Received(Deliver(QStringLiteral("two"), 0));
+    clash->SetID(first->GetID()); // the key is taken: the insert fails
+    ASSERT_EQ(Store(std::move(first)).stored, 1);
+
+    const Outcome o = Store(std::move(clash));
+    EXPECT_EQ(o.stored + o.duplicates + o.undecodable, 0);
+    EXPECT_EQ(o.storedCount, 0);
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 1);
+}
+
+TEST_P(InboxAdapterTest, WithoutConnectionNothingIsTaken)
+{
+    TVDBItemList_SMSInbox unbound;
+    TVItemList_SMSInbox input, stored, duplicates, undecodable;
+    input.Add(Received(Deliver(QStringLiteral("x"), 0)));
+    int count = -1;
+    bool gotMessage = false, gotReport = false;
+    unbound.StoreReceived(input, stored, duplicates, undecodable, count, gotMessage, gotReport);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(input.GetCount(), 1);
+}
+
+TEST_P(InboxAdapterTest, RowKeepsWhatTheMessageCannotDecodeAgain)
+{
+    auto m = Received(Deliver(QStringLiteral("Grüße"), 2));
+    m->SetSMSStatus(1);
+    const QString id = m->GetID();
+    ASSERT_EQ(Store(std::move(m)).stored, 1);
+
+    QSqlQuery q(Db());
+    TVDBError error;
+    ASSERT_TRUE(RunSQL(q, {QStringLiteral("SELECT ANUMBER,SMSMESSAGE,CHARENCODING,LONGSMS,UDHI FROM INBOX WHERE INBOXID=?"), {id}}, error));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("+491701234567"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Grüße"));
+    EXPECT_EQ(q.value(2).toInt(), 2);
+    EXPECT_EQ(q.value(3).toInt(), 0);
+
+    TGSMSInbox loaded;
+    loaded.SetID(id);
+    ASSERT_TRUE(m_inbox.Load(&loaded));
+    EXPECT_EQ(loaded.GetMessage(), QStringLiteral("Grüße"));
+    EXPECT_EQ(loaded.GetDeviceCode(), QStringLiteral("GSM1"));
+    EXPECT_EQ(loaded.GetIMSI(), QStringLiteral("262011234567890"));
+    EXPECT_EQ(loaded.GetSMSStatus(), 1);
+    EXPECT_EQ(loaded.GetSMSType(), 0);
+    EXPECT_EQ(loaded.GetReceivedDate(), QDateTime(QDate(2025, 3, 12), QTime(14, 52, 0)));
+}
+
+class InboxPartsTest : public InboxAdapterTest {
+protected:
+    QString StorePart(const QString &text, int number, const QByteArray &stamp, int folder = 0,
+                      const QByteArray &originator = PduSamples::kOriginator)
+    {
+        const QByteArray header = "0500032A03" + QByteArray::number(number).rightJustified(2, '0');
+        auto m = Received(FromSender(WithStamp(Deliver(text, 0, header), stamp), originator));
+        const QString id = m->GetID();
+        EXPECT_EQ(Store(std::move(m)).stored, 1);
+        if (folder != 0) {
+            EXPECT_TRUE(m_inbox.MoveToFolder(id, folder, 0));
+        }
+        return id;
+    }
+
+    static QStringList Texts(const TVItemList_SMSInbox &list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list.GetCount(); ++i)
+            texts << list.GetItem(i)->GetMessage();
+        return texts;
+    }
+};
+
+TEST_P(InboxPartsTest, LoadsThePartsOfOneMessageInPartOrder)
+{
+    StorePart(QStringLiteral("C"), 3, kStamp1451);
+    const QString opened = StorePart(QStringLiteral("A"), 1, kStamp1450);
+    StorePart(QStringLiteral("B"), 2, kStamp1451);
+    StorePart(QStringLiteral("late"), 2, kStamp1453);                           // outside the window
+    StorePart(QStringLiteral("deleted"), 2, kStamp1450, 4);                     // another folder
+    StorePart(QStringLiteral("stranger"), 2, kStamp1450, 0, kOtherSender);      // another sender
+
+    TVItemList_SMSInbox list;
+    ASSERT_TRUE(m_inbox.LoadMessageWithParts(opened, list, 128, true));
+    EXPECT_THAT(Texts(list), ::testing::ElementsAre("A", "B", "C"));
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSSTATUS=1")), 3);
+
+    bool complete = false;
+    EXPECT_EQ(TGSMSInbox::JoinPartTexts(list, complete), QStringLiteral("ABC"));
+    EXPECT_TRUE(complete);
+}
+
+TEST_P(InboxPartsTest, RowLimitCapsTheParts)
+{
+    const QString opened = StorePart(QStringLiteral("A"), 1, kStamp1450);
+    StorePart(QStringLiteral("B"), 2, kStamp1450);
+    StorePart(QStringLiteral("C"), 3, kStamp1450);
+    TVItemList_SMSInbox list;
+    ASSERT_TRUE(m_inbox.LoadMessageWithParts(opened, list, 2, false));
+    EXPECT_THAT(Texts(list), ::testing::ElementsAre("A", "B"));
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSSTATUS=1")), 0);
+}
+
+TEST_P(InboxPartsTest, SingleMessageComesAloneAndMissingOneFails)
+{
+    auto m = Received(Deliver(QStringLiteral("short"), 0));
+    const QString id = m->GetID();
+    ASSERT_EQ(Store(std::move(m)).stored, 1);
+    TVItemList_SMSInbox list;
+    ASSERT_TRUE(m_inbox.LoadMessageWithParts(id, list, 128, true));
+    EXPECT_THAT(Texts(list), ::testing::ElementsAre("short"));
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("INBOXID=? AND SMSSTATUS=1"), {id}), 1);
+
+    TVItemList_SMSInbox none;
+    EXPECT_FALSE(m_inbox.LoadMessageWithParts(QStringLiteral("{missing}"), none, 128, true));
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+QUELVO_DATABASE_SUITE(InboxAdapterTest);
+QUELVO_DATABASE_SUITE(InboxPartsTest);
+
+} // namespace
