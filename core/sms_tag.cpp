@@ -189,7 +189,7 @@ TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &mess
     return ExpandTags(text, InboxRules(message, sqlQuoted));
 }
 
-TVBoundSQL TVSMSTag::ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const
+TVTagBoundSQL TVSMSTag::ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const
 {
     return BindTags(statement, InboxRules(message, false));
 }

@@ -78,7 +78,7 @@ public:
     // One SQL statement with the received-message tags turned into bound
     // parameters (see BindTags): what a task should run instead of the
     // quoted text, since a sender controls every character of its SMS.
-    TVBoundSQL ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const;
+    TVTagBoundSQL ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const;
 
     // A date-time in the system's regional short form: the time alone for a
     // value on day zero, the date alone at midnight, otherwise both; empty

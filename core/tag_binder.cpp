@@ -42,9 +42,9 @@ std::optional<TagMatch> MatchTag(const QString &text, qsizetype pos, const std::
 
 } // namespace
 
-TVBoundSQL BindTags(const QString &statement, const std::vector<TVTagRule> &rules)
+TVTagBoundSQL BindTags(const QString &statement, const std::vector<TVTagRule> &rules)
 {
-    TVBoundSQL result;
+    TVTagBoundSQL result;
     std::map<size_t, QString> simpleValues;
     const auto valueOf = [&](const TagMatch &m) -> std::optional<QString> {
         const TVTagRule &rule = rules[m.rule];

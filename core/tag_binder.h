@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // One SQL statement whose tag values travel as bound parameters.
-struct TVBoundSQL {
+struct TVTagBoundSQL {
     bool ok = false;
     QString sql;        // the statement with "?" placeholders
     QStringList values; // one per placeholder, in order
@@ -24,4 +24,4 @@ struct TVBoundSQL {
 //  - a tag inside a double-quoted identifier or a comment is left as text.
 // Doubled quotes inside literals are understood. Failures as ExpandTags;
 // an unterminated literal is a failure too (the statement is broken).
-TVBoundSQL BindTags(const QString &statement, const std::vector<TVTagRule> &rules);
+TVTagBoundSQL BindTags(const QString &statement, const std::vector<TVTagRule> &rules);

@@ -182,12 +182,10 @@ void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
             OnPortLost(m_port->errorString());
             return;
         }
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
-            // Anything else (a framing error...) is no reason to give up the modem.
+        // A wait that timed out, or a line error such as a framing error, is
+        // no reason to give up the modem.
+        if (error != QSerialPort::NoError)
             m_port->clearError();
-        } else if (error == QSerialPort::TimeoutError) {
-            m_port->clearError();
-        }
     }
 }
 

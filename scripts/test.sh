@@ -18,7 +18,7 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
   cmake --build build-fuzz -j"$jobs"
   for f in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="build-fuzz/corpus/$name"
     mkdir -p "$corpus"

@@ -28,7 +28,12 @@ TVDBTransaction::TVDBTransaction(const QSqlDatabase &db)
         return;
     }
     int &depth = Depths()[m_db.connectionName()];
-    if (depth == 0) {
+    if (depth == 0 && InsideForeignTransaction()) {
+        // A transaction begun without this class: nest into it rather than
+        // commit or roll back someone else's work.
+        m_savepoint = QStringLiteral("quelvo_sp_0");
+        m_active = Exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else if (depth == 0) {
         if (m_db.transaction()) {
             m_active = true;
         } else if (DBDriverOf(m_db) == TVDBDriver::SQLite) {
@@ -51,6 +56,17 @@ TVDBTransaction::~TVDBTransaction()
 {
     if (m_active)
         Rollback();
+}
+
+bool TVDBTransaction::InsideForeignTransaction()
+{
+    if (DBDriverOf(m_db) != TVDBDriver::PostgreSQL)
+        return false; // SQLite refuses a second BEGIN; the fallback below handles it
+    // Outside a transaction block every statement is the first of its own
+    // transaction, so both time stamps agree; inside one they differ.
+    QSqlQuery query(m_db);
+    return query.exec(QStringLiteral("SELECT statement_timestamp() <> transaction_timestamp()")) && query.next() &&
+           query.value(0).toBool();
 }
 
 bool TVDBTransaction::Exec(const QString &sql)

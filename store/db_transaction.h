@@ -15,9 +15,11 @@
 // transaction stays usable instead of being aborted. Destroying an active
 // scope without Commit rolls it back.
 //
-// Every code path that opens a transaction on a gateway connection goes
+// Every code path that opens a transaction on a gateway connection should go
 // through this class, which keeps the nesting depth per connection name (a
-// connection lives on one thread, so the count is thread-local).
+// connection lives on one thread, so the count is thread-local). A
+// transaction begun some other way (QSqlDatabase::transaction, a script's
+// BEGIN) is noticed and nested into, never committed or rolled back here.
 class TVDBTransaction {
 public:
     explicit TVDBTransaction(const QSqlDatabase &db);
@@ -36,6 +38,7 @@ public:
 
 private:
     bool Exec(const QString &sql);
+    bool InsideForeignTransaction();
 
     QSqlDatabase m_db;
     QString m_savepoint; // empty for the outermost scope

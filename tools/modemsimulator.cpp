@@ -20,6 +20,10 @@ bool ModemSimulator::Start(QString *error)
     };
     if (m_running.load())
         return true;
+    // A line that hung up leaves its thread finished but not joined.
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseAll();
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
         return fail("posix_openpt");
@@ -86,6 +90,18 @@ void ModemSimulator::PushUnsolicited(const QByteArray &bytes)
         m_pending += bytes;
     }
     WakeUp();
+}
+
+int ModemSimulator::DeliverMessage(const QByteArray &storage, const QByteArray &hexPdu)
+{
+    const int index = WithModem([&](SimulatedModem &m) { return m.StoreMessage(storage, hexPdu); });
+    PushUnsolicited(SimulatedModem::NewMessageIndication(storage, index));
+    return index;
+}
+
+void ModemSimulator::DeliverStatusReport(const QByteArray &hexPdu)
+{
+    PushUnsolicited(SimulatedModem::StatusReportIndication(hexPdu));
 }
 
 void ModemSimulator::HangUp()

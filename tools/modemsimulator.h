@@ -37,6 +37,11 @@ public:
 
     // Writes unsolicited bytes now (RING, +CMTI, +CDS ...).
     void PushUnsolicited(const QByteArray &bytes);
+    // A message arrives: stored in the storage and announced with +CMTI.
+    // Returns its index.
+    int DeliverMessage(const QByteArray &storage, const QByteArray &hexPdu);
+    // A status report routed straight to the host ("+CDS:", CNMI ds=1).
+    void DeliverStatusReport(const QByteArray &hexPdu);
     // Drops the line: both sides of the pseudo-terminal close, the host sees
     // a hang-up.
     void HangUp();

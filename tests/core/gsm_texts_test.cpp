@@ -1,6 +1,6 @@
 #include "core/gsm_texts.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

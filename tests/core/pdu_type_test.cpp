@@ -1,6 +1,6 @@
 #include "core/pdu_type.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,9 @@ TEST(TVSMSTools, SortsListedPdus)
         {"sms-deliver with the line end of the listing", "07919471214365F7040C9194711032547600005230214105408002C834\r\n",
          0},
         {"status report", StatusReport("0C", "52302141055080"), 7},
-        // A reference of FF read as a deliver's address length overruns the
-        // PDU; the status-report reading takes it.
-        {"status report the deliver reading cannot hold", StatusReport("FF", "52302141055080"), 7},
+        {"status report with reference FF", StatusReport("FF", "52302141055080"), 7},
         {"status report with a discharge time in month 13", StatusReport("FF", "52312141055080"), -1},
+        {"status report cut before its status", StatusReport("0C", "52302141055080").chopped(2), -1},
         {"sms-submit left in storage counts as a report", "0011000B916407281553F80000AA0AE8329BFD4697D9EC37", 7},
         {"deliver cut before its user-data length", "07919471214365F7040C91947110325476000052302141054080", -1},
         {"service-centre length beyond the end", "0F9194", -1},

@@ -1,7 +1,7 @@
 #include "core/manual_clock.h"
 #include "core/pin_timer.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

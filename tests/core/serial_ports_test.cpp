@@ -1,7 +1,7 @@
 #include "core/serial_ports.h"
 #include "core/util.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/string_op.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

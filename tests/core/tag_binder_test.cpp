@@ -46,7 +46,7 @@ TEST(BindTags, TagsBecomePlaceholdersWhereverTheyStand)
     };
     for (const BindCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TVBoundSQL bound = BindTags(c.statement, Rules());
+        const TVTagBoundSQL bound = BindTags(c.statement, Rules());
         ASSERT_TRUE(bound.ok) << bound.error.toStdString();
         EXPECT_EQ(bound.sql.toStdString(), c.sql.toStdString());
         EXPECT_EQ(bound.values, c.values);
@@ -58,7 +58,7 @@ TEST(BindTags, BrokenStatementsAreReported)
     const char *broken[] = {"VALUES ('<#INBOXCDSCODE>", "VALUES (<#INBOXMESSAGEPARSING#2", "SELECT \"x"};
     for (const char *statement : broken) {
         SCOPED_TRACE(statement);
-        const TVBoundSQL bound = BindTags(statement, Rules());
+        const TVTagBoundSQL bound = BindTags(statement, Rules());
         EXPECT_FALSE(bound.ok);
         EXPECT_FALSE(bound.error.isEmpty());
         EXPECT_TRUE(bound.sql.isEmpty());

@@ -2,7 +2,7 @@
 #include "core/util.h"
 #include "scoped_time_zone.h"
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

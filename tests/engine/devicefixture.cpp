@@ -37,9 +37,10 @@ void DeviceOnSimulator::SetUp()
     m_settings.SetDeviceCode("GSM1");
     m_settings.GetCommPortSettings().SetPortName(m_sim.SlavePath());
     m_settings.SetLoadInbox(false);
-    // 20 s command time-outs become 200 ms; the properties pass stays far
-    // away unless a test wants it.
-    m_timing.timeoutScale = 0.01;
+    // 20 s command time-outs become 1 s: short, yet far above what a
+    // loaded build machine may stall a thread for. The properties pass stays
+    // far away unless a test wants it.
+    m_timing.timeoutScale = 0.05;
     m_timing.readInterval = ms(100);
     m_timing.propertiesInterval = ms(3600 * 1000);
 }

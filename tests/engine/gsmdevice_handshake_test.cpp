@@ -70,12 +70,16 @@ TEST_F(DeviceOnSimulator, PredefinedStorageListWinsOverTheReportedOne)
 
 TEST_F(DeviceOnSimulator, ExtraInitLinesRunBetweenTheTwoEchoCommands)
 {
+    // Driver settings ride in the same text and reach the modem as "AT";
+    // a value that is not a number changes nothing.
     m_settings.GetCommPortSettings().SetExtraInitializationCommand(
-        "AT+CSCS=\"GSM\"\r\nSMSPARAMEXECINTERVAL=1000\r\n\r\n");
+        "AT+CSCS=\"GSM\"\r\nSMSPARAMEXECINTERVAL=1000\r\nSMSPARAMCGMS2TIMEOUT=soon\r\n"
+        "SMSPARAMCGMS2TIMEOUT=45000\r\n\r\n");
     ASSERT_TRUE(Handshake());
-    const QList<QByteArray> start = Commands().mid(0, 6);
-    EXPECT_EQ(start, (QList<QByteArray>{"AT", "ATE1", "AT+CSCS=\"GSM\"", "AT", "ATE1", "AT+CGMM"}));
+    const QList<QByteArray> start = Commands().mid(0, 8);
+    EXPECT_EQ(start, (QList<QByteArray>{"AT", "ATE1", "AT+CSCS=\"GSM\"", "AT", "AT", "AT", "ATE1", "AT+CGMM"}));
     EXPECT_EQ(m_device->GetLoopSleep(), 1000);
+    EXPECT_EQ(m_device->GetPDUTimeout(), 45000);
     EXPECT_EQ(m_status.GetDeviceState(), dsReady);
 }
 
@@ -119,51 +123,49 @@ TEST_F(DeviceOnSimulator, SimPinRequiredClosesAfterThePinQuery)
     EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
 }
 
-TEST_F(DeviceOnSimulator, CapabilityCheckDecidesWhetherTheModemStays)
+struct CapabilityCase {
+    const char *name;
+    QList<QByteArray> failing;  // commands answered "ERROR"
+    bool loadInbox;
+    bool enableSend;
+    bool staysOpen;
+    int handshakeState;
+};
+
+class CapabilityCheck : public DeviceOnSimulator, public ::testing::WithParamInterface<CapabilityCase> {};
+
+TEST_P(CapabilityCheck, DecidesWhetherTheModemStays)
 {
-    const struct {
-        const char *name;
-        const char *failing;  // commands answered ERROR
-        const char *failing2;
-        bool loadInbox;
-        bool enableSend;
-        bool staysOpen;
-        int handshakeState;
-    } cases[] = {
-        {"ErrorToAT", "AT", nullptr, false, true, false, hsNoPDUSupport},
-        {"NoListingReadingOff", "AT+CMGL=?", nullptr, false, true, true, hsSendOnly},
-        {"NoListingReadingOn", "AT+CMGL=?", nullptr, true, true, false, hsSendOnly},
-        {"NoPduModeSendingOff", "AT+CMGF=0", nullptr, false, false, true, hsReadOnly},
-        {"NoPduAtAll", "AT+CMGF=0", "AT+CMGL=?", false, true, false, hsNoPDUSupport},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        m_device.reset();
-        m_status.Reset();
-        SetUp();
-        m_sim.WithModem([](SimulatedModem &m) { m = SimulatedModem(); });
-        m_settings.SetLoadInbox(c.loadInbox);
-        m_settings.SetEnableSMSSend(c.enableSend);
-        m_sim.WithModem([&](SimulatedModem &m) {
-            m.SetCommandFault(c.failing, {Kind::Error, 0, -1});
-            if (c.failing2)
-                m.SetCommandFault(c.failing2, {Kind::Error, 0, -1});
-        });
-        ASSERT_TRUE(Handshake());
-        EXPECT_EQ(m_device->IsPortOpen(), c.staysOpen);
-        EXPECT_EQ(m_status.GetHandshakeState(), c.handshakeState);
-        EXPECT_EQ(m_status.GetHaltReason(), hrMissingCapability);
-        EXPECT_EQ(m_status.GetDeviceState(), c.staysOpen ? dsReady : dsClosed);
-    }
+    const CapabilityCase &c = GetParam();
+    m_settings.SetLoadInbox(c.loadInbox);
+    m_settings.SetEnableSMSSend(c.enableSend);
+    m_sim.WithModem([&](SimulatedModem &m) {
+        for (const QByteArray &command : c.failing)
+            m.SetCommandFault(command, {Kind::Error, 0, -1});
+    });
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(m_device->IsPortOpen(), c.staysOpen);
+    EXPECT_EQ(m_status.GetHandshakeState(), c.handshakeState);
+    EXPECT_EQ(m_status.GetHaltReason(), hrMissingCapability);
+    EXPECT_EQ(m_status.GetDeviceState(), c.staysOpen ? dsReady : dsClosed) << "a closed modem is never ready";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, CapabilityCheck,
+    ::testing::Values(CapabilityCase{"ErrorToAT", {"AT"}, false, true, false, hsNoPDUSupport},
+                      CapabilityCase{"NoListingReadingOff", {"AT+CMGL=?"}, false, true, true, hsSendOnly},
+                      CapabilityCase{"NoListingReadingOn", {"AT+CMGL=?"}, true, true, false, hsSendOnly},
+                      CapabilityCase{"NoPduModeSendingOff", {"AT+CMGF=0"}, false, false, true, hsReadOnly},
+                      CapabilityCase{"NoPduModeSendingOn", {"AT+CMGF=0"}, false, true, false, hsReadOnly},
+                      CapabilityCase{"NoPduAtAll", {"AT+CMGF=0", "AT+CMGL=?"}, false, true, false, hsNoPDUSupport}),
+    [](const ::testing::TestParamInfo<CapabilityCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceOnSimulator, SlowModemInSmallChunksNeverTimesOut)
 {
     // Each reply takes longer than the command time-out, but every chunk
     // comes well within it.
-    m_timing.timeoutScale = 0.005;  // 100 ms
-    m_sim.SetChunking(4, ms(20));
+    m_timing.timeoutScale = 0.0075;  // 150 ms; "AT+CGMM" alone takes 210 ms
+    m_sim.SetChunking(8, ms(60));
     m_sim.SetReplyDelay(ms(30));
     ASSERT_TRUE(Handshake());
     EXPECT_TRUE(m_device->IsPortOpen());
@@ -206,14 +208,40 @@ TEST_F(DeviceOnSimulator, UnsolicitedLinesAreTakenOutOfAReplyInProgress)
     EXPECT_EQ(reports, 1);
 }
 
-TEST_F(DeviceOnSimulator, ModemBusyClosesWithTheReasonInTheStatus)
+struct BusyCase {
+    const char *name;
+    QByteArray command;
+    int code;
+};
+
+class ModemBusy : public DeviceOnSimulator, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(ModemBusy, ClosesWithTheReasonInTheStatus)
 {
-    m_sim.WithModem([](SimulatedModem &m) { m.SetCommandFault("AT+CMGF=0", {Kind::CmsError, 515, -1}); });
+    const BusyCase &c = GetParam();
+    m_sim.WithModem([&](SimulatedModem &m) { m.SetCommandFault(c.command, {Kind::CmsError, c.code, -1}); });
     ASSERT_TRUE(Handshake());
     EXPECT_FALSE(m_device->IsPortOpen()) << "an idle handshaking device would wait for ever";
     EXPECT_EQ(m_status.GetEventCode(), 4058);
-    EXPECT_EQ(m_status.GetLastCMSError(), 515);
-    EXPECT_EQ(Commands().last(), "AT+CMGF=0");
+    EXPECT_EQ(m_status.GetLastCMSError(), c.code);
+    EXPECT_EQ(m_status.GetLastCMSErrorCommand(), c.command + "\r");
+    EXPECT_EQ(Commands().last(), c.command) << "nothing written after the busy answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ModemBusy,
+                         ::testing::Values(BusyCase{"PduModeSimBusy", "AT+CMGF=0", 314},
+                                           BusyCase{"ListTestInitialising", "AT+CMGL=?", 515},
+                                           BusyCase{"StorageTestInitialising", "AT+CPMS=?", 517}),
+                         [](const ::testing::TestParamInfo<BusyCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceOnSimulator, OtherCmsErrorToTheListTestMeansNoListing)
+{
+    m_sim.WithModem([](SimulatedModem &m) { m.SetCommandFault("AT+CMGL=?", {Kind::CmsError, 500, -1}); });
+    ASSERT_TRUE(Handshake());
+    EXPECT_EQ(m_status.GetDeviceCMGLPDU(), capNotSupported);
+    EXPECT_EQ(m_status.GetHandshakeState(), hsSendOnly);
+    EXPECT_TRUE(m_device->IsPortOpen()) << "reading is off, sending works";
+    EXPECT_EQ(Commands(), kFullHandshake);
 }
 
 TEST_F(DeviceOnSimulator, CmeErrorClosesExceptWhereTolerated)

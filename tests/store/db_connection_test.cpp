@@ -182,3 +182,34 @@ TEST_P(DBConnectionTest, SQLiteWaitsForALockedDatabaseThenGivesUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(DBTransactionTest, NestsIntoATransactionBegunWithoutIt)
+{
+    ASSERT_TRUE(Db().transaction());
+    Insert(QStringLiteral("{A}"));
+    {
+        TVDBTransaction scope(Db());
+        ASSERT_TRUE(scope.IsActive()) << scope.GetError().text.toStdString();
+        Insert(QStringLiteral("{B}"));
+    } // rolled back: only {B} goes
+    {
+        TVDBTransaction scope(Db());
+        Insert(QStringLiteral("{C}"));
+        ASSERT_TRUE(scope.Commit());
+    } // released into the caller's transaction, not committed
+    ASSERT_TRUE(Db().rollback());
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 0);
+
+    ASSERT_TRUE(Db().transaction());
+    Insert(QStringLiteral("{A}"));
+    {
+        TVDBTransaction scope(Db());
+        Insert(QStringLiteral("{B}"));
+    }
+    ASSERT_TRUE(Db().commit());
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 1);
+}
+
+} // namespace

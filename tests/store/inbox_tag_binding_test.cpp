@@ -69,7 +69,7 @@ protected:
     {
         QString sql = statement;
         sql.replace(QStringLiteral(" T "), " " + m_table + " ");
-        const TVBoundSQL bound = TVSMSTag().ApplyInboxTagsBound(sql, message);
+        const TVTagBoundSQL bound = TVSMSTag().ApplyInboxTagsBound(sql, message);
         EXPECT_TRUE(bound.ok) << bound.error.toStdString();
         QSqlQuery query(m_db);
         if (!query.prepare(bound.sql)) {

@@ -87,6 +87,22 @@ TEST(ModemSimulator, ServesTheDialogueOverAPseudoTerminal)
     EXPECT_EQ(submitted[0].pdu, pdu);
 }
 
+TEST(ModemSimulator, DeliveredMessagesAreAnnouncedAndListed)
+{
+    ModemSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    HostLine line(sim.SlavePath());
+    const QByteArray pdu = "0004 0C91538504214365 0000 22101241000000 02C834";
+    EXPECT_EQ(sim.DeliverMessage("SM", QByteArray(pdu).replace(' ', "")), 1);
+    EXPECT_EQ(line.ReadUntil("\r\n+CMTI: \"SM\",1\r\n", 2s), "\r\n+CMTI: \"SM\",1\r\n");
+    sim.DeliverStatusReport("0006D60B911326880736F4111011719551401110117195714000");
+    EXPECT_EQ(line.ReadUntil("4000\r\n", 2s), "\r\n+CDS: 25\r\n0006D60B911326880736F4111011719551401110117195714000\r\n");
+    line.Write("ATE0\r");
+    line.ReadUntil("OK\r\n", 2s);
+    line.Write("AT+CMGL=4\r");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 2s), "\r\n+CMGL: 1,0,,21\r\n" + QByteArray(pdu).replace(' ', "") + "\r\n\r\nOK\r\n");
+}
+
 TEST(ModemSimulator, SlowRepliesArriveInSmallChunks)
 {
     ModemSimulator sim;
@@ -115,6 +131,12 @@ TEST(ModemSimulator, HangUpClosesTheLine)
     for (int i = 0; i < 100 && sim.IsRunning(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(sim.IsRunning());
+
+    // The same simulator comes back on a new line.
+    ASSERT_TRUE(sim.Start());
+    HostLine again(sim.SlavePath());
+    again.Write("AT\r");
+    EXPECT_TRUE(again.ReadUntil("OK\r\n", 2s).endsWith("OK\r\n"));
 }
 
 }  // namespace
