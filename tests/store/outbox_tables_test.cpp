@@ -5,6 +5,8 @@
 #include "store/db_fixture.h"
 #include "store/db_transaction.h"
 
+#include "refusing_trigger.h"
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -225,6 +227,21 @@ TEST_P(OutboxTablesTest, DeleteTakesRecipientsAndLogRowsOfThatMessageOnly)
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID=?"),
                     {kept->GetRecipients().GetItem(0)->GetID()}),
               1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), 1);
+}
+
+TEST_P(OutboxTablesTest, FailedDeleteKeepsTheWholeMessage)
+{
+    auto m = Message(QStringLiteral("kept whole"));
+    m->GetRecipients().Add(Recipient(QStringLiteral("+491"), rtMobileNumber));
+    ASSERT_TRUE(Compose(*m));
+    Exec(QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY) VALUES(?,'+491',1,1)"),
+         {m->GetRecipients().GetItem(0)->GetID()});
+    // The last of the three statements fails.
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXMASTER"), QStringLiteral("DELETE"));
+    EXPECT_FALSE(m_masters.Delete(m.get()));
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT")), 1);
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), 1);
 }
 

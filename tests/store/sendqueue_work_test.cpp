@@ -1,6 +1,7 @@
 #include "sendqueue_fixture.h"
 
 #include "core/sendcommand.h"
+#include "refusing_trigger.h"
 
 #include <gmock/gmock.h>
 
@@ -246,24 +247,16 @@ TEST_P(SendResultTest, RefusedLogWriteIsReportedAndNothingIsHalfWritten)
 {
     AddMessage(Msg(QStringLiteral("M")));
     AddRecipient(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+4911"));
-    if (IsPostgreSQL()) {
-        Exec(QStringLiteral("CREATE FUNCTION refuse_log() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disk full'; "
-                            "END $$ LANGUAGE plpgsql"));
-        Exec(QStringLiteral("CREATE TRIGGER refuse_log BEFORE INSERT OR UPDATE ON OUTBOXLOG FOR EACH ROW "
-                            "EXECUTE FUNCTION refuse_log()"));
-    } else {
-        Exec(QStringLiteral("CREATE TRIGGER refuse_log BEFORE INSERT ON OUTBOXLOG BEGIN "
-                            "SELECT RAISE(ABORT, 'disk full'); END"));
-    }
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
     auto r = Returned(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+4911"), 10, 1, true);
     EXPECT_FALSE(m_queue.LogSendAttempt(*r));
     EXPECT_EQ(m_queue.GetLastError().kind, TVDBErrorKind::Statement);
-    EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("refused by test")));
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), 0);
 
     // Once the database takes writes again, the retried write records the
     // one attempt, and the recipient is no longer due.
-    Exec(QStringLiteral("DROP TRIGGER refuse_log") + (IsPostgreSQL() ? QStringLiteral(" ON OUTBOXLOG") : QString()));
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
     ASSERT_TRUE(m_queue.LogSendAttempt(*r));
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=1")), 1);
     EXPECT_FALSE(Due(QStringLiteral("R")));
@@ -346,15 +339,7 @@ TEST_P(ResendTest, FailureChangesNothing)
     AddMessage(m);
     AddRecipient(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+1"));
     AddLog(QStringLiteral("R"), QStringLiteral("+1"), 1, 1);
-    if (IsPostgreSQL()) {
-        Exec(QStringLiteral("CREATE FUNCTION refuse_move() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
-                            "END $$ LANGUAGE plpgsql"));
-        Exec(QStringLiteral("CREATE TRIGGER refuse_move BEFORE UPDATE ON OUTBOXMASTER FOR EACH ROW "
-                            "EXECUTE FUNCTION refuse_move()"));
-    } else {
-        Exec(QStringLiteral("CREATE TRIGGER refuse_move BEFORE UPDATE ON OUTBOXMASTER BEGIN "
-                            "SELECT RAISE(ABORT, 'refused'); END"));
-    }
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXMASTER"), QStringLiteral("UPDATE"));
     EXPECT_FALSE(m_queue.Resend(QStringLiteral("M"), true, true));
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=1")), 1) << "log reset rolled back";
     EXPECT_EQ(Folder(QStringLiteral("M")), 2);
