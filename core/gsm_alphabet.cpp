@@ -68,13 +68,11 @@ const ReverseTable &reverseTable()
     return table;
 }
 
+// Packed 7-bit text from a modem is upper-case hex; a lower-case digit marks
+// the end of what is taken as packed data.
 int hexDigitUpper(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return c >= 'a' && c <= 'f' ? -1 : PduHex::DigitValue(c);
 }
 
 } // namespace
@@ -227,17 +225,38 @@ QByteArray Unpack7Bit(const QByteArray &hex)
     return septets;
 }
 
-QString DecodeSeptets(const QByteArray &septets)
+QString DecodeSeptets(const QByteArray &septets) { return DecodeSeptets(septets, TZeroRunPadding::None); }
+
+QString DecodeSeptets(const QByteArray &septets, TZeroRunPadding padding)
 {
+    const int minPaddingRun = padding == TZeroRunPadding::RunOfThreeEndsText ? 3 : 2;
     QString text;
     text.reserve(septets.size());
     const QString &alphabet = GsmAlphabet::DefaultAlphabet();
-    for (qsizetype i = 0; i < septets.size(); ++i) {
+    const qsizetype n = septets.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const unsigned char s = static_cast<unsigned char>(septets[i]);
+        if (s == 0 && padding != TZeroRunPadding::None) {
+            qsizetype end = i;
+            while (end < n && septets[end] == 0)
+                ++end;
+            const bool endsData = end == n;
+            const bool beforeFormFeed = end + 1 < n
+                && static_cast<unsigned char>(septets[end]) == GsmAlphabet::EscapeSeptet && septets[end + 1] == 0x0A;
+            if (end - i >= minPaddingRun && (endsData || beforeFormFeed)) {
+                if (padding == TZeroRunPadding::RunOfThreeEndsText)
+                    break;
+                text.append(QChar(u'\0'));
+            } else {
+                text.append(QString(end - i, alphabet[0]));
+            }
+            i = end - 1;
+            continue;
+        }
         if (s > 127) {
             text.append(QChar(u'\0'));
         } else if (s == GsmAlphabet::EscapeSeptet) {
-            if (i + 1 >= septets.size())
+            if (i + 1 >= n)
                 break; // a lone escape at the end stands for nothing
             text.append(GsmAlphabet::ExtensionCharOf(static_cast<unsigned char>(septets[++i])));
         } else {
@@ -249,38 +268,7 @@ QString DecodeSeptets(const QByteArray &septets)
 
 QString GSMDecode7Bit(const QByteArray &hex)
 {
-    const QByteArray septets = Unpack7Bit(hex);
-    QString text;
-    text.reserve(septets.size());
-    const QString &alphabet = GsmAlphabet::DefaultAlphabet();
-    const qsizetype n = septets.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char s = static_cast<unsigned char>(septets[i]);
-        if (s == 0 && i + 1 < n && septets[i + 1] == 0) {
-            qsizetype end = i;
-            while (end < n && septets[end] == 0)
-                ++end;
-            const bool endsData = end == n;
-            const bool beforeFormFeed = end + 1 < n && static_cast<unsigned char>(septets[end]) == GsmAlphabet::EscapeSeptet
-                && septets[end + 1] == 0x0A;
-            if (endsData || beforeFormFeed)
-                text.append(QChar(u'\0'));
-            else
-                text.append(QString(end - i, QChar(u'@')));
-            i = end - 1;
-            continue;
-        }
-        if (s > 127) {
-            text.append(QChar(u'\0'));
-        } else if (s == GsmAlphabet::EscapeSeptet) {
-            if (i + 1 >= n)
-                break;
-            text.append(GsmAlphabet::ExtensionCharOf(static_cast<unsigned char>(septets[++i])));
-        } else {
-            text.append(alphabet[s]);
-        }
-    }
-    return text;
+    return DecodeSeptets(Unpack7Bit(hex), TZeroRunPadding::RunOfTwoIsOneNul);
 }
 
 QString GSMDecode7Bit(const QByteArray &hex, int septetCount, int fillBits)

@@ -80,6 +80,16 @@ QByteArray Unpack7Bit(const QByteArray &hex);
 // Septet values above 127 give U+0000.
 QString DecodeSeptets(const QByteArray &septets);
 
+// What a decoder that does not know the septet count makes of a run of zero
+// septets that ends the data or stands just before an escaped form feed:
+// senders that pad with zero septets instead of fill bits leave such runs.
+enum class TZeroRunPadding {
+    None,               // every zero is a "@"
+    RunOfTwoIsOneNul,   // a run of two or more becomes one U+0000
+    RunOfThreeEndsText, // a run of three or more ends the text there
+};
+QString DecodeSeptets(const QByteArray &septets, TZeroRunPadding padding);
+
 // Text of packed 7-bit hex when the septet count is NOT known: Unpack7Bit,
 // then DecodeSeptets, except that a run of two or more zero septets that
 // ends the data (or precedes an escaped form feed) is taken as padding and

@@ -1,6 +1,7 @@
 #include "core/pdu_address.h"
 
 #include "core/gsm_alphabet.h"
+#include "core/pdu_cursor.h"
 #include "core/pdu_hex.h"
 
 namespace PduAddress {
@@ -84,29 +85,45 @@ unsigned char TypeOfNumber(const QString &number, QString *digits)
     return TypeUnknown;
 }
 
-std::optional<QByteArray> EncodeDestination(const QString &number)
+namespace {
+
+// Type, digit count and semi-octets of a number, or nullopt.
+struct EncodedNumber {
+    unsigned char type;
+    int digitCount;
+    QByteArray semiOctets;
+};
+
+std::optional<EncodedNumber> encodeNumber(const QString &number)
 {
     QString digits;
     const unsigned char type = TypeOfNumber(number, &digits);
     if (digits.size() > MaxDigits)
         return std::nullopt;
-    const std::optional<QByteArray> value = EncodeDigits(digits);
+    std::optional<QByteArray> value = EncodeDigits(digits);
     if (!value)
         return std::nullopt;
-    return PduHex::Octet(static_cast<int>(digits.size())) + PduHex::Octet(type) + *value;
+    return EncodedNumber{type, static_cast<int>(digits.size()), std::move(*value)};
+}
+
+} // namespace
+
+std::optional<QByteArray> EncodeDestination(const QString &number)
+{
+    // TP-DA counts the digits (semi-octets).
+    const std::optional<EncodedNumber> encoded = encodeNumber(number);
+    if (!encoded)
+        return std::nullopt;
+    return PduHex::Octet(encoded->digitCount) + PduHex::Octet(encoded->type) + encoded->semiOctets;
 }
 
 std::optional<QByteArray> EncodeServiceCentre(const QString &number)
 {
-    QString digits;
-    const unsigned char type = TypeOfNumber(number, &digits);
-    if (digits.size() > MaxDigits)
+    // The SMSC length counts octets: the type octet and the digit octets.
+    const std::optional<EncodedNumber> encoded = encodeNumber(number);
+    if (!encoded)
         return std::nullopt;
-    const std::optional<QByteArray> value = EncodeDigits(digits);
-    if (!value)
-        return std::nullopt;
-    const int octets = static_cast<int>((digits.size() + 3) / 2);
-    return PduHex::Octet(octets) + PduHex::Octet(type) + *value;
+    return PduHex::Octet((encoded->digitCount + 3) / 2) + PduHex::Octet(encoded->type) + encoded->semiOctets;
 }
 
 QString DecodeNumber(const QByteArray &hex)
@@ -137,6 +154,22 @@ QString DecodeAddress(unsigned char type, const QByteArray &valueOctets, int len
     if (!digits.isEmpty() && isInternational(type))
         return QLatin1Char('+') + digits;
     return digits;
+}
+
+std::optional<QString> ReadServiceCentre(TPduCursor &cursor, int *infoOctets)
+{
+    const std::optional<unsigned char> length = cursor.ReadOctet("SMSC length");
+    if (!length)
+        return std::nullopt;
+    if (infoOctets)
+        *infoOctets = *length;
+    if (*length == 0)
+        return QString();
+    const std::optional<unsigned char> type = cursor.ReadOctet("SMSC type of address");
+    const std::optional<QByteArray> digits = cursor.ReadOctets(*length - 1, "SMSC digits");
+    if (!type || !digits)
+        return std::nullopt;
+    return DecodeAddress(*type, *digits, static_cast<int>(digits->size()) * 2);
 }
 
 } // namespace PduAddress

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class TPduCursor;
+
 namespace PduAddress {
 
 constexpr unsigned char TypeInternational = 0x91; // TON 001, ISDN plan
@@ -47,5 +49,11 @@ QString DecodeNumber(const QByteArray &hex);
 // semi-octets for digits, so an alphanumeric value holds exactly
 // lengthField * 4 / 7 septets (a trailing "@" survives).
 QString DecodeAddress(unsigned char type, const QByteArray &valueOctets, int lengthField);
+
+// Reads the SMSC information that starts a PDU as modems list it (TS 27.005
+// 3.1): a length octet (0: none), then type and digit octets. Returns the
+// number ("" for none) and sets infoOctets to the length octet; nullopt when
+// the cursor gave out.
+std::optional<QString> ReadServiceCentre(TPduCursor &cursor, int *infoOctets = nullptr);
 
 } // namespace PduAddress

@@ -24,17 +24,10 @@ int validityOctets(unsigned char firstOctet)
 // Reads the SMSC information; false when the cursor gave out.
 bool readServiceCentre(TPduCursor &cursor, TSMSDeliverPdu &pdu)
 {
-    const std::optional<unsigned char> length = cursor.ReadOctet("SMSC length");
-    if (!length)
+    const std::optional<QString> smsc = PduAddress::ReadServiceCentre(cursor, &pdu.smscInfoOctets);
+    if (!smsc)
         return false;
-    pdu.smscInfoOctets = *length;
-    if (*length == 0)
-        return true;
-    const std::optional<unsigned char> type = cursor.ReadOctet("SMSC type of address");
-    const std::optional<QByteArray> digits = cursor.ReadOctets(*length - 1, "SMSC digits");
-    if (!type || !digits)
-        return false;
-    pdu.smsc = PduAddress::DecodeAddress(*type, *digits, static_cast<int>(digits->size()) * 2);
+    pdu.smsc = *smsc;
     return true;
 }
 

@@ -56,16 +56,10 @@ TStatusReportPdu ReadStatusReport(const QByteArray &hex, bool scaPresent)
     };
 
     if (scaPresent) {
-        const std::optional<unsigned char> length = cursor.ReadOctet("SMSC length");
-        if (!length)
+        const std::optional<QString> smsc = PduAddress::ReadServiceCentre(cursor);
+        if (!smsc)
             return stop();
-        if (*length > 0) {
-            const std::optional<unsigned char> type = cursor.ReadOctet("SMSC type of address");
-            const std::optional<QByteArray> digits = cursor.ReadOctets(*length - 1, "SMSC digits");
-            if (!type || !digits)
-                return stop();
-            report.smsc = PduAddress::DecodeAddress(*type, *digits, static_cast<int>(digits->size()) * 2);
-        }
+        report.smsc = *smsc;
     }
 
     const std::optional<unsigned char> first = cursor.ReadOctet("first octet");

@@ -1,18 +1,15 @@
 #include "core/util.h"
 
+#include "core/pdu_hex.h"
+
 namespace {
 
 // Any character that is not a hex digit counts as 0, as stored PDUs with a
 // stray blank or line end must still convert.
 int HexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
+    const int value = PduHex::DigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 QByteArray PairsToBytes(const QByteArray &hex, bool keepZero)
