@@ -7,5 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_BUILD_TESTS=OFF -DQUELVO_BUILD_BENCH=OFF
-cmake --build build-release -j"$(nproc)"
+cmake --build build-release -j"${JOBS:-$(nproc)}"
 echo "Built. The gateway programs are not part of the build yet."

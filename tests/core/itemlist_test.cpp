@@ -96,15 +96,16 @@ TEST(TVItemList, MoveFromKeepsOrderAndEmptiesTheSource)
     auto *a = new Tracked(&alive);
     auto *b = new Tracked(&alive);
     source.Add(a);
-    source.Add(shared); // not owned twice after the move
-    source.Remove(1).release();
+    source.Add(shared); // already in target: only taken out of source
     source.Add(b);
     target.MoveFrom(source);
     EXPECT_EQ(source.GetCount(), 0);
     ASSERT_EQ(target.GetCount(), 4);
+    EXPECT_EQ(target.GetItem(1), shared);
     EXPECT_EQ(target.GetItem(2), a);
     EXPECT_EQ(target.GetItem(3), b);
-    target.Clear();
+    EXPECT_EQ(alive, 4);
+    target.Clear(); // frees shared once
     EXPECT_EQ(alive, 0);
 }
 
