@@ -1,5 +1,7 @@
 #include "core/pdu_timestamp.h"
 
+#include "core/util.h"
+
 namespace {
 
 // Swapped semi-octets: the low nibble is the tens digit.
@@ -42,7 +44,6 @@ TPduTimeStamp DecodePduTimeStamp(const QByteArray &sevenOctets, TTimeStampRule r
         year += 2000;
     const QDate date(year, values[1], values[2]);
     const QTime time(values[3], values[4], values[5]);
-    if (date.isValid() && time.isValid())
-        stamp.localTime = QDateTime(date, time);
+    stamp.localTime = TVUtil::LocalDateTime(date, time);
     return stamp;
 }

@@ -18,8 +18,9 @@ enum class TTimeStampRule {
 
 struct TPduTimeStamp {
     // The stamp in the service centre's own local time, taken as this
-    // machine's local time without conversion; null when the octets do not
-    // name a real date and time.
+    // machine's local time without conversion (a reading in the hour that
+    // daylight saving skips here moves past it, see TVUtil::LocalDateTime);
+    // null when the octets do not name a real date and time.
     QDateTime localTime;
     // Offset of the centre's zone from UTC in quarter hours (may be
     // negative); read for information only.

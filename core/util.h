@@ -31,6 +31,14 @@ public:
     static double DateTimeToDayNumber(const QDateTime &value);
     static QDateTime DayNumberToDateTime(double days);
 
+    // The local date-time of a wall-clock reading (a stored day number, a
+    // service-centre stamp). A reading inside the hour that the change to
+    // daylight saving skips does not exist here, and QDateTime would call it
+    // invalid, i.e. "never"; it is taken with the UTC offset in force before
+    // the change instead (02:30 on that night reads as 03:30). Null when the
+    // date or the time is not valid.
+    static QDateTime LocalDateTime(const QDate &date, const QTime &time);
+
     // "yyyy-MM-ddTHH:mm:ss.zzzZ". A value with a time of day is converted to
     // UTC with the zone rules in force at that moment (daylight saving
     // included); a value at local midnight is a whole date and is written

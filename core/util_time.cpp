@@ -64,7 +64,18 @@ QDateTime TVUtil::DayNumberToDateTime(double days)
         whole += days >= 0 ? 1.0 : -1.0;
     }
     const QDate date = DayNumberEpoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return LocalDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDateTime TVUtil::LocalDateTime(const QDate &date, const QTime &time)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime local(date, time);
+    if (local.isValid())
+        return local;
+    const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetBefore).toLocalTime();
 }
 
 QString TVUtil::DateTimeToIsoUtc(const QDateTime &value)

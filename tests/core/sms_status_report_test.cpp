@@ -1,5 +1,6 @@
 #include "core/sms_status_report.h"
 #include "qt_printers.h"
+#include "scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,20 @@ TEST(StatusReportReader, DeliveredReport)
     EXPECT_EQ(report.DischargeTime(), at(2025, 11, 20, 14, 57, 9));
     EXPECT_EQ(report.StatusCode(), 0);
     EXPECT_TRUE(report.UDHI().isEmpty());
+}
+
+// A centre stamp of 2026-03-29 02:30 names a moment that does not exist on
+// a machine in Berlin (clocks jump from 02:00 to 03:00). The report must
+// still read, with a valid time.
+TEST(StatusReportReader, StampInTheLocallySkippedHourStillReads)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    TSMSStatusReport report(true);
+    ASSERT_TRUE(report.SetPDU(kSmsc + "062A0C91947110325476" "62309220030040" "52110241759080" "00"))
+        << report.ErrorText().toStdString();
+    ASSERT_TRUE(report.OriginalSentTime().isValid());
+    EXPECT_EQ(report.OriginalSentTime(), at(2026, 3, 29, 3, 30, 0));
+    EXPECT_EQ(report.DischargeTime(), at(2025, 11, 20, 14, 57, 9));
 }
 
 TEST(StatusReportReader, SmscInformationIsFoundWhenNotExpected)

@@ -73,6 +73,23 @@ TEST(TVUtilDayNumber, ConvertsBothWays)
     }
 }
 
+// 2026-03-29 02:00 to 03:00 does not exist in Berlin: the clocks jump from
+// 02:00 CET to 03:00 CEST. A stored reading in that hour must not turn into
+// an invalid ("never") date-time.
+TEST(TVUtilDayNumber, ReadingInTheSkippedHourStaysADateTime)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    const double skipped = 46110.0 + 150.0 / 1440.0; // 2026-03-29 02:30
+    const QDateTime read = TVUtil::DayNumberToDateTime(skipped);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read, QDateTime(QDate(2026, 3, 29), QTime(3, 30)));
+    EXPECT_EQ(TVUtil::LocalDateTime(QDate(2026, 3, 29), QTime(2, 0)), QDateTime(QDate(2026, 3, 29), QTime(3, 0)));
+    // Either side of the gap, and an hour that repeats in autumn, read as they are.
+    EXPECT_EQ(TVUtil::LocalDateTime(QDate(2026, 3, 29), QTime(1, 59)).time(), QTime(1, 59));
+    EXPECT_EQ(TVUtil::LocalDateTime(QDate(2026, 10, 25), QTime(2, 30)).time(), QTime(2, 30));
+    EXPECT_FALSE(TVUtil::LocalDateTime(QDate(2026, 2, 30), QTime(1, 0)).isValid());
+}
+
 TEST(TVUtilDayNumber, NullIsDayZeroAndMillisecondsSurvive)
 {
     EXPECT_EQ(TVUtil::DateTimeToDayNumber(QDateTime()), 0.0);
