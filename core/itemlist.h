@@ -19,8 +19,8 @@ public:
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
 
-    // Takes ownership. Returns false (and leaves ownership with the caller)
-    // when the very same object is already in the list.
+    // Takes ownership. Returns false when the very same object is already in
+    // the list: the list already owns it, so the caller must not free it.
     bool Add(TVBase *item);
     bool Add(std::unique_ptr<TVBase> item);
 
