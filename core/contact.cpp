@@ -41,6 +41,13 @@ void TGContact::Assign(const TGContact &other)
 TGContactGroup::TGContactGroup()
     : m_members(std::make_unique<TVItemList_Contact>()), m_groupContact(std::make_unique<TGContact>())
 {
+    m_groupContact->SetID(GetID());
+}
+
+void TGContactGroup::SetID(const QString &id)
+{
+    TVBase::SetID(id);
+    m_groupContact->SetID(id);
 }
 
 TGContactGroup::~TGContactGroup()

@@ -97,13 +97,17 @@ using TVItemList_Contact = TVTypedItemList<TGContact>;
 
 // A contact group (a CONTACTGROUP row): its own fields in a group contact
 // whose ContactName is the group's name, and its member contacts. The
-// group's id is the CONTACTGROUPID.
+// group's id is the CONTACTGROUPID; the group contact always carries the
+// same id, so code holding only the group contact still knows the key.
 class TGContactGroup : public TVBase {
 public:
     TGContactGroup();
     TGContactGroup(const TGContactGroup &) = delete;
     TGContactGroup &operator=(const TGContactGroup &) = delete;
     ~TGContactGroup() override;
+
+    // Sets the group's id and its group contact's.
+    void SetID(const QString &id) override;
 
     TVItemList_Contact &GetMembers() { return *m_members; }
     const TVItemList_Contact &GetMembers() const { return *m_members; }

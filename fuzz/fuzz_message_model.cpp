@@ -61,7 +61,7 @@ void FuzzReceived(const QByteArray &hex)
     // The received text as a task statement: binding must keep one value
     // per placeholder it writes.
     const TVSMSTag tags;
-    const TVBoundSQL bound = tags.ApplyInboxTagsBound(QString::fromLatin1(hex) + QStringLiteral(" '<#INBOXMESSAGE>'"),
+    const TVTagBoundSQL bound = tags.ApplyInboxTagsBound(QString::fromLatin1(hex) + QStringLiteral(" '<#INBOXMESSAGE>'"),
                                                       *parts.GetItem(0));
     if (bound.ok && bound.sql.count(QLatin1Char('?')) < bound.values.size())
         std::abort();
@@ -98,7 +98,7 @@ void FuzzStatement(const QString &statement)
     TGSMSInbox message;
     message.SetPDU(QByteArrayLiteral("07919471214365F7040C9194711032547600005230214105408002C834"));
     const TVSMSTag tags;
-    const TVBoundSQL bound = tags.ApplyInboxTagsBound(statement, message);
+    const TVTagBoundSQL bound = tags.ApplyInboxTagsBound(statement, message);
     if (bound.ok && bound.sql.count(QLatin1Char('?')) < bound.values.size())
         std::abort();
     (void)tags.ApplyInboxTags(statement, message, true);

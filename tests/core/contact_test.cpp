@@ -87,6 +87,18 @@ struct CountedContact : TGContact {
     int *m_alive;
 };
 
+TEST(TGContactGroup, GroupContactCarriesTheGroupsId)
+{
+    TGContactGroup group;
+    EXPECT_EQ(group.GetGroupContact().GetID(), group.GetID());
+    group.SetID("{GROUP-1}");
+    EXPECT_EQ(group.GetID(), "{GROUP-1}");
+    EXPECT_EQ(group.GetGroupContact().GetID(), "{GROUP-1}");
+    TVBase &asBase = group;
+    asBase.SetID("{GROUP-2}"); // through the virtual, as table adapters call it
+    EXPECT_EQ(group.GetGroupContact().GetID(), "{GROUP-2}");
+}
+
 TEST(TGContactGroup, FreesMembersWithItself)
 {
     int alive = 0;
