@@ -6,10 +6,10 @@
 #include "core/contact.h"
 #include "core/gsms_outbox_master.h"
 #include "core/sendcommand.h"
+#include "core/sms_tag.h"
 #include "store/db_datetime.h"
 #include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
-#include "store/outbox_tags.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
 
@@ -54,6 +54,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
 
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
+    const TVSMSTag tags;
     // Each message of the batch is read once, into an object of its own: a
     // row whose message vanished since the queue query ran is skipped rather
     // than sent with another message's text.
@@ -80,7 +81,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             // A number not in the phonebook keeps a contact with the number
             // only: its tags become empty values.
             phonebook.FindByMobileNumber(recipient->GetContact());
-            const TVTagResult filled = ApplyOutboxTagsFor(*recipient, recipient->GetContact());
+            const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
             if (!filled.ok) {
                 SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
                                                   .arg(master->GetID(), filled.error));
