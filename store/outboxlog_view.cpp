@@ -1,8 +1,8 @@
 #include "store/outboxlog_view.h"
 
 #include "core/gsm_texts.h"
+#include "core/sms_tag.h"
 #include "store/db_datetime.h"
-#include "store/outbox_tags.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -91,7 +91,7 @@ QString TVDBItemList_SMSOutboxLog::GetModifiedDateText(const QVariant &value) co
 {
     if (value.isNull())
         return QString();
-    return ShortDateTimeText(TVDBDateTime::FromDb(Driver(), value));
+    return TVSMSTag::DateTimeText(TVDBDateTime::FromDb(Driver(), value));
 }
 
 QString TVDBItemList_SMSOutboxLog::GetMessageText(const QVariant &value)

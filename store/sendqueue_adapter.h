@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/gsms_outbox_master.h"
 #include "core/gsms_outbox_recipient.h"
 #include "store/dbitemlist.h"
 #include "store/queuesql.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The send queue: a read-only query adapter over OUTBOXMASTER,
 // OUTBOXRECIPIENT, PHONEBOOK, CONTACTGROUP(MEMBER) and OUTBOXLOG whose rows
@@ -81,6 +86,9 @@ private:
     // one the connection's driver is known to speak.
     SQLDialect QueueDialect() const;
 
+    // The messages of the queue rows, read in one query; a message that
+    // cannot be read is missing from the map.
+    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> LoadMessagesOf(const std::vector<QSqlRecord> &rows);
     // Runs the queue text, reusing the prepared statement when it fits.
     bool RunQueueQuery(const TVBoundSQL &sql);
 

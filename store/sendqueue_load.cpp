@@ -6,10 +6,10 @@
 #include "core/contact.h"
 #include "core/gsms_outbox_master.h"
 #include "core/sendcommand.h"
+#include "core/sms_tag.h"
 #include "store/db_datetime.h"
 #include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
-#include "store/outbox_tags.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
 
@@ -52,33 +52,22 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     }
     query.finish();
 
-    TVDBItemList_SMSOutboxMaster masters;
-    masters.SetConnection(Database());
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
-    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages; // null: could not be loaded
+    const TVSMSTag tags;
+    // Each message of the batch is read once, into an object of its own: a
+    // row whose message vanished since the queue query ran is skipped rather
+    // than sent with another message's text.
+    const std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages = LoadMessagesOf(rows);
 
     for (const QSqlRecord &record : rows) {
         TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
             continue;
-        // Each message is loaded once per call, into an object of its own: a
-        // row whose message vanished since the query ran is skipped rather
-        // than sent with another message's text.
-        const QString outboxId = row.Text(QStringLiteral("OUTBOXID"), QString());
-        auto known = messages.find(outboxId);
-        if (known == messages.end()) {
-            auto master = std::make_unique<TGSMSOutboxMaster>();
-            master->SetID(outboxId);
-            if (!masters.Load(master.get())) {
-                SetError(masters.GetLastError());
-                master.reset();
-            }
-            known = messages.emplace(outboxId, std::move(master)).first;
-        }
-        const TGSMSOutboxMaster *master = known->second.get();
-        if (!master)
+        const auto known = messages.find(row.Text(QStringLiteral("OUTBOXID"), QString()));
+        if (known == messages.end())
             continue;
+        const TGSMSOutboxMaster *master = known->second.get();
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
         if (!ReadItem(row, recipient.get()))
             continue;
@@ -92,7 +81,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             // A number not in the phonebook keeps a contact with the number
             // only: its tags become empty values.
             phonebook.FindByMobileNumber(recipient->GetContact());
-            const TVTagResult filled = ApplyOutboxTagsFor(*recipient, recipient->GetContact());
+            const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
             if (!filled.ok) {
                 SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
                                                   .arg(master->GetID(), filled.error));
@@ -108,6 +97,38 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     if (rows.empty())
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
     return !rows.empty();
+}
+
+std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>
+TVDBItemList_SMSOutboxRecipient::LoadMessagesOf(const std::vector<QSqlRecord> &rows)
+{
+    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages;
+    QStringList ids;
+    for (const QSqlRecord &record : rows) {
+        const QVariant id = record.value(QStringLiteral("OUTBOXID"));
+        if (!id.isNull() && !ids.contains(id.toString()))
+            ids << id.toString();
+    }
+    if (ids.isEmpty())
+        return messages;
+    TVBoundSQL sql{QStringLiteral("SELECT * FROM OUTBOXMASTER WHERE OUTBOXID IN (") +
+                       QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'),
+                   {}};
+    for (const QString &id : ids)
+        sql.values << id;
+    QSqlQuery query(Database());
+    if (!RunQuery(query, sql))
+        return messages;
+    TVDBItemList_SMSOutboxMaster reader;
+    while (query.next()) {
+        auto master = std::make_unique<TGSMSOutboxMaster>();
+        TVDBRow row(query.record(), Driver());
+        if (reader.ReadItem(row, master.get()))
+            messages.emplace(master->GetID(), std::move(master));
+        else
+            SetError(TVDBErrorKind::Item, QStringLiteral("a queued message could not be read"));
+    }
+    return messages;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::RunQueueQuery(const TVBoundSQL &sql)

@@ -1,8 +1,7 @@
 #include "store/outboxlog_view.h"
 
-#include "store/outbox_tags.h"
-
 #include "core/gsm_texts.h"
+#include "core/sms_tag.h"
 #include "sendqueue_fixture.h"
 
 #include <QSqlQueryModel>
@@ -56,7 +55,7 @@ TEST_P(OutboxLogViewTest, ShowsEveryTargetOfTheMessageWithItsLog)
             ++checked;
             EXPECT_EQ(row.value(QStringLiteral("CONTACTNAME")).toString(), QStringLiteral("Ann"));
             EXPECT_EQ(*report, TGSMSLib::GetStatusReportText(0)) << "status 0 is a report, not an empty cell";
-            EXPECT_EQ(*date, ShortDateTimeText(QDateTime(QDate(2026, 3, 1), QTime(9, 30))));
+            EXPECT_EQ(*date, TVSMSTag::DateTimeText(QDateTime(QDate(2026, 3, 1), QTime(9, 30))));
         }
     }
     EXPECT_EQ(checked, 2);

@@ -89,6 +89,26 @@ TEST_P(LoadSendCommandsTest, RowLimitAndEmptyQueue)
     EXPECT_EQ(all.GetCount(), 5);
 }
 
+TEST_P(LoadSendCommandsTest, KeptStatementFollowsAReconnect)
+{
+    AddMessage(Msg(QStringLiteral("M")));
+    AddRecipient(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+1"));
+    TVItemList first;
+    ASSERT_TRUE(m_queue.LoadSendCommands(first, 2, QStringLiteral("GSM1"), true, QString()));
+
+    // The engine's connection thread reopens a lost connection under a new name.
+    Connection().Close();
+    TVItemList whileDown;
+    EXPECT_FALSE(m_queue.LoadSendCommands(whileDown, 2, QStringLiteral("GSM1"), true, QString()));
+    TVDBConnection reopened;
+    ASSERT_TRUE(reopened.Open(ConnectionString(), QStringLiteral("reopened")));
+    m_queue.SetConnection(reopened.Database());
+    TVItemList second;
+    EXPECT_TRUE(m_queue.LoadSendCommands(second, 2, QStringLiteral("GSM1"), true, QString()))
+        << m_queue.GetLastError().text.toStdString();
+    EXPECT_EQ(second.GetCount(), 1);
+}
+
 TEST_P(LoadSendCommandsTest, UnreadableMessageIsSkippedNotSentWithAnotherText)
 {
     if (IsPostgreSQL())
