@@ -147,6 +147,36 @@ TEST(GsmAlphabet, DecodeSeptetsAndTheEscapeTable)
     }
 }
 
+// The three readings of zero-septet runs side by side: "@" each (count
+// known), one U+0000 for a run of two or more at the end or before an escaped
+// form feed, or the text ends at a run of three or more there.
+TEST(GsmAlphabet, ZeroRunsUnderEachPaddingRule)
+{
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char *name;
+        QByteArray septets;
+        QString none;
+        QString runOfTwo;
+        QString runOfThree;
+    } cases[] = {
+        {"one zero at the end", septets({0x41, 0x00}), u16(u"A@"), u16(u"A@"), u16(u"A@")},
+        {"two zeros at the end", septets({0x41, 0x00, 0x00}), u16(u"A@@"), u16(u"A") + nul, u16(u"A@@")},
+        {"three zeros at the end", septets({0x41, 0x00, 0x00, 0x00}), u16(u"A@@@"), u16(u"A") + nul, u16(u"A")},
+        {"three zeros before text", septets({0x41, 0x00, 0x00, 0x00, 0x42}), u16(u"A@@@B"), u16(u"A@@@B"),
+         u16(u"A@@@B")},
+        {"three zeros before an escaped form feed", septets({0x41, 0x00, 0x00, 0x00, 0x1B, 0x0A, 0x42}),
+         u16(u"A@@@\fB"), u16(u"A") + nul + u16(u"\fB"), u16(u"A")},
+        {"escape takes a zero as its partner", septets({0x1B, 0x00, 0x00}), u16(u"?@"), u16(u"?@"), u16(u"?@")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeSeptets(c.septets, TZeroRunPadding::None), c.none);
+        EXPECT_EQ(DecodeSeptets(c.septets, TZeroRunPadding::RunOfTwoIsOneNul), c.runOfTwo);
+        EXPECT_EQ(DecodeSeptets(c.septets, TZeroRunPadding::RunOfThreeEndsText), c.runOfThree);
+    }
+}
+
 TEST(GsmAlphabet, DecodeWithoutCountGuessesPaddingButTheBoundedFormDoesNot)
 {
     // "A@@" packed: the unbounded reader cannot tell a trailing "@@" from
