@@ -18,6 +18,19 @@ bool RemoveUssd(QByteArray &buffer);
 // ds=1 (TS 27.005 3.4.1). Returns the PDUs, in order, and takes them out.
 QList<QByteArray> TakeStatusReports(QByteArray &buffer);
 
+// How far the text at the start of `text` has come as one of the pieces
+// above: Complete when a later take would find all of it, Unfinished when
+// more bytes can still complete it, NotOne when it can no longer become one.
+enum class PieceState { NotOne, Unfinished, Complete };
+PieceState StateAtStart(const QByteArray &text);
+
+// The unfinished piece at the end of the buffer (one that started at a line
+// start and whose line end has not arrived yet), or an empty text. Only the
+// last kMaxUnfinishedPiece bytes are looked at: a piece longer than that is
+// not a status report or indication but a line fault.
+constexpr qsizetype kMaxUnfinishedPiece = 1024;
+QByteArray UnfinishedTail(const QByteArray &buffer);
+
 struct ListedMessage {
     int index = 0;
     QByteArray pdu;  // hex as the modem sent it

@@ -9,6 +9,7 @@
 #include "core/receivedpdu.h"
 #include "core/serverlog.h"
 #include "core/smsservicesettings.h"
+#include "engine/atunsolicited.h"
 #include "engine/gsmdevicecontainer.h"
 
 #include <QSerialPort>
@@ -81,6 +82,7 @@ void TVGSMDevice::OpenPort()
     if (m_status)
         m_status->Reset();
     ClearReply();
+    DropReceived();
     EndCommand();
     SetProcess(dpNotOpened);
     {
@@ -138,6 +140,7 @@ void TVGSMDevice::OpenPort()
 void TVGSMDevice::ClosePort()
 {
     ClearReply();
+    DropReceived();
     EndCommand();
     if (IsPortOpen()) {
         m_port->close();
@@ -207,11 +210,19 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
     {
         std::lock_guard lock(m_bufferLock);
         m_receiveBuffer += chunk;
+        if (m_keptPieceSize > 0) {
+            const auto state = AtUnsolicited::StateAtStart(m_receiveBuffer);
+            if (state == AtUnsolicited::PieceState::NotOne)
+                m_receiveBuffer.remove(0, m_keptPieceSize);  // the rest of it never came
+            if (state != AtUnsolicited::PieceState::Unfinished)
+                m_keptPieceSize = 0;
+        }
         if (m_receiveBuffer.size() > kReceiveBufferLimit) {
             // A line that never stops talking would grow the buffer without
             // end; drop what is there, the running command will time out.
             dropped = m_receiveBuffer.size();
             m_receiveBuffer.clear();
+            m_keptPieceSize = 0;
             overflow = true;
         }
         TVATCommandSet::RemoveRing(m_receiveBuffer);
@@ -238,7 +249,7 @@ void TVGSMDevice::SendCommand()
 {
     {
         std::lock_guard lock(m_bufferLock);
-        m_receiveBuffer.clear();
+        ClearKeepingUnfinishedPiece();
     }
     const QByteArray text = m_commandSet.GetCommandText();
     if (IsPortOpen() && !text.isEmpty()) {
@@ -260,8 +271,35 @@ void TVGSMDevice::ClearReply()
 {
     m_replyAwaited = false;
     std::lock_guard lock(m_bufferLock);
-    m_receiveBuffer.clear();
+    ClearKeepingUnfinishedPiece();
     m_commandTime = Clock::now();
+}
+
+void TVGSMDevice::ClearKeepingUnfinishedPiece()
+{
+    // A +CDS report that arrived right behind the final result code is not
+    // stored on the modem: clearing its header away while the PDU line is
+    // still on the wire would lose it for good. The next chunk completes it
+    // and CommRxChar takes it out as usual.
+    const QByteArray piece = AtUnsolicited::UnfinishedTail(m_receiveBuffer);
+    const auto now = Clock::now();
+    const bool sameAsKept = m_keptPieceSize > 0 && !piece.isEmpty() && piece.size() == m_receiveBuffer.size();
+    if (piece.isEmpty() || (sameAsKept && now - m_keptPieceSince > m_timing.unfinishedPieceLimit)) {
+        m_receiveBuffer.clear();
+        m_keptPieceSize = 0;
+        return;
+    }
+    if (!sameAsKept)
+        m_keptPieceSince = now;
+    m_receiveBuffer = piece;
+    m_keptPieceSize = piece.size();
+}
+
+void TVGSMDevice::DropReceived()
+{
+    std::lock_guard lock(m_bufferLock);
+    m_receiveBuffer.clear();
+    m_keptPieceSize = 0;
 }
 
 void TVGSMDevice::EndCommand()

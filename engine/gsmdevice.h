@@ -54,6 +54,10 @@ public:
         std::chrono::milliseconds propertiesInterval{60000};
         // Every command time-out is multiplied by this.
         double timeoutScale = 1.0;
+        // An unsolicited piece kept across a cleared reply (a +CDS header
+        // whose PDU line is still on its way) is given up when it is still
+        // unfinished at a clear this long after it was first kept.
+        std::chrono::milliseconds unfinishedPieceLimit{3000};
     };
 
     // Receive buffers beyond this many bytes are a fault of the line. A full
@@ -115,6 +119,11 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ApplyPortSettings();
+    // Empties the receive buffer but keeps an unfinished unsolicited piece
+    // at its end; caller holds m_bufferLock.
+    void ClearKeepingUnfinishedPiece();
+    // Empties it outright: the line is gone, nothing on it can complete.
+    void DropReceived();
     void OnPortLost(const QString &reason);
     // Takes in whatever the port holds or brings within waitMs; false when
     // the line was lost on the way (the port is closed then).
@@ -158,6 +167,10 @@ private:
     mutable std::mutex m_bufferLock;
     QByteArray m_receiveBuffer;
     Clock::time_point m_commandTime;
+    // Length of the kept unfinished piece at the start of the buffer (0:
+    // none) and when it was first kept.
+    qsizetype m_keptPieceSize = 0;
+    Clock::time_point m_keptPieceSince;
     int m_errorMask = 0;
 
     bool m_replyAwaited = false;
