@@ -133,7 +133,7 @@ QByteArray Encode7Bit(const QString &text)
     return septets;
 }
 
-int Length7Bit(const QString &text)
+int Length7Bit(QStringView text)
 {
     int count = 0;
     for (const QChar c : text)

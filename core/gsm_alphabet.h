@@ -54,7 +54,7 @@ QChar ExtensionCharOf(unsigned char septetAfterEscape);
 QByteArray Encode7Bit(const QString &text);
 
 // Number of septets of Encode7Bit(text); escaped characters count 2.
-int Length7Bit(const QString &text);
+int Length7Bit(QStringView text);
 
 // Packs septets into octets, low bits first (TS 23.038 6.1.2.1.1), after
 // fillBits zero bits (0..6; used to align text after a user-data header).

@@ -23,10 +23,13 @@ std::optional<TSMSStatusReport> LoadReport(const QByteArray &pdu)
     return report;
 }
 
+// A status report may carry a header of its own (TS 23.040 9.2.2.3), but it
+// reports on one message and is never a part of a long one: it is stored in
+// its own folder and opened alone, so only an SMS-DELIVER has parts.
 std::optional<TVConcatInfo> ConcatOf(const TGSMSInbox &message)
 {
     if (message.IsStatusReport())
-        return ParseConcatHeader(message.GetUDH(), false);
+        return std::nullopt;
     return ParseConcatHeader(message.GetUDH(), true);
 }
 

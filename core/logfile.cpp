@@ -68,8 +68,14 @@ bool TVLogFileAppender::AppendLine(const QString &line)
         text.prepend(QStringLiteral("\r\n"));
     QStringEncoder encoder(m_encoding);
     const QByteArray bytes = encoder.encode(text);
-    if (m_file.write(bytes) != bytes.size())
+    const qint64 sizeBefore = m_file.size();
+    if (m_file.write(bytes) != bytes.size()) {
+        // A full disk or a file size limit can take part of the line. Cut it
+        // off again: the event stays queued and its whole line comes with
+        // the next pass, instead of a fragment followed by the line.
+        m_file.resize(sizeBefore);
         return false;
+    }
     m_needsLineBreak = false;
     return true;
 }

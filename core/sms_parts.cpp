@@ -1,5 +1,6 @@
 #include "core/sms_parts.h"
 
+#include "core/gsm_alphabet.h"
 #include "core/gsms.h"
 
 namespace {
@@ -50,10 +51,9 @@ int TotalCost(const QString &text, int coding)
 
 int SeptetCost(QStringView character)
 {
-    int septets = 0;
-    for (QChar c : character)
-        septets += TGSMS::IsGSMChar(c) ? 1 : 2;
-    return septets;
+    // Counted by the encoder itself, so a cut always matches the septets
+    // that the PDU writer produces for the part.
+    return Length7Bit(character);
 }
 
 QStringList SplitSMSText(const QString &text, int coding, bool longSMS)

@@ -20,9 +20,8 @@
 // that fits; with it on, it becomes as many parts as needed.
 QStringList SplitSMSText(const QString &text, int coding, bool longSMS);
 
-// Septets that the 7-bit writer may spend on one character (a surrogate
-// pair passed as both its units): 1 for the default alphabet, 2 for each
-// unit of anything else (an extension character is escape + code; a
-// character in neither table is written as an escape pair or a lone "?").
-// An upper bound, so a part cut by it always fits its PDU.
+// Septets that the 7-bit writer spends on one character (a surrogate pair
+// passed as both its units): 1 for the default alphabet, 2 for each unit of
+// anything else (an extension character is escape + code; a character in
+// neither table is written as escape + "?"). Length7Bit of the character.
 int SeptetCost(QStringView character);

@@ -1,53 +1,34 @@
 #include "engine/bytetext.h"
 
+#include "core/string_op.h"
+
 #include <cstring>
 
 namespace ByteText {
 
 std::optional<QByteArray> Between(const QByteArray &text, const QByteArray &start, const QByteArray &end)
 {
-    const qsizetype from = text.indexOf(start);
-    if (from < 0)
+    QByteArray source = text;
+    QByteArray result;
+    if (!TVStringOp::ExtractBetween(source, result, start, false, end))
         return std::nullopt;
-    const qsizetype begin = from + start.size();
-    const qsizetype to = text.indexOf(end, begin);
-    if (to < 0)
-        return std::nullopt;
-    return text.mid(begin, to - begin);
+    return result;
 }
 
 std::optional<QByteArray> CutToSecondEnd(QByteArray &text, const QByteArray &start, const QByteArray &end)
 {
-    const qsizetype from = text.indexOf(start);
-    if (from < 0)
+    QByteArray result;
+    if (!TVStringOp::ExtractBetweenSecondEnd(text, result, start, true, end))
         return std::nullopt;
-    const qsizetype begin = from + start.size();
-    const qsizetype first = text.indexOf(end, begin);
-    if (first < 0)
-        return std::nullopt;
-    const qsizetype second = text.indexOf(end, first + end.size());
-    if (second < 0)
-        return std::nullopt;
-    const QByteArray inner = text.mid(begin, second - begin);
-    text.remove(from, second + end.size() - from);
-    return inner;
+    return result;
 }
 
 bool RemovePieces(QByteArray &text, const QByteArray &start, const QByteArray &end)
 {
     bool removed = false;
-    qsizetype searchFrom = 0;
-    for (;;) {
-        const qsizetype from = text.indexOf(start, searchFrom);
-        if (from < 0)
-            break;
-        const qsizetype to = text.indexOf(end, from + start.size());
-        if (to < 0)
-            break;
-        text.remove(from, to + end.size() - from);
+    QByteArray piece;
+    while (TVStringOp::ExtractBetween(text, piece, start, true, end))
         removed = true;
-        searchFrom = from;
-    }
     return removed;
 }
 
@@ -66,10 +47,7 @@ int CountFields(const QByteArray &text, char delimiter)
 
 QByteArray Field(const QByteArray &text, char delimiter, int n)
 {
-    if (!text.contains(delimiter))
-        return text;
-    const QList<QByteArray> fields = text.split(delimiter);
-    return n >= 1 && n <= fields.size() ? fields[n - 1] : QByteArray();
+    return TVStringOp::GetField(text, QByteArray(1, delimiter), n);
 }
 
 QList<QByteArray> SplitQuoted(const QByteArray &text, char delimiter, char open, char close)

@@ -162,30 +162,38 @@ void TVGSMDevice::OnPortLost(const QString &reason)
     PostLogEvent(4000, reason);
 }
 
+bool TVGSMDevice::ReceiveWaiting(int waitMs)
+{
+    if (m_port->bytesAvailable() > 0)
+        CommRxChar(m_port->readAll());
+    if (m_port->waitForReadyRead(waitMs)) {
+        CommRxChar(m_port->readAll());
+        return true;
+    }
+    const QSerialPort::SerialPortError error = m_port->error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        OnPortLost(m_port->errorString());
+        return false;
+    }
+    // A wait that timed out, or a line error such as a framing error, is
+    // no reason to give up the modem.
+    if (error != QSerialPort::NoError)
+        m_port->clearError();
+    return true;
+}
+
 void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
 {
-    if (!IsPortOpen())
-        return;
     const auto deadline = Clock::now() + wait;
-    for (;;) {
-        if (m_port->bytesAvailable() > 0)
-            CommRxChar(m_port->readAll());
+    while (IsPortOpen()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        if (m_port->waitForReadyRead(static_cast<int>(left.count()))) {
-            CommRxChar(m_port->readAll());
-            continue;
-        }
-        const QSerialPort::SerialPortError error = m_port->error();
-        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-            OnPortLost(m_port->errorString());
+        if (left.count() <= 0) {
+            if (m_port->bytesAvailable() > 0)
+                CommRxChar(m_port->readAll());
             return;
         }
-        // A wait that timed out, or a line error such as a framing error, is
-        // no reason to give up the modem.
-        if (error != QSerialPort::NoError)
-            m_port->clearError();
+        if (!ReceiveWaiting(static_cast<int>(left.count())))
+            return;
     }
 }
 

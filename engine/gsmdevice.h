@@ -116,6 +116,9 @@ private:
 
     void ApplyPortSettings();
     void OnPortLost(const QString &reason);
+    // Takes in whatever the port holds or brings within waitMs; false when
+    // the line was lost on the way (the port is closed then).
+    bool ReceiveWaiting(int waitMs);
     void PostATTrace(const QByteArray &text);
     int ScaledTimeout() const;
     void CapabilityCheck();
@@ -124,6 +127,8 @@ private:
     bool IsFinal() const { return m_commandSet.GetReplyStatus() != rsNone; }
 
     void Dispatch();
+    // Writes the value a successful answer carries into the device status.
+    void StoreAnswer();
     void StepPrompt();
     void StepExecuteCommand();
     void StepHandshake();

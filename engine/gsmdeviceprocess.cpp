@@ -35,6 +35,11 @@ void TVGSMDevice::Tick()
 {
     if (!IsPortOpen())
         return;
+    // Bytes the line already delivered count as received before the
+    // time-out is judged: a device thread that was kept off the CPU for a
+    // while must not call a complete answer waiting in the port a silence.
+    if (!ReceiveWaiting(0) || !IsPortOpen())
+        return;
     Dispatch();
     if (!IsPortOpen())
         return;
@@ -191,6 +196,32 @@ void TVGSMDevice::StepExecuteCommand()
     }
 }
 
+// ---------------------------------------------------------------- answers
+
+void TVGSMDevice::StoreAnswer()
+{
+    // The handshake and the property pass ask some of the same questions;
+    // a successful answer lands in the same status field either way.
+    if (!m_status || m_commandSet.GetReplyStatus() != rsOK)
+        return;
+    const TVATCommandSet &c = m_commandSet;
+    switch (c.GetCommandId()) {
+    case cmdModel: m_status->SetDeviceName(QString::fromLatin1(c.GetModel())); break;
+    case cmdManufacturer: m_status->SetDeviceManufacturer(QString::fromLatin1(c.GetManufacturer())); break;
+    case cmdOperator: m_status->SetOperatorName(QString::fromLatin1(c.GetOperatorName())); break;
+    case cmdIMEI: m_status->SetIMEI(QString::fromLatin1(c.GetIMEI())); break;
+    case cmdServiceCentre: m_status->SetDeviceCSCA(QString::fromLatin1(c.GetServiceCentre())); break;
+    case cmdIMSI: m_status->SetIMSI(QString::fromLatin1(c.GetIMSI())); break;
+    case cmdRegistration: m_status->SetNetworkStatus(c.GetNetworkStatus()); break;
+    case cmdSignal: m_status->SetSignalStrength(c.GetSignal()); break;
+    case cmdBattery:
+        m_status->SetBatteryChargeLevel(c.GetBatteryChargeLevel());
+        m_status->SetPowerSourceType(c.GetBatteryStatus());
+        break;
+    default: break;
+    }
+}
+
 // ---------------------------------------------------------------- handshake
 
 bool TVGSMDevice::IsModemBusy() const
@@ -237,13 +268,11 @@ void TVGSMDevice::StepHandshake()
         AdvanceTo(cmdModel);
         return;
     case cmdModel:
-        if (ok && m_status)
-            m_status->SetDeviceName(QString::fromLatin1(m_commandSet.GetModel()));
+        StoreAnswer();
         AdvanceTo(cmdManufacturer);
         return;
     case cmdManufacturer:
-        if (ok && m_status)
-            m_status->SetDeviceManufacturer(QString::fromLatin1(m_commandSet.GetManufacturer()));
+        StoreAnswer();
         AdvanceTo(cmdErrorCodesOn);
         return;
     case cmdErrorCodesOn:
@@ -330,31 +359,26 @@ void TVGSMDevice::StepHandshake()
         StepIndicationSet();
         return;
     case cmdOperator:
-        if (ok && m_status)
-            m_status->SetOperatorName(QString::fromLatin1(m_commandSet.GetOperatorName()));
+        StoreAnswer();
         AdvanceTo(cmdIMEI);
         return;
     case cmdIMEI:
-        if (ok && m_status)
-            m_status->SetIMEI(QString::fromLatin1(m_commandSet.GetIMEI()));
+        StoreAnswer();
         AdvanceTo(cmdServiceCentre);
         return;
     case cmdServiceCentre:
-        if (ok && m_status)
-            m_status->SetDeviceCSCA(QString::fromLatin1(m_commandSet.GetServiceCentre()));
+        StoreAnswer();
         AdvanceTo(cmdCURCOff);
         return;
     case cmdCURCOff:
         AdvanceTo(cmdIMSI);
         return;
     case cmdIMSI:
-        if (ok && m_status)
-            m_status->SetIMSI(QString::fromLatin1(m_commandSet.GetIMSI()));
+        StoreAnswer();
         AdvanceTo(cmdRegistration);
         return;
     case cmdRegistration:
-        if (ok && m_status)
-            m_status->SetNetworkStatus(m_commandSet.GetNetworkStatus());
+        StoreAnswer();
         Finish();
         RaiseError(deHandshakeDone);
         // Ready only while the port is still open: a modem the capability
@@ -451,33 +475,21 @@ void TVGSMDevice::StepReadProperties()
     }
     if (!IsFinal())
         return;
-    const bool ok = m_commandSet.GetReplyStatus() == rsOK;
+    StoreAnswer();
     switch (id) {
     case cmdRegistration:
-        if (ok && m_status)
-            m_status->SetNetworkStatus(m_commandSet.GetNetworkStatus());
         AdvanceTo(cmdIMEI);
         return;
     case cmdIMEI:
-        if (ok && m_status)
-            m_status->SetIMEI(QString::fromLatin1(m_commandSet.GetIMEI()));
         AdvanceTo(cmdOperator);
         return;
     case cmdOperator:
-        if (ok && m_status)
-            m_status->SetOperatorName(QString::fromLatin1(m_commandSet.GetOperatorName()));
         AdvanceTo(cmdSignal);
         return;
     case cmdSignal:
-        if (ok && m_status)
-            m_status->SetSignalStrength(m_commandSet.GetSignal());
         AdvanceTo(cmdBattery);
         return;
     case cmdBattery:
-        if (ok && m_status) {
-            m_status->SetBatteryChargeLevel(m_commandSet.GetBatteryChargeLevel());
-            m_status->SetPowerSourceType(m_commandSet.GetBatteryStatus());
-        }
         Finish();
         RaiseError(dePropertiesDone);
         return;

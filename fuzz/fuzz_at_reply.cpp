@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (buffer.size() > received.size())
         __builtin_trap();  // taking lines out never grows the buffer
 
-    (void)AtUnsolicited::ParseMessageList(received, "OK\r");
+    // The list parser as the read pass runs it: every entry's PDU is typed,
+    // so arbitrary hex reaches the PDU reader too.
+    TVItemList_GSMObject listed;
+    set.Reset();
+    set.ParseMessageList(received, listed, "IMEI", "IMSI", "GSM1", "SM");
+    if (listed.GetCount() > AtUnsolicited::ParseMessageList(received, set.GetSuccessText()).size())
+        __builtin_trap();  // never more messages than entries
     return 0;
 }

@@ -50,6 +50,13 @@ bool ModemSimulator::Start(QString *error)
     m_wakeRead = pipeFds[0];
     m_wakeWrite = pipeFds[1];
     fcntl(m_wakeRead, F_SETFL, O_NONBLOCK);
+    {
+        // A hang-up asked for on the last line, and what it never wrote,
+        // belong to that line.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hangUpRequested = false;
+        m_pending.clear();
+    }
     m_stop = false;
     m_running = true;
     m_thread = std::thread([this] { Run(); });

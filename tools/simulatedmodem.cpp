@@ -1,5 +1,7 @@
 #include "tools/simulatedmodem.h"
 
+#include "core/pdu_hex.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,23 +10,16 @@ constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
 const QByteArray kCrLf = "\r\n";
 
-bool IsHex(const QByteArray &text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    });
-}
-
 // TPDU length of a hex PDU that starts with the SMSC address: what
 // AT+CMGS=<length> and +CMGL: ...,<length> count (TS 27.005 clause 3.5.1).
 int TpduLength(const QByteArray &hexPdu)
 {
-    if (hexPdu.size() < 2 || hexPdu.size() % 2 != 0 || !IsHex(hexPdu))
+    QByteArray octets;
+    if (!PduHex::ToOctets(hexPdu, octets) || octets.isEmpty())
         return -1;
-    bool ok = false;
-    const int smscOctets = hexPdu.left(2).toInt(&ok, 16);
-    const int total = static_cast<int>(hexPdu.size() / 2);
-    if (!ok || total < 1 + smscOctets)
+    const int smscOctets = static_cast<unsigned char>(octets.at(0));
+    const int total = static_cast<int>(octets.size());
+    if (total < 1 + smscOctets)
         return -1;
     return total - 1 - smscOctets;
 }

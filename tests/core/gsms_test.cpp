@@ -1,3 +1,4 @@
+#include "core/gsm_alphabet.h"
 #include "core/gsms_outbox.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,17 @@ TEST(TGSMS, CharacterListAndLimits)
         SCOPED_TRACE(l.coding);
         EXPECT_EQ(TGSMS::GetSingleLimit(l.coding), l.single);
         EXPECT_EQ(TGSMS::GetPartLimit(l.coding), l.part);
+    }
+}
+
+// A text the model calls 7-bit must be one the encoder writes without
+// escapes, or automatic coding would pick 7-bit for a text whose parts the
+// splitter and the PDU writer then count differently.
+TEST(TGSMS, CharacterListIsTheEncodersDefaultAlphabet)
+{
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        const QChar c(static_cast<char16_t>(unit));
+        ASSERT_EQ(TGSMS::IsGSMChar(c), GsmAlphabet::DefaultSeptetOf(c) >= 0) << "U+" << std::hex << unit;
     }
 }
 

@@ -176,6 +176,17 @@ TEST(TGSMSInbox, StatusReport)
     EXPECT_FALSE(decoded);
     EXPECT_TRUE(broken->GetReceivedDate().isNull());
     EXPECT_EQ(broken->GetStatusReportCode(isReport), -1);
+
+    // A report with a concatenation header of its own keeps the header but
+    // is one message: a long one would be looked for among the inbox parts
+    // and never found.
+    const auto withHeader = Received(kSmscInfo + "462A" + kOriginator + kStamp + "52302141055080" + "00" +
+                                     "07" "00" "00" "08" "0500032A0302");
+    EXPECT_TRUE(withHeader->IsStatusReport());
+    EXPECT_EQ(withHeader->GetUDH(), "00032A0302");
+    EXPECT_FALSE(withHeader->GetLongSMS());
+    EXPECT_EQ(withHeader->GetPartCount(), 1);
+    EXPECT_EQ(withHeader->GetPartNumber(), 1);
 }
 
 TEST(TGSMSInbox, FullTextFallsBackToTheDecodedText)

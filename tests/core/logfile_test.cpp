@@ -13,6 +13,9 @@
 #include <atomic>
 #include <thread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QDateTime kStamp(QDate(2026, 12, 12), QTime(5, 34, 16));
@@ -121,6 +124,32 @@ TEST(LogLineFormat, EngineEventNamesTheServiceThread)
     EXPECT_EQ(TVLogFile::FormatLine(*event), "2026-12-12 05:34:16 ; KOR-201 ; PC Vantrel ; Service Thread ; Corvane Starting");
 }
 
+// Caps the size of files this process writes, standing in for a full disk:
+// write() takes what fits and then fails. SIGXFSZ is ignored meanwhile so
+// the failure comes back as an error instead of ending the process.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    bool IsActive() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
 class LogFileWrite : public testing::Test {
 protected:
     void SetUp() override
@@ -221,6 +250,27 @@ TEST_F(LogFileWrite, EventsStayQueuedWhileTheFileCannotBeWritten)
     const QByteArray written = ReadAll(path);
     EXPECT_LT(written.indexOf("first"), written.indexOf("second"));
     EXPECT_EQ(written.count("\r\n"), 2);
+}
+
+TEST_F(LogFileWrite, LineCutShortByAFullDiskIsTakenBackAndWrittenWholeLater)
+{
+    const QByteArray existing("old line\r\n");
+    WriteAll(m_path, existing);
+    TVItemList_GSMObject records;
+    records.Add(NewEvent(404, QString(200, u'x')));
+    {
+        ScopedFileSizeLimit limit(static_cast<rlim_t>(existing.size() + 20));
+        ASSERT_TRUE(limit.IsActive());
+        EXPECT_FALSE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
+    }
+    EXPECT_EQ(ReadAll(m_path), existing) << "a fragment of the line stayed in the file";
+    ASSERT_EQ(records.GetCount(), 1);
+
+    EXPECT_TRUE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
+    const QByteArray written = ReadAll(m_path);
+    EXPECT_TRUE(written.startsWith(existing));
+    EXPECT_EQ(written.count("\r\n"), 2);
+    EXPECT_EQ(written.count("KOR-404"), 1);
 }
 
 TEST_F(LogFileWrite, QueueKeepsUnwrittenEventsAheadOfNewerOnes)

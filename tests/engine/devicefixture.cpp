@@ -83,6 +83,14 @@ bool DeviceOnSimulator::RunUntil(const std::function<bool()> &done, ms limit)
     return done();
 }
 
+bool DeviceOnSimulator::RunUntilWithoutTicks(const std::function<bool()> &done, ms limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(ms(5));
+    return done();
+}
+
 bool DeviceOnSimulator::Handshake()
 {
     Open();

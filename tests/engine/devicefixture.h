@@ -30,6 +30,9 @@ protected:
     TVGSMDevice &Open();
     // Ticks until the predicate holds or the limit passes; true when it held.
     bool RunUntil(const std::function<bool()> &done, ms limit = ms(5000));
+    // Waits for the predicate without ticking the device, as a stalled
+    // device thread would.
+    static bool RunUntilWithoutTicks(const std::function<bool()> &done, ms limit = ms(5000));
     // Runs until the handshake is over (ready, or the port closed).
     bool Handshake();
     // Ticks for a while without a goal.

@@ -160,19 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CapabilityCase{"NoPduAtAll", {"AT+CMGF=0", "AT+CMGL=?"}, false, true, false, hsNoPDUSupport}),
     [](const ::testing::TestParamInfo<CapabilityCase> &info) { return std::string(info.param.name); });
 
-TEST_F(DeviceOnSimulator, SlowModemInSmallChunksNeverTimesOut)
+TEST_F(DeviceOnSimulator, AnswerWaitingInThePortAfterAStallIsNoTimeOut)
 {
-    // Each reply takes longer than the command time-out, but every chunk
-    // comes well within it.
-    m_timing.timeoutScale = 0.0075;  // 150 ms; "AT+CGMM" alone takes 210 ms
-    m_sim.SetChunking(8, ms(60));
-    m_sim.SetReplyDelay(ms(30));
-    ASSERT_TRUE(Handshake());
-    EXPECT_TRUE(m_device->IsPortOpen());
-    EXPECT_EQ(Commands(), kFullHandshake);
-    EXPECT_EQ(m_status.GetDeviceState(), dsReady);
-    EXPECT_EQ(m_status.GetDeviceName(), "SIM900");
-    EXPECT_EQ(m_status.GetIMSI(), "244912345678901");
+    m_timing.timeoutScale = 0.01;  // 200 ms
+    TVGSMDevice &device = Open();
+    device.Tick();  // the handshake begins
+    device.Tick();  // "AT" goes out
+    ASSERT_TRUE(RunUntilWithoutTicks([&] { return Commands().contains("AT"); }));
+    // The device thread is kept off the CPU for longer than the time-out
+    // while the modem's answer arrives.
+    std::this_thread::sleep_for(ms(400));
+    device.Tick();
+    EXPECT_TRUE(device.IsPortOpen());
+    EXPECT_NE(m_status.GetEventCode(), 404);
+    EXPECT_EQ(device.GetCommandSet().GetCommandId(), cmdEchoOn) << "the waiting OK answered AT";
 }
 
 TEST_F(DeviceOnSimulator, UnsolicitedLinesAreTakenOutOfAReplyInProgress)

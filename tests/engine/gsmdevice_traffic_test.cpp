@@ -189,6 +189,32 @@ TEST_F(DeviceTraffic, DeleteSelectsTheStorageThenDeletesTheIndex)
     EXPECT_EQ(m_mailbox.CountResultsOfKind(gokDeleteCommand), 0) << "no result goes back for a delete";
 }
 
+TEST_F(DeviceTraffic, SlowModemInSmallChunksNeverTimesOut)
+{
+    m_sim.WithModem([&](SimulatedModem &m) { m.StoreMessage("ME", kDeliver, 1); });
+    Ready();
+    TakeEventCodes();
+    // From here on an answer takes longer than the command time-out, but
+    // every chunk of it comes well within it: the storage selection's 45
+    // bytes arrive in 5-byte chunks 100 ms apart, 800 ms against 500 ms.
+    TVGSMDevice::Timing slow = m_timing;
+    slow.timeoutScale = 0.025;
+    m_device->SetTiming(slow);
+    m_sim.SetChunking(5, ms(100));
+    auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+    remove->SetMemoryType("ME");
+    remove->SetMemoryIndex(1);
+    m_mailbox.AddRequest(std::move(remove));
+    ASSERT_TRUE(RunUntil([&] {
+        return m_mailbox.GetCurrentRequest() == nullptr && m_mailbox.GetRequestCount() == 0 &&
+               m_device->GetProcess() == dpIdle;
+    }));
+    EXPECT_TRUE(m_device->IsPortOpen());
+    EXPECT_FALSE(TakeEventCodes().contains(404));
+    EXPECT_EQ(CommandsFrom("AT+CPMS=\"ME\""), (QList<QByteArray>{"AT+CPMS=\"ME\"", "AT+CMGD=1"}));
+    EXPECT_TRUE(m_sim.WithModem([](SimulatedModem &m) { return m.StoredMessages(); }).isEmpty());
+}
+
 TEST_F(DeviceTraffic, DeleteWhoseStorageSelectionFailsIsDropped)
 {
     Ready();

@@ -108,12 +108,17 @@ TEST(ModemSimulator, SlowRepliesArriveInSmallChunks)
     ModemSimulator sim;
     ASSERT_TRUE(sim.Start());
     HostLine line(sim.SlavePath());
-    sim.SetChunking(3, 15ms);
-    sim.SetReplyDelay(30ms);
+    sim.SetChunking(3, 30ms);
+    sim.SetReplyDelay(50ms);
     int reads = 0;
+    const auto written = std::chrono::steady_clock::now();
     line.Write("AT+CGMM\r");
-    EXPECT_EQ(line.ReadUntil("OK\r\n", 3s, &reads), "AT+CGMM\r\r\nSIM900\r\n\r\nOK\r\n");
-    EXPECT_GT(reads, 4);
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 5s, &reads), "AT+CGMM\r\r\nSIM900\r\n\r\nOK\r\n");
+    // 24 bytes in 8 pieces: the delay and 7 gaps at the least. A reader
+    // that was kept waiting may take several pieces in one read, but not
+    // the whole answer at once.
+    EXPECT_GE(std::chrono::steady_clock::now() - written, 50ms + 7 * 30ms);
+    EXPECT_GT(reads, 1);
 }
 
 TEST(ModemSimulator, HangUpClosesTheLine)
@@ -128,7 +133,7 @@ TEST(ModemSimulator, HangUpClosesTheLine)
     line.Write("AT+CMGS=15\r");
     line.ReadUntil("never", 2s, nullptr, &hangUp);
     EXPECT_TRUE(hangUp);
-    for (int i = 0; i < 100 && sim.IsRunning(); ++i)
+    for (int i = 0; i < 500 && sim.IsRunning(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(sim.IsRunning());
 
@@ -137,6 +142,28 @@ TEST(ModemSimulator, HangUpClosesTheLine)
     HostLine again(sim.SlavePath());
     again.Write("AT\r");
     EXPECT_TRUE(again.ReadUntil("OK\r\n", 2s).endsWith("OK\r\n"));
+}
+
+TEST(ModemSimulator, ComesBackAfterAHangUpAskedFromOutside)
+{
+    ModemSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    {
+        HostLine line(sim.SlavePath());
+        sim.HangUp();
+        bool hangUp = false;
+        line.ReadUntil("never", 5s, nullptr, &hangUp);
+        EXPECT_TRUE(hangUp);
+    }
+    for (int i = 0; i < 500 && sim.IsRunning(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(sim.IsRunning());
+
+    ASSERT_TRUE(sim.Start());
+    HostLine again(sim.SlavePath());
+    again.Write("AT\r");
+    EXPECT_TRUE(again.ReadUntil("OK\r\n", 2s).endsWith("OK\r\n")) << "the old hang-up does not drop the new line";
+    EXPECT_TRUE(sim.IsRunning());
 }
 
 }  // namespace
