@@ -9,6 +9,7 @@
 // to stderr before the runs.
 
 #include "store/db_connection.h"
+#include "store/db_datetime.h"
 #include "store/db_statement.h"
 #include "store/inbox_adapter.h"
 #include "store/queuesql.h"
@@ -155,7 +156,10 @@ QString Inlined(QSqlDatabase &db, const TVBoundSQL &sql)
             out += ch;
             continue;
         }
-        const QVariant v = sql.values.at(value++);
+        QVariant v = sql.values.at(value++);
+        // As the statements bind it: local wall-clock text, not a zoned value.
+        if (v.metaType().id() == QMetaType::QDateTime)
+            v = TVDBDateTime::ToDb(DBDriverOf(db), v.toDateTime());
         QSqlField field(QString(), v.metaType());
         field.setValue(v);
         out += db.driver()->formatValue(field);
@@ -197,6 +201,38 @@ void BM_DeviceQueue(benchmark::State &state, BenchDb *b, SQLDialect dialect)
     int rows = 0;
     for (auto _ : state)
         rows = RunQuery(b->db, DeviceQueue(dialect), 128);
+    state.counters["rows"] = rows;
+}
+
+// The queue statement prepared once and executed again with fresh values,
+// as the engine's device thread does on its connection. PostgreSQL plans a
+// statement prepared anew on every execution; a kept one soon runs a cached
+// generic plan, so this is the figure the engine sees.
+void BM_DeviceQueueKept(benchmark::State &state, BenchDb *b)
+{
+    const TVBoundSQL first = DeviceQueue(SQLDialect::Limit);
+    QSqlQuery q(b->db);
+    q.setForwardOnly(true);
+    if (!q.prepare(first.text))
+        Fail(QStringLiteral("prepare queue"), q);
+    int rows = 0;
+    for (auto _ : state) {
+        const TVBoundSQL sql = DeviceQueue(SQLDialect::Limit);
+        for (int i = 0; i < sql.values.size(); ++i) {
+            const QVariant &v = sql.values.at(i);
+            q.bindValue(i, v.metaType().id() == QMetaType::QDateTime
+                               ? TVDBDateTime::ToDb(DBDriverOf(b->db), v.toDateTime())
+                               : v);
+        }
+        if (!q.exec())
+            Fail(QStringLiteral("queue"), q);
+        rows = 0;
+        while (rows < 128 && q.next()) {
+            benchmark::DoNotOptimize(q.value(0));
+            ++rows;
+        }
+        q.finish();
+    }
     state.counters["rows"] = rows;
 }
 
@@ -299,6 +335,9 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
     BenchDb *raw = b.get();
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/dialect_limit")), BM_DeviceQueue, raw,
                                  SQLDialect::Limit)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/kept_prepared")), BM_DeviceQueueKept,
+                                 raw)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/no_dialect")), BM_DeviceQueue, raw,
                                  SQLDialect::None)

@@ -87,8 +87,9 @@ private:
     SQLDialect QueueDialect() const;
 
     // The messages of the queue rows, read in one query; a message that
-    // cannot be read is missing from the map.
-    std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> LoadMessagesOf(const std::vector<QSqlRecord> &rows);
+    // cannot be read is missing from the map. Nothing when the query failed.
+    std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>>
+    LoadMessagesOf(const std::vector<QSqlRecord> &rows);
     // Runs the queue text, reusing the prepared statement when it fits.
     bool RunQueueQuery(const TVBoundSQL &sql);
 

@@ -58,7 +58,12 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     // Each message of the batch is read once, into an object of its own: a
     // row whose message vanished since the queue query ran is skipped rather
     // than sent with another message's text.
-    const std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages = LoadMessagesOf(rows);
+    // A failed read of the messages (a connection lost in between) is a
+    // failed load, not an empty batch reported as success.
+    const std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>> loaded = LoadMessagesOf(rows);
+    if (!loaded)
+        return false;
+    const std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> &messages = *loaded;
 
     for (const QSqlRecord &record : rows) {
         TVDBRow row(record, Driver());
@@ -99,7 +104,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     return !rows.empty();
 }
 
-std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>
+std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>>
 TVDBItemList_SMSOutboxRecipient::LoadMessagesOf(const std::vector<QSqlRecord> &rows)
 {
     std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> messages;
@@ -118,7 +123,7 @@ TVDBItemList_SMSOutboxRecipient::LoadMessagesOf(const std::vector<QSqlRecord> &r
         sql.values << id;
     QSqlQuery query(Database());
     if (!RunQuery(query, sql))
-        return messages;
+        return std::nullopt;
     TVDBItemList_SMSOutboxMaster reader;
     while (query.next()) {
         auto master = std::make_unique<TGSMSOutboxMaster>();
@@ -127,6 +132,10 @@ TVDBItemList_SMSOutboxRecipient::LoadMessagesOf(const std::vector<QSqlRecord> &r
             messages.emplace(master->GetID(), std::move(master));
         else
             SetError(TVDBErrorKind::Item, QStringLiteral("a queued message could not be read"));
+    }
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the queued messages broke off")));
+        return std::nullopt;
     }
     return messages;
 }

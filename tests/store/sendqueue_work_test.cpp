@@ -129,6 +129,24 @@ TEST_P(LoadSendCommandsTest, UnreadableMessageIsSkippedNotSentWithAnotherText)
     EXPECT_THAT(Texts(commands), ElementsAre("good"));
 }
 
+TEST_P(LoadSendCommandsTest, FailedReadOfTheMessagesIsAFailedLoad)
+{
+    if (IsPostgreSQL())
+        GTEST_SKIP() << "needs a column whose read fails, which SQLite's virtual columns give";
+    AddMessage(Msg(QStringLiteral("M")));
+    AddRecipient(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+1"));
+    // The queue query never reads this column; reading the whole message
+    // row does, and fails on text that is not JSON, as a read on a lost
+    // connection would.
+    Exec(QStringLiteral("ALTER TABLE OUTBOXMASTER ADD COLUMN BROKEN TEXT GENERATED ALWAYS AS (json(SMSMESSAGE)) VIRTUAL"));
+
+    TVItemList commands;
+    EXPECT_FALSE(m_queue.LoadSendCommands(commands, 10, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(commands.GetCount(), 0);
+    EXPECT_TRUE(m_queue.GetLastError().IsError());
+    EXPECT_NE(m_queue.GetLastError().kind, TVDBErrorKind::NotFound);
+}
+
 QUELVO_DATABASE_SUITE(LoadSendCommandsTest);
 
 // A recipient as a device returns it after a send command.
