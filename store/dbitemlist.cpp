@@ -194,54 +194,33 @@ bool TVDBItemList::Insert(TVBase *item)
         return false;
     }
 
-    FailedQueryRelease release(this);
-    TVDBTransaction transaction(Database());
-    if (!transaction.IsActive()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    if (m_checkDuplicate) {
-        const std::optional<bool> duplicate = HasRows(GetDuplicateSQL(item));
-        if (!duplicate)
-            return false;
-        if (*duplicate) {
-            SetError(TVDBErrorKind::Refused, QStringLiteral("a row with the same key or content exists"));
-            return false;
+    return InTransaction([&] {
+        if (m_checkDuplicate) {
+            const std::optional<bool> duplicate = HasRows(GetDuplicateSQL(item));
+            if (!duplicate)
+                return false;
+            if (*duplicate) {
+                SetError(TVDBErrorKind::Refused, QStringLiteral("a row with the same key or content exists"));
+                return false;
+            }
         }
-    }
-    if (!Validate(item)) {
-        if (!m_lastError.IsError())
-            SetError(TVDBErrorKind::Refused, QStringLiteral("the item did not pass validation"));
-        return false;
-    }
-
-    TVDBRow row({}, Driver());
-    if (!WriteItem(row, item) || row.Written().empty()) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("the item could not be written into a row"));
-        return false;
-    }
-    QStringList columns;
-    QStringList marks;
-    TVBoundSQL insert;
-    for (const auto &[column, value] : row.Written()) {
-        columns << column;
-        marks << QStringLiteral("?");
-        insert.values << value;
-    }
-    insert.text = QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES(") +
-                  marks.join(u',') + u')';
-    if (!ExecStatement(insert))
-        return false;
-    if (!m_onAfterStore(item)) {
-        if (!m_lastError.IsError())
-            SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be stored"));
-        return false;
-    }
-    if (!transaction.Commit()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    return true;
+        TVDBRow row({}, Driver());
+        if (!FillRow(row, item))
+            return false;
+        QStringList columns;
+        QStringList marks;
+        TVBoundSQL insert;
+        for (const auto &[column, value] : row.Written()) {
+            columns << column;
+            marks << QStringLiteral("?");
+            insert.values << value;
+        }
+        insert.text = QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES(") +
+                      marks.join(u',') + u')';
+        if (!ExecStatement(insert))
+            return false;
+        return StoreDependents(item);
+    });
 }
 
 bool TVDBItemList::Update(TVBase *item)
@@ -258,50 +237,70 @@ bool TVDBItemList::Update(TVBase *item)
     if (!RequireConnection())
         return false;
 
+    return InTransaction([&] {
+        QSqlQuery count(Database());
+        if (!RunQuery(count,
+                      {QStringLiteral("SELECT COUNT(*) FROM ") + m_tableName + QStringLiteral(" WHERE ") + m_keyFieldName +
+                           QStringLiteral("=?"),
+                       {item->GetID()}}))
+            return false;
+        const int rows = count.next() ? count.value(0).toInt() : -1;
+        if (rows != 1) {
+            SetError(TVDBErrorKind::NotFound, rows == 0 ? QStringLiteral("no row carries the key")
+                                                        : QStringLiteral("the key does not name exactly one row"));
+            return false;
+        }
+        TVDBRow row({}, Driver());
+        if (!FillRow(row, item))
+            return false;
+        QStringList assignments;
+        TVBoundSQL update;
+        for (const auto &[column, value] : row.Written()) {
+            assignments << column + QStringLiteral("=?");
+            update.values << value;
+        }
+        update.text = QStringLiteral("UPDATE ") + m_tableName + QStringLiteral(" SET ") + assignments.join(u',') +
+                      QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?");
+        update.values << item->GetID();
+        if (!ExecStatement(update))
+            return false;
+        return StoreDependents(item);
+    });
+}
+
+bool TVDBItemList::FillRow(TVDBRow &row, TVBase *item)
+{
+    if (!Validate(item)) {
+        if (!m_lastError.IsError())
+            SetError(TVDBErrorKind::Refused, QStringLiteral("the item did not pass validation"));
+        return false;
+    }
+    if (!WriteItem(row, item) || row.Written().empty()) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("the item could not be written into a row"));
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList::StoreDependents(TVBase *item)
+{
+    if (m_onAfterStore(item))
+        return true;
+    if (!m_lastError.IsError())
+        SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be stored"));
+    return false;
+}
+
+bool TVDBItemList::InTransaction(const std::function<bool()> &work)
+{
     FailedQueryRelease release(this);
     TVDBTransaction transaction(Database());
     if (!transaction.IsActive()) {
         SetError(transaction.GetError());
         return false;
     }
-    QSqlQuery count(Database());
-    if (!RunQuery(count,
-                  {QStringLiteral("SELECT COUNT(*) FROM ") + m_tableName + QStringLiteral(" WHERE ") + m_keyFieldName +
-                       QStringLiteral("=?"),
-                   {item->GetID()}}))
+    if (!work())
         return false;
-    const int rows = count.next() ? count.value(0).toInt() : -1;
-    if (rows != 1) {
-        SetError(TVDBErrorKind::NotFound, rows == 0 ? QStringLiteral("no row carries the key")
-                                                    : QStringLiteral("the key does not name exactly one row"));
-        return false;
-    }
-    if (!Validate(item)) {
-        if (!m_lastError.IsError())
-            SetError(TVDBErrorKind::Refused, QStringLiteral("the item did not pass validation"));
-        return false;
-    }
-    TVDBRow row({}, Driver());
-    if (!WriteItem(row, item) || row.Written().empty()) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("the item could not be written into a row"));
-        return false;
-    }
-    QStringList assignments;
-    TVBoundSQL update;
-    for (const auto &[column, value] : row.Written()) {
-        assignments << column + QStringLiteral("=?");
-        update.values << value;
-    }
-    update.text = QStringLiteral("UPDATE ") + m_tableName + QStringLiteral(" SET ") + assignments.join(u',') +
-                  QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?");
-    update.values << item->GetID();
-    if (!ExecStatement(update))
-        return false;
-    if (!m_onAfterStore(item)) {
-        if (!m_lastError.IsError())
-            SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be stored"));
-        return false;
-    }
     if (!transaction.Commit()) {
         SetError(transaction.GetError());
         return false;
@@ -338,25 +337,16 @@ bool TVDBItemList::Delete(TVBase *item)
     if (!RequireConnection())
         return false;
     int affected = 0;
-    {
-        FailedQueryRelease release(this);
-        TVDBTransaction transaction(Database());
-        if (!transaction.IsActive()) {
-            SetError(transaction.GetError());
-            return false;
-        }
+    const bool deleted = InTransaction([&] {
         if (!m_onBeforeDelete(item)) {
             if (!m_lastError.IsError())
                 SetError(TVDBErrorKind::Statement, QStringLiteral("the rows that go with the item could not be removed"));
             return false;
         }
-        if (!ExecStatement(GetDeleteSQL(item), &affected))
-            return false;
-        if (!transaction.Commit()) {
-            SetError(transaction.GetError());
-            return false;
-        }
-    }
+        return ExecStatement(GetDeleteSQL(item), &affected);
+    });
+    if (!deleted)
+        return false;
     if (affected != 0)
         m_onAfterDelete(item);
     return true;

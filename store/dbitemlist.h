@@ -199,6 +199,12 @@ protected:
     // Reads the current row of query into item (the reader must not query).
     bool ReadQueryRow(const QSqlQuery &query, TVBase *item) { return ReadRecord(query.record(), item); }
 
+    // Runs work inside one TVDBTransaction (a savepoint when the caller
+    // already holds one) and commits when work returns true. work records
+    // its own errors; a scope that cannot begin or commit records its error
+    // here. Returning false rolls everything work did back.
+    bool InTransaction(const std::function<bool()> &work);
+
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the
     // transaction is aborted, which would leak it for the session. Declare
@@ -216,6 +222,11 @@ protected:
 
 private:
     bool RunBrowse();
+    // Validates item and writes it into row; false (error recorded) when it
+    // fails validation or writes no column.
+    bool FillRow(TVDBRow &row, TVBase *item);
+    // Runs the after-store hook; false (error recorded) when it fails.
+    bool StoreDependents(TVBase *item);
 
     ItemStep m_onAfterStore;
     ItemHook m_onAfterLoad;

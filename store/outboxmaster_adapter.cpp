@@ -1,6 +1,5 @@
 #include "store/outboxmaster_adapter.h"
 
-#include "store/db_transaction.h"
 
 namespace {
 
@@ -106,23 +105,13 @@ bool TVDBItemList_SMSOutboxMaster::Delete(TVBase *item)
     if (!RequireConnection())
         return false;
     const QString id = item->GetID();
-    FailedQueryRelease release(this);
-    TVDBTransaction transaction(Database());
-    if (!transaction.IsActive()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    if (!ExecStatement({QStringLiteral("DELETE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID IN ( SELECT OUTBOXRECIPIENTID "
-                                       "FROM OUTBOXRECIPIENT WHERE OUTBOXID=?)"),
-                        {id}}) ||
-        !ExecStatement({QStringLiteral("DELETE FROM OUTBOXRECIPIENT WHERE OUTBOXID=?"), {id}}) ||
-        !ExecStatement(GetDeleteSQL(item)))
-        return false;
-    if (!transaction.Commit()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    return true;
+    return InTransaction([&] {
+        return ExecStatement({QStringLiteral("DELETE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID IN ( SELECT OUTBOXRECIPIENTID "
+                                             "FROM OUTBOXRECIPIENT WHERE OUTBOXID=?)"),
+                              {id}}) &&
+               ExecStatement({QStringLiteral("DELETE FROM OUTBOXRECIPIENT WHERE OUTBOXID=?"), {id}}) &&
+               ExecStatement(GetDeleteSQL(item));
+    });
 }
 
 bool TVDBItemList_SMSOutboxMaster::MoveToFolder(const QString &id, int folder, int status)

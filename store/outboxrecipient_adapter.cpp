@@ -1,7 +1,6 @@
 #include "store/outboxrecipient_adapter.h"
 
 #include "core/contact.h"
-#include "store/db_transaction.h"
 #include "store/sqltext.h"
 
 #include <QSqlQuery>
@@ -121,26 +120,18 @@ bool TVDBItemList_OutboxRecipient::InsertRecipients(const TVItemList_OutboxRecip
     }
     if (!RequireConnection())
         return false;
-    FailedQueryRelease release(this);
-    TVDBTransaction transaction(Database());
-    if (!transaction.IsActive()) {
-        SetError(transaction.GetError());
-        return false;
-    }
     const QString insert = QStringLiteral("INSERT INTO ") + GetTableName() +
                            QStringLiteral("(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,RECIPIENTTYPE) VALUES(?,?,?,?,?)");
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const TGOutboxRecipient *r = list.GetItem(i);
-        if (!r)
-            continue;
-        if (!ExecStatement({insert, {r->GetID(), list.GetID(), r->GetCopy(), r->GetRecipient(), r->GetRecipientType()}}))
-            return false;
-    }
-    if (!transaction.Commit()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    return true;
+    return InTransaction([&] {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const TGOutboxRecipient *r = list.GetItem(i);
+            if (!r)
+                continue;
+            if (!ExecStatement({insert, {r->GetID(), list.GetID(), r->GetCopy(), r->GetRecipient(), r->GetRecipientType()}}))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool TVDBItemList_OutboxRecipient::OpenRecipientsOfOutbox(const QString &outboxId, int rowLimit,

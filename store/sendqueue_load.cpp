@@ -8,7 +8,6 @@
 #include "core/sendcommand.h"
 #include "core/sms_tag.h"
 #include "store/db_datetime.h"
-#include "store/db_transaction.h"
 #include "store/dbitemlist_contact.h"
 #include "store/outboxmaster_adapter.h"
 #include "store/sqltext.h"
@@ -182,32 +181,22 @@ bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent,
     const QString logOfMessage =
         QStringLiteral("SELECT OUTBOXRECIPIENT.OUTBOXRECIPIENTID FROM OUTBOXRECIPIENT INNER JOIN OUTBOXLOG ON "
                        "OUTBOXRECIPIENT.OUTBOXRECIPIENTID=OUTBOXLOG.OUTBOXRECIPIENTID WHERE ");
-    FailedQueryRelease release(this);
-    TVDBTransaction transaction(Database());
-    if (!transaction.IsActive()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    if (sent &&
-        !ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET RETRY=0,SENT=0 WHERE  OUTBOXRECIPIENTID IN (") +
-                            logOfMessage + QStringLiteral("OUTBOXLOG.SENT=OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),
-                        {outboxId}}))
-        return false;
-    if (unfinished &&
-        !ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET RETRY=0 WHERE OUTBOXRECIPIENTID IN (") + logOfMessage +
-                            QStringLiteral("OUTBOXLOG.SENT<OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),
-                        {outboxId}}))
-        return false;
-    TVSQLText reopen;
-    reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=1 WHERE SMSTYPE=2 AND OUTBOXID=?"), {outboxId});
-    reopen.Add(QStringLiteral("AND OUTBOXID IN ( SELECT CX1.OUTBOXID FROM ("));
-    reopen.Append(GetMessageLogSQL(outboxId));
-    reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.RETRY<=CX1.MAXRETRY AND CX1.SENT<CX1.COPY )"));
-    if (!ExecStatement(reopen.Bound()))
-        return false;
-    if (!transaction.Commit()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    return true;
+    return InTransaction([&] {
+        if (sent &&
+            !ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET RETRY=0,SENT=0 WHERE  OUTBOXRECIPIENTID IN (") +
+                                logOfMessage + QStringLiteral("OUTBOXLOG.SENT=OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),
+                            {outboxId}}))
+            return false;
+        if (unfinished &&
+            !ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET RETRY=0 WHERE OUTBOXRECIPIENTID IN (") + logOfMessage +
+                                QStringLiteral("OUTBOXLOG.SENT<OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),
+                            {outboxId}}))
+            return false;
+        TVSQLText reopen;
+        reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=1 WHERE SMSTYPE=2 AND OUTBOXID=?"), {outboxId});
+        reopen.Add(QStringLiteral("AND OUTBOXID IN ( SELECT CX1.OUTBOXID FROM ("));
+        reopen.Append(GetMessageLogSQL(outboxId));
+        reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.RETRY<=CX1.MAXRETRY AND CX1.SENT<CX1.COPY )"));
+        return ExecStatement(reopen.Bound());
+    });
 }

@@ -3,7 +3,6 @@
 
 #include "store/sendqueue_adapter.h"
 
-#include "store/db_transaction.h"
 #include "store/sqltext.h"
 
 #include <QSqlQuery>
@@ -27,54 +26,46 @@ bool TVDBItemList_SMSOutboxRecipient::LogSendAttempt(const TGSMSOutboxRecipient 
     ClearError();
     if (!RequireConnection())
         return false;
-    FailedQueryRelease release(this);
-    TVDBTransaction transaction(Database());
-    if (!transaction.IsActive()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    QSqlQuery existing(Database());
-    if (!RunQuery(existing, {QStringLiteral("SELECT SENT, RETRY FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?"),
-                             {r.GetID(), r.GetContactID()}}))
-        return false;
-    const bool hasRow = existing.next();
-    if (!hasRow && existing.lastError().isValid()) {
-        SetError(TVDBError::From(existing.lastError()));
-        return false;
-    }
-    const int sentBefore = hasRow && !existing.isNull(0) ? existing.value(0).toInt() : 0;
-    const int retryBefore = hasRow && !existing.isNull(1) ? existing.value(1).toInt() : 0;
-    existing.finish();
+    return InTransaction([&] {
+        QSqlQuery existing(Database());
+        if (!RunQuery(existing, {QStringLiteral("SELECT SENT, RETRY FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?"),
+                                 {r.GetID(), r.GetContactID()}}))
+            return false;
+        const bool hasRow = existing.next();
+        if (!hasRow && existing.lastError().isValid()) {
+            SetError(TVDBError::From(existing.lastError()));
+            return false;
+        }
+        const int sentBefore = hasRow && !existing.isNull(0) ? existing.value(0).toInt() : 0;
+        const int retryBefore = hasRow && !existing.isNull(1) ? existing.value(1).toInt() : 0;
+        existing.finish();
 
-    const int sent = sentBefore + (r.IsSent() ? 1 : 0);
-    const int retry = retryBefore + PassesUsed(r);
-    int affected = 0;
-    bool ok = false;
-    if (hasRow) {
-        ok = ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,MESSAGEREF=?,SMSMESSAGE=?,MODIFIEDDATE=? "
-                                           "WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?"),
-                            {sent, retry, r.GetMessageRef(), r.GetMessage(), r.GetModifiedDate(), r.GetID(),
-                             r.GetContactID()}},
-                           &affected);
-    } else {
-        ok = ExecStatement({QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,"
-                                           "SMSMESSAGE,CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF) "
-                                           "VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                            {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), r.GetMessage(),
-                             QDateTime::currentDateTime(), r.GetModifiedDate(), -1, r.GetMessageRef()}},
-                           &affected);
-    }
-    if (!ok)
-        return false;
-    if (affected == 0) {
-        SetError(TVDBErrorKind::Statement, QStringLiteral("the send-log row was not written"));
-        return false;
-    }
-    if (!transaction.Commit()) {
-        SetError(transaction.GetError());
-        return false;
-    }
-    return true;
+        const int sent = sentBefore + (r.IsSent() ? 1 : 0);
+        const int retry = retryBefore + PassesUsed(r);
+        int affected = 0;
+        bool ok = false;
+        if (hasRow) {
+            ok = ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,MESSAGEREF=?,SMSMESSAGE=?,MODIFIEDDATE=? "
+                                               "WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?"),
+                                {sent, retry, r.GetMessageRef(), r.GetMessage(), r.GetModifiedDate(), r.GetID(),
+                                 r.GetContactID()}},
+                               &affected);
+        } else {
+            ok = ExecStatement({QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,"
+                                               "SMSMESSAGE,CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF) "
+                                               "VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                                {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), r.GetMessage(),
+                                 QDateTime::currentDateTime(), r.GetModifiedDate(), -1, r.GetMessageRef()}},
+                               &affected);
+        }
+        if (!ok)
+            return false;
+        if (affected == 0) {
+            SetError(TVDBErrorKind::Statement, QStringLiteral("the send-log row was not written"));
+            return false;
+        }
+        return true;
+    });
 }
 
 bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
