@@ -135,6 +135,21 @@ private:
     TVDBConnection m_connection;
 };
 
+// A DatabaseTest whose adapter already works on the test connection.
+template <class Adapter>
+class AdapterTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_adapter.SetConnection(Db());
+    }
+
+    Adapter m_adapter;
+};
+
 #define QUELVO_DATABASE_SUITE(Suite)                                                                                   \
     INSTANTIATE_TEST_SUITE_P(Databases, Suite, ::testing::Values(TestDatabase::SQLite, TestDatabase::PostgreSQL),     \
                              DatabaseParamName)

@@ -1,69 +1,29 @@
 #include "core/util.h"
 #include "store/db_util.h"
 
+#include "store/scratch_table_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSqlError>
-#include <QTemporaryDir>
-#include <QUuid>
+#include <QSqlQuery>
 
 namespace {
 
-enum class Backend { SQLite, PostgreSQL };
-
-std::string BackendName(const testing::TestParamInfo<Backend> &info)
-{
-    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
-}
-
-// Opens a private connection for one test: a file in a temporary directory,
-// or the PostgreSQL database the test command started (QUELVO_TEST_PG). Each
-// test works on a table of its own, as tests run in parallel on one server.
-class TVDBUtilTest : public ::testing::TestWithParam<Backend> {
+// Each test works on a table of its own, as tests run in parallel on one
+// server.
+class TVDBUtilTest : public ScratchTableTest {
 protected:
+    TVDBUtilTest() : ScratchTableTest(QStringLiteral("HELPERTEST_")) {}
+
     void SetUp() override
     {
-        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        m_connectionName = QStringLiteral("dbutil_") + suffix;
-        m_table = QStringLiteral("HELPERTEST_") + suffix.toUpper();
-        if (GetParam() == Backend::SQLite) {
-            ASSERT_TRUE(m_dir.isValid());
-            m_db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
-            m_db.setDatabaseName(m_dir.filePath("helpers.db"));
-        } else {
-            const QString settings = qEnvironmentVariable("QUELVO_TEST_PG");
-            if (settings.isEmpty())
-                GTEST_SKIP() << "QUELVO_TEST_PG is not set; PostgreSQL rows skipped";
-            m_db = QSqlDatabase::addDatabase("QPSQL", m_connectionName);
-            for (const QString &pair : settings.split(';', Qt::SkipEmptyParts)) {
-                const QString key = pair.section('=', 0, 0).trimmed().toLower();
-                const QString value = pair.section('=', 1);
-                if (key == "host")
-                    m_db.setHostName(value);
-                else if (key == "port")
-                    m_db.setPort(value.toInt());
-                else if (key == "database")
-                    m_db.setDatabaseName(value);
-                else if (key == "user")
-                    m_db.setUserName(value);
-                else if (key == "password")
-                    m_db.setPassword(value);
-            }
-        }
-        ASSERT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
+        ScratchTableTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Exec("CREATE TABLE " + m_table + " (K INTEGER NOT NULL, V VARCHAR(20))");
         Exec("INSERT INTO " + m_table + " (K, V) VALUES (1, 'one')");
         Exec("INSERT INTO " + m_table + " (K, V) VALUES (2, NULL)");
-    }
-
-    void TearDown() override
-    {
-        if (m_db.isOpen())
-            QSqlQuery(m_db).exec("DROP TABLE " + m_table);
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
     }
 
     void Exec(const QString &statement)
@@ -79,11 +39,6 @@ protected:
             return -1;
         return query.value(0).toInt();
     }
-
-    QTemporaryDir m_dir;
-    QString m_connectionName;
-    QString m_table;
-    QSqlDatabase m_db;
 };
 
 TEST_P(TVDBUtilTest, ClearTableEmptiesOnlyANamedTable)
@@ -162,7 +117,6 @@ TEST_P(TVDBUtilTest, FieldValueTellsNullFromNoRow)
     EXPECT_FALSE(TVDBUtil::GetFieldValue(QSqlQuery(m_db), "V").isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, TVDBUtilTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         BackendName);
+QUELVO_DATABASE_SUITE(TVDBUtilTest);
 
 } // namespace

@@ -13,18 +13,7 @@ std::unique_ptr<TGContact> MakeContact(const QString &name, const QString &numbe
     return c;
 }
 
-class PhonebookTest : public DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_adapter.SetConnection(Db());
-    }
-
-    TVDBItemList_Contact m_adapter;
-};
+class PhonebookTest : public AdapterTest<TVDBItemList_Contact> {};
 
 TEST_P(PhonebookTest, EveryColumnSurvivesAStoreAndALoad)
 {

@@ -5,16 +5,8 @@
 
 namespace {
 
-class ProfileTableTest : public DatabaseTest {
+class ProfileTableTest : public AdapterTest<TVDBItemList_SMSDefaultSettings> {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_adapter.SetConnection(Db());
-    }
-
     // The rows GetUniqueNameSQL gives for a profile.
     QStringList Clashes(const TVSMSDefaultSettings &profile)
     {
@@ -27,8 +19,6 @@ protected:
             ids << query.value(0).toString();
         return ids;
     }
-
-    TVDBItemList_SMSDefaultSettings m_adapter;
 };
 
 TEST_P(ProfileTableTest, StoresAndLoadsEveryOption)

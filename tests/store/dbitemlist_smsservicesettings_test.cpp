@@ -5,16 +5,8 @@
 
 namespace {
 
-class DeviceTableTest : public DatabaseTest {
+class DeviceTableTest : public AdapterTest<TVDBItemList_SMSServiceSettings> {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_adapter.SetConnection(Db());
-    }
-
     // A device row the way the engine lists it: by row id.
     std::unique_ptr<TVSMSServiceSettings> LoadByRowId(const QString &rowId)
     {
@@ -25,8 +17,6 @@ protected:
         m_adapter.SetKeyFieldName(QStringLiteral("DEVICECODE"));
         return ok ? std::move(settings) : nullptr;
     }
-
-    TVDBItemList_SMSServiceSettings m_adapter;
 };
 
 TEST_P(DeviceTableTest, EveryFieldSurvivesASaveAndALoad)

@@ -64,22 +64,12 @@ std::unique_ptr<BlockedNumber> Number(const QString &id, const QString &number)
     return b;
 }
 
-class DBItemListTest : public DatabaseTest {
+class DBItemListTest : public AdapterTest<BlockedNumberAdapter> {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_adapter.SetConnection(Db());
-    }
-
     void AddRow(const QString &id, const QString &number)
     {
         Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES(?,?)"), {id, number});
     }
-
-    BlockedNumberAdapter m_adapter;
 };
 
 TEST_P(DBItemListTest, InsertStoresTheRowAndRunsTheHookOnce)

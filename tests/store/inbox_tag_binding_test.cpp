@@ -7,62 +7,27 @@
 
 #include "../core/pdu_samples.h"
 
+#include "store/scratch_table_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
 
-enum class Backend { SQLite, PostgreSQL };
-
-class InboxTagBindingTest : public ::testing::TestWithParam<Backend> {
+class InboxTagBindingTest : public ScratchTableTest {
 protected:
+    InboxTagBindingTest() : ScratchTableTest(QStringLiteral("TAGBIND_")) {}
+
     void SetUp() override
     {
-        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        m_connectionName = QStringLiteral("tagbind_") + suffix;
-        m_table = QStringLiteral("TAGBIND_") + suffix.toUpper();
-        if (GetParam() == Backend::SQLite) {
-            ASSERT_TRUE(m_dir.isValid());
-            m_db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
-            m_db.setDatabaseName(m_dir.filePath("tags.db"));
-        } else {
-            const QString settings = qEnvironmentVariable("QUELVO_TEST_PG");
-            if (settings.isEmpty())
-                GTEST_SKIP() << "QUELVO_TEST_PG is not set; PostgreSQL rows skipped";
-            m_db = QSqlDatabase::addDatabase("QPSQL", m_connectionName);
-            for (const QString &pair : settings.split(';', Qt::SkipEmptyParts)) {
-                const QString key = pair.section('=', 0, 0).trimmed().toLower();
-                const QString value = pair.section('=', 1);
-                if (key == "host")
-                    m_db.setHostName(value);
-                else if (key == "port")
-                    m_db.setPort(value.toInt());
-                else if (key == "database")
-                    m_db.setDatabaseName(value);
-                else if (key == "user")
-                    m_db.setUserName(value);
-                else if (key == "password")
-                    m_db.setPassword(value);
-            }
-        }
-        ASSERT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
+        ScratchTableTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         QSqlQuery create(m_db);
         ASSERT_TRUE(create.exec("CREATE TABLE " + m_table + " (TXT VARCHAR(200), CODE INTEGER)"))
             << create.lastError().text().toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (m_db.isOpen())
-            QSqlQuery(m_db).exec("DROP TABLE " + m_table);
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
     }
 
     // The statement with "T" standing for this test's table.
@@ -93,11 +58,6 @@ protected:
             texts.append(query.value(0).toString());
         return texts;
     }
-
-    QTemporaryDir m_dir;
-    QString m_connectionName;
-    QString m_table;
-    QSqlDatabase m_db;
 };
 
 TEST_P(InboxTagBindingTest, HostileSenderTextIsStoredVerbatim)
@@ -130,9 +90,6 @@ TEST_P(InboxTagBindingTest, ParsedFieldsFilterRows)
     EXPECT_EQ(query.value(1).toInt(), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, InboxTagBindingTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const testing::TestParamInfo<Backend> &info) {
-                             return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
-                         });
+QUELVO_DATABASE_SUITE(InboxTagBindingTest);
 
 } // namespace
