@@ -181,12 +181,7 @@ TVBoundSQL TVDBItemList::GetUniqueNameSQL(const TVBase *) const
 
 bool TVDBItemList::Insert(TVBase *item)
 {
-    ClearError();
-    if (!item) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
-        return false;
-    }
-    if (!RequireConnection())
+    if (!StartItemCall(item))
         return false;
     const QString table = GetDeleteTableName();
     if (table.isEmpty()) {
@@ -268,6 +263,16 @@ bool TVDBItemList::Update(TVBase *item)
     });
 }
 
+bool TVDBItemList::StartItemCall(const TVBase *item)
+{
+    ClearError();
+    if (!item) {
+        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
+        return false;
+    }
+    return RequireConnection();
+}
+
 bool TVDBItemList::FillRow(TVDBRow &row, TVBase *item)
 {
     if (!Validate(item)) {
@@ -310,12 +315,7 @@ bool TVDBItemList::InTransaction(const std::function<bool()> &work)
 
 bool TVDBItemList::Load(TVBase *item)
 {
-    ClearError();
-    if (!item) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
-        return false;
-    }
-    if (!RequireConnection())
+    if (!StartItemCall(item))
         return false;
     const std::optional<QSqlRecord> record =
         FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
@@ -329,12 +329,7 @@ bool TVDBItemList::Load(TVBase *item)
 
 bool TVDBItemList::Delete(TVBase *item)
 {
-    ClearError();
-    if (!item) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
-        return false;
-    }
-    if (!RequireConnection())
+    if (!StartItemCall(item))
         return false;
     int affected = 0;
     const bool deleted = InTransaction([&] {

@@ -204,6 +204,9 @@ protected:
     // its own errors; a scope that cannot begin or commit records its error
     // here. Returning false rolls everything work did back.
     bool InTransaction(const std::function<bool()> &work);
+    // Starts a call on one item: clears the last error, then checks that
+    // there is an item and a connection; false (error recorded) otherwise.
+    bool StartItemCall(const TVBase *item);
 
     // Keeps a failed query alive until the transaction scope around it has
     // rolled back: PostgreSQL refuses to free a prepared statement while the

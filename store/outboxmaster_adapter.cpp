@@ -97,12 +97,7 @@ bool TVDBItemList_SMSOutboxMaster::WriteItem(TVDBRow &row, TVBase *item)
 
 bool TVDBItemList_SMSOutboxMaster::Delete(TVBase *item)
 {
-    ClearError();
-    if (!item) {
-        SetError(TVDBErrorKind::Item, QStringLiteral("no item"));
-        return false;
-    }
-    if (!RequireConnection())
+    if (!StartItemCall(item))
         return false;
     const QString id = item->GetID();
     return InTransaction([&] {
