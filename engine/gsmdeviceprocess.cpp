@@ -29,6 +29,14 @@ QStringList ExtraInitLines(const QString &text)
     return trimmed.split(QStringLiteral("\r\n"));
 }
 
+// A device may name its storages itself when its modem reports them wrongly;
+// otherwise the reported list is used.
+void ChooseStorages(TVMemoryTypeIndexer &storages, const QByteArray &reported, bool usePredefined,
+                    const QString &predefined)
+{
+    storages.SetMemoryList(usePredefined ? predefined.toLatin1() : reported);
+}
+
 }  // namespace
 
 void TVGSMDevice::Tick()
@@ -320,10 +328,8 @@ void TVGSMDevice::StepHandshake()
             const QByteArray reported = m_commandSet.GetSMSMemoryList();
             if (m_status)
                 m_status->SetSMSMemoryList(QString::fromLatin1(reported));
-            if (device && device->GetUsePredefSMSMemoryType())
-                m_smsStorages.SetMemoryList(device->GetPredefListSMSMemoryType().toLatin1());
-            else
-                m_smsStorages.SetMemoryList(reported);
+            ChooseStorages(m_smsStorages, reported, device && device->GetUsePredefSMSMemoryType(),
+                           device ? device->GetPredefListSMSMemoryType() : QString());
         }
         AdvanceTo(cmdPhonebookStorageTest);
         return;
@@ -332,10 +338,8 @@ void TVGSMDevice::StepHandshake()
             const QByteArray reported = m_commandSet.GetPhonebookMemoryList();
             if (m_status)
                 m_status->SetPhonebookMemoryList(QString::fromLatin1(reported));
-            if (device && device->GetUsePredefPhonebookMemoryType())
-                m_phonebookStorages.SetMemoryList(device->GetPredefListPhonebookMemoryType().toLatin1());
-            else
-                m_phonebookStorages.SetMemoryList(reported);
+            ChooseStorages(m_phonebookStorages, reported, device && device->GetUsePredefPhonebookMemoryType(),
+                           device ? device->GetPredefListPhonebookMemoryType() : QString());
         }
         AdvanceTo(cmdIndicationTest);
         return;
