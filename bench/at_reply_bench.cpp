@@ -2,8 +2,8 @@
 // hands the whole receive buffer to the command set after every chunk, so a
 // full SIM (30 entries) and a full phone memory (255) are the cases to watch.
 
-#include "engine/atcommandset.h"
-#include "engine/atunsolicited.h"
+#include "engine/modem/atcommandset.h"
+#include "engine/modem/atunsolicited.h"
 
 #include <benchmark/benchmark.h>
 

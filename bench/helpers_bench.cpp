@@ -1,6 +1,6 @@
 // Cost of the helpers on the modem path: taking a "+CMGL" listing apart,
 // reading parenthesised capability lists, sorting and decoding PDUs.
-#include "core/pdu_type.h"
+#include "core/pdu/pdu_type.h"
 #include "core/string_op.h"
 #include "core/util.h"
 

@@ -1,5 +1,5 @@
-#include "core/gsmobjectcontainer.h"
-#include "core/serverlog.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/serverlog.h"
 
 #include <QFile>
 #include <QTemporaryDir>

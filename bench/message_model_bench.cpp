@@ -3,10 +3,10 @@
 // received part through the getters the inbox store calls, and filling a
 // template for one recipient.
 
-#include "core/contact.h"
-#include "core/gsms_inbox.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/sms_tag.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/messages/sms_tag.h"
 
 #include <benchmark/benchmark.h>
 

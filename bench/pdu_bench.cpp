@@ -1,9 +1,9 @@
 // Cost of the PDU codec on the paths every message takes: building one part
 // of a long message and reading a received one.
 
-#include "core/sms.h"
-#include "core/sms_status_report.h"
-#include "core/sms_submit.h"
+#include "core/pdu/sms.h"
+#include "core/pdu/sms_status_report.h"
+#include "core/pdu/sms_submit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,13 +8,13 @@
 // already). INBOX holds 1,000,000 received PDUs. The query plans are printed
 // to stderr before the runs.
 
-#include "store/db_connection.h"
-#include "store/db_datetime.h"
-#include "store/db_statement.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_datetime.h"
+#include "store/db/db_statement.h"
 #include "store/inbox_adapter.h"
 #include "store/queuesql.h"
 #include "store/sendqueue_adapter.h"
-#include "store/scratch_database.h"
+#include "store/db/scratch_database.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "core/util.h"
 
-#include "core/gsm_alphabet.h"
+#include "core/pdu/gsm_alphabet.h"
 
 QString TVUtil::GetGSMAlphabet() { return GsmAlphabet::DefaultAlphabet(); }
 

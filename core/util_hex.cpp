@@ -1,6 +1,6 @@
 #include "core/util.h"
 
-#include "core/pdu_hex.h"
+#include "core/pdu/pdu_hex.h"
 
 namespace {
 

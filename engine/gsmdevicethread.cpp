@@ -1,6 +1,6 @@
 #include "engine/gsmdevicethread.h"
 
-#include "engine/gsmdevicecontainer.h"
+#include "engine/modem/gsmdevicecontainer.h"
 
 TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options)
     : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/gsmdevice.h"
+#include "engine/modem/gsmdevice.h"
 
 #include <QThread>
 

@@ -1,8 +1,8 @@
 // Arbitrary modem bytes through the reply classifier, the answer parsers,
 // the unsolicited-line parsers and the message-list parser.
 
-#include "engine/atcommandset.h"
-#include "engine/atunsolicited.h"
+#include "engine/modem/atcommandset.h"
+#include "engine/modem/atunsolicited.h"
 
 #include <cstddef>
 #include <cstdint>

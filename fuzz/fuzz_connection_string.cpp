@@ -1,7 +1,7 @@
 // Any connection string, however mangled, must parse without a crash, and its
 // masked form must never show a secret: re-parsed, every secret item and
 // every bare segment reads "****" or is gone.
-#include "core/connectionstring.h"
+#include "core/settings/connectionstring.h"
 
 #include <QString>
 

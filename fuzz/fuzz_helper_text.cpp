@@ -1,7 +1,7 @@
 // Modem replies are untrusted bytes: the reply splitters, the hex and 7-bit
 // decoders and the PDU sorter must take anything without crashing, hanging
 // or breaking their own contracts.
-#include "core/pdu_type.h"
+#include "core/pdu/pdu_type.h"
 #include "core/string_op.h"
 #include "core/util.h"
 

@@ -4,12 +4,12 @@
 // parts and written as PDUs. Nothing may crash or read out of bounds, and
 // every built part must fit its PDU.
 
-#include "core/concat_header.h"
-#include "core/contact.h"
-#include "core/gsms_inbox.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/sms_parts.h"
-#include "core/sms_tag.h"
+#include "core/pdu/concat_header.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/pdu/sms_parts.h"
+#include "core/messages/sms_tag.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // Besides "no crash", a few properties that must hold for any input are
 // checked.
 
-#include "core/gsm_alphabet.h"
-#include "core/sms.h"
-#include "core/sms_status_report.h"
+#include "core/pdu/gsm_alphabet.h"
+#include "core/pdu/sms.h"
+#include "core/pdu/sms_status_report.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // text (7-bit: characters outside both GSM tables as "?"), the same header,
 // the same destination, and never more user data than one PDU holds.
 
-#include "core/gsm_alphabet.h"
-#include "core/sms_deliver.h"
-#include "core/sms_submit.h"
+#include "core/pdu/gsm_alphabet.h"
+#include "core/pdu/sms_deliver.h"
+#include "core/pdu/sms_submit.h"
 
 #include <cstddef>
 #include <cstdint>

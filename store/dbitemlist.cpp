@@ -1,7 +1,7 @@
 #include "store/dbitemlist.h"
 
-#include "store/db_connection.h"
-#include "store/db_transaction.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>

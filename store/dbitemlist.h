@@ -2,9 +2,9 @@
 
 #include "core/base.h"
 #include "core/itemlist.h"
-#include "store/db_error.h"
-#include "store/db_row.h"
-#include "store/db_statement.h"
+#include "store/db/db_error.h"
+#include "store/db/db_row.h"
+#include "store/db/db_statement.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

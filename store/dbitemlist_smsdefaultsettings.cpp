@@ -1,6 +1,6 @@
 #include "store/dbitemlist_smsdefaultsettings.h"
 
-#include "core/smsdefaultsettings.h"
+#include "core/settings/smsdefaultsettings.h"
 
 TVDBItemList_SMSDefaultSettings::TVDBItemList_SMSDefaultSettings()
 {

@@ -1,7 +1,7 @@
 #include "store/dbitemlist_smsservicesettings.h"
 
-#include "core/smsservicesettings.h"
-#include "store/db_transaction.h"
+#include "core/settings/smsservicesettings.h"
+#include "store/db/db_transaction.h"
 
 namespace {
 // Baud-rate indexes run 0 (custom) to 15; a stored value above that is a

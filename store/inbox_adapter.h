@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/gsms_inbox.h"
+#include "core/messages/gsms_inbox.h"
 #include "store/dbitemlist.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "store/outboxlog_view.h"
 
 #include "core/gsm_texts.h"
-#include "core/sms_tag.h"
-#include "store/db_datetime.h"
+#include "core/messages/sms_tag.h"
+#include "store/db/db_datetime.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/gsms_outbox_master.h"
+#include "core/messages/gsms_outbox_master.h"
 #include "store/dbitemlist.h"
 
 // Adapter of OUTBOXMASTER: one row per outgoing message, mapped onto

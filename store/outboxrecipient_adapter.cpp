@@ -1,7 +1,7 @@
 #include "store/outboxrecipient_adapter.h"
 
-#include "core/contact.h"
-#include "store/sqltext.h"
+#include "core/messages/contact.h"
+#include "store/db/sqltext.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/outbox_recipient.h"
+#include "core/messages/outbox_recipient.h"
 #include "store/dbitemlist.h"
 
 // Adapter of OUTBOXRECIPIENT: the addressees of one outbox message (a

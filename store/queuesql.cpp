@@ -1,6 +1,6 @@
 #include "store/queuesql.h"
 
-#include "store/sqltext.h"
+#include "store/db/sqltext.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/db_statement.h"
+#include "store/db/db_statement.h"
 #include "store/dbitemlist.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "store/sendqueue_adapter.h"
 
-#include "store/db_connection.h"
+#include "store/db/db_connection.h"
 
 TVDBItemList_SMSOutboxRecipient::TVDBItemList_SMSOutboxRecipient()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/gsms_outbox_master.h"
-#include "core/gsms_outbox_recipient.h"
+#include "core/messages/gsms_outbox_master.h"
+#include "core/messages/gsms_outbox_recipient.h"
 #include "store/dbitemlist.h"
 #include "store/queuesql.h"
 

@@ -3,14 +3,14 @@
 
 #include "store/sendqueue_adapter.h"
 
-#include "core/contact.h"
-#include "core/gsms_outbox_master.h"
-#include "core/sendcommand.h"
-#include "core/sms_tag.h"
-#include "store/db_datetime.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_outbox_master.h"
+#include "core/mailbox/sendcommand.h"
+#include "core/messages/sms_tag.h"
+#include "store/db/db_datetime.h"
 #include "store/dbitemlist_contact.h"
 #include "store/outboxmaster_adapter.h"
-#include "store/sqltext.h"
+#include "store/db/sqltext.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>

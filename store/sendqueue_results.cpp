@@ -3,7 +3,7 @@
 
 #include "store/sendqueue_adapter.h"
 
-#include "store/sqltext.h"
+#include "store/db/sqltext.h"
 
 #include <QSqlQuery>
 

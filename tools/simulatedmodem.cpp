@@ -1,6 +1,6 @@
 #include "tools/simulatedmodem.h"
 
-#include "core/pdu_hex.h"
+#include "core/pdu/pdu_hex.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "core/connectionstring.h"
-#include "core/dbconnectionsettings.h"
+#include "core/settings/connectionstring.h"
+#include "core/settings/dbconnectionsettings.h"
 
 #include <gtest/gtest.h>
 

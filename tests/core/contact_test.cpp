@@ -1,4 +1,4 @@
-#include "core/contact.h"
+#include "core/messages/contact.h"
 
 #include <gtest/gtest.h>
 

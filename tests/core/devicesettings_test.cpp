@@ -1,5 +1,5 @@
-#include "core/flowcontrol.h"
-#include "core/smsservicesettings.h"
+#include "core/settings/flowcontrol.h"
+#include "core/settings/smsservicesettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/devicestatus.h"
+#include "core/mailbox/devicestatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/data_coding_scheme.h"
-#include "core/gsm_alphabet.h"
+#include "core/pdu/data_coding_scheme.h"
+#include "core/pdu/gsm_alphabet.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "core/gsmcommand.h"
-#include "core/gsmobjectcontainer.h"
-#include "core/gsms_inbox.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/receivedpdu.h"
-#include "core/sendcommand.h"
+#include "core/mailbox/gsmcommand.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/mailbox/receivedpdu.h"
+#include "core/mailbox/sendcommand.h"
 
 #include <gtest/gtest.h>
 

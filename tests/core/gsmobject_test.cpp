@@ -1,4 +1,4 @@
-#include "core/gsmobject.h"
+#include "core/mailbox/gsmobject.h"
 
 #include <gtest/gtest.h>
 

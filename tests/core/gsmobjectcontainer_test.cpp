@@ -1,4 +1,4 @@
-#include "core/gsmobjectcontainer.h"
+#include "core/mailbox/gsmobjectcontainer.h"
 
 #include <gtest/gtest.h>
 

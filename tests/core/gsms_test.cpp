@@ -1,5 +1,5 @@
-#include "core/gsm_alphabet.h"
-#include "core/gsms_outbox.h"
+#include "core/pdu/gsm_alphabet.h"
+#include "core/messages/gsms_outbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/contact.h"
+#include "core/messages/contact.h"
 #include "core/gsm_texts.h"
-#include "core/gsms_inbox.h"
+#include "core/messages/gsms_inbox.h"
 #include "pdu_samples.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/gsmobjectcontainer.h"
-#include "core/logeventqueue.h"
-#include "core/logfile.h"
-#include "core/serverlog.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/logeventqueue.h"
+#include "core/mailbox/logfile.h"
+#include "core/mailbox/serverlog.h"
 
 #include <QDir>
 #include <QFile>

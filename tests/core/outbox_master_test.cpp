@@ -1,6 +1,6 @@
-#include "core/contact.h"
-#include "core/gsms_outbox_master.h"
-#include "core/smsdefaultsettings.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_outbox_master.h"
+#include "core/settings/smsdefaultsettings.h"
 
 #include <gtest/gtest.h>
 

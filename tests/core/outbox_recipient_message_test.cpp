@@ -1,7 +1,7 @@
-#include "core/concat_header.h"
-#include "core/contact.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/sms_deliver.h"
+#include "core/pdu/concat_header.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/pdu/sms_deliver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/pdu_cursor.h"
+#include "core/pdu/pdu_cursor.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // wrote or read (regenerate with tests/core/make_pdu_fixtures.py). Every row
 // must agree with our writer and readers.
 
-#include "core/sms.h"
-#include "core/sms_status_report.h"
+#include "core/pdu/sms.h"
+#include "core/pdu/sms_status_report.h"
 #include "qt_printers.h"
 
 #include <QFile>

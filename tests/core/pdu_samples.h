@@ -3,8 +3,8 @@
 // Received PDUs built field by field for the message-model tests, so each
 // test states what the PDU holds instead of carrying opaque hex.
 
-#include "core/gsm_alphabet.h"
-#include "core/sms_submit.h"
+#include "core/pdu/gsm_alphabet.h"
+#include "core/pdu/sms_submit.h"
 
 #include <QByteArray>
 #include <QString>

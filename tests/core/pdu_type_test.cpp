@@ -1,4 +1,4 @@
-#include "core/pdu_type.h"
+#include "core/pdu/pdu_type.h"
 
 #include "qt_printers.h"
 

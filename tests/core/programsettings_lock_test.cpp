@@ -1,4 +1,4 @@
-#include "core/programsettings.h"
+#include "core/settings/programsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/programsettings.h"
-#include "core/servicesettings.h"
+#include "core/settings/programsettings.h"
+#include "core/settings/servicesettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sms.h"
+#include "core/pdu/sms.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/concat_header.h"
-#include "core/gsms.h"
-#include "core/sms_parts.h"
+#include "core/pdu/concat_header.h"
+#include "core/messages/gsms.h"
+#include "core/pdu/sms_parts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sms_status_report.h"
+#include "core/pdu/sms_status_report.h"
 #include "qt_printers.h"
 #include "scoped_time_zone.h"
 

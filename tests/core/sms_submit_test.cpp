@@ -1,5 +1,5 @@
-#include "core/sms.h"
-#include "core/sms_submit.h"
+#include "core/pdu/sms.h"
+#include "core/pdu/sms_submit.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/contact.h"
-#include "core/gsms_inbox.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/sms_tag.h"
+#include "core/messages/contact.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/messages/sms_tag.h"
 #include "core/tableinstance.h"
 #include "core/tablerows.h"
 

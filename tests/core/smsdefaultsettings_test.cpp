@@ -1,4 +1,4 @@
-#include "core/smsdefaultsettings.h"
+#include "core/settings/smsdefaultsettings.h"
 
 #include <gtest/gtest.h>
 

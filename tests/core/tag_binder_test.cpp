@@ -1,4 +1,4 @@
-#include "core/tag_binder.h"
+#include "core/messages/tag_binder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/tag_expander.h"
+#include "core/messages/tag_expander.h"
 
 #include <gtest/gtest.h>
 

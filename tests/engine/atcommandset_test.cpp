@@ -1,4 +1,4 @@
-#include "engine/atcommandset.h"
+#include "engine/modem/atcommandset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // reply classifier, the answer parsers and the unsolicited-line parsers, and
 // compares each field the file names.
 
-#include "engine/atcommandset.h"
-#include "engine/atunsolicited.h"
+#include "engine/modem/atcommandset.h"
+#include "engine/modem/atunsolicited.h"
 
 #include "transcript.h"
 

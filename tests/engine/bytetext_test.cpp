@@ -1,4 +1,4 @@
-#include "engine/bytetext.h"
+#include "engine/modem/bytetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "devicefixture.h"
 
-#include "core/flowcontrol.h"
+#include "core/settings/flowcontrol.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/devicestatus.h"
-#include "core/gsmobjectcontainer.h"
-#include "core/serverlog.h"
-#include "core/smsservicesettings.h"
-#include "engine/gsmdevice.h"
-#include "engine/gsmdevicecontainer.h"
+#include "core/mailbox/devicestatus.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/serverlog.h"
+#include "core/settings/smsservicesettings.h"
+#include "engine/modem/gsmdevice.h"
+#include "engine/modem/gsmdevicecontainer.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>

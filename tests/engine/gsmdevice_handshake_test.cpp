@@ -1,7 +1,7 @@
 #include "devicefixture.h"
 
-#include "core/flowcontrol.h"
-#include "core/receivedpdu.h"
+#include "core/settings/flowcontrol.h"
+#include "core/mailbox/receivedpdu.h"
 
 #include <cerrno>
 

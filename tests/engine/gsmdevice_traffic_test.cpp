@@ -1,10 +1,10 @@
 #include "devicefixture.h"
 
-#include "core/gsmcommand.h"
-#include "core/gsms_outbox_recipient.h"
-#include "core/pdu_type.h"
-#include "core/receivedpdu.h"
-#include "core/sendcommand.h"
+#include "core/mailbox/gsmcommand.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/pdu/pdu_type.h"
+#include "core/mailbox/receivedpdu.h"
+#include "core/mailbox/sendcommand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/memorytypeindexer.h"
+#include "engine/modem/memorytypeindexer.h"
 
 #include <gtest/gtest.h>
 

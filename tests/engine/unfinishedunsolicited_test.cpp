@@ -1,7 +1,7 @@
 #include "devicefixture.h"
 
-#include "core/receivedpdu.h"
-#include "engine/atunsolicited.h"
+#include "core/mailbox/receivedpdu.h"
+#include "engine/modem/atunsolicited.h"
 
 #include <thread>
 

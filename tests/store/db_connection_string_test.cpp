@@ -1,4 +1,4 @@
-#include "store/db_connection_string.h"
+#include "store/db/db_connection_string.h"
 
 #include <gtest/gtest.h>
 

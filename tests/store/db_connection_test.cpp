@@ -1,7 +1,7 @@
-#include "store/db_connection.h"
+#include "store/db/db_connection.h"
 
 #include "store/db_fixture.h"
-#include "store/db_transaction.h"
+#include "store/db/db_transaction.h"
 
 #include <QThread>
 

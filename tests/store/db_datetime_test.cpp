@@ -1,7 +1,7 @@
-#include "store/db_datetime.h"
+#include "store/db/db_datetime.h"
 
 #include "store/db_fixture.h"
-#include "store/db_row.h"
+#include "store/db/db_row.h"
 
 #include <QSqlRecord>
 

@@ -11,9 +11,9 @@
 //   TEST_P(MyTest, Something) { ... Db() ... }
 //   QUELVO_DATABASE_SUITE(MyTest);
 
-#include "store/db_connection.h"
-#include "store/db_statement.h"
-#include "store/scratch_database.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_statement.h"
+#include "store/db/scratch_database.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

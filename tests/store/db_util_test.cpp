@@ -1,5 +1,5 @@
 #include "core/util.h"
-#include "store/db_util.h"
+#include "store/db/db_util.h"
 
 #include "store/scratch_table_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "store/dbitemlist_contact.h"
 
-#include "core/contact.h"
+#include "core/messages/contact.h"
 #include "store/db_fixture.h"
 
 namespace {

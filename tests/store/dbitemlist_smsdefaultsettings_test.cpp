@@ -1,6 +1,6 @@
 #include "store/dbitemlist_smsdefaultsettings.h"
 
-#include "core/smsdefaultsettings.h"
+#include "core/settings/smsdefaultsettings.h"
 #include "store/db_fixture.h"
 
 namespace {

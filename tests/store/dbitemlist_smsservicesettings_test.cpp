@@ -1,6 +1,6 @@
 #include "store/dbitemlist_smsservicesettings.h"
 
-#include "core/smsservicesettings.h"
+#include "core/settings/smsservicesettings.h"
 #include "store/db_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "store/dbitemlist.h"
 
-#include "store/db_transaction.h"
+#include "store/db/db_transaction.h"
 #include "store/db_fixture.h"
 
 #include <QSqlQueryModel>

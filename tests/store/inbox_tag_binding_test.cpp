@@ -2,8 +2,8 @@
 // against both databases: the sender's text arrives verbatim and never
 // becomes SQL, wherever the script puts the tag.
 
-#include "core/gsms_inbox.h"
-#include "core/sms_tag.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/messages/sms_tag.h"
 
 #include "../core/pdu_samples.h"
 

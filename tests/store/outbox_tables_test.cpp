@@ -1,9 +1,9 @@
 #include "store/outboxmaster_adapter.h"
 #include "store/outboxrecipient_adapter.h"
 
-#include "core/contact.h"
+#include "core/messages/contact.h"
 #include "store/db_fixture.h"
-#include "store/db_transaction.h"
+#include "store/db/db_transaction.h"
 
 #include "refusing_trigger.h"
 

@@ -1,7 +1,7 @@
 #include "store/outboxlog_view.h"
 
 #include "core/gsm_texts.h"
-#include "core/sms_tag.h"
+#include "core/messages/sms_tag.h"
 #include "sendqueue_fixture.h"
 
 #include <QSqlQueryModel>

@@ -1,6 +1,6 @@
 #include "sendqueue_fixture.h"
 
-#include "core/sendcommand.h"
+#include "core/mailbox/sendcommand.h"
 #include "refusing_trigger.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,0 @@
-#include "core/gsmobject.h"
-
-TVGSMObject::TVGSMObject() : m_timeStamp(QDateTime::currentDateTime()) {}

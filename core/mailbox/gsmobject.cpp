@@ -1,0 +1,3 @@
+#include "core/mailbox/gsmobject.h"
+
+TVGSMObject::TVGSMObject() : m_timeStamp(QDateTime::currentDateTime()) {}

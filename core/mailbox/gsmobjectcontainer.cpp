@@ -1,0 +1,156 @@
+#include "core/mailbox/gsmobjectcontainer.h"
+
+namespace {
+
+// Appends one object the caller hands over. An object that is already in the
+// queue stays there once: the second owner is dropped without freeing.
+bool AppendOwned(TVItemList_GSMObject &queue, std::unique_ptr<TVGSMObject> object)
+{
+    if (!object)
+        return false;
+    if (queue.Contains(object.get())) {
+        (void)object.release();
+        return false;
+    }
+    return queue.Add(object.release());
+}
+
+// Moves every object of from, in order, to the end of to; from ends empty.
+// Null entries are dropped: in a queue they would read as "nothing queued".
+void MoveAll(TVItemList_GSMObject &from, TVItemList_GSMObject &to)
+{
+    while (from.GetCount() > 0)
+        AppendOwned(to, from.Remove(0));
+}
+
+int CountOfKind(const TVItemList_GSMObject &queue, int kind)
+{
+    int count = 0;
+    for (int i = 0; i < queue.GetCount(); ++i) {
+        const TVGSMObject *object = queue.GetItem(i);
+        if (object && object->GetKind() == kind)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TVGSMObjectContainer::TVGSMObjectContainer() = default;
+
+TVGSMObjectContainer::~TVGSMObjectContainer() = default;
+
+bool TVGSMObjectContainer::AddRequest(std::unique_ptr<TVGSMObject> object)
+{
+    std::lock_guard lock(m_requestsLock);
+    return AppendOwned(m_requests, std::move(object));
+}
+
+void TVGSMObjectContainer::AddRequests(TVItemList_GSMObject &objects)
+{
+    std::lock_guard lock(m_requestsLock);
+    MoveAll(objects, m_requests);
+}
+
+int TVGSMObjectContainer::GetRequestCount() const
+{
+    std::lock_guard lock(m_requestsLock);
+    return m_requests.GetCount();
+}
+
+TVGSMObject *TVGSMObjectContainer::TakeNextRequest()
+{
+    std::unique_ptr<TVGSMObject> replaced;
+    std::scoped_lock lock(m_requestsLock, m_currentLock);
+    replaced = std::move(m_current);
+    m_current = m_requests.Remove(0);
+    TVGSMObject *current = m_current.get();
+    // replaced is declared before the lock, so it is freed after the unlock.
+    return current;
+}
+
+TVGSMObject *TVGSMObjectContainer::GetCurrentRequest() const
+{
+    std::lock_guard lock(m_currentLock);
+    return m_current.get();
+}
+
+void TVGSMObjectContainer::FinishCurrentRequest()
+{
+    std::scoped_lock lock(m_currentLock, m_resultsLock);
+    if (m_current)
+        AppendOwned(m_results, std::move(m_current));
+}
+
+void TVGSMObjectContainer::FreeCurrentRequest()
+{
+    std::unique_ptr<TVGSMObject> freed = ReleaseCurrentRequest();
+}
+
+std::unique_ptr<TVGSMObject> TVGSMObjectContainer::ReleaseCurrentRequest()
+{
+    std::lock_guard lock(m_currentLock);
+    return std::move(m_current);
+}
+
+bool TVGSMObjectContainer::IsIdle() const
+{
+    std::scoped_lock lock(m_requestsLock, m_currentLock);
+    return m_requests.GetCount() == 0 && !m_current;
+}
+
+void TVGSMObjectContainer::ClearRequests()
+{
+    TVItemList_GSMObject freed;
+    std::lock_guard lock(m_requestsLock);
+    MoveAll(m_requests, freed);
+}
+
+bool TVGSMObjectContainer::TakeAllRequests(TVItemList_GSMObject &objects)
+{
+    std::lock_guard lock(m_requestsLock);
+    if (m_requests.GetCount() == 0)
+        return false;
+    MoveAll(m_requests, objects);
+    return true;
+}
+
+bool TVGSMObjectContainer::AddResult(std::unique_ptr<TVGSMObject> object)
+{
+    std::lock_guard lock(m_resultsLock);
+    return AppendOwned(m_results, std::move(object));
+}
+
+void TVGSMObjectContainer::AddResults(TVItemList_GSMObject &objects)
+{
+    std::lock_guard lock(m_resultsLock);
+    MoveAll(objects, m_results);
+}
+
+bool TVGSMObjectContainer::TakeAllResults(TVItemList_GSMObject &objects)
+{
+    std::lock_guard lock(m_resultsLock);
+    if (m_results.GetCount() == 0)
+        return false;
+    MoveAll(m_results, objects);
+    return true;
+}
+
+int TVGSMObjectContainer::GetResultCount() const
+{
+    std::lock_guard lock(m_resultsLock);
+    return m_results.GetCount();
+}
+
+int TVGSMObjectContainer::CountResultsOfKind(int kind) const
+{
+    std::lock_guard lock(m_resultsLock);
+    return CountOfKind(m_results, kind);
+}
+
+void TVGSMObjectContainer::ClearResults()
+{
+    TVItemList_GSMObject freed;
+    std::lock_guard lock(m_resultsLock);
+    MoveAll(m_results, freed);
+}

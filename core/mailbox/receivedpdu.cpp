@@ -1,0 +1,24 @@
+#include "core/mailbox/receivedpdu.h"
+
+#include "core/messages/gsms_inbox.h"
+
+#include <QDateTime>
+
+namespace {
+constexpr int kFolderInbox = 0; // SMSTYPE of a received message
+constexpr int kUnread = 0;      // SMSSTATUS
+} // namespace
+
+std::unique_ptr<TGSMSInbox> TVReceivedPDU_SMSInbox::ToSMSInbox() const
+{
+    auto message = std::make_unique<TGSMSInbox>();
+    message->SetPDU(GetPDU()); // stored as is; decoded when first asked
+    message->SetDeviceCode(GetDeviceCode());
+    message->SetIMSI(GetIMSI());
+    message->SetMemoryType(GetMemoryType());
+    message->SetMemoryIndex(GetMemoryIndex());
+    message->SetSMSType(kFolderInbox);
+    message->SetSMSStatus(kUnread);
+    message->SetReceivedDate(QDateTime::currentDateTime());
+    return message;
+}

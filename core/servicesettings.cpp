@@ -1,8 +1,0 @@
-#include "core/servicesettings.h"
-
-TVWindowsServiceSettings::TVWindowsServiceSettings()
-    : m_dbConnectionSettings(std::make_unique<TVDBConnectionSettings>())
-{
-}
-
-TVWindowsServiceSettings::~TVWindowsServiceSettings() = default;

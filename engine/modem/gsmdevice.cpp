@@ -1,0 +1,461 @@
+// The lower half of the modem driver: port, receive buffer, command
+// exchange, error events and the log and trace records.
+
+#include "engine/modem/gsmdevice.h"
+
+#include "core/settings/flowcontrol.h"
+#include "core/gsm_texts.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/receivedpdu.h"
+#include "core/mailbox/serverlog.h"
+#include "core/settings/smsservicesettings.h"
+#include "engine/modem/atunsolicited.h"
+#include "engine/modem/gsmdevicecontainer.h"
+
+#include <QSerialPort>
+
+#include <cerrno>
+#include <thread>
+
+TVGSMDevice::TVGSMDevice(std::unique_ptr<TVGSMDeviceContainer> bundle)
+{
+    if (bundle) {
+        m_settings = bundle->GetSettings();
+        m_mailbox = bundle->GetContainer();
+        m_status = bundle->GetStatus();
+    }
+    bundle.reset();
+    if (m_status) {
+        m_status->Reset();
+        m_status->SetDeviceState(dsClosed);
+    }
+    m_commandTime = Clock::now();
+}
+
+TVGSMDevice::~TVGSMDevice() = default;
+
+QString TVGSMDevice::DeviceCode() const { return m_settings ? m_settings->GetDeviceCode() : QString(); }
+
+QString TVGSMDevice::PortName() const
+{
+    return m_settings ? m_settings->GetCommPortSettings().GetPortName() : QString();
+}
+
+bool TVGSMDevice::IsPortOpen() const { return m_port && m_port->isOpen(); }
+
+void TVGSMDevice::SetLoopSleep(int ms)
+{
+    if (ms < 200 || ms > 2000)
+        ms = ms > 1500 ? 2000 : 200;
+    m_loopSleepMs = ms;
+}
+
+void TVGSMDevice::SetPDUTimeout(int ms)
+{
+    if (ms < 20000 || ms > 180000)
+        ms = ms > 180000 ? 180000 : 20000;
+    m_pduTimeoutMs = ms;
+}
+
+void TVGSMDevice::SetProcess(GSMDeviceProcess process)
+{
+    m_process = process;
+    if (m_status)
+        m_status->SetDeviceProcess(process);
+}
+
+void TVGSMDevice::ApplyPortSettings()
+{
+    if (!m_settings || !m_port)
+        return;
+    const TVCommPortSettings &port = m_settings->GetCommPortSettings();
+    m_port->setPortName(port.GetPortName());
+    m_port->setBaudRate(port.GetBaudRate());
+    const TVSerialLineSetup line = port.GetFlowControl().ToSerialLineSetup();
+    m_port->setFlowControl(static_cast<QSerialPort::FlowControl>(line.flow));
+}
+
+void TVGSMDevice::OpenPort()
+{
+    if (IsPortOpen())
+        return;
+    if (m_status)
+        m_status->Reset();
+    ClearReply();
+    DropReceived();
+    EndCommand();
+    SetProcess(dpNotOpened);
+    {
+        std::lock_guard lock(m_bufferLock);
+        m_errorMask = 0;
+        m_commandTime = Clock::now();
+    }
+    m_indicationAttempt = 1;
+    m_indicationAnswer.clear();
+    m_currentMemory.clear();
+
+    m_port = std::make_unique<QSerialPort>();
+    ApplyPortSettings();
+    if (m_status) {
+        m_status->SetWinApiError(kPortNotTried);
+        m_status->SetLastCMEError(kNoErrorCode);
+        m_status->SetLastCMSError(kNoErrorCode);
+        m_status->SetFailedCommand(QString());
+    }
+
+    PostLogEvent(400, QString());
+    errno = 0;
+    const bool opened = m_port->open(QIODevice::ReadWrite);
+    // The system's error number explains a failed open best; the port's own
+    // error enum stands in when the system left none.
+    const int systemError = errno;
+    int errorCode = 0;
+    if (!opened)
+        errorCode = systemError != 0 ? systemError : static_cast<int>(m_port->error());
+    if (m_status)
+        m_status->SetWinApiError(errorCode);
+
+    if (opened) {
+        // DTR and RTS cannot be set on a pseudo-terminal or on some USB
+        // bridges; the modem works without, so a refusal is not fatal.
+        const TVSerialLineSetup line = m_settings ? m_settings->GetCommPortSettings().GetFlowControl().ToSerialLineSetup()
+                                                  : TVSerialLineSetup{};
+        if (line.dataTerminalReady)
+            m_port->setDataTerminalReady(*line.dataTerminalReady);
+        if (line.requestToSend && line.flow != TVSerialFlow::Hardware)
+            m_port->setRequestToSend(*line.requestToSend);
+        m_port->clearError();
+        PostLogEvent(401, QString());
+        if (m_status)
+            m_status->SetDeviceState(dsHandshaking);
+    } else {
+        const QString message = errorCode != kNoErrorCode
+                                    ? QStringLiteral("WIN API error code ") + QString::number(errorCode)
+                                    : QString();
+        m_port.reset();
+        PostLogEvent(405, message);
+    }
+}
+
+void TVGSMDevice::ClosePort()
+{
+    ClearReply();
+    DropReceived();
+    EndCommand();
+    if (IsPortOpen()) {
+        m_port->close();
+        if (m_status)
+            m_status->Reset();
+        PostLogEvent(403, QString());
+        if (m_status)
+            m_status->SetDeviceState(dsClosed);
+    }
+    m_port.reset();
+    RaiseError(dePortClosed);
+}
+
+void TVGSMDevice::OnPortLost(const QString &reason)
+{
+    // The modem vanished (USB unplugged, line hung up): close and report;
+    // the supervisor opens a new device once the port is back.
+    const int code = m_port ? static_cast<int>(m_port->error()) : 0;
+    ClosePort();
+    if (m_status)
+        m_status->SetWinApiError(code);
+    PostLogEvent(4000, reason);
+}
+
+bool TVGSMDevice::ReceiveWaiting(int waitMs)
+{
+    if (m_port->bytesAvailable() > 0)
+        CommRxChar(m_port->readAll());
+    if (m_port->waitForReadyRead(waitMs)) {
+        CommRxChar(m_port->readAll());
+        return true;
+    }
+    const QSerialPort::SerialPortError error = m_port->error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        OnPortLost(m_port->errorString());
+        return false;
+    }
+    // A wait that timed out, or a line error such as a framing error, is
+    // no reason to give up the modem.
+    if (error != QSerialPort::NoError)
+        m_port->clearError();
+    return true;
+}
+
+void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
+{
+    const auto deadline = Clock::now() + wait;
+    while (IsPortOpen()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            if (m_port->bytesAvailable() > 0)
+                CommRxChar(m_port->readAll());
+            return;
+        }
+        if (!ReceiveWaiting(static_cast<int>(left.count())))
+            return;
+    }
+}
+
+void TVGSMDevice::CommRxChar(const QByteArray &chunk)
+{
+    if (!IsPortOpen() || chunk.isEmpty())
+        return;
+    TVItemList_GSMObject reports;
+    bool indication = false, statusReport = false, ussd = false, overflow = false;
+    qsizetype dropped = 0;
+    {
+        std::lock_guard lock(m_bufferLock);
+        m_receiveBuffer += chunk;
+        if (m_keptPieceSize > 0) {
+            const auto state = AtUnsolicited::StateAtStart(m_receiveBuffer);
+            if (state == AtUnsolicited::PieceState::NotOne)
+                m_receiveBuffer.remove(0, m_keptPieceSize);  // the rest of it never came
+            if (state != AtUnsolicited::PieceState::Unfinished)
+                m_keptPieceSize = 0;
+        }
+        if (m_receiveBuffer.size() > kReceiveBufferLimit) {
+            // A line that never stops talking would grow the buffer without
+            // end; drop what is there, the running command will time out.
+            dropped = m_receiveBuffer.size();
+            m_receiveBuffer.clear();
+            m_keptPieceSize = 0;
+            overflow = true;
+        }
+        TVATCommandSet::RemoveRing(m_receiveBuffer);
+        indication = TVATCommandSet::RemoveNewMessageIndications(m_receiveBuffer);
+        statusReport = TVATCommandSet::ParseStatusReports(m_receiveBuffer, reports, DeviceCode(),
+                                                          m_status ? m_status->GetIMSI() : QString());
+        ussd = TVATCommandSet::ParseUSSD(m_receiveBuffer);
+        m_commandTime = Clock::now();
+    }
+    if (indication)
+        RaiseError(deNewMessageIndication);
+    if (statusReport)
+        RaiseError(deStatusReport);
+    if (ussd)
+        RaiseError(deUSSD);
+    PostATTrace(chunk);
+    if (overflow)
+        PostLogEvent(4001, QStringLiteral("Receive buffer overflow, %1 bytes dropped").arg(dropped));
+    if (m_mailbox)
+        m_mailbox->AddResults(reports);
+}
+
+void TVGSMDevice::SendCommand()
+{
+    {
+        std::lock_guard lock(m_bufferLock);
+        ClearKeepingUnfinishedPiece();
+    }
+    const QByteArray text = m_commandSet.GetCommandText();
+    if (IsPortOpen() && !text.isEmpty()) {
+        if (m_status)
+            m_status->SetFailedCommand(QString::fromLatin1(text));
+        const qint64 written = m_port->write(text);
+        if (written < 0 || !m_port->waitForBytesWritten(ScaledTimeout())) {
+            if (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::WriteError) {
+                OnPortLost(m_port->errorString());
+                return;
+            }
+        }
+    }
+    m_replyAwaited = true;
+    SetCommandTime(Clock::now());
+}
+
+void TVGSMDevice::ClearReply()
+{
+    m_replyAwaited = false;
+    std::lock_guard lock(m_bufferLock);
+    ClearKeepingUnfinishedPiece();
+    m_commandTime = Clock::now();
+}
+
+void TVGSMDevice::ClearKeepingUnfinishedPiece()
+{
+    // A +CDS report that arrived right behind the final result code is not
+    // stored on the modem: clearing its header away while the PDU line is
+    // still on the wire would lose it for good. The next chunk completes it
+    // and CommRxChar takes it out as usual.
+    const QByteArray piece = AtUnsolicited::UnfinishedTail(m_receiveBuffer);
+    const auto now = Clock::now();
+    const bool sameAsKept = m_keptPieceSize > 0 && !piece.isEmpty() && piece.size() == m_receiveBuffer.size();
+    if (piece.isEmpty() || (sameAsKept && now - m_keptPieceSince > m_timing.unfinishedPieceLimit)) {
+        m_receiveBuffer.clear();
+        m_keptPieceSize = 0;
+        return;
+    }
+    if (!sameAsKept)
+        m_keptPieceSince = now;
+    m_receiveBuffer = piece;
+    m_keptPieceSize = piece.size();
+}
+
+void TVGSMDevice::DropReceived()
+{
+    std::lock_guard lock(m_bufferLock);
+    m_receiveBuffer.clear();
+    m_keptPieceSize = 0;
+}
+
+void TVGSMDevice::EndCommand()
+{
+    // A full reset, not just "no command": a final status left behind would
+    // be seen again by the next tick's dispatch.
+    m_commandSet.Reset();
+    SetProcess(dpIdle);
+}
+
+QByteArray TVGSMDevice::GetReceivedText() const
+{
+    std::lock_guard lock(m_bufferLock);
+    return m_receiveBuffer;
+}
+
+std::chrono::steady_clock::time_point TVGSMDevice::GetCommandTime() const
+{
+    std::lock_guard lock(m_bufferLock);
+    return m_commandTime;
+}
+
+void TVGSMDevice::SetCommandTime(std::chrono::steady_clock::time_point t)
+{
+    std::lock_guard lock(m_bufferLock);
+    m_commandTime = t;
+}
+
+int TVGSMDevice::ScaledTimeout() const
+{
+    return static_cast<int>(m_commandSet.GetTimeout() * m_timing.timeoutScale);
+}
+
+void TVGSMDevice::CheckTimeout()
+{
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - GetCommandTime());
+    if (since.count() > ScaledTimeout())
+        RaiseError(deTimeout);
+}
+
+int TVGSMDevice::GetErrorMask() const
+{
+    std::lock_guard lock(m_bufferLock);
+    return m_errorMask;
+}
+
+void TVGSMDevice::RaiseError(int bit)
+{
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (m_errorMask & (1 << bit))
+            return;
+        m_errorMask |= 1 << bit;
+    }
+    switch (bit) {
+    case deHandshakeDone:
+        CapabilityCheck();
+        break;
+    case deSIMCheck:
+        ClosePort();
+        if (m_status)
+            m_status->SetHaltReason(hrSIMCheck);
+        PostLogEvent(4101, QString());
+        break;
+    case deTimeout: {
+        const QString command = QString::fromLatin1(m_commandSet.GetCommandText());
+        ClosePort();
+        if (m_status)
+            m_status->SetHaltReason(hrTimeout);
+        PostLogEvent(404, command);
+        break;
+    }
+    case deCMEError: {
+        const int code = m_commandSet.GetCMEError();
+        const QByteArray command = m_commandSet.GetCommandText();
+        const QString message = QStringLiteral("Number: ") + QString::number(code) + QStringLiteral(" - ") +
+                                TGSMSLib::GetCMEErrorText(code) + QStringLiteral(". AT-Command:") + QString::fromLatin1(command) +
+                                QStringLiteral(". AT-Command Response:") +
+                                QString::fromLatin1(m_commandSet.GetReplyText());
+        ClosePort();
+        if (m_status) {
+            m_status->SetHaltReason(hrCMEError);
+            m_status->SetLastCMEError(code);
+            m_status->SetLastCMEErrorCommand(QString::fromLatin1(command));
+        }
+        PostLogEvent(4099, message);
+        break;
+    }
+    case deModemBusy: {
+        // The modem keeps saying it is busy while it initialises (Huawei
+        // E173 with a slow SIM: +CMS ERROR 515 for the first seconds).
+        // Waiting here would leave the device idle for good; a fresh start
+        // through the supervisor asks again later.
+        // Dispatch recorded the answer in the status before the step ran.
+        const int code = m_status ? m_status->GetLastCMSError() : kNoErrorCode;
+        const QString command = m_status ? m_status->GetLastCMSErrorCommand() : QString();
+        ClosePort();
+        if (m_status) {
+            m_status->SetLastCMSError(code);
+            m_status->SetLastCMSErrorCommand(command);
+        }
+        PostLogEvent(4058, QStringLiteral("+CMS ERROR: ") + QString::number(code) + QStringLiteral(". AT-Command:") +
+                               command);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TVGSMDevice::CapabilityCheck()
+{
+    if (!m_status)
+        return;
+    const bool listing = m_status->GetDeviceCMGLPDU() == capSupported;
+    const bool pduMode = m_status->GetDeviceCMGFPDU() == capSupported;
+    if (listing && pduMode) {
+        m_status->SetLastCMEError(kNoErrorCode);
+        m_status->SetLastCMSError(kNoErrorCode);
+        return;
+    }
+    int handshake = hsNoPDUSupport;
+    bool close = true;
+    if (!listing && pduMode) {
+        handshake = hsSendOnly;
+        close = m_settings && m_settings->GetLoadInbox();
+    } else if (listing && !pduMode) {
+        handshake = hsReadOnly;
+        close = m_settings && m_settings->GetEnableSMSSend();
+    }
+    if (close)
+        ClosePort();
+    m_status->SetHandshakeState(handshake);
+    m_status->SetHaltReason(hrMissingCapability);
+}
+
+void TVGSMDevice::PostLogEvent(int code, const QString &message)
+{
+    auto event = std::make_unique<TVGSMServerLogEvent>();
+    event->SetEvent(DeviceCode(), code, message, PortName());
+    event->SetDeviceCode(DeviceCode());
+    if (m_status) {
+        const int last = m_status->GetEventCode();
+        if (!(code == 403 && (last == 404 || last == 405)))
+            m_status->SetEventCode(code);
+    }
+    if (m_mailbox)
+        m_mailbox->AddResult(std::move(event));
+}
+
+void TVGSMDevice::PostATTrace(const QByteArray &text)
+{
+    if (!IsPortOpen() || !m_mailbox)
+        return;
+    auto trace = std::make_unique<TVGSMServerLogATCommand>();
+    trace->SetEvent(DeviceCode(), TVGSMServerLogATCommand::EventCode, QString::fromLatin1(text), DeviceCode());
+    trace->SetDeviceCode(DeviceCode());
+    m_mailbox->AddResult(std::move(trace));
+}

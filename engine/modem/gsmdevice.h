@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/base.h"
+#include "core/mailbox/devicestatus.h"
+#include "engine/modem/atcommandset.h"
+#include "engine/modem/memorytypeindexer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QSerialPort;
+class TVGSMDeviceContainer;
+class TVGSMObjectContainer;
+class TVSMSServiceSettings;
+
+// Error events of a device: raising event n sets bit n of the error mask;
+// each acts at most once per opening of the port.
+enum GSMDeviceErrorBit : int {
+    deHandshakeDone = 0,       // capability check
+    deReadPassDone = 1,
+    deSendDone = 2,
+    dePropertiesDone = 3,
+    deSIMCheck = 5,            // close, halt reason 5, event 4101
+    dePortClosed = 6,
+    deNewMessageIndication = 7,
+    deTimeout = 8,             // close, halt reason 1, event 404
+    deStatusReport = 9,
+    deUSSD = 10,
+    deCMEError = 11,           // close, halt reason 2, event 4099
+    deCMS330 = 12,             // SMSC address unknown on a send step
+    deModemBusy = 13,          // close, event 4058: let the supervisor reopen
+    deCMSError = 14,
+};
+
+// One GSM modem on one serial port, driven by its device thread: the thread
+// opens the port once, then calls Tick every loop sleep and waits for data
+// in between (WaitForData). Everything the modem says is collected in the
+// receive buffer and classified against the running command on the device
+// thread; the QSerialPort is created, used and destroyed there too.
+//
+// The device talks to the engine through its mailbox (requests in, results
+// out) and its device status; both have their own locks.
+class TVGSMDevice : public TVBase {
+public:
+    // Periods the process waits for. The defaults are the gateway's; tests
+    // shorten them so a dialogue runs in well under a second.
+    struct Timing {
+        std::chrono::milliseconds readInterval{7000};
+        std::chrono::milliseconds propertiesInterval{60000};
+        // Every command time-out is multiplied by this.
+        double timeoutScale = 1.0;
+        // An unsolicited piece kept across a cleared reply (a +CDS header
+        // whose PDU line is still on its way) is given up when it is still
+        // unfinished at a clear this long after it was first kept.
+        std::chrono::milliseconds unfinishedPieceLimit{3000};
+    };
+
+    // Receive buffers beyond this many bytes are a fault of the line. A full
+    // phone memory listed by AT+CMGL (a few hundred entries of ~110 bytes)
+    // stays well below it.
+    static constexpr int kReceiveBufferLimit = 256 * 1024;
+    static constexpr int kNoErrorCode = TVGSMDeviceStatus::NoErrorCode;
+    // The error code field before a port was tried at all.
+    static constexpr int kPortNotTried = 0x10000;
+
+    // Takes the settings, mailbox and status out of the bundle (none of them
+    // owned) and frees the bundle.
+    explicit TVGSMDevice(std::unique_ptr<TVGSMDeviceContainer> bundle);
+    TVGSMDevice(const TVGSMDevice &) = delete;
+    TVGSMDevice &operator=(const TVGSMDevice &) = delete;
+    ~TVGSMDevice() override;
+
+    void SetTiming(const Timing &timing) { m_timing = timing; }
+
+    // --- port (device thread only) ---
+    void OpenPort();
+    void ClosePort();
+    bool IsPortOpen() const;
+    // The loop sleep: waits up to the given time for data and takes in every
+    // chunk that arrives. Returns at once when the port is closed.
+    void WaitForData(std::chrono::milliseconds wait);
+
+    int GetLoopSleep() const { return m_loopSleepMs; }
+    void SetLoopSleep(int ms);
+    int GetPDUTimeout() const { return m_pduTimeoutMs; }
+    void SetPDUTimeout(int ms);
+
+    // --- process ---
+    void Tick();
+    GSMDeviceProcess GetProcess() const { return m_process; }
+    void SetProcess(GSMDeviceProcess process);
+
+    // --- command exchange ---
+    void SendCommand();
+    void ClearReply();
+    void EndCommand();
+    QByteArray GetReceivedText() const;
+    void CheckTimeout();
+    void RaiseError(int bit);
+    int GetErrorMask() const;
+    QByteArray GetCurrentMemory() const { return m_currentMemory; }
+    void SetCurrentMemory(const QByteArray &storage) { m_currentMemory = storage; }
+    std::chrono::steady_clock::time_point GetCommandTime() const;
+    void SetCommandTime(std::chrono::steady_clock::time_point t);
+    void PostLogEvent(int code, const QString &message);
+
+    // One chunk from the port: unsolicited lines out, trace, buffer grows.
+    void CommRxChar(const QByteArray &chunk);
+
+    const TVATCommandSet &GetCommandSet() const { return m_commandSet; }
+    const TVMemoryTypeIndexer &GetSMSStorages() const { return m_smsStorages; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ApplyPortSettings();
+    // Empties the receive buffer but keeps an unfinished unsolicited piece
+    // at its end; caller holds m_bufferLock.
+    void ClearKeepingUnfinishedPiece();
+    // Empties it outright: the line is gone, nothing on it can complete.
+    void DropReceived();
+    void OnPortLost(const QString &reason);
+    // Takes in whatever the port holds or brings within waitMs; false when
+    // the line was lost on the way (the port is closed then).
+    bool ReceiveWaiting(int waitMs);
+    void PostATTrace(const QByteArray &text);
+    int ScaledTimeout() const;
+    void CapabilityCheck();
+    void Finish();
+    void AdvanceTo(ATCommandId id);
+    bool IsFinal() const { return m_commandSet.GetReplyStatus() != rsNone; }
+
+    void Dispatch();
+    // Writes the value a successful answer carries into the device status.
+    void StoreAnswer();
+    void StepPrompt();
+    void StepExecuteCommand();
+    void StepHandshake();
+    bool PrepareExtraInit();
+    void StepExtraInit();
+    void StepIndicationSet();
+    void StepReadProperties();
+    void StepReadSMS();
+    void NextStorage();
+    void StepSendSMS();
+    void StepDeleteSMS();
+    bool IsModemBusy() const;
+    void ReleaseRequestInProgress();
+    QString DeviceCode() const;
+    QString PortName() const;
+
+    TVSMSServiceSettings *m_settings = nullptr;
+    TVGSMObjectContainer *m_mailbox = nullptr;
+    TVGSMDeviceStatus *m_status = nullptr;
+    std::unique_ptr<QSerialPort> m_port;
+    TVATCommandSet m_commandSet;
+    TVMemoryTypeIndexer m_smsStorages;
+    TVMemoryTypeIndexer m_phonebookStorages;
+    Timing m_timing;
+
+    // Shared with whoever hands in received chunks; guarded by m_bufferLock.
+    mutable std::mutex m_bufferLock;
+    QByteArray m_receiveBuffer;
+    Clock::time_point m_commandTime;
+    // Length of the kept unfinished piece at the start of the buffer (0:
+    // none) and when it was first kept.
+    qsizetype m_keptPieceSize = 0;
+    Clock::time_point m_keptPieceSince;
+    int m_errorMask = 0;
+
+    bool m_replyAwaited = false;
+    std::optional<Clock::time_point> m_lastPropertiesTime;  // nullopt: never, due at once
+    std::optional<Clock::time_point> m_lastReadTime;
+    int m_loopSleepMs = 200;
+    int m_pduTimeoutMs = 30000;
+    int m_partIndex = 0;
+    int m_extraLineCounter = 1;
+    int m_indicationAttempt = 1;
+    QByteArray m_currentMemory;
+    QByteArray m_indicationAnswer;
+    GSMDeviceProcess m_process = dpNotOpened;
+};

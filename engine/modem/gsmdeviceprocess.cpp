@@ -1,0 +1,678 @@
+// The upper half of the modem driver: which AT command runs next. One tick
+// writes at most one command; the replies are classified by Dispatch.
+
+#include "engine/modem/gsmdevice.h"
+
+#include "core/mailbox/gsmcommand.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/receivedpdu.h"
+#include "core/mailbox/sendcommand.h"
+#include "core/settings/smsservicesettings.h"
+
+#include <QDateTime>
+
+namespace {
+
+// +CMS ERROR codes of a modem that is not ready for SMS yet: 314 SIM busy
+// (TS 27.005 3.2.5), 515 and 517 (manufacturer codes of Huawei and ZTE
+// sticks for "please wait, initialising").
+bool IsBusyCode(int code) { return code == 314 || code == 515 || code == 517; }
+
+QStringList ExtraInitLines(const QString &text)
+{
+    QString trimmed = text;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+    if (trimmed.isEmpty())
+        return {};
+    return trimmed.split(QStringLiteral("\r\n"));
+}
+
+// A device may name its storages itself when its modem reports them wrongly;
+// otherwise the reported list is used.
+void ChooseStorages(TVMemoryTypeIndexer &storages, const QByteArray &reported, bool usePredefined,
+                    const QString &predefined)
+{
+    storages.SetMemoryList(usePredefined ? predefined.toLatin1() : reported);
+}
+
+}  // namespace
+
+void TVGSMDevice::Tick()
+{
+    if (!IsPortOpen())
+        return;
+    // Bytes the line already delivered count as received before the
+    // time-out is judged: a device thread that was kept off the CPU for a
+    // while must not call a complete answer waiting in the port a silence.
+    if (!ReceiveWaiting(0) || !IsPortOpen())
+        return;
+    Dispatch();
+    if (!IsPortOpen())
+        return;
+    if (m_process == dpNotOpened) {
+        SetProcess(dpOpening);
+        if (m_status)
+            m_status->SetDeviceState(dsHandshaking);
+        return;
+    }
+    if (!m_status || m_status->GetDeviceState() != dsReady || m_process != dpIdle)
+        return;
+
+    const auto now = Clock::now();
+    // A step chosen here starts its clock now: measured from the last reply
+    // of a long idle spell, its first command would count as timed out.
+    SetCommandTime(now);
+    auto due = [now](const std::optional<Clock::time_point> &last, std::chrono::milliseconds period) {
+        return !last || now - *last > period;
+    };
+    if (m_settings && m_settings->GetLoadInbox() && due(m_lastReadTime, m_timing.readInterval) &&
+        (!m_mailbox || m_mailbox->CountResultsOfKind(gokReceivedSMS) == 0)) {
+        m_lastReadTime = now;
+        m_smsStorages.Rewind();
+        SetProcess(dpLoadingSMS);
+        return;
+    }
+    if (due(m_lastPropertiesTime, m_timing.propertiesInterval)) {
+        m_lastPropertiesTime = now;
+        SetProcess(dpReadingProperties);
+        return;
+    }
+    if (!m_mailbox)
+        return;
+    TVGSMObject *request = m_mailbox->TakeNextRequest();
+    if (!request)
+        return;
+    if (request->GetKind() == gokSendCommand) {
+        m_partIndex = 0;
+        SetProcess(dpSendingSMS);
+    } else if (request->GetKind() == gokDeleteCommand) {
+        SetProcess(dpDeletingSMS);
+    } else {
+        m_mailbox->FreeCurrentRequest();
+    }
+}
+
+void TVGSMDevice::Dispatch()
+{
+    if (m_process != dpIdle) {
+        CheckTimeout();
+        if (!IsPortOpen())
+            return;
+    }
+    if (m_replyAwaited)
+        m_commandSet.AppendReply(GetReceivedText());
+
+    const ATReplyStatus status = m_commandSet.GetReplyStatus();
+    const ATCommandId command = m_commandSet.GetCommandId();
+    if (status == rsCMEError && command != cmdCURCOff && command != cmdModel) {
+        if (m_status) {
+            m_status->SetLastCMEError(m_commandSet.GetCMEError());
+            m_status->SetLastCMEErrorCommand(QString::fromLatin1(m_commandSet.GetCommandText()));
+        }
+        RaiseError(deCMEError);
+        ClosePort();
+        return;
+    }
+    if (status == rsCMSError) {
+        if (m_status) {
+            m_status->SetLastCMSError(m_commandSet.GetCMSError());
+            m_status->SetLastCMSErrorCommand(QString::fromLatin1(m_commandSet.GetCommandText()));
+        }
+        RaiseError(deCMSError);
+    }
+    if (status == rsPrompt) {
+        StepPrompt();
+        return;
+    }
+    switch (m_process) {
+    case dpExecutingCommand: StepExecuteCommand(); break;
+    case dpOpening: StepHandshake(); break;
+    case dpReadingProperties: StepReadProperties(); break;
+    case dpLoadingSMS: StepReadSMS(); break;
+    case dpDeletingSMS: StepDeleteSMS(); break;
+    case dpSendingSMS: StepSendSMS(); break;
+    default: break;
+    }
+}
+
+void TVGSMDevice::Finish()
+{
+    ClearReply();
+    EndCommand();
+    m_commandSet.Reset();
+}
+
+void TVGSMDevice::AdvanceTo(ATCommandId id)
+{
+    if (!IsFinal())
+        return;
+    ClearReply();
+    m_commandSet.Reset();
+    m_commandSet.SelectCommand(id);
+    SendCommand();
+}
+
+// ---------------------------------------------------------------- prompt
+
+void TVGSMDevice::StepPrompt()
+{
+    if (m_commandSet.GetCommandId() == cmdCtrlZ)
+        return;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - GetCommandTime());
+    if (since.count() * 4 <= static_cast<long long>(ScaledTimeout()) * 3) {
+        // Give a late answer the chance to arrive before giving up.
+        m_commandSet.SetReplyStatus(rsNone);
+        return;
+    }
+    // A ">" nobody asked for: the modem waits for a PDU. Ctrl-Z ends that
+    // and the handshake starts again from "AT".
+    ReleaseRequestInProgress();
+    ClearReply();
+    EndCommand();
+    m_commandSet.Reset();
+    m_commandSet.SelectCommand(cmdCtrlZ);
+    SetProcess(dpExecutingCommand);
+    SendCommand();
+}
+
+void TVGSMDevice::ReleaseRequestInProgress()
+{
+    // The request the prompt interrupted goes back to the engine as what it
+    // is: a send that did not go out (recorded as a failed attempt), or a
+    // delete that did not happen and is freed (the engine lists the
+    // message again on the next read).
+    if (!m_mailbox)
+        return;
+    TVGSMObject *current = m_mailbox->GetCurrentRequest();
+    if (!current)
+        return;
+    if (current->GetKind() == gokSendCommand)
+        m_mailbox->FinishCurrentRequest();
+    else
+        m_mailbox->FreeCurrentRequest();
+}
+
+void TVGSMDevice::StepExecuteCommand()
+{
+    if (m_commandSet.GetCommandId() == cmdCtrlZ && IsFinal()) {
+        ClearReply();
+        EndCommand();
+        m_commandSet.Reset();
+        SetProcess(dpNotOpened);
+    }
+}
+
+// ---------------------------------------------------------------- answers
+
+void TVGSMDevice::StoreAnswer()
+{
+    // The handshake and the property pass ask some of the same questions;
+    // a successful answer lands in the same status field either way.
+    if (!m_status || m_commandSet.GetReplyStatus() != rsOK)
+        return;
+    const TVATCommandSet &c = m_commandSet;
+    switch (c.GetCommandId()) {
+    case cmdModel: m_status->SetDeviceName(QString::fromLatin1(c.GetModel())); break;
+    case cmdManufacturer: m_status->SetDeviceManufacturer(QString::fromLatin1(c.GetManufacturer())); break;
+    case cmdOperator: m_status->SetOperatorName(QString::fromLatin1(c.GetOperatorName())); break;
+    case cmdIMEI: m_status->SetIMEI(QString::fromLatin1(c.GetIMEI())); break;
+    case cmdServiceCentre: m_status->SetDeviceCSCA(QString::fromLatin1(c.GetServiceCentre())); break;
+    case cmdIMSI: m_status->SetIMSI(QString::fromLatin1(c.GetIMSI())); break;
+    case cmdRegistration: m_status->SetNetworkStatus(c.GetNetworkStatus()); break;
+    case cmdSignal: m_status->SetSignalStrength(c.GetSignal()); break;
+    case cmdBattery:
+        m_status->SetBatteryChargeLevel(c.GetBatteryChargeLevel());
+        m_status->SetPowerSourceType(c.GetBatteryStatus());
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- handshake
+
+bool TVGSMDevice::IsModemBusy() const
+{
+    return m_commandSet.GetReplyStatus() == rsCMSError && IsBusyCode(m_commandSet.GetCMSError());
+}
+
+void TVGSMDevice::StepHandshake()
+{
+    const ATCommandId id = m_commandSet.GetCommandId();
+    if (id == cmdNone) {
+        ClearReply();
+        m_smsStorages.SetDefaultMemories();
+        m_phonebookStorages.SetDefaultMemories();
+        m_commandSet.Reset();
+        m_commandSet.SelectCommand(cmdAT);
+        SendCommand();
+        return;
+    }
+    if (!IsFinal())
+        return;
+    const ATReplyStatus status = m_commandSet.GetReplyStatus();
+    const bool ok = status == rsOK;
+    const TVGSMDeviceSettings *device = m_settings ? &m_settings->GetGSMDeviceSettings() : nullptr;
+
+    switch (id) {
+    case cmdAT:
+        if (!ok) {
+            Finish();
+            RaiseError(deHandshakeDone);
+            return;
+        }
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SelectCommand(cmdEchoOn);
+        if (PrepareExtraInit())
+            m_commandSet.SelectCommand(cmdExtraInit);
+        SendCommand();
+        return;
+    case cmdExtraInit:
+        StepExtraInit();
+        return;
+    case cmdEchoOn:
+        AdvanceTo(cmdModel);
+        return;
+    case cmdModel:
+        StoreAnswer();
+        AdvanceTo(cmdManufacturer);
+        return;
+    case cmdManufacturer:
+        StoreAnswer();
+        AdvanceTo(cmdErrorCodesOn);
+        return;
+    case cmdErrorCodesOn:
+        AdvanceTo(cmdPINQuery);
+        return;
+    case cmdPINQuery:
+        if (!ok) {
+            Finish();
+            RaiseError(deSIMCheck);
+            return;
+        }
+        AdvanceTo(cmdPDUMode);
+        return;
+    case cmdPDUMode:
+        if (IsModemBusy()) {
+            Finish();
+            RaiseError(deModemBusy);
+            return;
+        }
+        if (m_status && ok)
+            m_status->SetDeviceCMGFPDU(capSupported);
+        else if (m_status && status == rsError)
+            m_status->SetDeviceCMGFPDU(capNotSupported);
+        AdvanceTo(cmdListTest);
+        return;
+    case cmdListTest:
+        if (IsModemBusy()) {
+            Finish();
+            RaiseError(deModemBusy);
+            return;
+        }
+        if (m_status && ok)
+            m_status->SetDeviceCMGLPDU(capSupported);
+        else if (m_status && (status == rsError || status == rsCMSError))
+            m_status->SetDeviceCMGLPDU(capNotSupported);
+        AdvanceTo(cmdMessageStorageTest);
+        return;
+    case cmdMessageStorageTest:
+        if (IsModemBusy()) {
+            Finish();
+            RaiseError(deModemBusy);
+            return;
+        }
+        if (ok) {
+            const QByteArray reported = m_commandSet.GetSMSMemoryList();
+            if (m_status)
+                m_status->SetSMSMemoryList(QString::fromLatin1(reported));
+            ChooseStorages(m_smsStorages, reported, device && device->GetUsePredefSMSMemoryType(),
+                           device ? device->GetPredefListSMSMemoryType() : QString());
+        }
+        AdvanceTo(cmdPhonebookStorageTest);
+        return;
+    case cmdPhonebookStorageTest:
+        if (ok) {
+            const QByteArray reported = m_commandSet.GetPhonebookMemoryList();
+            if (m_status)
+                m_status->SetPhonebookMemoryList(QString::fromLatin1(reported));
+            ChooseStorages(m_phonebookStorages, reported, device && device->GetUsePredefPhonebookMemoryType(),
+                           device ? device->GetPredefListPhonebookMemoryType() : QString());
+        }
+        AdvanceTo(cmdIndicationTest);
+        return;
+    case cmdIndicationTest:
+        if (!ok) {
+            AdvanceTo(cmdOperator);
+            return;
+        }
+        m_indicationAnswer = GetReceivedText();
+        {
+            const QByteArray parameters = m_commandSet.ChooseNewMessageIndication(m_indicationAnswer, m_indicationAttempt);
+            ++m_indicationAttempt;
+            ClearReply();
+            m_commandSet.Reset();
+            m_commandSet.SetNewMessageIndication(parameters);
+            m_commandSet.SelectCommand(cmdIndicationSet);
+            SendCommand();
+        }
+        return;
+    case cmdIndicationSet:
+        StepIndicationSet();
+        return;
+    case cmdOperator:
+        StoreAnswer();
+        AdvanceTo(cmdIMEI);
+        return;
+    case cmdIMEI:
+        StoreAnswer();
+        AdvanceTo(cmdServiceCentre);
+        return;
+    case cmdServiceCentre:
+        StoreAnswer();
+        AdvanceTo(cmdCURCOff);
+        return;
+    case cmdCURCOff:
+        AdvanceTo(cmdIMSI);
+        return;
+    case cmdIMSI:
+        StoreAnswer();
+        AdvanceTo(cmdRegistration);
+        return;
+    case cmdRegistration:
+        StoreAnswer();
+        Finish();
+        RaiseError(deHandshakeDone);
+        // Ready only while the port is still open: a modem the capability
+        // check closed is not ready, and must not look so to the supervisor.
+        if (m_status && IsPortOpen())
+            m_status->SetDeviceState(dsReady);
+        return;
+    default:
+        Finish();
+        return;
+    }
+}
+
+void TVGSMDevice::StepIndicationSet()
+{
+    const ATReplyStatus status = m_commandSet.GetReplyStatus();
+    if ((status == rsError || status == rsCMSError) && m_indicationAttempt <= 3) {
+        const QByteArray parameters = m_commandSet.ChooseNewMessageIndication(m_indicationAnswer, m_indicationAttempt);
+        ++m_indicationAttempt;
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SetNewMessageIndication(parameters);
+        m_commandSet.SelectCommand(cmdIndicationSet);
+        SendCommand();
+        return;
+    }
+    if (m_status) {
+        m_status->SetDeviceCDS(capNotSupported);
+        m_status->SetDeviceCMTI(capNotSupported);
+        if (status == rsOK) {
+            const QByteArray parameters = m_commandSet.GetNewMessageIndication();
+            if (parameters.contains("2,1,0,1") || parameters.contains("1,1,0,1"))
+                m_status->SetDeviceCDS(capSupported);
+            if (parameters.contains("2,1,0,1"))
+                m_status->SetDeviceCMTI(capSupported);
+        }
+    }
+    AdvanceTo(cmdOperator);
+}
+
+bool TVGSMDevice::PrepareExtraInit()
+{
+    if (!m_settings)
+        return false;
+    if (ExtraInitLines(m_settings->GetCommPortSettings().GetExtraInitializationCommand()).isEmpty())
+        return false;
+    m_extraLineCounter = 1;
+    return true;
+}
+
+void TVGSMDevice::StepExtraInit()
+{
+    const QStringList lines =
+        m_settings ? ExtraInitLines(m_settings->GetCommPortSettings().GetExtraInitializationCommand()) : QStringList();
+    if (m_extraLineCounter > lines.size()) {
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SelectCommand(cmdEchoOn);
+        SendCommand();
+        return;
+    }
+    QString line = lines[m_extraLineCounter - 1];
+    if (line.isEmpty() || line.left(8) == QStringLiteral("SMSPARAM")) {
+        // Settings for the driver itself travel in the same text; they never
+        // reach the modem, which gets a harmless "AT" in their place.
+        const QString key = line.left(20).toUpper();
+        bool number = false;
+        const int value = line.section(QLatin1Char('='), 1, 1).trimmed().toInt(&number);
+        if (number && key == QStringLiteral("SMSPARAMEXECINTERVAL"))
+            SetLoopSleep(value);
+        else if (number && key == QStringLiteral("SMSPARAMCGMS2TIMEOUT"))
+            SetPDUTimeout(value);
+        line = QStringLiteral("AT");
+    }
+    ++m_extraLineCounter;
+    ClearReply();
+    m_commandSet.Reset();
+    m_commandSet.SetCommandText(line.toLatin1() + "\r");
+    m_commandSet.SelectCommand(cmdExtraInit);
+    SendCommand();
+}
+
+// ---------------------------------------------------------------- properties
+
+void TVGSMDevice::StepReadProperties()
+{
+    const ATCommandId id = m_commandSet.GetCommandId();
+    if (id == cmdNone) {
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SelectCommand(cmdRegistration);
+        SendCommand();
+        return;
+    }
+    if (!IsFinal())
+        return;
+    StoreAnswer();
+    switch (id) {
+    case cmdRegistration:
+        AdvanceTo(cmdIMEI);
+        return;
+    case cmdIMEI:
+        AdvanceTo(cmdOperator);
+        return;
+    case cmdOperator:
+        AdvanceTo(cmdSignal);
+        return;
+    case cmdSignal:
+        AdvanceTo(cmdBattery);
+        return;
+    case cmdBattery:
+        Finish();
+        RaiseError(dePropertiesDone);
+        return;
+    default:
+        Finish();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+void TVGSMDevice::StepReadSMS()
+{
+    const ATCommandId id = m_commandSet.GetCommandId();
+    if (id == cmdNone) {
+        if (m_smsStorages.IsWrapped()) {
+            ClearReply();
+            m_commandSet.Reset();
+            RaiseError(deReadPassDone);
+            EndCommand();
+        } else {
+            NextStorage();
+        }
+        return;
+    }
+    if (!IsFinal())
+        return;
+    const ATReplyStatus status = m_commandSet.GetReplyStatus();
+    switch (id) {
+    case cmdMessageStorageSelect:
+        if (status == rsOK) {
+            m_currentMemory = m_commandSet.GetSMSMemory();
+            AdvanceTo(cmdListUnread);
+        } else {
+            NextStorage();
+        }
+        return;
+    case cmdListUnread:
+        // Listing the unread ones marks them read, so the second listing
+        // returns every message of the storage.
+        AdvanceTo(cmdListRead);
+        return;
+    case cmdListRead:
+        if (status == rsOK && m_mailbox) {
+            TVItemList_GSMObject received;
+            const QString storage = QString::fromLatin1(m_currentMemory);
+            const QString imei = m_status ? m_status->GetIMEI() : QString();
+            const QString imsi = m_status ? m_status->GetIMSI() : QString();
+            m_commandSet.ParseMessageList(GetReceivedText(), received, imei, imsi, DeviceCode(), storage);
+            m_mailbox->AddResults(received);
+        }
+        NextStorage();
+        return;
+    default:
+        Finish();
+        return;
+    }
+}
+
+void TVGSMDevice::NextStorage()
+{
+    ClearReply();
+    m_commandSet.Reset();
+    if (m_smsStorages.IsWrapped()) {
+        RaiseError(deReadPassDone);
+        return;
+    }
+    m_commandSet.SetSMSMemory(m_smsStorages.GetCurrent());
+    m_smsStorages.Next();
+    m_commandSet.SelectCommand(cmdMessageStorageSelect);
+    SendCommand();
+}
+
+// ---------------------------------------------------------------- sending
+
+void TVGSMDevice::StepSendSMS()
+{
+    auto *command = m_mailbox ? dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox->GetCurrentRequest())
+                              : nullptr;
+    TGSMSOutboxRecipient *recipient = command ? command->GetRecipient() : nullptr;
+    const ATCommandId id = m_commandSet.GetCommandId();
+
+    auto finishRequest = [this] {
+        if (m_mailbox)
+            m_mailbox->FinishCurrentRequest();
+        ClearReply();
+        m_commandSet.Reset();
+        EndCommand();
+        RaiseError(deSendDone);
+    };
+
+    if (id == cmdNone) {
+        if (!recipient || recipient->IsSent() ||
+            recipient->GetAttemptCount() >= recipient->GetPartCount() * recipient->GetMaxRetry()) {
+            finishRequest();
+            return;
+        }
+        QByteArray pdu;
+        int length = 0;
+        if (!recipient->GetPartPDU(m_partIndex, pdu, length)) {
+            // A part that cannot be built would only earn "ERROR" from the
+            // modem on every retry: give the request back unsent now.
+            finishRequest();
+            return;
+        }
+        ClearReply();
+        recipient->SetModifiedDate(QDateTime::currentDateTime());
+        recipient->SetAttemptCount(recipient->GetAttemptCount() + 1);
+        m_commandSet.Reset();
+        m_commandSet.SetTPDULength(length);
+        m_commandSet.SelectCommand(cmdSendLength);
+        SendCommand();
+        return;
+    }
+    if (!IsFinal())
+        return;
+    const ATReplyStatus status = m_commandSet.GetReplyStatus();
+    if (status == rsOK && id == cmdSendLength && recipient) {
+        QByteArray pdu;
+        int length = 0;
+        recipient->GetPartPDU(m_partIndex, pdu, length);
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SetPDU(pdu);
+        m_commandSet.SelectCommand(cmdSendPDU);
+        m_commandSet.SetTimeout(m_pduTimeoutMs);
+        SendCommand();
+        return;
+    }
+    if (status == rsOK && id == cmdSendPDU && recipient) {
+        recipient->SetMessageRef(QString::fromLatin1(m_commandSet.GetMessageRef()));
+        ClearReply();
+        m_commandSet.Reset();
+        ++m_partIndex;
+        const int parts = recipient->GetPartCount();
+        if (parts > 1 && m_partIndex < parts)
+            return;  // the next part starts at the next tick
+        recipient->SetSent(true);
+        recipient->SetTimeStamp(QDateTime::currentDateTime());
+        recipient->SetAttemptCount(parts > 0 ? recipient->GetAttemptCount() / parts : recipient->GetAttemptCount());
+        return;
+    }
+    // The part failed: retried as a new attempt at the next tick.
+    if (status == rsCMSError && m_commandSet.GetCMSError() == 330)
+        RaiseError(deCMS330);
+    ClearReply();
+    m_commandSet.Reset();
+}
+
+// ---------------------------------------------------------------- deleting
+
+void TVGSMDevice::StepDeleteSMS()
+{
+    auto *command = m_mailbox ? dynamic_cast<TVGSMCommand_DeleteSmsOnMemory *>(m_mailbox->GetCurrentRequest()) : nullptr;
+    const ATCommandId id = m_commandSet.GetCommandId();
+    if (!command) {
+        Finish();
+        return;
+    }
+    if (id == cmdNone) {
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SetSMSMemory(command->GetMemoryType().toLatin1());
+        m_commandSet.SelectCommand(cmdMessageStorageSelect);
+        SendCommand();
+        return;
+    }
+    if (!IsFinal())
+        return;
+    if (id == cmdMessageStorageSelect && m_commandSet.GetReplyStatus() == rsOK) {
+        m_currentMemory = m_commandSet.GetSMSMemory();
+        ClearReply();
+        m_commandSet.Reset();
+        m_commandSet.SetMemoryIndex(command->GetMemoryIndex());
+        m_commandSet.SelectCommand(cmdDelete);
+        SendCommand();
+        return;
+    }
+    m_mailbox->FreeCurrentRequest();
+    ClearReply();
+    EndCommand();
+}

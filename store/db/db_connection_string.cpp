@@ -1,0 +1,120 @@
+#include "store/db/db_connection_string.h"
+
+#include "core/settings/connectionstring.h"
+
+#include <QRegularExpression>
+
+
+namespace {
+
+std::optional<int> ParseSeconds(const QString &value)
+{
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (!ok || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString TVDBConnectionParams::QtDriverName() const
+{
+    return driver == TVDBDriver::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+QString DefaultSQLiteDatabasePath()
+{
+    const QString fromEnv = qEnvironmentVariable("QUELVO_DB");
+    return fromEnv.isEmpty() ? QStringLiteral("/var/lib/quelvo/quelvo.db") : fromEnv;
+}
+
+TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
+{
+    TVDBConnectionStringResult result;
+    TVDBConnectionParams params;
+    if (text.trimmed().isEmpty()) {
+        params.database = DefaultSQLiteDatabasePath();
+        result.params = params;
+        return result;
+    }
+
+    bool driverSeen = false;
+    for (const TVConnectionStringItem &kv : TVConnectionString::Parse(text)) {
+        if (kv.bare) {
+            // Most likely the tail of a password that held an unquoted ';':
+            // never echo it.
+            result.error = QStringLiteral("a part without \"=\" (quote values that hold ';')");
+            return result;
+        }
+        const QString key = kv.key.toLower();
+        if (key == u"driver") {
+            const QString d = kv.value.toUpper();
+            if (d == u"QSQLITE" || d == u"SQLITE") {
+                params.driver = TVDBDriver::SQLite;
+            } else if (d == u"QPSQL" || d == u"POSTGRESQL" || d == u"PSQL") {
+                params.driver = TVDBDriver::PostgreSQL;
+            } else {
+                result.error = QStringLiteral("unknown driver \"%1\" (use QSQLITE or QPSQL)").arg(kv.value);
+                return result;
+            }
+            driverSeen = true;
+        } else if (key == u"database" || key == u"dbname") {
+            params.database = kv.value;
+        } else if (key == u"host" || key == u"server") {
+            params.host = kv.value;
+        } else if (key == u"port") {
+            bool ok = false;
+            const int port = kv.value.toInt(&ok);
+            if (!ok || port <= 0 || port > 65535) {
+                result.error = QStringLiteral("invalid port \"%1\"").arg(kv.value);
+                return result;
+            }
+            params.port = port;
+        } else if (key == u"user" || key == u"uid" || key == u"username") {
+            params.user = kv.value;
+        } else if (TVConnectionString::IsSecretKey(kv.key)) {
+            params.password = kv.value;
+        } else if (key == u"schema") {
+            // Goes into "SET search_path", so only a plain identifier passes.
+            static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+            if (!identifier.match(kv.value).hasMatch()) {
+                result.error = QStringLiteral("invalid schema name \"%1\"").arg(kv.value);
+                return result;
+            }
+            params.schema = kv.value;
+        } else if (key == u"connecttimeout" || key == u"connect_timeout") {
+            params.connectTimeoutSeconds = ParseSeconds(kv.value);
+            if (!params.connectTimeoutSeconds) {
+                result.error = QStringLiteral("invalid ConnectTimeout \"%1\"").arg(kv.value);
+                return result;
+            }
+        } else if (key == u"commandtimeout" || key == u"statement_timeout") {
+            params.commandTimeoutSeconds = ParseSeconds(kv.value);
+            if (!params.commandTimeoutSeconds) {
+                result.error = QStringLiteral("invalid CommandTimeout \"%1\"").arg(kv.value);
+                return result;
+            }
+        } else {
+            result.error = QStringLiteral("unknown key \"%1\"").arg(kv.key);
+            return result;
+        }
+    }
+    if (!driverSeen) {
+        result.error = QStringLiteral("no Driver given (use Driver=QSQLITE or Driver=QPSQL)");
+        return result;
+    }
+    if (params.driver == TVDBDriver::SQLite && params.database.isEmpty())
+        params.database = DefaultSQLiteDatabasePath();
+    if (params.driver == TVDBDriver::PostgreSQL && params.database.isEmpty()) {
+        result.error = QStringLiteral("no Database given for QPSQL");
+        return result;
+    }
+    result.params = params;
+    return result;
+}
+
+QString MaskDBConnectionString(const QString &text)
+{
+    return TVConnectionString::Masked(text);
+}
