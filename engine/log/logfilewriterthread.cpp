@@ -27,13 +27,13 @@ void MaskSecrets(TVItemList_GSMObject &events)
 TVLogFileWriterThread::TVLogFileWriterThread(const QString &logFileName, const Options &options)
     : m_logFileName(logFileName), m_options(options)
 {
-    start();
+    Start();
 }
 
 TVLogFileWriterThread::~TVLogFileWriterThread()
 {
-    Stop();
-    wait();
+    Terminate();
+    WaitFor();
 }
 
 void TVLogFileWriterThread::AddLogObjects(TVItemList_GSMObject &events)
@@ -51,15 +51,15 @@ void TVLogFileWriterThread::AddLogObject(std::unique_ptr<TVGSMObject> event)
     AddLogObjects(one);
 }
 
-void TVLogFileWriterThread::run()
+void TVLogFileWriterThread::Execute()
 {
     TVPinTimer lastWrite(*m_options.clock);
-    while (!m_stop.IsRaised()) {
+    while (!IsTerminated()) {
         if (lastWrite.IsTimeout(m_options.writeAfterSeconds)) {
             m_queue.WriteTo(m_logFileName);
             lastWrite.Start();
         }
-        m_stop.SleepFor(m_options.checkPeriod);
+        Sleep(m_options.checkPeriod);
     }
     // The owner's last events (stopping, stopped) were queued just before it
     // asked us to stop.

@@ -3,10 +3,9 @@
 #include "core/mailbox/gsmobject.h"
 #include "core/mailbox/logeventqueue.h"
 #include "core/time_stamp.h"
-#include "engine/threads/stopsignal.h"
+#include "engine/supervision/serverthread.h"
 
 #include <QString>
-#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -27,7 +26,7 @@ struct TVLogFileWriterOptions {
 // 11 s, and whatever is queued when the writer stops is written then. The
 // file is only ever appended to. Events a file could not take stay queued
 // for the next batch.
-class TVLogFileWriterThread final : public QThread {
+class TVLogFileWriterThread final : public TVServerThread {
 public:
     using Options = TVLogFileWriterOptions;
 
@@ -35,8 +34,8 @@ public:
     explicit TVLogFileWriterThread(const QString &logFileName, const Options &options = Options());
     TVLogFileWriterThread(const TVLogFileWriterThread &) = delete;
     TVLogFileWriterThread &operator=(const TVLogFileWriterThread &) = delete;
-    // Stops (the final batch is written) and waits for the thread; events
-    // the file still refused are freed.
+    // Terminates (the final batch is written) and waits for the thread;
+    // events the file still refused are freed.
     ~TVLogFileWriterThread() override;
 
     // Moves every object of the list, in order, to the end of the queue;
@@ -49,15 +48,12 @@ public:
     // Events waiting for the next batch.
     int GetPendingCount() const { return m_queue.GetCount(); }
 
-    // Asks the loop to end; the last batch is written on the way out.
-    void Stop() { m_stop.Raise(); }
-
 protected:
-    void run() override;
+    // The last batch is written on the way out.
+    void Execute() override;
 
 private:
     const QString m_logFileName;
     const Options m_options;
     TVLogEventQueue m_queue;
-    TVStopSignal m_stop;
 };

@@ -85,7 +85,7 @@ TEST_F(LogFileWriter, WritesWhatIsQueuedWhenItStops)
     // Well inside the period: only the stop can bring these to the file.
     writer->AddLogObject(Event(203, QString()));
     writer->AddLogObject(Event(204, QString()));
-    writer->Stop();
+    writer->Terminate();
     writer.reset();
     const QString text = ReadText(LogPath());
     EXPECT_TRUE(text.contains(QStringLiteral("KOR-203 ; PC Vantrel ; Service Thread ; Corvane Stopping\r\n")))
