@@ -1,0 +1,219 @@
+#include "core/mailbox/serverlog.h"
+#include "core/pdu_samples.h"
+#include "engine/status/corvanemonitor.h"
+#include "engine/status/remotecontrolcommand.h"
+#include "enginefixture.h"
+#include "submitdecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <set>
+
+namespace {
+
+using PduSamples::Deliver;
+using PduSamples::StatusReport;
+
+class EngineEndToEnd : public EngineTest {
+protected:
+    // The README's way of queueing an SMS from another application.
+    void QueueAsAnotherApplication(const QString &outboxId, const QString &recipientId, const QString &device,
+                                   const QString &text, const QString &number)
+    {
+        Exec(QStringLiteral("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE, DEVICECODE) VALUES (?, ?, ?)"),
+             {outboxId, text, device});
+        Exec(QStringLiteral("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT, RECIPIENTTYPE, "
+                            "COPY) VALUES (?, ?, ?, 0, 1)"),
+             {recipientId, outboxId, number});
+    }
+};
+
+TEST_P(EngineEndToEnd, SendsQueuedMessagesThroughTheirModemsAndArchivesThem)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    const int gsm2 = AddModem(QStringLiteral("GSM2"));
+    const QString shortText = QStringLiteral("Your parcel has arrived.");
+    QString longText;
+    for (int i = 0; longText.size() < 300; ++i)
+        longText += QStringLiteral("Part of a long message %1. ").arg(i);
+    QueueAsAnotherApplication(QStringLiteral("{M-SHORT}"), QStringLiteral("{R-SHORT}"),
+                              QStringLiteral("GSM1"), shortText, QStringLiteral("+4917012345678"));
+    QueueAsAnotherApplication(QStringLiteral("{M-LONG}"), QStringLiteral("{R-LONG}"),
+                              QStringLiteral("GSM2"), longText, QStringLiteral("+4366412345"));
+
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-SHORT}")) == 2 && Folder(QStringLiteral("{M-LONG}")) == 2; }))
+        << "short in folder " << Folder(QStringLiteral("{M-SHORT}")) << ", long in folder "
+        << Folder(QStringLiteral("{M-LONG}"));
+
+    // GSM1: one SMS to the right number with the text.
+    const QList<QByteArray> first = Submitted(gsm1);
+    ASSERT_EQ(first.size(), 1);
+    const auto shortSms = DecodeSubmit(first[0]);
+    ASSERT_TRUE(shortSms.has_value()) << first[0].toStdString();
+    EXPECT_EQ(shortSms->number, QStringLiteral("+4917012345678"));
+    EXPECT_EQ(shortSms->text, shortText);
+    EXPECT_FALSE(shortSms->concat.has_value());
+
+    // GSM2: the long text as parts that join.
+    const QList<QByteArray> parts = Submitted(gsm2);
+    ASSERT_EQ(parts.size(), 3) << "300 GSM characters need three parts of 153";
+    QString joined;
+    std::set<int> references;
+    for (int i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto part = DecodeSubmit(parts[i]);
+        ASSERT_TRUE(part.has_value());
+        EXPECT_EQ(part->number, QStringLiteral("+4366412345"));
+        ASSERT_TRUE(part->concat.has_value());
+        EXPECT_EQ(part->concat->total, 3);
+        EXPECT_EQ(part->concat->sequence, i + 1);
+        references.insert(part->concat->reference);
+        joined += part->text;
+    }
+    EXPECT_EQ(references.size(), 1u);
+    EXPECT_EQ(joined, longText);
+
+    for (const QString &recipient : {QStringLiteral("{R-SHORT}"), QStringLiteral("{R-LONG}")}) {
+        SCOPED_TRACE(recipient.toStdString());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT SENT FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {recipient}).toInt(), 1);
+        EXPECT_FALSE(Scalar(QStringLiteral("SELECT MESSAGEREF FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {recipient})
+                         .toString()
+                         .isEmpty());
+    }
+
+    // The owner gets snapshots of both devices, and change notices.
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokMonitor) > 0 && OwnerResultsOfKind(gokLogEventDB) > 0;
+    }));
+    const TVCorvaneMonitor *snapshot = nullptr;
+    for (int i = 0; i < m_ownerResults.GetCount(); ++i)
+        if (m_ownerResults.GetItem(i)->GetKind() == gokMonitor)
+            snapshot = static_cast<const TVCorvaneMonitor *>(m_ownerResults.GetItem(i));
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->GetServerState(), esRunning);
+    ASSERT_EQ(snapshot->GetServiceStatusList().GetCount(), 2);
+    EXPECT_EQ(snapshot->GetServiceStatusList().GetItem(0)->GetSettings().GetDeviceCode(), QStringLiteral("GSM1"));
+    EXPECT_EQ(snapshot->GetServiceStatusList().GetItem(1)->GetSettings().GetDeviceCode(), QStringLiteral("GSM2"));
+    EXPECT_EQ(m_engine->GetState(), esRunning);
+
+    // Nothing is sent twice, however long the engine goes on.
+    StopEngine();
+    EXPECT_EQ(Submitted(gsm1).size(), 1);
+    EXPECT_EQ(Submitted(gsm2).size(), 3);
+}
+
+TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    const int gsm2 = AddModem(QStringLiteral("GSM2"));
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return m_engine->GetState() == esRunning && OwnerResultsOfKind(gokMonitor) > 0;
+    }));
+
+    const QByteArray hello = Deliver(QStringLiteral("Hello gateway"), 0);
+    m_sims[gsm1]->DeliverMessage("SM", hello);
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 1; }));
+    ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); })) << "deleted from the modem once stored";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PDU FROM INBOX WHERE SMSTYPE=0")).toString(), QString::fromLatin1(hello));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DEVICECODE FROM INBOX WHERE SMSTYPE=0")).toString(), QStringLiteral("GSM1"));
+
+    // A status report routed straight to the host ("+CDS:"): stored, and
+    // there is nothing to delete.
+    m_sims[gsm2]->DeliverStatusReport(StatusReport(0));
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")) == 1; }));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DEVICECODE FROM INBOX WHERE SMSTYPE=7")).toString(), QStringLiteral("GSM2"));
+
+    // The same message offered again by the modem is not stored twice, yet
+    // leaves the modem.
+    m_sims[gsm1]->DeliverMessage("SM", hello);
+    ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); }));
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 1);
+
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokLogEventDB) >= 2;
+    }));
+}
+
+TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
+{
+    AddModem(QStringLiteral("GSM1"));
+    AddModem(QStringLiteral("GSM2"));
+    StartEngine();
+    const auto serviceStatus = [&](int device) {
+        int status = -1;
+        for (int i = m_ownerResults.GetCount() - 1; i >= 0 && status < 0; --i) {
+            const auto *snapshot = dynamic_cast<const TVCorvaneMonitor *>(m_ownerResults.GetItem(i));
+            if (snapshot && snapshot->GetServiceStatusList().GetCount() == 2)
+                status = snapshot->GetServiceStatusList().GetItem(device)->GetServiceStatus();
+        }
+        return status;
+    };
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return serviceStatus(0) == ssStarted && serviceStatus(1) == ssStarted;
+    }));
+    auto stop = std::make_unique<TVGSMCommand_GSMServiceRemoteControl>();
+    stop->SetDeviceCode(QStringLiteral("GSM2"));
+    stop->SetCommand(rcStop);
+    m_owner.AddRequest(std::move(stop));
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return serviceStatus(1) == ssStopped;
+    }));
+    EXPECT_EQ(serviceStatus(0), ssStarted);
+    EXPECT_EQ(m_owner.GetRequestCount(), 0) << "the engine took the command";
+}
+
+TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
+{
+    // The database is not there yet: an SQLite file that does not exist.
+    const QString later = m_dir.filePath(QStringLiteral("later.db"));
+    auto settings = Settings(QStringLiteral("Driver=QSQLITE;Database=") + later);
+    if (IsPostgreSQL()) {
+        QString missing = ConnectionString();
+        missing.replace(QRegularExpression(QStringLiteral("Database=[^;]*")), QStringLiteral("Database=no_such_database"));
+        settings = Settings(missing);
+    }
+    m_engine = std::make_unique<TVCorvaneA>(&m_owner, std::move(settings), FastOptions());
+    ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2001")); })) << LogText().toStdString();
+    EXPECT_EQ(m_engine->GetState(), esDBDisconnected);
+    DrainOwner();
+    EXPECT_EQ(m_ownerResults.GetCount(), 0) << "no snapshots while the database is away";
+    StopEngine();
+
+    // Now with the database there.
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return m_engine->GetState() == esRunning && OwnerResultsOfKind(gokMonitor) > 0;
+    }));
+    StopEngine();
+
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cr3t"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Password=****"))) << log.toStdString();
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QList<int> codes;
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QStringLiteral(" ; "));
+        ASSERT_GE(fields.size(), 5) << line.toStdString();
+        if (fields[3] == QStringLiteral("Service Thread"))
+            codes << fields[1].mid(4).toInt();
+    }
+    // Both lives, each from start to stop, the first never connected.
+    const QList<int> expected{201, 206, 2001, 203, 204, 201, 206, 207, 202, 203, 204};
+    EXPECT_EQ(codes, expected) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" ; KOR-207 ; PC Vantrel ; Service Thread ; Corvane Connected to "
+                                            "database - Connection Strings: ")));
+}
+
+QUELVO_DATABASE_SUITE(EngineEndToEnd);
+
+}  // namespace

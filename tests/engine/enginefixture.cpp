@@ -1,0 +1,129 @@
+#include "enginefixture.h"
+
+#include "store/dbitemlist_smsservicesettings.h"
+
+#include <QFile>
+
+#include <thread>
+
+void EngineTest::SetUp()
+{
+    SendQueueTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_dir.isValid());
+}
+
+void EngineTest::TearDown()
+{
+    StopEngine();
+    for (auto &sim : m_sims)
+        sim->Stop();
+    SendQueueTest::TearDown();
+}
+
+int EngineTest::AddModem(const QString &deviceCode)
+{
+    auto sim = std::make_unique<ModemSimulator>();
+    QString error;
+    EXPECT_TRUE(sim->Start(&error)) << error.toStdString();
+    TVSMSServiceSettings device;
+    device.SetDeviceCode(deviceCode);
+    device.GetCommPortSettings().SetPortName(sim->SlavePath());
+    device.SetAutoConnectMode(1);
+    device.SetLoadInbox(true);
+    device.SetEnableSMSSend(true);
+    TVDBItemList_SMSServiceSettings table;
+    table.SetConnection(Db());
+    EXPECT_TRUE(table.SaveDevice(&device)) << table.GetLastError().text.toStdString();
+    m_sims.push_back(std::move(sim));
+    return int(m_sims.size()) - 1;
+}
+
+TVCorvaneA::Options EngineTest::FastOptions() const
+{
+    TVCorvaneA::Options options;
+    options.passPeriod = ms(20);
+    options.syncPeriod = ms(200);
+    options.deviceStepPeriod = ms(100);
+    options.connection.retryPeriod = ms(200);
+    options.logWriter.writeAfterSeconds = 0;
+    options.logWriter.checkPeriod = ms(50);
+    options.supervisor.passPeriod = ms(50);
+    options.supervisor.startSpacing = ms(300);
+    options.supervisor.restartPause = ms(600);
+    options.supervisor.device.giveUpAfter = ms(2000);
+    options.supervisor.device.loopSleep = ms(10);
+    // Command time-outs of 1 s instead of 20 s: short, yet far above what a
+    // loaded build machine may stall a thread for.
+    options.supervisor.device.timing.timeoutScale = 0.05;
+    options.supervisor.device.timing.readInterval = ms(300);
+    options.supervisor.device.timing.propertiesInterval = ms(3600 * 1000);
+    return options;
+}
+
+std::unique_ptr<TVProgramSettings_Vantrel20> EngineTest::Settings(const QString &connectionString) const
+{
+    auto settings = std::make_unique<TVProgramSettings_Vantrel20>();
+    TVCorvaneSettings_Server &server = settings->GetServerSettings();
+    server.GetDBConnectionSettings().SetConnectionString(connectionString + QStringLiteral(";Password=s3cr3t"));
+    server.SetLogFileName(LogPath());
+    return settings;
+}
+
+void EngineTest::StartEngine(const TVCorvaneA::Options &options)
+{
+    m_engine = std::make_unique<TVCorvaneA>(&m_owner, Settings(ConnectionString()), options);
+}
+
+void EngineTest::StopEngine()
+{
+    if (!m_engine)
+        return;
+    m_engine->Terminate();
+    m_engine->WaitFor();
+    m_engine.reset();
+}
+
+bool EngineTest::Eventually(const std::function<bool()> &done, ms limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(ms(10));
+    }
+    return true;
+}
+
+QList<QByteArray> EngineTest::Submitted(int modem)
+{
+    QList<QByteArray> pdus;
+    for (const auto &s : m_sims[modem]->WithModem([](SimulatedModem &m) { return m.Submissions(); }))
+        pdus << s.pdu;
+    return pdus;
+}
+
+QList<SimulatedModem::StoredMessage> EngineTest::StoredOnModem(int modem)
+{
+    return m_sims[modem]->WithModem([](SimulatedModem &m) { return m.StoredMessages(); });
+}
+
+void EngineTest::DrainOwner()
+{
+    m_owner.TakeAllResults(m_ownerResults);
+}
+
+int EngineTest::OwnerResultsOfKind(int kind) const
+{
+    int count = 0;
+    for (int i = 0; i < m_ownerResults.GetCount(); ++i)
+        count += m_ownerResults.GetItem(i)->GetKind() == kind ? 1 : 0;
+    return count;
+}
+
+QString EngineTest::LogText() const
+{
+    QFile file(LogPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
