@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <set>
 
@@ -212,6 +213,66 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     EXPECT_EQ(codes, expected) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" ; KOR-207 ; PC Vantrel ; Service Thread ; Corvane Connected to "
                                             "database - Connection Strings: ")));
+}
+
+TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothingIsSentTwice)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    QueueAsAnotherApplication(QStringLiteral("{M-1}"), QStringLiteral("{R-1}"), QStringLiteral("GSM1"),
+                              QStringLiteral("first"), QStringLiteral("+4917000000001"));
+    QueueAsAnotherApplication(QStringLiteral("{M-2}"), QStringLiteral("{R-2}"), QStringLiteral("GSM1"),
+                              QStringLiteral("second"), QStringLiteral("+4917000000002"));
+    // Another connection holds the send log: the engine can read the queue
+    // but cannot write its send results (each write gives up after 1 s).
+    QSqlQuery lock(Db());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+    if (IsPostgreSQL()) {
+        ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE OUTBOXLOG IN SHARE MODE")));
+    } else {
+        ASSERT_TRUE(lock.exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES('L','0')")))
+            << "takes the write lock";
+    }
+    auto settings = Settings(ConnectionString());
+    settings->GetServerSettings().GetDBConnectionSettings().SetCommandTimeout(1);
+    StartEngine(std::move(settings), FastOptions());
+
+    ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 2 && LogText().count(QStringLiteral("KOR-2301")) == 2; }))
+        << LogText().toStdString();
+    if (IsPostgreSQL()) {
+        // The engine waits for the lock on our send log: cut its session.
+        ASSERT_TRUE(Eventually([&] {
+            QSqlQuery cut(Db());
+            return cut.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE NOT granted AND "
+                                           "relation = 'outboxlog'::regclass AND pid <> pg_backend_pid()")) &&
+                   cut.next();
+        }));
+    }
+    // The unrecorded recipients still look due, yet while their results wait
+    // in the engine the device is given nothing: several steps go by and
+    // nothing more reaches the modem.
+    DrainOwner();
+    const int snapshotsBefore = OwnerResultsOfKind(gokMonitor);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokMonitor) >= snapshotsBefore + 5;
+    }));
+    EXPECT_EQ(Submitted(gsm1).size(), 2);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), 0);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-1}")) == 2 && Folder(QStringLiteral("{M-2}")) == 2; }))
+        << LogText().toStdString();
+    StopEngine();
+    QStringList numbers;
+    for (const QByteArray &pdu : Submitted(gsm1))
+        numbers << DecodeSubmit(pdu).value_or(TDecodedSubmit()).number;
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("+4917000000001"), QStringLiteral("+4917000000002")}));
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")), 2);
+    if (IsPostgreSQL()) {
+        const QString log = LogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("KOR-208"))) << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("KOR-207")), 2) << "connected again";
+    }
 }
 
 QUELVO_DATABASE_SUITE(EngineEndToEnd);

@@ -1,10 +1,10 @@
 #include "enginefixture.h"
 
+#include "polling.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QFile>
 
-#include <thread>
 
 void EngineTest::SetUp()
 {
@@ -71,9 +71,9 @@ std::unique_ptr<TVProgramSettings_Vantrel20> EngineTest::Settings(const QString 
     return settings;
 }
 
-void EngineTest::StartEngine(const TVCorvaneA::Options &options)
+void EngineTest::StartEngine(std::unique_ptr<TVProgramSettings_Vantrel20> settings, const TVCorvaneA::Options &options)
 {
-    m_engine = std::make_unique<TVCorvaneA>(&m_owner, Settings(ConnectionString()), options);
+    m_engine = std::make_unique<TVCorvaneA>(&m_owner, std::move(settings), options);
 }
 
 void EngineTest::StopEngine()
@@ -87,13 +87,7 @@ void EngineTest::StopEngine()
 
 bool EngineTest::Eventually(const std::function<bool()> &done, ms limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return done();
-        std::this_thread::sleep_for(ms(10));
-    }
-    return true;
+    return PollUntil(done, limit);
 }
 
 QList<QByteArray> EngineTest::Submitted(int modem)

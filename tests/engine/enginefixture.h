@@ -33,8 +33,8 @@ protected:
     // Settings whose engine database is the test database (with a password
     // the log must not show) and whose log file is in the temporary folder.
     std::unique_ptr<TVProgramSettings_Vantrel20> Settings(const QString &connectionString) const;
-    void StartEngine(const TVCorvaneA::Options &options);
-    void StartEngine() { StartEngine(FastOptions()); }
+    void StartEngine(std::unique_ptr<TVProgramSettings_Vantrel20> settings, const TVCorvaneA::Options &options);
+    void StartEngine() { StartEngine(Settings(ConnectionString()), FastOptions()); }
     // Terminate, wait, delete: the owner's stop.
     void StopEngine();
 
