@@ -139,6 +139,9 @@ bool TVGSMObjectContainer::TakeAllResults(TVItemList_GSMObject &objects)
 bool TVGSMObjectContainer::TakeResultsOfKind(int kind, TVItemList_GSMObject &objects)
 {
     std::lock_guard lock(m_resultsLock);
+    // Asked every engine pass of every device; mostly there is none.
+    if (CountOfKind(m_results, kind) == 0)
+        return false;
     TVItemList_GSMObject others;
     bool took = false;
     while (m_results.GetCount() > 0) {
