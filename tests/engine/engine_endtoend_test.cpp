@@ -3,6 +3,7 @@
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 #include "enginefixture.h"
+#include "store/inbox_adapter.h"
 #include "submitdecoder.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,67 @@ TEST_P(EngineEndToEnd, SendsQueuedMessagesThroughTheirModemsAndArchivesThem)
     EXPECT_EQ(Submitted(gsm2).size(), 3);
 }
 
+TEST_P(EngineEndToEnd, SendsByPriorityToEveryGroupMemberAndKeepsScheduledMessagesForLater)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    QueuedMessage plain = Msg(QStringLiteral("{M-PLAIN}"));
+    plain.text = QStringLiteral("plain");
+    AddMessage(plain);
+    AddRecipient(QStringLiteral("{R-PLAIN}"), plain.id, QStringLiteral("+4917000000010"));
+    QueuedMessage urgent = Msg(QStringLiteral("{M-URGENT}"));
+    urgent.text = QStringLiteral("urgent");
+    urgent.priority = 5;
+    urgent.created = plain.created.addSecs(60);
+    AddMessage(urgent);
+    AddRecipient(QStringLiteral("{R-URGENT}"), urgent.id, QStringLiteral("+4917000000020"));
+    QueuedMessage later = Msg(QStringLiteral("{M-LATER}"));
+    later.text = QStringLiteral("later");
+    later.priority = 9;
+    later.scheduled = true;
+    later.schedule = QDateTime::currentDateTime().addSecs(3600);
+    AddMessage(later);
+    AddRecipient(QStringLiteral("{R-LATER}"), later.id, QStringLiteral("+4917000000030"));
+    AddContact(QStringLiteral("{C1}"), QStringLiteral("Ann"), QStringLiteral("+4917000000041"));
+    AddContact(QStringLiteral("{C2}"), QStringLiteral("Bob"), QStringLiteral("+4917000000042"));
+    AddContact(QStringLiteral("{C3}"), QStringLiteral("Cy"), QStringLiteral("+4917000000043"));
+    AddGroup(QStringLiteral("{G}"), QStringLiteral("Team"), {QStringLiteral("{C1}"), QStringLiteral("{C2}"), QStringLiteral("{C3}")});
+    QueuedMessage team = Msg(QStringLiteral("{M-TEAM}"));
+    team.text = QStringLiteral("team");
+    team.created = plain.created.addSecs(120);
+    AddMessage(team);
+    AddRecipient(QStringLiteral("{R-TEAM}"), team.id, QStringLiteral("{G}"), 2);
+
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        return Folder(QStringLiteral("{M-PLAIN}")) == 2 && Folder(QStringLiteral("{M-URGENT}")) == 2 &&
+               Folder(QStringLiteral("{M-TEAM}")) == 2;
+    }));
+    // A few more device steps: the scheduled message still waits.
+    DrainOwner();
+    const int snapshots = OwnerResultsOfKind(gokMonitor);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokMonitor) >= snapshots + 3;
+    }));
+    StopEngine();
+
+    QStringList sent;
+    for (const QByteArray &pdu : Submitted(gsm1)) {
+        const auto sms = DecodeSubmit(pdu);
+        ASSERT_TRUE(sms.has_value());
+        sent << sms->number + QLatin1Char(' ') + sms->text;
+    }
+    ASSERT_EQ(sent.size(), 5) << sent.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(sent[0], QStringLiteral("+4917000000020 urgent")) << "the higher priority goes first";
+    EXPECT_EQ(sent[1], QStringLiteral("+4917000000010 plain"));
+    QStringList members = sent.mid(2);
+    members.sort();
+    EXPECT_EQ(members, (QStringList{QStringLiteral("+4917000000041 team"), QStringLiteral("+4917000000042 team"),
+                                    QStringLiteral("+4917000000043 team")}));
+    EXPECT_EQ(Folder(QStringLiteral("{M-LATER}")), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='{R-TEAM}' AND SENT=1")), 3);
+}
+
 TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));
@@ -135,6 +197,24 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     m_sims[gsm1]->DeliverMessage("SM", hello);
     ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); }));
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 1);
+
+    // A message in three parts, arriving out of order: three rows that join.
+    const QStringList texts{QStringLiteral("Three "), QStringLiteral("part "), QStringLiteral("message")};
+    for (int part : {3, 1, 2})
+        m_sims[gsm1]->DeliverMessage("SM", Deliver(texts[part - 1], 0, "0500037F03" + QByteArray::number(part).rightJustified(2, '0')));
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 4; }));
+    ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); }));
+    TVDBItemList_SMSInbox inbox;
+    inbox.SetConnection(Db());
+    TVItemList_SMSInbox parts;
+    const QString anyPart =
+        Scalar(QStringLiteral("SELECT MAX(INBOXID) FROM INBOX WHERE SMSTYPE=0 AND PDU<>?"), {QString::fromLatin1(hello)})
+            .toString();
+    ASSERT_TRUE(inbox.LoadMessageWithParts(anyPart, parts, 128, false));
+    ASSERT_EQ(parts.GetCount(), 3);
+    bool complete = false;
+    EXPECT_EQ(TGSMSInbox::JoinPartTexts(parts, complete), QStringLiteral("Three part message"));
+    EXPECT_TRUE(complete);
 
     ASSERT_TRUE(Eventually([&] {
         DrainOwner();
