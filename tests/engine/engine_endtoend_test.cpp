@@ -222,6 +222,34 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     }));
 }
 
+TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"), true);
+    m_sims[gsm1]->WithModem([](SimulatedModem &m) {
+        m.SetSubmitFault(1, {SimulatedModem::FaultKind::HangUp, 0, 1});
+    });
+    QueueAsAnotherApplication(QStringLiteral("{M-1}"), QStringLiteral("{R-1}"), QStringLiteral("GSM1"),
+                              QStringLiteral("after the hang-up"), QStringLiteral("+4917000000001"));
+    StartEngine();
+    // The line drops while the PDU goes out.
+    ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1 && !m_sims[gsm1]->IsRunning(); }));
+    // The attempt is recorded as not sent; the device comes back.
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=0 AND RETRY=1")) == 1; }));
+    ReplugModem(gsm1);
+
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-1}")) == 2; })) << LogText().toStdString();
+    StopEngine();
+    const auto submissions = m_sims[gsm1]->WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    ASSERT_EQ(submissions.size(), 2);
+    for (const auto &submission : submissions) {
+        const auto sms = DecodeSubmit(submission.pdu);
+        ASSERT_TRUE(sms.has_value());
+        EXPECT_EQ(sms->number + QLatin1Char(' ') + sms->text, QStringLiteral("+4917000000001 after the hang-up"));
+    }
+    EXPECT_GT(submissions[1].messageReference, 0);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=2")), 1);
+}
+
 TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
 {
     AddModem(QStringLiteral("GSM1"));

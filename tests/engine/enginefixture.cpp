@@ -22,14 +22,25 @@ void EngineTest::TearDown()
     SendQueueTest::TearDown();
 }
 
-int EngineTest::AddModem(const QString &deviceCode)
+QString EngineTest::LinkPath(int modem) const
+{
+    return m_dir.filePath(QStringLiteral("modem%1").arg(modem));
+}
+
+int EngineTest::AddModem(const QString &deviceCode, bool behindLink)
 {
     auto sim = std::make_unique<ModemSimulator>();
     QString error;
     EXPECT_TRUE(sim->Start(&error)) << error.toStdString();
+    const int index = int(m_sims.size());
+    QString port = sim->SlavePath();
+    if (behindLink) {
+        EXPECT_TRUE(QFile::link(port, LinkPath(index)));
+        port = LinkPath(index);
+    }
     TVSMSServiceSettings device;
     device.SetDeviceCode(deviceCode);
-    device.GetCommPortSettings().SetPortName(sim->SlavePath());
+    device.GetCommPortSettings().SetPortName(port);
     device.SetAutoConnectMode(1);
     device.SetLoadInbox(true);
     device.SetEnableSMSSend(true);
@@ -37,7 +48,15 @@ int EngineTest::AddModem(const QString &deviceCode)
     table.SetConnection(Db());
     EXPECT_TRUE(table.SaveDevice(&device)) << table.GetLastError().text.toStdString();
     m_sims.push_back(std::move(sim));
-    return int(m_sims.size()) - 1;
+    return index;
+}
+
+void EngineTest::ReplugModem(int modem)
+{
+    QString error;
+    ASSERT_TRUE(m_sims[modem]->Start(&error)) << error.toStdString();
+    QFile::remove(LinkPath(modem));
+    ASSERT_TRUE(QFile::link(m_sims[modem]->SlavePath(), LinkPath(modem)));
 }
 
 TVCorvaneA::Options EngineTest::FastOptions() const

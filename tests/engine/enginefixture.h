@@ -26,8 +26,12 @@ protected:
     void TearDown() override;
 
     // A simulated modem and its SMSSERVICE row (AUTOCONNECTMODE 1, reading
-    // on); returns its index in m_sims.
-    int AddModem(const QString &deviceCode);
+    // on); returns its index in m_sims. Behind a link, the row names a
+    // symbolic link to the pseudo-terminal, so that a modem that hung up can
+    // come back under the same port name (ReplugModem).
+    int AddModem(const QString &deviceCode, bool behindLink = false);
+    // Starts a modem that hung up again and points its link at the new line.
+    void ReplugModem(int modem);
     // Options with every period shortened.
     TVCorvaneA::Options FastOptions() const;
     // Settings whose engine database is the test database (with a password
@@ -49,6 +53,7 @@ protected:
     int OwnerResultsOfKind(int kind) const;
     QString LogText() const;
     QString LogPath() const { return m_dir.filePath(QStringLiteral("engine_LOG.txt")); }
+    QString LinkPath(int modem) const;
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<ModemSimulator>> m_sims;
