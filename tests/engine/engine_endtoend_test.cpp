@@ -3,6 +3,7 @@
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 #include "enginefixture.h"
+#include "store/dbitemlist_smsservicesettings.h"
 #include "store/inbox_adapter.h"
 #include "submitdecoder.h"
 
@@ -278,6 +279,47 @@ TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
     }));
     EXPECT_EQ(serviceStatus(0), ssStarted);
     EXPECT_EQ(m_owner.GetRequestCount(), 0) << "the engine took the command";
+}
+
+TEST_P(EngineEndToEnd, FollowsTheDeviceTableUpToSixtyFourDevicesInCodeOrder)
+{
+    // Rows without a modem behind them: their supervisors wait for a start.
+    for (int i = 65; i >= 1; --i) {
+        TVSMSServiceSettings device;
+        device.SetDeviceCode(QStringLiteral("DEV%1").arg(i, 2, 10, QLatin1Char('0')));
+        device.SetAutoConnectMode(0);
+        TVDBItemList_SMSServiceSettings table;
+        table.SetConnection(Db());
+        ASSERT_TRUE(table.SaveDevice(&device)) << table.GetLastError().text.toStdString();
+    }
+    const auto lastDeviceCodes = [&] {
+        QStringList codes;
+        for (int i = m_ownerResults.GetCount() - 1; i >= 0; --i) {
+            if (const auto *snapshot = dynamic_cast<const TVCorvaneMonitor *>(m_ownerResults.GetItem(i))) {
+                for (int d = 0; d < snapshot->GetServiceStatusList().GetCount(); ++d)
+                    codes << snapshot->GetServiceStatusList().GetItem(d)->GetSettings().GetDeviceCode();
+                break;
+            }
+        }
+        return codes;
+    };
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return lastDeviceCodes().size() == 64;
+    }));
+    const QStringList codes = lastDeviceCodes();
+    EXPECT_EQ(codes.first(), QStringLiteral("DEV01"));
+    EXPECT_EQ(codes.last(), QStringLiteral("DEV64"));
+
+    // A row deleted: its device goes at the next synchronisation, and the
+    // 65th takes the free place.
+    Exec(QStringLiteral("DELETE FROM SMSSERVICE WHERE DEVICECODE='DEV10'"));
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        const QStringList now = lastDeviceCodes();
+        return now.size() == 64 && !now.contains(QStringLiteral("DEV10")) && now.contains(QStringLiteral("DEV65"));
+    }));
 }
 
 TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
