@@ -4,6 +4,7 @@
 #include "desktop/data/backup/backup_catalogue.h"
 #include "desktop/data/json/json_text.h"
 #include "desktop/data/progress/progress_status.h"
+#include "desktop/data/table_columns.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_datetime.h"
 #include "store/db/db_statement.h"
@@ -14,11 +15,6 @@
 #include <QSqlField>
 
 namespace {
-
-QString FileColumnName(const QString &reported, TVDBDriver driver)
-{
-    return driver == TVDBDriver::PostgreSQL ? reported.toUpper() : reported;
-}
 
 bool IsDateTimeField(const QString &table, const QSqlField &field)
 {
@@ -54,7 +50,7 @@ std::unique_ptr<TVJSONValue> RowToJSONObject(const QSqlRecord &record, const QSt
         const QVariant value = field.value();
         if (value.isNull() || !value.isValid())
             continue;
-        const QString name = FileColumnName(field.name(), driver);
+        const QString name = DeclaredColumnName(field.name(), driver);
         if (IsDateTimeField(table, field)) {
             const QDateTime dateTime = TVDBDateTime::FromDb(driver, value);
             // A text that is no date-time is kept as it stands rather than lost.
@@ -118,19 +114,9 @@ bool TVTableRestorer::Open(TVDBError &error)
 {
     m_columns.clear();
     m_columnByUpperName.clear();
-    // Asked of a query rather than of the driver's catalogue, so the table
-    // name is resolved (and case-folded) as in every other statement.
-    QSqlQuery probe(m_db);
-    if (!RunSQL(probe, {QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(m_table), {}}, error)) {
-        error.text = QStringLiteral("cannot read the columns of %1: %2").arg(m_table, error.text);
+    QSqlRecord record;
+    if (!ReadTableColumns(m_db, m_table, record, error))
         return false;
-    }
-    const QSqlRecord record = probe.record();
-    probe.finish();
-    if (record.isEmpty()) {
-        error = TVDBError::Make(TVDBErrorKind::Statement, QStringLiteral("table %1 has no columns").arg(m_table));
-        return false;
-    }
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         ColumnKind kind = ColumnKind::Other;
