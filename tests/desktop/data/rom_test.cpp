@@ -128,6 +128,13 @@ protected:
         m_blocked.GetProxy().SetConnection(Db());
     }
 
+    void TearDown() override
+    {
+        // The store holds the connection and a query on it until freed.
+        m_blocked.GetProxy().SetConnection(QSqlDatabase());
+        DatabaseTest::TearDown();
+    }
+
     QStringList Numbers()
     {
         QStringList numbers;
