@@ -5,6 +5,7 @@
 #include "desktop/data/json/json_text.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/table_columns.h"
+#include "desktop/data/variant_types.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_datetime.h"
 #include "store/db/db_statement.h"
@@ -119,29 +120,16 @@ bool TVTableRestorer::Open(TVDBError &error)
         return false;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
+        const int type = field.metaType().id();
         ColumnKind kind = ColumnKind::Other;
-        switch (field.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
+        if (IsIntegerMetaType(type))
             kind = ColumnKind::Integer;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        else if (IsFloatMetaType(type))
             kind = ColumnKind::Real;
-            break;
-        case QMetaType::Bool:
+        else if (type == QMetaType::Bool)
             kind = ColumnKind::Boolean;
-            break;
-        case QMetaType::QString:
+        else if (type == QMetaType::QString)
             kind = ColumnKind::Text;
-            break;
-        default:
-            break;
-        }
         if (IsDateTimeField(m_table, field))
             kind = ColumnKind::DateTime;
         m_columnByUpperName.insert(field.name().toUpper(), static_cast<int>(m_columns.size()));

@@ -10,6 +10,8 @@
 
 #include <QStringView>
 
+#include <optional>
+
 class TVJSONReader {
 public:
     TVJSONReader(const QString &text, const TVJSONAbortFlag &abort) : m_text(text), m_abort(abort) {}
@@ -163,6 +165,15 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
     // an object, the end of the reading for an array (and for either when
     // the reading was stopped).
     const auto endInside = [&]() { return Aborted() || !isObject ? true : fail(); };
+    // What a string or nested scan that found no end makes of the reading;
+    // nothing when it found its end and the reading goes on.
+    const auto stopAt = [&](Scan scan) -> std::optional<bool> {
+        if (scan == Scan::Error)
+            return fail();
+        if (scan == Scan::End)
+            return endInside();
+        return std::nullopt;
+    };
 
     State state = State::Start;
     QString name;
@@ -208,11 +219,8 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
                 if (c != u'"')
                     return fail();
                 qsizetype quote = 0;
-                const Scan scan = ScanString(pos, end, quote);
-                if (scan == Scan::Error)
-                    return fail();
-                if (scan == Scan::End)
-                    return endInside();
+                if (const auto stop = stopAt(ScanString(pos, end, quote)))
+                    return *stop;
                 name = m_text.mid(pos + 1, quote - pos - 1);
                 pos = quote;
                 state = State::AfterName;
@@ -227,11 +235,8 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
                 break;
             if (c == u'"') {
                 qsizetype quote = 0;
-                const Scan scan = ScanString(pos, end, quote);
-                if (scan == Scan::Error)
-                    return fail();
-                if (scan == Scan::End)
-                    return endInside();
+                if (const auto stop = stopAt(ScanString(pos, end, quote)))
+                    return *stop;
                 kind = Kind::String;
                 valueBegin = pos + 1;
                 valueEnd = quote;
@@ -241,11 +246,8 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
                 if (depth >= TVJSONValue::MaxNesting)
                     return fail();
                 qsizetype last = 0;
-                const Scan scan = ScanNested(pos, end, last);
-                if (scan == Scan::Error)
-                    return fail();
-                if (scan == Scan::End)
-                    return endInside();
+                if (const auto stop = stopAt(ScanNested(pos, end, last)))
+                    return *stop;
                 kind = c == u'{' ? Kind::Object : Kind::Array;
                 valueBegin = pos;
                 pos = last;

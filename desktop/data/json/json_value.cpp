@@ -2,6 +2,7 @@
 
 #include "core/util.h"
 #include "desktop/data/json/json_text.h"
+#include "desktop/data/variant_types.h"
 
 #include <QDateTime>
 
@@ -22,19 +23,8 @@ bool IsNullScalar(const QVariant &value)
 // the locale.
 QString StringScalarText(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return JSONNumberText(value);
-    default:
-        return value.toString();
-    }
+    const int type = value.typeId();
+    return IsIntegerMetaType(type) || IsFloatMetaType(type) ? JSONNumberText(value) : value.toString();
 }
 
 } // namespace
@@ -63,24 +53,13 @@ void TVJSONValue::SetFromVariant(const QVariant &value)
         SetScalar(QVariant(), JSONValueType::Null);
         return;
     }
+    if (IsIntegerMetaType(value.typeId()) || IsFloatMetaType(value.typeId())) {
+        SetScalar(value, JSONValueType::Number);
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         SetScalar(value, JSONValueType::Boolean);
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        SetScalar(value, JSONValueType::Number);
         return;
     case QMetaType::QDateTime:
         SetScalar(TVUtil::DateTimeToDayNumber(value.toDateTime()), JSONValueType::String);

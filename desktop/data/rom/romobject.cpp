@@ -1,26 +1,18 @@
 #include "desktop/data/rom/romobject.h"
 
+#include "desktop/data/variant_types.h"
+
 #include <QStringList>
 
 namespace {
 
 bool IsNumber(const QVariant &value, double &number)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        number = value.toDouble();
-        return true;
-    default:
+    const int type = value.typeId();
+    if (!IsIntegerMetaType(type) && !IsFloatMetaType(type) && type != QMetaType::Bool)
         return false;
-    }
+    number = value.toDouble();
+    return true;
 }
 
 QString ValueText(const QVariant &value)

@@ -55,20 +55,31 @@ QString TVromProxy::ColumnOf(const QSqlRecord &columns, const QString &field)
     return {};
 }
 
-bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql)
+bool TVromProxy::ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names)
 {
-    QStringList terms;
-    for (int i = 0; i < filter.GetFieldCount(); ++i) {
-        const QString name = filter.GetFieldName(i);
-        const QString column = ColumnOf(columns, name);
+    names.clear();
+    for (int i = 0; i < record.GetFieldCount(); ++i) {
+        const QString column = ColumnOf(columns, record.GetFieldName(i));
         if (column.isEmpty())
             return false;
-        const QVariant value = filter.GetValue(name);
+        names << column;
+    }
+    return true;
+}
+
+bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql)
+{
+    QStringList names;
+    if (!ColumnsOf(columns, filter, names))
+        return false;
+    QStringList terms;
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant value = filter.GetValue(filter.GetFieldName(i));
         if (!value.isValid() || value.isNull()) {
-            terms << column + QStringLiteral(" IS NULL");
+            terms << names.at(i) + QStringLiteral(" IS NULL");
             continue;
         }
-        terms << column + QStringLiteral("=?");
+        terms << names.at(i) + QStringLiteral("=?");
         sql.values << value;
     }
     if (!terms.isEmpty())
@@ -78,17 +89,16 @@ bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &f
 
 bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql)
 {
+    QStringList names;
+    if (!ColumnsOf(columns, order, names))
+        return false;
     QStringList terms;
-    for (int i = 0; i < order.GetFieldCount(); ++i) {
-        const QString name = order.GetFieldName(i);
-        const QString column = ColumnOf(columns, name);
-        if (column.isEmpty())
-            return false;
-        const QString direction = order.GetValue(name).toString().trimmed().toUpper();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString direction = order.GetValue(order.GetFieldName(i)).toString().trimmed().toUpper();
         if (direction != QStringLiteral("ASC") && direction != QStringLiteral("DESC"))
             return Fail(TVDBError::Make(TVDBErrorKind::Refused,
-                                        QStringLiteral("sort order of %1 is neither ASC nor DESC").arg(name)));
-        terms << column + u' ' + direction;
+                                        QStringLiteral("sort order of %1 is neither ASC nor DESC").arg(names.at(i))));
+        terms << names.at(i) + u' ' + direction;
     }
     if (!terms.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));

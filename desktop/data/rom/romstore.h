@@ -84,6 +84,9 @@ private:
     bool Columns(QSqlRecord &columns);
     // The table's name of a field; empty (error set) when it has none.
     QString ColumnOf(const QSqlRecord &columns, const QString &field);
+    // The table's column of each field of record, in order; false (error
+    // set) at the first field that names none.
+    bool ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names);
     bool Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql);
     bool Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql);
     bool RunView();
