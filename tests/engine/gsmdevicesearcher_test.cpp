@@ -1,4 +1,5 @@
 #include "engine/search/gsmdevicesearcher.h"
+#include "fastsupervision.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
@@ -58,15 +59,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_options.passPeriod = ms(20);
-        GSMServiceThreadOptions &probe = m_options.probe;
-        probe.passPeriod = ms(20);
-        probe.startSpacing = ms(100);
-        probe.restartPause = ms(400);
-        probe.device.timing.timeoutScale = 0.05;
-        probe.device.timing.readInterval = ms(100);
-        probe.device.timing.propertiesInterval = ms(3600 * 1000);
-        probe.device.giveUpAfter = ms(300);
-        probe.device.loopSleep = ms(10);
+        m_options.probe = FastSupervisorOptions();
     }
 
     void TearDown() override { m_searcher.reset(); }
