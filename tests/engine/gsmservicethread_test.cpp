@@ -1,6 +1,7 @@
 #include "core/mailbox/sendcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "engine/supervision/gsmservicethread.h"
+#include "fastsupervision.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_portLink = m_dir.filePath("modem-" + QFileInfo(m_dir.path()).fileName());
         StartModem();
-        m_options.passPeriod = ms(20);
-        m_options.startSpacing = ms(100);
-        m_options.restartPause = ms(400);
-        m_options.device.timing.timeoutScale = 0.05;
-        m_options.device.timing.readInterval = ms(100);
-        m_options.device.timing.propertiesInterval = ms(3600 * 1000);
-        m_options.device.giveUpAfter = ms(300);
-        m_options.device.loopSleep = ms(10);
+        m_options = FastSupervisorOptions();
     }
 
     void TearDown() override
