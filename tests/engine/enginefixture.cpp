@@ -1,5 +1,6 @@
 #include "enginefixture.h"
 
+#include "fastsupervision.h"
 #include "polling.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
@@ -68,16 +69,7 @@ TVCorvaneA::Options EngineTest::FastOptions() const
     options.connection.retryPeriod = ms(200);
     options.logWriter.writeAfterSeconds = 0;
     options.logWriter.checkPeriod = ms(50);
-    options.supervisor.passPeriod = ms(50);
-    options.supervisor.startSpacing = ms(300);
-    options.supervisor.restartPause = ms(600);
-    options.supervisor.device.giveUpAfter = ms(2000);
-    options.supervisor.device.loopSleep = ms(10);
-    // Command time-outs of 1 s instead of 20 s: short, yet far above what a
-    // loaded build machine may stall a thread for.
-    options.supervisor.device.timing.timeoutScale = 0.05;
-    options.supervisor.device.timing.readInterval = ms(300);
-    options.supervisor.device.timing.propertiesInterval = ms(3600 * 1000);
+    options.supervisor = FastSupervisorOptions();
     return options;
 }
 
