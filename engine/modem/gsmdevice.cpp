@@ -165,12 +165,22 @@ void TVGSMDevice::OnPortLost(const QString &reason)
     PostLogEvent(4000, reason);
 }
 
-bool TVGSMDevice::ReceiveWaiting(int waitMs)
+bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
 {
-    if (m_port->bytesAvailable() > 0)
+    if (gotData)
+        *gotData = false;
+    if (m_port->bytesAvailable() > 0) {
         CommRxChar(m_port->readAll());
+        if (gotData)
+            *gotData = true;
+        // What is there may already be the whole answer.
+        if (waitMs > 0 && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
+            return true;
+    }
     if (m_port->waitForReadyRead(waitMs)) {
         CommRxChar(m_port->readAll());
+        if (gotData)
+            *gotData = true;
         return true;
     }
     const QSerialPort::SerialPortError error = m_port->error();
@@ -185,17 +195,38 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs)
     return true;
 }
 
+bool TVGSMDevice::HasStepDue() const
+{
+    return IsPortOpen() && !m_replyAwaited && m_process != dpIdle;
+}
+
 void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
 {
+    // A step between two commands needs nothing from the modem. The bound
+    // only guards against a step that would never write: no process takes
+    // more than a few such ticks in a row.
+    constexpr int kMaxTicksWithoutPause = 8;
+    if (HasStepDue() && m_ticksWithoutPause < kMaxTicksWithoutPause) {
+        ++m_ticksWithoutPause;
+        return;
+    }
+    m_ticksWithoutPause = 0;
     const auto deadline = Clock::now() + wait;
     while (IsPortOpen()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: the pause never ends before the loop sleep is over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             if (m_port->bytesAvailable() > 0)
                 CommRxChar(m_port->readAll());
             return;
         }
-        if (!ReceiveWaiting(static_cast<int>(left.count())))
+        bool gotData = false;
+        if (!ReceiveWaiting(static_cast<int>(left.count()), &gotData))
+            return;
+        // Only what arrived during this pause can end it: an answer that was
+        // already complete before (a prompt the process chose to wait past)
+        // must not turn the pause into a busy loop.
+        if (gotData && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
             return;
     }
 }
