@@ -154,15 +154,19 @@ void TVGSMDevice::ClosePort()
     RaiseError(dePortClosed);
 }
 
-void TVGSMDevice::OnPortLost(const QString &reason)
+void TVGSMDevice::OnPortLost()
 {
     // The modem vanished (USB unplugged, line hung up): close and report;
-    // the supervisor opens a new device once the port is back.
+    // the supervisor opens a new device once the port is back. The system's
+    // text for the failed call ("Inappropriate ioctl for device" on a line
+    // that hung up) says nothing to whoever reads the log; the port's error
+    // code stays in the status.
     const int code = m_port ? static_cast<int>(m_port->error()) : 0;
     ClosePort();
     if (m_status)
         m_status->SetWinApiError(code);
-    PostLogEvent(4000, reason);
+    PostLogEvent(4000, QStringLiteral("The line to the modem was lost or hung up "
+                                      "(modem unplugged, switched off or reset)"));
 }
 
 bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
@@ -185,7 +189,7 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
     }
     const QSerialPort::SerialPortError error = m_port->error();
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-        OnPortLost(m_port->errorString());
+        OnPortLost();
         return false;
     }
     // A wait that timed out, or a line error such as a framing error, is
@@ -289,7 +293,7 @@ void TVGSMDevice::SendCommand()
         const qint64 written = m_port->write(text);
         if (written < 0 || !m_port->waitForBytesWritten(ScaledTimeout())) {
             if (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::WriteError) {
-                OnPortLost(m_port->errorString());
+                OnPortLost();
                 return;
             }
         }

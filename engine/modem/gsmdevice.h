@@ -129,7 +129,7 @@ private:
     void ClearKeepingUnfinishedPiece();
     // Empties it outright: the line is gone, nothing on it can complete.
     void DropReceived();
-    void OnPortLost(const QString &reason);
+    void OnPortLost();
     // Takes in whatever the port holds or brings within waitMs; false when
     // the line was lost on the way (the port is closed then). gotData tells
     // whether anything came.

@@ -116,16 +116,19 @@ QList<QByteArray> DeviceOnSimulator::CommandsFrom(const QByteArray &first)
     return at < 0 ? QList<QByteArray>() : all.mid(at);
 }
 
-QList<int> DeviceOnSimulator::TakeEventCodes(TVItemList_GSMObject *others)
+QList<int> DeviceOnSimulator::TakeEventCodes(TVItemList_GSMObject *others, QStringList *messages)
 {
     TVItemList_GSMObject results;
     m_mailbox.TakeAllResults(results);
     QList<int> codes;
     while (results.GetCount() > 0) {
         std::unique_ptr<TVGSMObject> object = results.Remove(0);
-        if (object->GetKind() == gokLogEvent)
-            codes << static_cast<TVGSMServerLog *>(object.get())->GetCode();
-        else if (others)
+        if (object->GetKind() == gokLogEvent) {
+            const auto *event = static_cast<TVGSMServerLog *>(object.get());
+            codes << event->GetCode();
+            if (messages)
+                *messages << event->GetMessage();
+        } else if (others)
             others->Add(std::move(object));
     }
     return codes;

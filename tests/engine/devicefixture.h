@@ -42,8 +42,8 @@ protected:
     // Commands the modem received from the given one on (its first occurrence).
     QList<QByteArray> CommandsFrom(const QByteArray &first);
     // Takes the mailbox's results: every log event code, in order, and the
-    // other objects into `others`.
-    QList<int> TakeEventCodes(TVItemList_GSMObject *others = nullptr);
+    // other objects into `others`; `messages` gets each event's message.
+    QList<int> TakeEventCodes(TVItemList_GSMObject *others = nullptr, QStringList *messages = nullptr);
 
     ModemSimulator m_sim;
     TVSMSServiceSettings m_settings;

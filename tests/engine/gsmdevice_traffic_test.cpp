@@ -238,9 +238,13 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
     ASSERT_TRUE(RunUntil([&] { return !m_device->IsPortOpen(); }));
     EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
     EXPECT_EQ(m_status.GetEventCode(), 4000);
-    const QList<int> events = TakeEventCodes();
+    QStringList messages;
+    const QList<int> events = TakeEventCodes(nullptr, &messages);
     EXPECT_TRUE(events.contains(403));
-    EXPECT_TRUE(events.contains(4000));
+    ASSERT_TRUE(events.contains(4000));
+    const QString lost = messages.at(events.indexOf(4000));
+    EXPECT_TRUE(lost.contains(QStringLiteral("lost or hung up"))) << lost.toStdString();
+    EXPECT_FALSE(lost.contains(QStringLiteral("ioctl"))) << "the system's text for the failed call says nothing";
     // The supervisor hands the request in progress back to the engine.
     const auto *current = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox.GetCurrentRequest());
     ASSERT_NE(current, nullptr);
