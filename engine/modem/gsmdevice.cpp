@@ -151,6 +151,10 @@ void TVGSMDevice::ClosePort()
             m_status->SetDeviceState(dsClosed);
     }
     m_port.reset();
+    // Whatever ends the line (a time-out, a +CME ERROR, a vanished modem,
+    // the thread stopping) ends the request in progress with it: a send goes
+    // back unsent so that its attempt is logged and it is queued again.
+    ReleaseRequestInProgress();
     RaiseError(dePortClosed);
 }
 

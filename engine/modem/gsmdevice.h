@@ -159,6 +159,8 @@ private:
     void StepSendSMS();
     void StepDeleteSMS();
     bool IsModemBusy() const;
+    // Ends the request in progress: a send goes to the results as it is
+    // (unsent unless every part went out), anything else is freed.
     void ReleaseRequestInProgress();
     QString DeviceCode() const;
     QString PortName() const;
