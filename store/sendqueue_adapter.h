@@ -63,8 +63,9 @@ public:
 
     // Resets the send log of the message's recipients that were sent
     // completely (sent) and/or that are unfinished, and brings the message
-    // back from the Archive to the Outbox when a recipient is due again.
-    // All or nothing.
+    // back from the Archive to the Outbox when a recipient is due again by
+    // the queue's own test (fewer copies sent than COPY and fewer passes
+    // used than MAXRETRY x COPY). All or nothing.
     bool Resend(const QString &outboxId, bool sent, bool unfinished);
 
     // Records a finished send command in the OUTBOXLOG row of its recipient

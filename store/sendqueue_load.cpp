@@ -196,7 +196,10 @@ bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent,
         reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=1 WHERE SMSTYPE=2 AND OUTBOXID=?"), {outboxId});
         reopen.Add(QStringLiteral("AND OUTBOXID IN ( SELECT CX1.OUTBOXID FROM ("));
         reopen.Append(GetMessageLogSQL(outboxId));
-        reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.RETRY<=CX1.MAXRETRY AND CX1.SENT<CX1.COPY )"));
+        // Reopened exactly when the queue takes a recipient again (its own
+        // log filter): a message back in the Outbox with nothing due would
+        // never be sent, nor archived again.
+        reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.SENT<CX1.COPY AND CX1.RETRY<CX1.MAXRETRY*CX1.COPY )"));
         return ExecStatement(reopen.Bound());
     });
 }

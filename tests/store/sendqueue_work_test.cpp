@@ -168,17 +168,7 @@ std::unique_ptr<TGSMSOutboxRecipient> Returned(const QString &id, const QString 
     return r;
 }
 
-class SendResultTest : public SendQueueTest {
-protected:
-    bool Due(const QString &recipientId)
-    {
-        for (const QString &row :
-             Rows(m_queue.BuildQueueSQL(QueueDevice, QString(), 100, SQLDialect::Limit, QStringLiteral("GSM1"), 0)))
-            if (row.startsWith(recipientId + QLatin1Char('/')))
-                return true;
-        return false;
-    }
-};
+class SendResultTest : public SendQueueTest {};
 
 TEST_P(SendResultTest, LogRowCountsCopiesAndPasses)
 {
@@ -351,6 +341,43 @@ TEST_P(ResendTest, ResetsTheChosenRecipientsAndReopensArchivedMessages)
             Scalar(QStringLiteral("SELECT RETRY FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {failed}).toString();
         EXPECT_EQ(log, QString::fromLatin1(c.expectedLog));
     }
+}
+
+// A resent message is back in the Outbox exactly when the queue takes one
+// of its recipients again; otherwise it stays archived.
+TEST_P(ResendTest, ReopensExactlyWhenARecipientIsDueAgain)
+{
+    struct Case {
+        const char *name;
+        int copy, sent, retry; // the only recipient's COPY and log row (MAXRETRY 3)
+        bool resendSent, resendUnfinished;
+        bool reopened;
+    };
+    const Case cases[] = {
+        {"failed recipient, sent ones again", 1, 0, 3, true, false, false},
+        {"failed recipient, unfinished ones again", 1, 0, 3, false, true, true},
+        {"sent recipient, sent ones again", 1, 1, 1, true, false, true},
+        {"sent recipient, unfinished ones again", 1, 1, 1, false, true, false},
+        {"one of two copies sent, passes used up, sent ones again", 2, 1, 6, true, false, false},
+        {"one of two copies sent, passes used up, unfinished ones again", 2, 1, 6, false, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuedMessage m = Msg(QStringLiteral("M%1").arg(++n));
+        m.folder = 2;
+        AddMessage(m);
+        const QString rid = m.id + QStringLiteral("R");
+        AddRecipient(rid, m.id, QStringLiteral("+1"), 0, c.copy);
+        AddLog(rid, QStringLiteral("+1"), c.sent, c.retry);
+        ASSERT_TRUE(m_queue.Resend(m.id, c.resendSent, c.resendUnfinished)) << m_queue.GetLastError().text.toStdString();
+        EXPECT_EQ(Folder(m.id), c.reopened ? 1 : 2);
+        EXPECT_EQ(Due(rid), c.reopened) << "in the Outbox exactly when the queue takes it";
+    }
+    // What was reopened is sent: the device's load brings every such recipient.
+    TVItemList commands;
+    ASSERT_TRUE(m_queue.LoadSendCommands(commands, 10, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(commands.GetCount(), 3);
 }
 
 TEST_P(ResendTest, GroupRecipientResetsEveryMember)
