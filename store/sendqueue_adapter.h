@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The send queue: a read-only query adapter over OUTBOXMASTER,
@@ -74,6 +76,12 @@ public:
     // must then not be queued again before the write is repeated, or the
     // message would go out twice. GetLastError says why.
     bool LogSendAttempt(const TGSMSOutboxRecipient &recipient);
+    // Records a recipient that cannot be sent at all (its text cannot be
+    // made) as failed: every pass used, the reason as the row's text, SENT
+    // and the last message reference kept. The queue then moves on; a resend
+    // of the unfinished recipients tries it again. False when the row could
+    // not be written.
+    bool LogRefusedSend(const TGSMSOutboxRecipient &recipient, const QString &reason);
     // Moves the message from the Outbox to the Archive when none of its
     // recipients is pending any more. False when the statement failed.
     bool ArchiveIfDone(const QString &outboxId);
@@ -93,6 +101,18 @@ private:
     LoadMessagesOf(const std::vector<QSqlRecord> &rows);
     // Runs the queue text, reusing the prepared statement when it fits.
     bool RunQueueQuery(const TVBoundSQL &sql);
+
+    // What a log row says besides its counters; no reference keeps the
+    // row's own.
+    struct LogRowText {
+        QString message;
+        std::optional<QString> messageRef;
+        QDateTime modified;
+    };
+    // Creates or updates the OUTBOXLOG row of the recipient's destination in
+    // one transaction; counters turns SENT and RETRY before into after.
+    bool WriteLogRow(const TGSMSOutboxRecipient &recipient, const LogRowText &text,
+                     const std::function<std::pair<int, int>(int, int)> &counters);
 
     QDateTime m_fixedNow;
     std::optional<QSqlQuery> m_queueQuery;

@@ -87,8 +87,13 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             phonebook.FindByMobileNumber(recipient->GetContact());
             const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
             if (!filled.ok) {
-                SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
-                                                  .arg(master->GetID(), filled.error));
+                // Left due, the recipient would be chosen again on every
+                // pass and, at top priority, hold its device up for good:
+                // it is finished as failed, with the reason in its log row.
+                const QString reason = QStringLiteral("template tags cannot be filled: ") + filled.error;
+                LogRefusedSend(*recipient, reason);
+                SetError(TVDBErrorKind::Item, QStringLiteral("message %1 to %2: %3")
+                                                  .arg(master->GetID(), recipient->GetMobileNumber(), reason));
                 continue;
             }
             recipient->SetMessage(filled.text);

@@ -89,6 +89,39 @@ TEST_P(LoadSendCommandsTest, RowLimitAndEmptyQueue)
     EXPECT_EQ(all.GetCount(), 5);
 }
 
+TEST_P(LoadSendCommandsTest, RecipientWhoseTagsFailIsLoggedFailedAndTheQueueMovesOn)
+{
+    QueuedMessage bad = Msg(QStringLiteral("MB"));
+    bad.priority = 9; // first in the queue, every time
+    bad.useVariable = true;
+    bad.text = QStringLiteral("Hi <#CONTACTEXT#");
+    QueuedMessage good = Msg(QStringLiteral("MG"));
+    good.text = QStringLiteral("good");
+    AddMessage(bad);
+    AddMessage(good);
+    AddRecipient(QStringLiteral("RB"), bad.id, QStringLiteral("+1"), 0, 2);
+    AddRecipient(QStringLiteral("RG"), good.id, QStringLiteral("+2"));
+
+    TVItemList first;
+    EXPECT_TRUE(m_queue.LoadSendCommands(first, 1, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(first.GetCount(), 0) << "nothing is sent with a broken text";
+    EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("template tags"))) << m_queue.GetLastError().text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='RB' AND SENT=0 AND RETRY=6")), 1)
+        << "every pass of both copies used";
+    const QString logged = Scalar(QStringLiteral("SELECT SMSMESSAGE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID='RB'")).toString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("<#CONTACTEXT#"))) << logged.toStdString();
+    EXPECT_FALSE(Due(QStringLiteral("RB")));
+
+    TVItemList next;
+    ASSERT_TRUE(m_queue.LoadSendCommands(next, 1, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_THAT(Texts(next), ElementsAre("good")) << "the queue moved on";
+
+    // Mended, a resend of the unfinished recipients sends it again.
+    Exec(QStringLiteral("UPDATE OUTBOXMASTER SET SMSMESSAGE='Hi <#CONTACTNAME#>' WHERE OUTBOXID='MB'"));
+    ASSERT_TRUE(m_queue.Resend(bad.id, false, true));
+    EXPECT_TRUE(Due(QStringLiteral("RB")));
+}
+
 TEST_P(LoadSendCommandsTest, KeptStatementFollowsAReconnect)
 {
     AddMessage(Msg(QStringLiteral("M")));
