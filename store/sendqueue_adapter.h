@@ -85,6 +85,14 @@ public:
     // Moves the message from the Outbox to the Archive when none of its
     // recipients is pending any more. False when the statement failed.
     bool ArchiveIfDone(const QString &outboxId);
+    // The later pass for messages whose archiving failed after their last
+    // log row was written: every Outbox message of the device (or of every
+    // device) that is due by its schedule, has a log row and has nothing
+    // pending goes to the Archive, at most kArchiveSweepBatch per call.
+    // LoadSendCommands runs it whenever the queue has nothing due, so it
+    // costs one indexed query while nothing is left behind.
+    static constexpr int kArchiveSweepBatch = 64;
+    bool ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice);
 
     // The clock that schedules are compared with; tests set a fixed one.
     void SetNow(const QDateTime &now) { m_fixedNow = now; }

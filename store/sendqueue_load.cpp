@@ -103,8 +103,12 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         command->SetRecipient(std::move(recipient));
         list.Add(std::unique_ptr<TVBase>(std::move(command)));
     }
-    if (rows.empty())
+    if (rows.empty()) {
+        // Nothing due: the moment to archive what a failed archiving left
+        // behind in the Outbox.
+        ArchiveFinishedMessages(deviceCode, oneDevice);
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
+    }
     return !rows.empty();
 }
 

@@ -108,3 +108,38 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
     sql.Add(QStringLiteral("))"));
     return ExecStatement(sql.Bound());
 }
+
+bool TVDBItemList_SMSOutboxRecipient::ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    // Only messages with a log row: one whose recipients are still being
+    // written by another program has none yet and must not be taken for done.
+    // The queue index (SMSTYPE, DEVICECODE, ...) finds the Outbox of the
+    // device, the recipient and log keys the log rows.
+    TVSQLText sql;
+    sql.Add(QStringLiteral("SELECT OUTBOXMASTER.OUTBOXID FROM OUTBOXMASTER WHERE OUTBOXMASTER.SMSTYPE=1"));
+    if (oneDevice)
+        sql.Add(QStringLiteral("AND OUTBOXMASTER.DEVICECODE=?"), {deviceCode});
+    sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Now()});
+    sql.Add(QStringLiteral("AND EXISTS (SELECT 1 FROM OUTBOXRECIPIENT INNER JOIN OUTBOXLOG ON "
+                           "OUTBOXLOG.OUTBOXRECIPIENTID=OUTBOXRECIPIENT.OUTBOXRECIPIENTID "
+                           "WHERE OUTBOXRECIPIENT.OUTBOXID=OUTBOXMASTER.OUTBOXID)"));
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    if (!RunQuery(query, sql.Bound()))
+        return false;
+    QStringList candidates;
+    while (candidates.size() < kArchiveSweepBatch && query.next())
+        candidates << query.value(0).toString();
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the finished messages broke off")));
+        return false;
+    }
+    query.finish();
+    bool ok = true;
+    for (const QString &id : candidates)
+        ok = ArchiveIfDone(id) && ok;
+    return ok;
+}

@@ -304,6 +304,73 @@ TEST_P(SendResultTest, ArchivingLeavesOtherFoldersAlone)
     EXPECT_EQ(Folder(bare.id), 2) << "a message without recipients has nothing pending";
 }
 
+TEST_P(SendResultTest, LaterPassArchivesFinishedMessagesLeftInTheOutbox)
+{
+    struct Case {
+        const char *id;
+        const char *device;
+        int folder;
+        bool futureSchedule;
+        int logged; // recipients with a finished log row, out of two; -1: one recipient, no log row
+        int expectedFolder;
+    };
+    const Case cases[] = {
+        {"done", "GSM1", 1, false, 2, 2},
+        {"one recipient still pending", "GSM1", 1, false, 1, 1},
+        {"recipients still being written, never tried", "GSM1", 1, false, -1, 1},
+        {"schedule not reached", "GSM1", 1, true, 2, 1},
+        {"done, another device", "GSM2", 1, false, 2, 1},
+        {"draft folder", "GSM1", 6, false, 2, 6},
+    };
+    for (const Case &c : cases) {
+        QueuedMessage m = Msg(QString::fromLatin1(c.id));
+        m.device = QString::fromLatin1(c.device);
+        m.folder = c.folder;
+        m.scheduled = c.futureSchedule;
+        m.schedule = m_now.addDays(c.futureSchedule ? 1 : -1);
+        AddMessage(m);
+        const int recipients = c.logged < 0 ? 1 : 2;
+        for (int i = 0; i < recipients; ++i) {
+            const QString rid = m.id + QString::number(i);
+            AddRecipient(rid, m.id, QStringLiteral("+%1").arg(i));
+            if (i < c.logged)
+                AddLog(rid, QStringLiteral("+%1").arg(i), 1, 1);
+        }
+    }
+    ASSERT_TRUE(m_queue.ArchiveFinishedMessages(QStringLiteral("GSM1"), true)) << m_queue.GetLastError().text.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Folder(QString::fromLatin1(c.id)), c.expectedFolder);
+    }
+    ASSERT_TRUE(m_queue.ArchiveFinishedMessages(QString(), false));
+    EXPECT_EQ(Folder(QStringLiteral("done, another device")), 2) << "every device";
+}
+
+// The pass runs whenever a device's queue has nothing due.
+TEST_P(SendResultTest, EmptyQueueLoadArchivesWhatWasLeftBehind)
+{
+    AddMessage(Msg(QStringLiteral("left")));
+    AddRecipient(QStringLiteral("RL"), QStringLiteral("left"), QStringLiteral("+1"));
+    // Its send was logged, then the archiving failed.
+    ASSERT_TRUE(m_queue.LogSendAttempt(*Returned(QStringLiteral("RL"), QStringLiteral("left"), QStringLiteral("+1"), 5, 1, true)));
+    QueuedMessage broken = Msg(QStringLiteral("broken"));
+    broken.useVariable = true;
+    broken.text = QStringLiteral("<#CONTACTEXT#");
+    AddMessage(broken);
+    AddRecipient(QStringLiteral("RB"), QStringLiteral("broken"), QStringLiteral("+2"));
+
+    TVItemList first;
+    EXPECT_TRUE(m_queue.LoadSendCommands(first, 2, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(first.GetCount(), 0);
+    EXPECT_EQ(Folder(QStringLiteral("left")), 1) << "the queue was not empty yet";
+
+    TVItemList second;
+    EXPECT_FALSE(m_queue.LoadSendCommands(second, 2, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(m_queue.GetLastError().kind, TVDBErrorKind::NotFound);
+    EXPECT_EQ(Folder(QStringLiteral("left")), 2);
+    EXPECT_EQ(Folder(QStringLiteral("broken")), 2) << "a recipient logged as failed is finished too";
+}
+
 TEST_P(SendResultTest, RefusedLogWriteIsReportedAndNothingIsHalfWritten)
 {
     AddMessage(Msg(QStringLiteral("M")));
