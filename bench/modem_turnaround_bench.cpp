@@ -4,13 +4,13 @@
 //
 // AnswerToNextCommand: the time from the moment the modem has written its
 // answer to the moment the driver's next command reaches it, over the
-// handshake and over a run of short messages queued in the mailbox
-// (instantly answering modem). The target is a few milliseconds, not a loop
-// sleep.
+// handshake with the first property pass ("start") and over a run of short
+// messages queued in the mailbox ("send"), instantly answering modem. The
+// target is a few milliseconds, not a loop sleep.
 //
 // SlowSubmit: the modem answers each submitted PDU after 3 s, as a real one
 // takes 2 to 5 s to reach the network; seconds per message through the one
-// device.
+// device, from the first PDU on.
 
 #include "core/mailbox/devicestatus.h"
 #include "core/mailbox/gsmobjectcontainer.h"
@@ -64,13 +64,14 @@ public:
         m_sim.Stop();
     }
 
-    // Ready after the handshake and the first property pass.
-    bool WaitReady(std::chrono::seconds limit)
+    // Ready, and the first message handed to the modem.
+    bool WaitFirstSubmission(std::chrono::seconds limit)
     {
-        return WaitFor(
-            [&] { return m_status.GetDeviceState() == dsReady && m_status.GetDeviceProcess() == dpIdle; }, limit);
+        return WaitFor([&] { return m_sim.WithModem([](SimulatedModem &m) { return m.SubmissionCount(); }) > 0; },
+                       limit);
     }
 
+    // Polls every millisecond; false when the limit passed or the device failed.
     bool WaitFor(const std::function<bool()> &done, std::chrono::seconds limit)
     {
         const auto deadline = Clock::now() + limit;
@@ -132,16 +133,18 @@ void BM_AnswerToNextCommand(benchmark::State &state)
     const int messages = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Rig rig;
+        // Queued before the device is ready: every answer is followed by
+        // more work, so no gap is the idle wait for a request.
+        rig.Queue(messages);
         const auto started = Clock::now();
-        if (!rig.WaitReady(60s)) {
+        if (!rig.WaitFirstSubmission(60s)) {
             state.SkipWithError("the device did not get ready");
             return;
         }
-        const double handshake = std::chrono::duration<double>(Clock::now() - started).count();
-        ReportTurnarounds(state, "handshake", rig.Sim().TakeTurnarounds());
+        const double start = std::chrono::duration<double>(Clock::now() - started).count();
+        ReportTurnarounds(state, "start", rig.Sim().TakeTurnarounds());
 
         const auto sendStart = Clock::now();
-        rig.Queue(messages);
         if (!rig.WaitSent(messages, 300s)) {
             state.SkipWithError("the messages did not go out");
             return;
@@ -149,7 +152,7 @@ void BM_AnswerToNextCommand(benchmark::State &state)
         const double sending = std::chrono::duration<double>(Clock::now() - sendStart).count();
         state.SetIterationTime(sending);
         ReportTurnarounds(state, "send", rig.Sim().TakeTurnarounds());
-        state.counters["handshake_s"] = handshake;
+        state.counters["start_s"] = start;
         state.counters["s_per_msg"] = sending / messages;
     }
 }
@@ -159,13 +162,13 @@ void BM_SlowSubmit(benchmark::State &state)
     const int messages = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Rig rig(3000ms);
-        if (!rig.WaitReady(60s)) {
+        rig.Queue(messages);
+        if (!rig.WaitFirstSubmission(60s)) {
             state.SkipWithError("the device did not get ready");
             return;
         }
         rig.Sim().TakeTurnarounds();
         const auto sendStart = Clock::now();
-        rig.Queue(messages);
         if (!rig.WaitSent(messages, 600s)) {
             state.SkipWithError("the messages did not go out");
             return;
