@@ -17,7 +17,7 @@
 #include "core/mailbox/sendcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "core/settings/smsservicesettings.h"
-#include "engine/gsmdevicethread.h"
+#include "engine/supervision/gsmdevicethread.h"
 #include "engine/modem/gsmdevicecontainer.h"
 #include "tools/modemsimulator.h"
 
