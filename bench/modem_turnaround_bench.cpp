@@ -128,46 +128,23 @@ void ReportTurnarounds(benchmark::State &state, const char *prefix, std::vector<
     state.counters[p + "_answers"] = static_cast<double>(gaps.size());
 }
 
-void BM_AnswerToNextCommand(benchmark::State &state)
+// Queues the messages before the device is ready, so that every answer is
+// followed by more work and no gap is the idle wait for a request; then
+// times the sends from the first PDU on.
+void RunSends(benchmark::State &state, std::chrono::milliseconds submitDelay)
 {
     const int messages = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Rig rig;
-        // Queued before the device is ready: every answer is followed by
-        // more work, so no gap is the idle wait for a request.
+        Rig rig(submitDelay);
         rig.Queue(messages);
         const auto started = Clock::now();
         if (!rig.WaitFirstSubmission(60s)) {
             state.SkipWithError("the device did not get ready");
             return;
         }
-        const double start = std::chrono::duration<double>(Clock::now() - started).count();
+        state.counters["start_s"] = std::chrono::duration<double>(Clock::now() - started).count();
         ReportTurnarounds(state, "start", rig.Sim().TakeTurnarounds());
 
-        const auto sendStart = Clock::now();
-        if (!rig.WaitSent(messages, 300s)) {
-            state.SkipWithError("the messages did not go out");
-            return;
-        }
-        const double sending = std::chrono::duration<double>(Clock::now() - sendStart).count();
-        state.SetIterationTime(sending);
-        ReportTurnarounds(state, "send", rig.Sim().TakeTurnarounds());
-        state.counters["start_s"] = start;
-        state.counters["s_per_msg"] = sending / messages;
-    }
-}
-
-void BM_SlowSubmit(benchmark::State &state)
-{
-    const int messages = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        Rig rig(3000ms);
-        rig.Queue(messages);
-        if (!rig.WaitFirstSubmission(60s)) {
-            state.SkipWithError("the device did not get ready");
-            return;
-        }
-        rig.Sim().TakeTurnarounds();
         const auto sendStart = Clock::now();
         if (!rig.WaitSent(messages, 600s)) {
             state.SkipWithError("the messages did not go out");
@@ -179,6 +156,10 @@ void BM_SlowSubmit(benchmark::State &state)
         ReportTurnarounds(state, "send", rig.Sim().TakeTurnarounds());
     }
 }
+
+void BM_AnswerToNextCommand(benchmark::State &state) { RunSends(state, 0ms); }
+
+void BM_SlowSubmit(benchmark::State &state) { RunSends(state, 3000ms); }
 
 BENCHMARK(BM_AnswerToNextCommand)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlowSubmit)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

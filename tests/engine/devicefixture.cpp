@@ -1,5 +1,7 @@
 #include "devicefixture.h"
 
+#include "core/mailbox/sendcommand.h"
+#include "core/messages/gsms_outbox_recipient.h"
 #include "core/settings/flowcontrol.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,20 @@ private:
     ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 }  // namespace
+
+std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding)
+{
+    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
+    recipient->SetMobileNumber("+358401234567");
+    recipient->SetMessage(text);
+    recipient->SetLongSMS(true);
+    recipient->SetCharEncoding(coding);
+    recipient->SetMaxRetry(3);
+    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
+    command->SetDeviceCode("GSM1");
+    command->SetRecipient(std::move(recipient));
+    return command;
+}
 
 void DeviceOnSimulator::SetUp()
 {

@@ -16,6 +16,12 @@
 #include <functional>
 #include <memory>
 
+class TVGSMCommand_SendSMSOutboxRecipient;
+
+// A send request for device GSM1 to +358401234567 (long messages allowed,
+// three tries).
+std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding = 0);
+
 // A TVGSMDevice on the slave side of a simulated modem: the real serial path
 // over a pseudo-terminal, with short periods so a dialogue takes well under
 // a second. The test body plays the device thread: Tick, then wait for data.

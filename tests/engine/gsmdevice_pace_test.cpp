@@ -8,18 +8,6 @@ namespace {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> ShortSend()
-{
-    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
-    recipient->SetMobileNumber("+358401234567");
-    recipient->SetMessage("paced");
-    recipient->SetMaxRetry(3);
-    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
-    command->SetDeviceCode("GSM1");
-    command->SetRecipient(std::move(recipient));
-    return command;
-}
-
 class DevicePace : public DeviceOnSimulator {};
 
 // With a pause between ticks far longer than the whole test, the handshake,
@@ -30,9 +18,7 @@ class DevicePace : public DeviceOnSimulator {};
 TEST_F(DevicePace, NextCommandGoesOutAsSoonAsTheAnswerIsComplete)
 {
     constexpr ms kLoopSleep{60000};
-    auto command = ShortSend();
-    command->GetRecipient()->SetLongSMS(true);
-    command->GetRecipient()->SetMessage(QString(200, QLatin1Char('p')));
+    auto command = SendCommand(QString(200, QLatin1Char('p')));
     ASSERT_EQ(command->GetRecipient()->GetPartCount(), 2);
     m_mailbox.AddRequest(std::move(command));
     Open();
@@ -69,7 +55,7 @@ TEST_F(DevicePace, PauseLastsTheLoopSleepUntilTheAnswerComes)
     ASSERT_TRUE(Handshake());
     ASSERT_TRUE(RunUntil([&] { return m_device->GetProcess() == dpIdle; }));
     m_sim.WithModem([](SimulatedModem &m) { m.SetSilent(true); });
-    m_mailbox.AddRequest(ShortSend());
+    m_mailbox.AddRequest(SendCommand("paced"));
     const qsizetype before = Commands().size();
     // Take the request, then write its first command.
     for (int tick = 0; tick < 2; ++tick) {

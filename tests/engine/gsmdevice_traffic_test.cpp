@@ -26,20 +26,6 @@ QList<const TVGSMObject *> OfKind(const TVItemList_GSMObject &list, int kind)
     return found;
 }
 
-std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding = 0)
-{
-    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
-    recipient->SetMobileNumber("+358401234567");
-    recipient->SetMessage(text);
-    recipient->SetLongSMS(true);
-    recipient->SetCharEncoding(coding);
-    recipient->SetMaxRetry(3);
-    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
-    command->SetDeviceCode("GSM1");
-    command->SetRecipient(std::move(recipient));
-    return command;
-}
-
 class DeviceTraffic : public DeviceOnSimulator {
 protected:
     // Ready, with the first property pass done.
