@@ -131,7 +131,9 @@ protected:
     void ExpectSendReturned(const TVGSMObject *sent)
     {
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
-        EXPECT_EQ(mailbox.GetRequestCount(), 0) << "queued requests dropped";
+        // The device hands the send back as its port closes, the supervisor
+        // drops the queue after the thread has ended: wait for both.
+        EXPECT_TRUE(WaitFor([&] { return mailbox.GetRequestCount() == 0; })) << "queued requests dropped";
         EXPECT_EQ(mailbox.GetCurrentRequest(), nullptr);
         TVItemList_GSMObject results;
         mailbox.TakeAllResults(results);
