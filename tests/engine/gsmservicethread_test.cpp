@@ -109,7 +109,9 @@ protected:
         return static_cast<int>(m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); }).size());
     }
 
-    // Queues a send and waits until the device works on it.
+    // Queues a send and waits until the device has taken it. A line that
+    // fails at once hands it back within a millisecond: among the results
+    // counts as taken too.
     TVGSMObject *SendInProgress()
     {
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
@@ -123,7 +125,11 @@ protected:
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
         mailbox.AddRequest(std::move(command));
         mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
-        return WaitFor([&] { return mailbox.GetCurrentRequest() == sent; }) ? sent : nullptr;
+        return WaitFor([&] {
+                   return mailbox.GetCurrentRequest() == sent || mailbox.CountResultsOfKind(gokSendCommand) > 0;
+               })
+                   ? sent
+                   : nullptr;
     }
 
     // The mailbox after its device thread is gone: nothing queued, nothing
