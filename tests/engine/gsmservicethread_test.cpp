@@ -191,7 +191,9 @@ TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePaus
         }
         if (supervisor.GetFailureCount() == 1 && failedAt == Clock::time_point())
             failedAt = Clock::now();
-        return supervisor.GetFailureCount() >= 2;
+        // The count goes up before the status leaves ssStarting: wait for
+        // the second stop to show as well.
+        return supervisor.GetFailureCount() >= 2 && status == ssStopped;
     }));
     seen.removeAll(ssStopping);  // there only for the moment of stopping
     if (seen.front() == ssStopped)
