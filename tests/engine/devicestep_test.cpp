@@ -155,6 +155,14 @@ protected:
         return command;
     }
 
+    // The device's next due recipient, sent, waiting in its results.
+    void AddSentResult(FakeDevice &device, const QString &reference)
+    {
+        std::unique_ptr<TVGSMObject> sent = SentCommand(device.status.GetSettings().GetDeviceCode(), reference);
+        ASSERT_TRUE(sent);
+        device.mailbox.AddResult(std::move(sent));
+    }
+
     int LoggedSent(const QString &recipientId)
     {
         const QVariant sent = Scalar(QStringLiteral("SELECT SENT FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {recipientId});
@@ -383,9 +391,7 @@ TEST_P(DeviceStepTest, FinishedSendsAreRecordedWhileTheDeviceStillWorks)
 {
     QueueMessages(2);
     FakeDevice device(QStringLiteral("GSM1"));
-    std::unique_ptr<TVGSMObject> first = SentCommand(QStringLiteral("GSM1"), QStringLiteral("17"));
-    ASSERT_TRUE(first);
-    device.mailbox.AddResult(std::move(first));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(device, QStringLiteral("17")));
     device.mailbox.AddResult(Received(Deliver(QStringLiteral("later"), 0), QStringLiteral("SM"), 1));
     device.mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
     ASSERT_NE(device.mailbox.TakeNextRequest(), nullptr);
@@ -411,9 +417,7 @@ TEST_P(DeviceStepTest, ASendResultTheDatabaseRefusesIsKeptAndItsDeviceWaitsForIt
     QueueMessages(1, QStringLiteral("GSM2"));
     FakeDevice gsm1(QStringLiteral("GSM1"));
     FakeDevice gsm2(QStringLiteral("GSM2"));
-    std::unique_ptr<TVGSMObject> sent = SentCommand(QStringLiteral("GSM1"), QStringLiteral("9"));
-    ASSERT_TRUE(sent);
-    gsm1.mailbox.AddResult(std::move(sent));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(gsm1, QStringLiteral("9")));
     InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
 
     Step({&gsm1, &gsm2}, 2);
@@ -444,9 +448,7 @@ TEST_P(DeviceStepTest, UnrecordedResultsAreReportedAtStop)
 {
     QueueMessages(1);
     FakeDevice device(QStringLiteral("GSM1"));
-    std::unique_ptr<TVGSMObject> sent = SentCommand(QStringLiteral("GSM1"), QStringLiteral("5"));
-    ASSERT_TRUE(sent);
-    device.mailbox.AddResult(std::move(sent));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(device, QStringLiteral("5")));
     m_step->Unbind();
     m_step->RecordFinishedSends({&device});
     EXPECT_EQ(m_step->GetUnrecordedCount(), 1);
