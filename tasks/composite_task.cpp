@@ -7,6 +7,18 @@
 
 #include <cmath>
 
+namespace {
+
+void FillConnection(TVDBConnectionSettings &target, const QString &connectionString, int connectionTimeout,
+                    int commandTimeout)
+{
+    target.SetConnectionString(connectionString);
+    target.SetConnectionTimeout(connectionTimeout);
+    target.SetCommandTimeout(commandTimeout);
+}
+
+} // namespace
+
 TVCompositeTask::TVCompositeTask()
     : m_recipients(std::make_unique<TVItemList_OutboxRecipient>())
     , m_senderBlackList(std::make_unique<TVItemList_TaskMemberContactFilter_BlackList>())
@@ -62,10 +74,8 @@ bool TVCompositeTask::CopyToExecSQL(TVTask_ExecSQL &action) const
     action.SetScript(m_dbTaskSQLScript);
     action.SetUseServerDBConnection(m_dbTaskUseServerDBConnection);
     action.GetServerConnectionSettings().Assign(*m_serverConnectionSettings);
-    TVDBConnectionSettings &own = action.GetOwnConnectionSettings();
-    own.SetConnectionString(m_dbTaskConnectionString);
-    own.SetConnectionTimeout(m_dbTaskConnectionTimeout);
-    own.SetCommandTimeout(m_dbTaskCommandTimeout);
+    FillConnection(action.GetOwnConnectionSettings(), m_dbTaskConnectionString, m_dbTaskConnectionTimeout,
+                   m_dbTaskCommandTimeout);
     return true;
 }
 
@@ -91,10 +101,8 @@ bool TVCompositeTask::CopyToSendSMS(TVTask_SendSMS &action) const
     action.SetUseDefaultProfile(m_smsUseDefaultProfile);
     action.SetUseDefaultDBConnection(m_smsUseDefaultDBConnection);
     action.GetServerConnectionSettings().Assign(*m_serverConnectionSettings);
-    TVDBConnectionSettings &query = action.GetQueryConnectionSettings();
-    query.SetConnectionString(m_smsConnectionString);
-    query.SetConnectionTimeout(m_smsConnectionTimeout);
-    query.SetCommandTimeout(m_smsCommandTimeout);
+    FillConnection(action.GetQueryConnectionSettings(), m_smsConnectionString, m_smsConnectionTimeout,
+                   m_smsCommandTimeout);
     return true;
 }
 

@@ -14,22 +14,28 @@ TVIntervalTask::TVIntervalTask() = default;
 
 TVIntervalTask::~TVIntervalTask() = default;
 
-bool TVIntervalTask::SaveRunState()
+bool TVIntervalTask::WithTaskTable(const std::function<bool(TVDBItemList_CompositeTask &)> &step)
 {
     TVDBConnection connection;
     if (!OpenTaskConnection(connection, m_serverConnectionSettings)) {
         m_lastError = connection.GetLastError();
-        m_finished = true;
         return false;
     }
     TVDBItemList_CompositeTask tasks;
     tasks.SetConnection(connection.Database());
-    if (!tasks.UpdateRunState(m_schedule)) {
+    if (step(tasks))
+        return true;
+    if (tasks.GetLastError().IsError())
         m_lastError = tasks.GetLastError();
-        m_finished = true;
-        return false;
-    }
-    return true;
+    return false;
+}
+
+bool TVIntervalTask::SaveRunState()
+{
+    if (WithTaskTable([this](TVDBItemList_CompositeTask &tasks) { return tasks.UpdateRunState(m_schedule); }))
+        return true;
+    m_finished = true;
+    return false;
 }
 
 // ---- TVIntervalTask_CompositeTask
@@ -66,20 +72,11 @@ bool TVIntervalTask_CompositeTask::Load()
 {
     TVTimerTaskProperties &schedule = GetSchedule();
     schedule.SetEnabled(false);
-    TVDBConnection connection;
-    if (!OpenTaskConnection(connection, GetServerConnectionSettings())) {
-        SetLastError(connection.GetLastError());
-        return false;
-    }
-    TVDBItemList_CompositeTask tasks;
-    tasks.SetConnection(connection.Database());
     // A fresh definition: a load appends to the member lists.
     auto task = std::make_unique<TVCompositeTask>();
     task->SetID(m_task->GetID());
-    if (!tasks.Load(task.get())) {
-        SetLastError(tasks.GetLastError());
+    if (!WithTaskTable([&](TVDBItemList_CompositeTask &tasks) { return tasks.Load(task.get()); }))
         return false;
-    }
     task->GetServerConnectionSettings().Assign(GetServerConnectionSettings());
     m_task = std::move(task);
     if (IsTimerTaskMode(m_task->GetTaskMode()) && !m_task->HasRunnableInterval()) {
@@ -93,17 +90,8 @@ bool TVIntervalTask_CompositeTask::Load()
 
 bool TVIntervalTask_CompositeTask::TaskExists()
 {
-    TVDBConnection connection;
-    if (!OpenTaskConnection(connection, GetServerConnectionSettings())) {
-        SetLastError(connection.GetLastError());
-        return false;
-    }
-    TVDBItemList_CompositeTask tasks;
-    tasks.SetConnection(connection.Database());
-    const bool exists = tasks.RecordExists(m_task->GetID());
-    if (tasks.GetLastError().IsError())
-        SetLastError(tasks.GetLastError());
-    return exists;
+    return WithTaskTable(
+        [this](TVDBItemList_CompositeTask &tasks) { return tasks.RecordExists(m_task->GetID()); });
 }
 
 TVIntervalTaskPass TVIntervalTask_CompositeTask::RunPass()

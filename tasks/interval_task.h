@@ -10,8 +10,10 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 
+class TVDBItemList_CompositeTask;
 class TVDBItemList_TaskLog;
 class TVTaskLog;
 class TVTask_ExecSQL;
@@ -55,6 +57,10 @@ public:
 
 protected:
     TVDBConnectionSettings &ServerConnectionSettings() { return m_serverConnectionSettings; }
+    // Runs step with a TASK adapter on a connection of its own, opened with
+    // the server settings. False, with the reason kept, when the database
+    // could not be reached or step failed.
+    bool WithTaskTable(const std::function<bool(TVDBItemList_CompositeTask &)> &step);
     void SetLastError(const TVDBError &error) { m_lastError = error; }
 
 private:

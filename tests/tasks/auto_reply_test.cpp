@@ -10,21 +10,8 @@
 
 namespace {
 
-void AddSender(TVItemList_TaskMemberContactFilter &list, int type, const QString &value, const QString &number = {})
-{
-    auto entry = std::make_unique<TVTaskMemberContactFilter>();
-    entry->GetContactEntry().SetMemberType(type);
-    entry->GetContactEntry().SetMemberValue(value);
-    entry->GetContactEntry().GetDisplayContact().SetMobileNumber(type == rtMobileNumber ? value : number);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
-}
-
-void AddDevice(TVItemList_TaskMemberDeviceFilter &list, const QString &code)
-{
-    auto entry = std::make_unique<TVTaskMemberDeviceFilter>();
-    entry->SetDeviceCode(code);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
-}
+using TaskTesting::AddDevice;
+using TaskTesting::AddSender;
 
 class AutoReplyTest : public TaskDatabaseTest {
 protected:

@@ -7,25 +7,14 @@
 
 namespace {
 
-class ExecSQLTest : public TaskDatabaseTest {
+class ExecSQLTest : public NoteTableTest {
 protected:
     void SetUp() override
     {
-        TaskDatabaseTest::SetUp();
+        NoteTableTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Exec("CREATE TABLE NOTE (TXT VARCHAR(200), N INTEGER)");
         m_action.GetServerConnectionSettings().Assign(Settings());
-    }
-
-    QStringList Notes()
-    {
-        QSqlQuery query(Db());
-        EXPECT_TRUE(query.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
-        QStringList notes;
-        while (query.next())
-            notes << query.value(0).toString();
-        return notes;
     }
 
     TVTask_ExecSQL m_action;

@@ -1,46 +1,26 @@
 // Sender and device white and black lists: who passes.
 
-#include "core/messages/contact.h"
-#include "core/messages/outbox_recipient.h"
-#include "tasks/task_member_lists.h"
+#include "task_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A number entry as the member table reads it: the value is also its
-// display number.
+using TaskTesting::AddDevice;
+
 void AddNumber(TVItemList_TaskMemberContactFilter &list, const QString &value)
 {
-    auto entry = std::make_unique<TVTaskMemberContactFilter>();
-    entry->GetContactEntry().SetMemberType(rtMobileNumber);
-    entry->GetContactEntry().SetMemberValue(value);
-    entry->GetContactEntry().GetDisplayContact().SetMobileNumber(value);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+    TaskTesting::AddSender(list, rtMobileNumber, value);
 }
 
 void AddContact(TVItemList_TaskMemberContactFilter &list, const QString &contactId, const QString &number)
 {
-    auto entry = std::make_unique<TVTaskMemberContactFilter>();
-    entry->GetContactEntry().SetMemberType(rtContact);
-    entry->GetContactEntry().SetMemberValue(contactId);
-    entry->GetContactEntry().GetDisplayContact().SetMobileNumber(number);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+    TaskTesting::AddSender(list, rtContact, contactId, number);
 }
 
 void AddGroup(TVItemList_TaskMemberContactFilter &list, const QString &groupId)
 {
-    auto entry = std::make_unique<TVTaskMemberContactFilter>();
-    entry->GetContactEntry().SetMemberType(rtContactGroup);
-    entry->GetContactEntry().SetMemberValue(groupId);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
-}
-
-void AddDevice(TVItemList_TaskMemberDeviceFilter &list, const QString &code)
-{
-    auto entry = std::make_unique<TVTaskMemberDeviceFilter>();
-    entry->SetDeviceCode(code);
-    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+    TaskTesting::AddSender(list, rtContactGroup, groupId);
 }
 
 TEST(SenderFilter, NumberEntriesExactAndPrefix)

@@ -22,16 +22,8 @@ QDateTime At(int hour, int minute, int second = 0)
     return QDateTime(kDay, QTime(hour, minute, second));
 }
 
-class RunnerTest : public TaskDatabaseTest {
+class RunnerTest : public NoteTableTest {
 protected:
-    void SetUp() override
-    {
-        TaskDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Exec("CREATE TABLE NOTE (TXT VARCHAR(200), N INTEGER)");
-    }
-
     // An hourly task due at 10:00 with both parts on.
     std::unique_ptr<TVCompositeTask> HourlyTask(int mode = tmInterval)
     {
@@ -295,12 +287,7 @@ TEST_P(RunnerTest, AnEventBatchRunsEveryTaskOverEveryMessage)
     runner.RunEventTasks(tasks);
     EXPECT_EQ(tasks.GetCount(), 0);
 
-    QSqlQuery notes(Db());
-    ASSERT_TRUE(notes.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
-    QStringList texts;
-    while (notes.next())
-        texts << notes.value(0).toString();
-    EXPECT_EQ(texts, (QStringList{"bye", "hello", "join me", "+4917022"}));
+    EXPECT_EQ(Notes(), (QStringList{"bye", "hello", "join me", "+4917022"}));
 
     // The keyword task acted on the second message only: one row for it.
     EXPECT_EQ(Count("TASKLOG", "TASKNAME=?", {"b keyword"}), 1);

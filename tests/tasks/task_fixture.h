@@ -6,6 +6,7 @@
 
 #include "store/db_fixture.h"
 
+#include "core/messages/contact.h"
 #include "core/messages/gsms_inbox.h"
 #include "core/pdu/gsm_alphabet.h"
 #include "core/pdu/pdu_address.h"
@@ -50,6 +51,25 @@ inline QByteArray ConcatHeader(int ref, int total, int part)
 {
     return QByteArray("050003") + QByteArray::number(ref, 16).rightJustified(2, '0') +
            QByteArray::number(total, 16).rightJustified(2, '0') + QByteArray::number(part, 16).rightJustified(2, '0');
+}
+
+// A sender-filter entry as the member table reads it: a number entry shows
+// its own value as number, a contact entry its contact's number.
+inline void AddSender(TVItemList_TaskMemberContactFilter &list, int type, const QString &value,
+                      const QString &contactNumber = {})
+{
+    auto entry = std::make_unique<TVTaskMemberContactFilter>();
+    entry->GetContactEntry().SetMemberType(type);
+    entry->GetContactEntry().SetMemberValue(value);
+    entry->GetContactEntry().GetDisplayContact().SetMobileNumber(type == rtMobileNumber ? value : contactNumber);
+    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+}
+
+inline void AddDevice(TVItemList_TaskMemberDeviceFilter &list, const QString &code)
+{
+    auto entry = std::make_unique<TVTaskMemberDeviceFilter>();
+    entry->SetDeviceCode(code);
+    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
 }
 
 } // namespace TaskTesting
@@ -131,5 +151,28 @@ protected:
             rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toInt()).arg(query.value(1).toString()).arg(query.value(2).toInt());
         rows.sort();
         return rows;
+    }
+};
+
+// With a table NOTE (TXT, N) for the scripts of the tests to write into.
+class NoteTableTest : public TaskDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TaskDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec("CREATE TABLE NOTE (TXT VARCHAR(200), N INTEGER)");
+    }
+
+    // TXT of every row, by N and TXT.
+    QStringList Notes()
+    {
+        QSqlQuery query(Db());
+        EXPECT_TRUE(query.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
+        QStringList notes;
+        while (query.next())
+            notes << query.value(0).toString();
+        return notes;
     }
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+using TaskTesting::AddDevice;
+using TaskTesting::AddSender;
+
 class TaskTableTest : public TaskDatabaseTest {
 protected:
     void SetUp() override
@@ -46,21 +49,6 @@ protected:
         AddDevice(task->GetDeviceBlackList(), "GSM9");
         AddDevice(task->GetDeviceWhiteList(), "GSM1");
         return task;
-    }
-
-    static void AddSender(TVItemList_TaskMemberContactFilter &list, int type, const QString &value)
-    {
-        auto entry = std::make_unique<TVTaskMemberContactFilter>();
-        entry->GetContactEntry().SetMemberType(type);
-        entry->GetContactEntry().SetMemberValue(value);
-        list.Add(std::unique_ptr<TVBase>(std::move(entry)));
-    }
-
-    static void AddDevice(TVItemList_TaskMemberDeviceFilter &list, const QString &code)
-    {
-        auto entry = std::make_unique<TVTaskMemberDeviceFilter>();
-        entry->SetDeviceCode(code);
-        list.Add(std::unique_ptr<TVBase>(std::move(entry)));
     }
 
     std::unique_ptr<TVCompositeTask> LoadTask(const QString &id)
