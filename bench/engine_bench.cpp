@@ -1,0 +1,567 @@
+// The whole engine with its own periods, on a real database, driving
+// simulated modems over pseudo-terminals; prints tables.
+//
+//   engine_bench [--parts idle,instant,slow] [--recipients N] [--devices 1,8,64]
+//                [--window S] [--slow-devices 1,8] [--slow-batches B]
+//                [--submit-delay MS] [--idle-devices N] [--idle-seconds S]
+//
+// idle:    N devices (64), nothing queued: CPU share of one core while the
+//          engine idles, and resident memory.
+// instant: modems that answer at once; N recipients (10,000) queued over the
+//          devices; messages per second from the first recorded send until
+//          all are recorded or S seconds (120) passed, the engine's CPU time
+//          per message, and the time from each modem answer to the driver's
+//          next command (median and worst: the worst includes a device's
+//          wait for its next batch).
+// slow:    modems that answer AT+CMGS after 3 s (--submit-delay); each modem
+//          gets B (3) batches of messages; seconds per message per modem,
+//          from its first PDU to its last answer.
+//
+// The modems run in a child process, so this process's CPU time (minus the
+// bench's own main thread, which only polls) is the engine's: its threads,
+// the serial I/O and the database client (the server, with PostgreSQL, is
+// not counted). SQLite always; PostgreSQL too when QUELVO_TEST_PG names a
+// server. The log file of each run is left in a temporary folder that goes
+// at the end.
+
+#include "modemfarm.h"
+
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/settings/programsettings.h"
+#include "core/settings/smsservicesettings.h"
+#include "engine/gateway/corvanea.h"
+#include "engine/status/corvanemonitor.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
+#include "store/db/scratch_database.h"
+#include "store/dbitemlist_smsservicesettings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Arguments {
+    QStringList parts{QStringLiteral("idle"), QStringLiteral("instant"), QStringLiteral("slow")};
+    int recipients = 10000;
+    QList<int> devices{1, 8, 64};
+    std::chrono::seconds window{120};
+    QList<int> slowDevices{1, 8};
+    int slowBatches = 3;
+    std::chrono::milliseconds submitDelay{3000};
+    int idleDevices = 64;
+    std::chrono::seconds idleSeconds{30};
+};
+
+[[noreturn]] void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: engine_bench [--parts idle,instant,slow] [--recipients N] [--devices 1,8,64] [--window S]\n"
+                 "                    [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS]\n"
+                 "                    [--idle-devices N] [--idle-seconds S]\n");
+    std::exit(2);
+}
+
+QList<int> IntList(const char *text)
+{
+    QList<int> values;
+    for (const QString &word : QString::fromLatin1(text).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values << word.toInt();
+    return values;
+}
+
+Arguments ParseArguments(int argc, char **argv)
+{
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const char *name = argv[i];
+        if (i + 1 >= argc)
+            Usage();
+        const char *value = argv[++i];
+        if (!std::strcmp(name, "--parts"))
+            a.parts = QString::fromLatin1(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (!std::strcmp(name, "--recipients"))
+            a.recipients = std::atoi(value);
+        else if (!std::strcmp(name, "--devices"))
+            a.devices = IntList(value);
+        else if (!std::strcmp(name, "--window"))
+            a.window = std::chrono::seconds(std::atoi(value));
+        else if (!std::strcmp(name, "--slow-devices"))
+            a.slowDevices = IntList(value);
+        else if (!std::strcmp(name, "--slow-batches"))
+            a.slowBatches = std::atoi(value);
+        else if (!std::strcmp(name, "--submit-delay"))
+            a.submitDelay = std::chrono::milliseconds(std::atoi(value));
+        else if (!std::strcmp(name, "--idle-devices"))
+            a.idleDevices = std::atoi(value);
+        else if (!std::strcmp(name, "--idle-seconds"))
+            a.idleSeconds = std::chrono::seconds(std::atoi(value));
+        else
+            Usage();
+    }
+    return a;
+}
+
+// ---------------------------------------------------------------- measuring
+
+double Seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// CPU time of every thread of this process but the calling one (the bench's
+// main thread, which only polls and asks the modem child).
+double EngineCpuSeconds() { return CpuSeconds(RUSAGE_SELF) - CpuSeconds(RUSAGE_THREAD); }
+
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double MemoryMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double Elapsed(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct Spread {
+    double median = 0, p90 = 0, p99 = 0, max = 0;
+    size_t count = 0;
+    size_t above = 0;  // values above the threshold given to SpreadOf
+};
+
+Spread SpreadOf(std::vector<qint64> values, double scale, double threshold = 0)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return double(values[size_t(q * double(values.size() - 1))]) * scale; };
+    s.median = at(0.5);
+    s.p90 = at(0.9);
+    s.p99 = at(0.99);
+    s.max = double(values.back()) * scale;
+    s.count = values.size();
+    if (threshold > 0)
+        s.above = size_t(std::count_if(values.begin(), values.end(), [&](qint64 v) { return double(v) * scale > threshold; }));
+    return s;
+}
+
+// ---------------------------------------------------------------- database
+
+// A fresh gateway database: an SQLite file, or a schema of its own on the
+// PostgreSQL server.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(const QString &pgServer) : m_server(pgServer) {}
+    ~BenchDatabase()
+    {
+        m_connection.Close();
+        QString error;
+        if (!m_schema.isEmpty() && !TVScratchDatabase::DropPostgreSQLSchema(m_server, m_schema, error))
+            std::fprintf(stderr, "dropping %s: %s\n", qPrintable(m_schema), qPrintable(error));
+    }
+
+    bool Create(const QTemporaryDir &dir, const QString &name)
+    {
+        QString error;
+        if (m_server.isEmpty()) {
+            const QString file = dir.filePath(name + QStringLiteral(".db"));
+            if (!TVScratchDatabase::CreateSQLite(file, Schema(QStringLiteral("sqlite.sql")), error))
+                return Fail(error);
+            m_connectionString = QStringLiteral("Driver=QSQLITE;Database=") + file;
+        } else {
+            m_schema = QStringLiteral("bench_%1_%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            if (!TVScratchDatabase::CreatePostgreSQLSchema(m_server, m_schema, Schema(QStringLiteral("postgresql.sql")),
+                                                           error))
+                return Fail(error);
+            m_connectionString = m_server + QStringLiteral(";Schema=") + m_schema;
+        }
+        if (!m_connection.Open(m_connectionString, QStringLiteral("bench")))
+            return Fail(m_connection.GetLastError().text);
+        return true;
+    }
+
+    const QString &ConnectionString() const { return m_connectionString; }
+
+    bool AddDevices(const QStringList &ports)
+    {
+        TVDBItemList_SMSServiceSettings table;
+        table.SetConnection(m_connection.Database());
+        for (int i = 0; i < ports.size(); ++i) {
+            TVSMSServiceSettings device;
+            device.SetDeviceCode(DeviceCode(i));
+            device.GetCommPortSettings().SetPortName(ports[i]);
+            device.SetAutoConnectMode(1);
+            device.SetLoadInbox(true);
+            device.SetEnableSMSSend(true);
+            if (!table.SaveDevice(&device))
+                return Fail(table.GetLastError().text);
+        }
+        return true;
+    }
+
+    // Messages of up to ten recipients each, every device's share of the
+    // recipients in messages of its own.
+    bool Queue(int recipients, int devices)
+    {
+        QSqlDatabase db = m_connection.Database();
+        TVDBTransaction transaction(db);
+        QSqlQuery message(db);
+        QSqlQuery recipient(db);
+        if (!message.prepare(QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,DEVICECODE,PRIORITY,"
+                                            "SCHEDULEDSENT,CREATEDDATE,MAXRETRY,CHARENCODING,USEVARIABLE,LONGSMS,"
+                                            "VALIDITYPERIOD) VALUES(?,?,1,?,0,0,?,3,0,0,1,169)")) ||
+            !recipient.prepare(QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,"
+                                              "RECIPIENTTYPE) VALUES(?,?,1,?,0)")))
+            return Fail(message.lastError().text() + recipient.lastError().text());
+        const QDateTime created = QDateTime::currentDateTime().addDays(-1);
+        constexpr int kPerMessage = 10;
+        int m = 0;
+        int n = 0;
+        for (int d = 0; d < devices; ++d) {
+            const int share = recipients / devices + (d < recipients % devices ? 1 : 0);
+            for (int first = 0; first < share; first += kPerMessage, ++m) {
+                const QString id = QStringLiteral("{BENCH-M%1}").arg(m);
+                message.addBindValue(id);
+                message.addBindValue(QStringLiteral("Engine bench message %1: your parcel is ready for collection").arg(m));
+                message.addBindValue(DeviceCode(d));
+                message.addBindValue(created.addSecs(m));
+                if (!message.exec())
+                    return Fail(message.lastError().text());
+                for (int r = first; r < std::min(share, first + kPerMessage); ++r, ++n) {
+                    recipient.addBindValue(QStringLiteral("{BENCH-R%1}").arg(n));
+                    recipient.addBindValue(id);
+                    recipient.addBindValue(QStringLiteral("+43664%1").arg(n, 7, 10, QLatin1Char('0')));
+                    if (!recipient.exec())
+                        return Fail(recipient.lastError().text());
+                }
+            }
+        }
+        return transaction.Commit() || Fail(transaction.GetError().text);
+    }
+
+    int LogRows()
+    {
+        QSqlQuery count(m_connection.Database());
+        return count.exec(QStringLiteral("SELECT COUNT(*) FROM OUTBOXLOG")) && count.next() ? count.value(0).toInt()
+                                                                                           : -1;
+    }
+
+    static QString DeviceCode(int i) { return QStringLiteral("GSM%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+
+private:
+    static QString Schema(const QString &file) { return QStringLiteral(QUELVO_SOURCE_DIR "/schema/") + file; }
+    static bool Fail(const QString &error)
+    {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return false;
+    }
+
+    QString m_server;
+    QString m_schema;
+    QString m_connectionString;
+    TVDBConnection m_connection;
+};
+
+// ---------------------------------------------------------------- engine
+
+// The engine with the gateway's own periods, and its owner's mailbox.
+class EngineRun {
+public:
+    EngineRun(const QString &connectionString, const QString &logFile)
+    {
+        auto settings = std::make_unique<TVProgramSettings_Vantrel20>();
+        settings->GetServerSettings().GetDBConnectionSettings().SetConnectionString(connectionString);
+        settings->GetServerSettings().SetLogFileName(logFile);
+        m_engine = std::make_unique<TVCorvaneA>(&m_owner, std::move(settings));
+    }
+    ~EngineRun()
+    {
+        m_engine->Terminate();
+        m_engine->WaitFor();
+        m_engine.reset();
+    }
+
+    // Takes the owner's results, as an owner must; how many devices the
+    // latest snapshot shows started.
+    int StartedDevices()
+    {
+        TVItemList_GSMObject results;
+        m_owner.TakeAllResults(results);
+        for (int i = results.GetCount() - 1; i >= 0; --i) {
+            if (const auto *snapshot = dynamic_cast<const TVCorvaneMonitor *>(results.GetItem(i))) {
+                const auto &statuses = snapshot->GetServiceStatusList();
+                m_started = 0;
+                for (int d = 0; d < statuses.GetCount(); ++d)
+                    m_started += statuses.GetItem(d)->GetServiceStatus() == ssStarted ? 1 : 0;
+                break;
+            }
+        }
+        return m_started;
+    }
+
+private:
+    TVGSMObjectContainer m_owner;
+    std::unique_ptr<TVCorvaneA> m_engine;
+    int m_started = 0;
+};
+
+// Polls every period until done() or the limit; false on the limit.
+bool PollFor(const std::function<bool()> &done, std::chrono::milliseconds period, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(period);
+    }
+    return true;
+}
+
+// One database, one set of modems, one engine.
+struct Rig {
+    Rig(const QString &pgServer, const QTemporaryDir &dir, const QString &name)
+        : database(pgServer), logFile(dir.filePath(name + QStringLiteral("_LOG.txt")))
+    {
+        ok = database.Create(dir, name);
+    }
+
+    bool Start(ModemFarm &farm, int devices, std::chrono::milliseconds submitDelay, int recipients)
+    {
+        const QStringList ports = farm.Start(devices, submitDelay);
+        if (ports.size() != devices) {
+            std::fprintf(stderr, "%d modems asked, %lld made\n", devices, static_cast<long long>(ports.size()));
+            return false;
+        }
+        if (!database.AddDevices(ports) || (recipients > 0 && !database.Queue(recipients, devices)))
+            return false;
+        engine = std::make_unique<EngineRun>(database.ConnectionString(), logFile);
+        return true;
+    }
+
+    BenchDatabase database;
+    QString logFile;
+    std::unique_ptr<EngineRun> engine;
+    bool ok = false;
+};
+
+// ---------------------------------------------------------------- parts
+
+struct IdleResult {
+    int devices = 0;
+    double startSeconds = 0, cpuPercent = 0, rssMiB = 0;
+};
+
+std::optional<IdleResult> RunIdle(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a)
+{
+    Rig rig(pg, dir, QStringLiteral("idle"));
+    if (!rig.ok || !rig.Start(farm, a.idleDevices, 0ms, 0))
+        return std::nullopt;
+    IdleResult r;
+    r.devices = a.idleDevices;
+    const auto started = Clock::now();
+    if (!PollFor([&] { return rig.engine->StartedDevices() == a.idleDevices; }, 200ms, 180s)) {
+        std::fprintf(stderr, "idle: only %d of %d devices started\n", rig.engine->StartedDevices(), a.idleDevices);
+        return std::nullopt;
+    }
+    r.startSeconds = Elapsed(started);
+    // Past the start: every device has read its inbox and the first
+    // property pass is over.
+    std::this_thread::sleep_for(10s);
+    const double cpu = EngineCpuSeconds();
+    const auto from = Clock::now();
+    PollFor([&] { return rig.engine->StartedDevices() < 0; }, 1000ms, a.idleSeconds);
+    r.cpuPercent = 100.0 * (EngineCpuSeconds() - cpu) / Elapsed(from);
+    r.rssMiB = MemoryMiB("VmRSS");
+    return r;
+}
+
+struct InstantResult {
+    int devices = 0, measured = 0;
+    double seconds = 0, perSecond = 0, cpuMsPerMessage = 0, rssMiB = 0;
+    Spread turnaround;  // ms
+};
+
+std::optional<InstantResult> RunInstant(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir,
+                                        const Arguments &a, int devices)
+{
+    Rig rig(pg, dir, QStringLiteral("instant%1").arg(devices));
+    if (!rig.ok || !rig.Start(farm, devices, 0ms, a.recipients))
+        return std::nullopt;
+    int logged = 0;
+    if (!PollFor([&] { rig.engine->StartedDevices(); return (logged = rig.database.LogRows()) > 0; }, 20ms, 180s)) {
+        std::fprintf(stderr, "instant, %d devices: nothing was sent\n", devices);
+        return std::nullopt;
+    }
+    // From the first recorded send on: the start and handshake are not
+    // part of the pace.
+    const auto from = Clock::now();
+    const int loggedFrom = logged;
+    const double cpuFrom = EngineCpuSeconds();
+    farm.TakeTurnarounds();
+    PollFor([&] { rig.engine->StartedDevices(); return (logged = rig.database.LogRows()) >= a.recipients; }, 100ms,
+            a.window);
+    InstantResult r;
+    r.devices = devices;
+    r.seconds = Elapsed(from);
+    r.measured = logged - loggedFrom;
+    r.perSecond = r.measured / r.seconds;
+    r.cpuMsPerMessage = r.measured > 0 ? 1000.0 * (EngineCpuSeconds() - cpuFrom) / r.measured : 0;
+    r.rssMiB = MemoryMiB("VmRSS");
+    // A gap beyond 100 ms is a device waiting for work (its next batch, its
+    // next inbox read), not the driver's turnaround.
+    r.turnaround = SpreadOf(farm.TakeTurnarounds(), 1e-3, 100);
+    return r;
+}
+
+struct SlowResult {
+    int devices = 0, perModem = 0;
+    double meanSeconds = 0, worstSeconds = 0;
+    Spread gap;  // s between two PDUs of one modem
+};
+
+std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a,
+                                  int devices)
+{
+    // The engine gives a device twice the configured device count per batch.
+    const int perModem = a.slowBatches * 2 * devices;
+    Rig rig(pg, dir, QStringLiteral("slow%1").arg(devices));
+    if (!rig.ok || !rig.Start(farm, devices, a.submitDelay, perModem * devices))
+        return std::nullopt;
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(perModem * a.submitDelay * 2) + 180s;
+    if (!PollFor([&] { rig.engine->StartedDevices(); return rig.database.LogRows() >= perModem * devices; }, 200ms,
+                 limit)) {
+        std::fprintf(stderr, "slow, %d devices: only %d of %d sent\n", devices, rig.database.LogRows(),
+                     perModem * devices);
+        return std::nullopt;
+    }
+    SlowResult r;
+    r.devices = devices;
+    r.perModem = perModem;
+    std::vector<qint64> gaps;
+    const double delay = std::chrono::duration<double>(a.submitDelay).count();
+    for (const auto &times : farm.SubmissionTimes()) {
+        if (times.empty())
+            continue;
+        // From the modem's first PDU to its last answer.
+        const double busy = double(times.back() - times.front()) / 1e6 + delay;
+        const double perMessage = busy / double(times.size());
+        r.meanSeconds += perMessage / devices;
+        r.worstSeconds = std::max(r.worstSeconds, perMessage);
+        for (size_t i = 1; i < times.size(); ++i)
+            gaps.push_back(times[i] - times[i - 1]);
+    }
+    r.gap = SpreadOf(gaps, 1e-6);
+    return r;
+}
+
+// ---------------------------------------------------------------- report
+
+void PrintHeader(const char *title) { std::printf("\n%s\n", title); }
+
+void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
+{
+    const char *db = pg.isEmpty() ? "SQLite" : "PostgreSQL";
+    QTemporaryDir dir;
+    std::printf("\n=== %s (load average %.2f at start)\n", db, LoadAverage());
+
+    if (a.parts.contains(QStringLiteral("idle"))) {
+        PrintHeader("Idle: nothing queued, the engine's CPU share of one core after every device is ready");
+        std::printf("%8s %12s %10s %10s\n", "devices", "ready (s)", "CPU %", "RSS MiB");
+        if (const auto r = RunIdle(farm, pg, dir, a))
+            std::printf("%8d %12.1f %10.2f %10.1f\n", r->devices, r->startSeconds, r->cpuPercent, r->rssMiB);
+        std::fflush(stdout);
+    }
+
+    if (a.parts.contains(QStringLiteral("instant"))) {
+        PrintHeader("Instant modems: recipients queued, pace from the first recorded send");
+        std::printf("%8s %10s %9s %9s %9s %8s %12s %8s | %-37s\n", "devices", "queued", "measured", "seconds",
+                    "msg/s", "x one", "CPU ms/msg", "RSS MiB", "answer->next command ms: median p90 p99 max, waits >100 ms");
+        double one = 0;
+        for (const int devices : a.devices) {
+            const auto r = RunInstant(farm, pg, dir, a, devices);
+            if (!r)
+                continue;
+            if (devices == 1)
+                one = r->perSecond;
+            std::printf("%8d %10d %9d %9.1f %9.2f %8s %12.2f %8.1f | %8.2f %6.2f %6.2f %8.1f, %zu of %zu\n",
+                        r->devices, a.recipients, r->measured, r->seconds, r->perSecond,
+                        one > 0 ? qPrintable(QString::number(r->perSecond / one, 'f', 1)) : "-", r->cpuMsPerMessage,
+                        r->rssMiB, r->turnaround.median, r->turnaround.p90, r->turnaround.p99, r->turnaround.max,
+                        r->turnaround.above, r->turnaround.count);
+            std::fflush(stdout);
+        }
+    }
+
+    if (a.parts.contains(QStringLiteral("slow"))) {
+        PrintHeader("Slow modems: AT+CMGS answered after the submit delay; seconds per message per modem");
+        std::printf("%8s %10s %10s %12s %12s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
+                    "s/msg worst", "s between PDUs: median p90 max");
+        for (const int devices : a.slowDevices) {
+            if (const auto r = RunSlow(farm, pg, dir, a, devices))
+                std::printf("%8d %10.1f %10d %12.3f %12.3f | %8.3f %6.3f %6.3f\n", r->devices,
+                            std::chrono::duration<double>(a.submitDelay).count(), r->perModem, r->meanSeconds,
+                            r->worstSeconds, r->gap.median, r->gap.p90, r->gap.max);
+            std::fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const Arguments arguments = ParseArguments(argc, argv);
+    // Before any thread: the child is a plain copy of this one.
+    ModemFarm farm;
+    if (!farm.Fork()) {
+        std::perror("engine_bench: modem process");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    std::printf("engine_bench: %u CPUs online, peak RSS so far %.1f MiB\n", std::thread::hardware_concurrency(),
+                MemoryMiB("VmHWM"));
+    RunAll(farm, QString(), arguments);
+    const QString pg = qEnvironmentVariable("QUELVO_TEST_PG");
+    if (!pg.isEmpty())
+        RunAll(farm, pg, arguments);
+    std::printf("\npeak RSS of the bench process: %.1f MiB; load average at the end %.2f\n", MemoryMiB("VmHWM"),
+                LoadAverage());
+    return 0;
+}
