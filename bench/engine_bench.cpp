@@ -8,8 +8,8 @@
 // idle:    N devices (64), nothing queued: CPU share of one core while the
 //          engine idles, and resident memory.
 // instant: modems that answer at once; N recipients (10,000) queued over the
-//          devices; messages per second from the first recorded send until
-//          all are recorded or S seconds (120) passed, the engine's CPU time
+//          devices; messages per second from the first PDU until all are
+//          recorded or S seconds (120) passed, the engine's CPU time
 //          per message, and the time from each modem answer to the driver's
 //          next command (median and worst: the worst includes a device's
 //          wait for its next batch).
@@ -424,23 +424,22 @@ std::optional<InstantResult> RunInstant(ModemFarm &farm, const QString &pg, cons
     Rig rig(pg, dir, QStringLiteral("instant%1").arg(devices));
     if (!rig.ok || !rig.Start(farm, devices, 0ms, a.recipients))
         return std::nullopt;
-    int logged = 0;
-    if (!PollFor([&] { rig.engine->StartedDevices(); return (logged = rig.database.LogRows()) > 0; }, 20ms, 180s)) {
+    if (!PollFor([&] { rig.engine->StartedDevices(); return farm.Submitted() > 0; }, 10ms, 180s)) {
         std::fprintf(stderr, "instant, %d devices: nothing was sent\n", devices);
         return std::nullopt;
     }
-    // From the first recorded send on: the start and handshake are not
-    // part of the pace.
+    // From the first PDU on: the start and handshake are not part of the
+    // pace, and every send recorded from here on was made from here on.
     const auto from = Clock::now();
-    const int loggedFrom = logged;
     const double cpuFrom = EngineCpuSeconds();
     farm.TakeTurnarounds();
+    int logged = 0;
     PollFor([&] { rig.engine->StartedDevices(); return (logged = rig.database.LogRows()) >= a.recipients; }, 100ms,
             a.window);
     InstantResult r;
     r.devices = devices;
     r.seconds = Elapsed(from);
-    r.measured = logged - loggedFrom;
+    r.measured = logged;
     r.perSecond = r.measured / r.seconds;
     r.cpuMsPerMessage = r.measured > 0 ? 1000.0 * (EngineCpuSeconds() - cpuFrom) / r.measured : 0;
     r.rssMiB = MemoryMiB("VmRSS");
@@ -510,7 +509,7 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
     }
 
     if (a.parts.contains(QStringLiteral("instant"))) {
-        PrintHeader("Instant modems: recipients queued, pace from the first recorded send");
+        PrintHeader("Instant modems: recipients queued, sends recorded per second from the first PDU on");
         std::printf("%8s %10s %9s %9s %9s %8s %12s %8s | %-37s\n", "devices", "queued", "measured", "seconds",
                     "msg/s", "x one", "CPU ms/msg", "RSS MiB", "answer->next command ms: median p90 p99 max, waits >100 ms");
         double one = 0;
