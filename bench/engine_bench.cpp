@@ -1,9 +1,10 @@
 // The whole engine with its own periods, on a real database, driving
 // simulated modems over pseudo-terminals; prints tables.
 //
-//   engine_bench [--parts idle,instant,slow] [--recipients N] [--devices 1,8,64]
-//                [--window S] [--slow-devices 1,8] [--slow-batches B]
-//                [--submit-delay MS] [--idle-devices N] [--idle-seconds S]
+//   engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]
+//                [--recipients N] [--devices 1,8,64] [--window S]
+//                [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS]
+//                [--idle-devices N] [--idle-seconds S]
 //
 // idle:    N devices (64), nothing queued: CPU share of one core while the
 //          engine idles, and resident memory.
@@ -20,8 +21,9 @@
 // The modems run in a child process, so this process's CPU time (minus the
 // bench's own main thread, which only polls) is the engine's: its threads,
 // the serial I/O and the database client (the server, with PostgreSQL, is
-// not counted). SQLite always; PostgreSQL too when QUELVO_TEST_PG names a
-// server. The log file of each run is left in a temporary folder that goes
+// not counted). PostgreSQL runs when QUELVO_TEST_PG names a server. Each
+// database's runs share the process, so the memory figures of the second
+// include what the first left in the heap: run one at a time for those. The log file of each run is left in a temporary folder that goes
 // at the end.
 
 #include "modemfarm.h"
@@ -63,6 +65,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Arguments {
     QStringList parts{QStringLiteral("idle"), QStringLiteral("instant"), QStringLiteral("slow")};
+    QStringList databases{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
     int recipients = 10000;
     QList<int> devices{1, 8, 64};
     std::chrono::seconds window{120};
@@ -76,7 +79,8 @@ struct Arguments {
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: engine_bench [--parts idle,instant,slow] [--recipients N] [--devices 1,8,64] [--window S]\n"
+                 "usage: engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]\n"
+                 "                    [--recipients N] [--devices 1,8,64] [--window S]\n"
                  "                    [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS]\n"
                  "                    [--idle-devices N] [--idle-seconds S]\n");
     std::exit(2);
@@ -100,6 +104,8 @@ Arguments ParseArguments(int argc, char **argv)
         const char *value = argv[++i];
         if (!std::strcmp(name, "--parts"))
             a.parts = QString::fromLatin1(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (!std::strcmp(name, "--databases"))
+            a.databases = QString::fromLatin1(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (!std::strcmp(name, "--recipients"))
             a.recipients = std::atoi(value);
         else if (!std::strcmp(name, "--devices"))
@@ -556,10 +562,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("engine_bench: %u CPUs online, peak RSS so far %.1f MiB\n", std::thread::hardware_concurrency(),
                 MemoryMiB("VmHWM"));
-    RunAll(farm, QString(), arguments);
+    if (arguments.databases.contains(QStringLiteral("sqlite")))
+        RunAll(farm, QString(), arguments);
     const QString pg = qEnvironmentVariable("QUELVO_TEST_PG");
-    if (!pg.isEmpty())
-        RunAll(farm, pg, arguments);
+    if (arguments.databases.contains(QStringLiteral("postgresql"))) {
+        if (pg.isEmpty())
+            std::printf("\n(PostgreSQL skipped: QUELVO_TEST_PG is not set)\n");
+        else
+            RunAll(farm, pg, arguments);
+    }
     std::printf("\npeak RSS of the bench process: %.1f MiB; load average at the end %.2f\n", MemoryMiB("VmHWM"),
                 LoadAverage());
     return 0;
