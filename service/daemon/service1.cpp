@@ -1,0 +1,96 @@
+#include "service/daemon/service1.h"
+
+#include "core/settings/programsettings.h"
+#include "core/settings/settingsfile.h"
+#include "service/daemon/daemon_paths.h"
+
+TService1::TService1(TVEngineFactory engineFactory, QObject *parent)
+    : QObject(parent), m_engineFactory(std::move(engineFactory)),
+      m_log(TVProgramSettings_Vantrel20().GetProductTitle())
+{
+    const TVProgramSettings_Vantrel20 settings;  // only the version numbers; nothing is read
+    m_serviceName = settings.GetServiceName();
+    m_versionText = settings.GetVersionText();
+    m_displayName = QStringLiteral("Quelvo ") + m_versionText;
+}
+
+TService1::~TService1() { FreeLinkServer(); }
+
+bool TService1::ServiceStart(QString &errorText)
+{
+    const QString fileName = TVSettingsLocation::PathForReading(TVSettingsScope::System);
+    TVProgramSettings_Vantrel20 program;
+    const bool fileRead = program.Load(fileName);
+    const QString logFile = TVDaemonPaths::ResolveLogFile(program.GetServerSettings().GetLogFileName(),
+                                                          program.GetDefaultLogFileName());
+    QString logError;
+    if (!m_log.SetFile(logFile, logError))
+        m_log.Note(QStringLiteral("quelvo25: %1; log events go to standard error only").arg(logError));
+
+    m_log.Event(EventStarting, QStringLiteral("%1, settings file %2, log file %3")
+                                   .arg(m_displayName, fileName, logFile));
+    if (!fileRead)
+        m_log.Event(EventStarting, QStringLiteral("%1; running on the built-in defaults").arg(program.GetLastErrorText()));
+    for (const QString &warning : program.GetLoadWarnings())
+        m_log.Event(EventStarting, warning);
+
+    const TVLinkSettingsLoad link = TVLinkSettingsLoad::FromFile(fileName);
+    for (const QString &warning : link.warnings) {
+        if (!program.GetLoadWarnings().contains(warning))
+            m_log.Event(EventStarting, warning);
+    }
+    QHostAddress address;
+    if (!link.settings.GetListenAddress(address)) {
+        errorText = QStringLiteral("%1=\"%2\" in %3 is not an IP address (leave it empty to listen on all addresses)")
+                        .arg(TVSMSGatewayDataLinkSettings::AddressValueName(), link.settings.GetAddressText(), fileName);
+        return false;
+    }
+    if (link.settings.GetPort() <= 0 || link.settings.GetPort() > 65535) {
+        m_log.Event(EventBadPort, QString::number(link.settings.GetPort()));
+        errorText = QStringLiteral("SMSServerPort=%1 in %2 is not a TCP port (1 to 65535)")
+                        .arg(link.settings.GetPort())
+                        .arg(fileName);
+        return false;
+    }
+    if (link.settings.UsesDefaultPassword()) {
+        m_log.Event(EventWeakPassword,
+                    QStringLiteral("WARNING: the service link accepts the built-in default password; anyone who "
+                                   "reaches port %1 can start and stop devices. Set ConnectPassword in the "
+                                   "Services group of %2.")
+                        .arg(link.settings.GetPort())
+                        .arg(fileName));
+    }
+
+    m_linkServer = std::make_unique<TVCorvane_TCPServer>(
+        link.settings, link.versionText, m_engineFactory,
+        [this](int code, const QString &message) { m_log.Event(code, message); });
+    connect(m_linkServer.get(), &TVCorvane_TCPServer::SnapshotTaken, this, &TService1::OnSnapshot);
+    m_started = true;
+    return true;
+}
+
+void TService1::ServiceStop(const QString &reason)
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    m_log.Event(EventStopping, reason);
+    FreeLinkServer();
+    m_log.Event(EventStopped, QString());
+}
+
+void TService1::FreeLinkServer() { m_linkServer.reset(); }
+
+void TService1::OnSnapshot(int deviceCount)
+{
+    if (deviceCount > 0 || m_deviceHintGiven)
+        return;
+    m_deviceHintGiven = true;
+    m_log.Note(QStringLiteral(
+        "quelvo25: no device is configured, so nothing is sent or received. Add a row to the SMSSERVICE table "
+        "(see \"Adding a device\" in README.md), for example:\n"
+        "  INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, ENABLESMSSEND,\n"
+        "                          PREDEFLISTPHONEBOOKMEMORYTYPE)\n"
+        "  VALUES ('GSM1', '/dev/ttyUSB0', 1, 115200, 1, 1, '{8A1E5C52-0D3B-4E39-9D38-6B7C1F0A2E11}');\n"
+        "The daemon picks the new device up within a few seconds."));
+}
