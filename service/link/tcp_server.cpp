@@ -27,6 +27,9 @@ TVCorvane_TCPServer::TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &set
     m_settings.SetAddressText(settings.GetAddressText());
     if (engineFactory)
         m_engine = engineFactory(*m_mailbox);
+    // Clients that connect together (a desktop fleet after a network
+    // outage) must not wait out the kernel's SYN retries.
+    m_server.setListenBacklogSize(MaxConnections);
     connect(&m_server, &QTcpServer::newConnection, this, &TVCorvane_TCPServer::AcceptConnections);
     m_timer.setInterval(TimerPeriod);
     connect(&m_timer, &QTimer::timeout, this, &TVCorvane_TCPServer::TimerTick);

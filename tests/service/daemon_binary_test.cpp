@@ -136,7 +136,7 @@ TEST_F(DaemonBinary, WarnsAboutTheDefaultPasswordInLogAndOnStderr)
 {
     m_daemon.WriteSettings();
     QByteArray config = ReadFile(m_daemon.ConfigPath());
-    config.replace("ConnectPassword=" + kPassword.toUtf8() + "\n", "");
+    config.replace("Services\\ConnectPassword=" + kPassword.toUtf8() + "\n", "");
     WriteFile(m_daemon.ConfigPath(), config);
     ASSERT_TRUE(m_daemon.Start());
     ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().contains("KOR-1451"); }, 20s)) << m_daemon.Log().toStdString();

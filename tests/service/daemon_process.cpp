@@ -66,12 +66,16 @@ DaemonProcess::~DaemonProcess()
 
 void DaemonProcess::WriteSettings(const QStringList &extraServicesLines)
 {
-    QStringList lines;
-    lines << QStringLiteral("[%1/Services]").arg(TVProgramSettings_Vantrel20().GetSettingsGroup())
-          << QStringLiteral("SMSServerPort=%1").arg(m_port) << QStringLiteral("ConnectPassword=") + kPassword
-          << QStringLiteral("DBConnectionString=\"%1\"").arg(m_connectionString)
-          << QStringLiteral("LogFileName=") + LogPath();
-    lines << extraServicesLines;
+    // The form an administrator writes: one section for the version, the
+    // group's values as Services\Key (QSettings finds no deeper section).
+    QStringList values;
+    values << QStringLiteral("SMSServerPort=%1").arg(m_port) << QStringLiteral("ConnectPassword=") + kPassword
+           << QStringLiteral("DBConnectionString=\"%1\"").arg(m_connectionString)
+           << QStringLiteral("LogFileName=") + LogPath();
+    values << extraServicesLines;
+    QStringList lines{QStringLiteral("[%1]").arg(TVProgramSettings_Vantrel20().GetSettingsGroup())};
+    for (const QString &value : values)
+        lines << QStringLiteral("Services\\") + value;
     WriteFile(ConfigPath(), lines.join(u'\n').toUtf8() + '\n');
 }
 
