@@ -4,8 +4,8 @@
 #include "core/settings/settingsfile.h"
 #include "service/daemon/daemon_paths.h"
 
-TService1::TService1(TVEngineFactory engineFactory, QObject *parent)
-    : QObject(parent), m_engineFactory(std::move(engineFactory)),
+TService1::TService1(TVEngineFactory engineFactory)
+    : m_engineFactory(std::move(engineFactory)),
       m_log(TVProgramSettings_Vantrel20().GetProductTitle())
 {
     const TVProgramSettings_Vantrel20 settings;  // only the version numbers; nothing is read
@@ -64,7 +64,6 @@ bool TService1::ServiceStart(QString &errorText)
     m_linkServer = std::make_unique<TVCorvane_TCPServer>(
         link.settings, link.versionText, m_engineFactory,
         [this](int code, const QString &message) { m_log.Event(code, message); });
-    connect(m_linkServer.get(), &TVCorvane_TCPServer::SnapshotTaken, this, &TService1::OnSnapshot);
     m_started = true;
     return true;
 }
@@ -80,17 +79,3 @@ void TService1::ServiceStop(const QString &reason)
 }
 
 void TService1::FreeLinkServer() { m_linkServer.reset(); }
-
-void TService1::OnSnapshot(int deviceCount)
-{
-    if (deviceCount > 0 || m_deviceHintGiven)
-        return;
-    m_deviceHintGiven = true;
-    m_log.Note(QStringLiteral(
-        "quelvo25: no device is configured, so nothing is sent or received. Add a row to the SMSSERVICE table "
-        "(see \"Adding a device\" in README.md), for example:\n"
-        "  INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, ENABLESMSSEND,\n"
-        "                          PREDEFLISTPHONEBOOKMEMORYTYPE)\n"
-        "  VALUES ('GSM1', '/dev/ttyUSB0', 1, 115200, 1, 1, '{8A1E5C52-0D3B-4E39-9D38-6B7C1F0A2E11}');\n"
-        "The daemon picks the new device up within a few seconds."));
-}

@@ -3,7 +3,6 @@
 #include "service/daemon/daemon_log.h"
 #include "service/link/tcp_server.h"
 
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -11,9 +10,7 @@
 // The daemon around the link server: names it after the version, reads the
 // settings it starts with, creates the link server (and with it the running
 // engine) and frees it again on stop. Lives on the main thread.
-class TService1 : public QObject {
-    Q_OBJECT
-
+class TService1 {
 public:
     // Event codes of the daemon's own lines in the log.
     static constexpr int EventStarting = 101;  // "Service Starting"
@@ -22,8 +19,10 @@ public:
     static constexpr int EventBadPort = 1450;  // "Invalid Port"
     static constexpr int EventWeakPassword = 1451;  // "Invalid Password"
 
-    explicit TService1(TVEngineFactory engineFactory, QObject *parent = nullptr);
-    ~TService1() override;
+    explicit TService1(TVEngineFactory engineFactory);
+    TService1(const TService1 &) = delete;
+    TService1 &operator=(const TService1 &) = delete;
+    ~TService1();
 
     // "QUELVO258" and "Quelvo 2.5.8".
     const QString &GetServiceName() const { return m_serviceName; }
@@ -42,7 +41,6 @@ public:
 
 private:
     void FreeLinkServer();
-    void OnSnapshot(int deviceCount);
 
     TVEngineFactory m_engineFactory;
     QString m_serviceName;
@@ -51,5 +49,4 @@ private:
     TVDaemonLog m_log;
     std::unique_ptr<TVCorvane_TCPServer> m_linkServer;
     bool m_started = false;
-    bool m_deviceHintGiven = false;
 };

@@ -144,7 +144,6 @@ void TVCorvane_TCPServer::DrainEngineObjects()
             continue;
         m_monitor->Assign(*snapshot);
         m_monitor->SetStatusText(TVLinkStatusMessage::Build(*m_monitor));
-        emit SnapshotTaken(m_monitor->GetServiceStatusList().GetCount());
     }
 }
 

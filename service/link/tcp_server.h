@@ -60,10 +60,6 @@ public:
     QByteArray GetServerStatusText() const;
     TVGSMObjectContainer &GetMailbox() { return *m_mailbox; }
 
-signals:
-    // A snapshot came from the engine; deviceCount: how many devices it lists.
-    void SnapshotTaken(int deviceCount);
-
 private:
     void StartListening();
     void AcceptConnections();
