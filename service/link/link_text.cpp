@@ -1,5 +1,7 @@
 #include "service/link/link_text.h"
 
+#include "core/pdu/pdu_hex.h"
+
 namespace {
 
 constexpr char kQuote = '\'';
@@ -16,17 +18,6 @@ bool staysInFormEncoding(unsigned char c)
     default:
         return false;
     }
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -112,8 +103,8 @@ QByteArray TVLinkText::FormDecode(const QByteArray &text)
         const char c = text[i];
         if (c == '+') {
             decoded.append(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded.append(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        } else if (c == '%' && i + 2 < text.size() && PduHex::DigitValue(text[i + 1]) >= 0 && PduHex::DigitValue(text[i + 2]) >= 0) {
+            decoded.append(static_cast<char>(PduHex::DigitValue(text[i + 1]) * 16 + PduHex::DigitValue(text[i + 2])));
             i += 2;
         } else {
             decoded.append(c);
