@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         qputenv(TVSettingsLocation::EnvironmentVariable(), configFile.toLocal8Bit());
     }
 
-    TService1 service(TVEngineFactory{});
+    TService1 service;
     if (options.action == TVDaemonOptions::Action::Version) {
         printLine(stdout, QStringLiteral("%1 (%2)").arg(program, service.GetDisplayName()));
         return 0;

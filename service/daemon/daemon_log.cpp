@@ -27,8 +27,23 @@ bool TVDaemonLog::SetFile(const QString &fileName, QString &error)
     return true;
 }
 
+void TVDaemonLog::SetForward(std::function<void(int code, const QString &message)> forward)
+{
+    std::lock_guard lock(m_lock);
+    m_forward = std::move(forward);
+}
+
 void TVDaemonLog::Event(int code, const QString &message)
 {
+    std::function<void(int, const QString &)> forward;
+    {
+        std::lock_guard lock(m_lock);
+        forward = m_forward;
+    }
+    if (forward) {
+        forward(code, message);
+        return;
+    }
     TVGSMServerLogEvent event;
     event.SetEvent(m_source, code, message, PortName());
     const QString line = TVLogFile::FormatLine(event);

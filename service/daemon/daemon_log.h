@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 // The daemon's own events (link server, start-up checks): one line each, in
@@ -21,6 +22,9 @@ public:
     const QString &GetFile() const { return m_fileName; }
 
     void Event(int code, const QString &message);
+    // While set, Event hands its events to forward instead (the engine's log
+    // writer, which echoes them and writes them in order with its own).
+    void SetForward(std::function<void(int code, const QString &message)> forward);
     // A line to standard error only (hints for whoever runs the daemon by hand).
     void Note(const QString &text);
     // A finished log line to standard error only.
@@ -30,4 +34,5 @@ private:
     std::mutex m_lock;
     QString m_source;
     QString m_fileName;
+    std::function<void(int code, const QString &message)> m_forward;
 };

@@ -2,11 +2,10 @@
 
 #include "core/settings/programsettings.h"
 #include "core/settings/settingsfile.h"
+#include "service/daemon/daemon_engine.h"
 #include "service/daemon/daemon_paths.h"
 
-TService1::TService1(TVEngineFactory engineFactory)
-    : m_engineFactory(std::move(engineFactory)),
-      m_log(TVProgramSettings_Vantrel20().GetProductTitle())
+TService1::TService1() : m_log(TVProgramSettings_Vantrel20().GetProductTitle())
 {
     const TVProgramSettings_Vantrel20 settings;  // only the version numbers; nothing is read
     m_serviceName = settings.GetServiceName();
@@ -19,10 +18,13 @@ TService1::~TService1() { FreeLinkServer(); }
 bool TService1::ServiceStart(QString &errorText)
 {
     const QString fileName = TVSettingsLocation::PathForReading(TVSettingsScope::System);
-    TVProgramSettings_Vantrel20 program;
+    // The engine gets this very object, with the log file made absolute.
+    std::unique_ptr<TVProgramSettings_Vantrel20> settings = std::make_unique<TVProgramSettings_Vantrel20>();
+    TVProgramSettings_Vantrel20 &program = *settings;
     const bool fileRead = program.Load(fileName);
     const QString logFile = TVDaemonPaths::ResolveLogFile(program.GetServerSettings().GetLogFileName(),
                                                           program.GetDefaultLogFileName());
+    program.GetServerSettings().SetLogFileName(logFile);
     QString logError;
     if (!m_log.SetFile(logFile, logError))
         m_log.Note(QStringLiteral("quelvo25: %1; log events go to standard error only").arg(logError));
@@ -61,9 +63,20 @@ bool TService1::ServiceStart(QString &errorText)
                         .arg(fileName));
     }
 
+    TVCorvaneOptions options;
+    options.logWriter.echo = [this](const QString &line) { m_log.EchoLine(line); };
+    auto engineSettings = std::make_shared<std::unique_ptr<TVProgramSettings_Vantrel20>>(std::move(settings));
+    const TVEngineFactory engineFactory = [this, engineSettings, options](TVGSMObjectContainer &mailbox) {
+        auto engine = std::make_unique<TVDaemonEngine>(mailbox, std::move(*engineSettings), options);
+        m_engine = engine.get();
+        return engine;
+    };
     m_linkServer = std::make_unique<TVCorvane_TCPServer>(
-        link.settings, link.versionText, m_engineFactory,
+        link.settings, link.versionText, engineFactory,
         [this](int code, const QString &message) { m_log.Event(code, message); });
+    // While the engine runs, the daemon's lines join its log writer, so the
+    // file keeps the order in which things happened.
+    m_log.SetForward([this](int code, const QString &message) { m_engine->GetEngine().PostLogEvent(code, message); });
     m_started = true;
     return true;
 }
@@ -78,4 +91,9 @@ void TService1::ServiceStop(const QString &reason)
     m_log.Event(EventStopped, QString());
 }
 
-void TService1::FreeLinkServer() { m_linkServer.reset(); }
+void TService1::FreeLinkServer()
+{
+    m_log.SetForward({});
+    m_linkServer.reset();
+    m_engine = nullptr;
+}

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class TVDaemonEngine;
+
 // The daemon around the link server: names it after the version, reads the
 // settings it starts with, creates the link server (and with it the running
 // engine) and frees it again on stop. Lives on the main thread.
@@ -19,7 +21,7 @@ public:
     static constexpr int EventBadPort = 1450;  // "Invalid Port"
     static constexpr int EventWeakPassword = 1451;  // "Invalid Password"
 
-    explicit TService1(TVEngineFactory engineFactory);
+    TService1();
     TService1(const TService1 &) = delete;
     TService1 &operator=(const TService1 &) = delete;
     ~TService1();
@@ -29,8 +31,9 @@ public:
     const QString &GetDisplayName() const { return m_displayName; }
     const QString &GetVersionText() const { return m_versionText; }
 
-    // Reads the settings file, opens the log and creates the link server.
-    // False with errorText when the daemon cannot run with these settings.
+    // Reads the settings file, opens the log and creates the link server,
+    // which starts the engine. False with errorText when the daemon cannot
+    // run with these settings.
     bool ServiceStart(QString &errorText);
     // Frees the link server (the engine stops in its own order first) and
     // logs the stop. A second call does nothing.
@@ -42,11 +45,11 @@ public:
 private:
     void FreeLinkServer();
 
-    TVEngineFactory m_engineFactory;
     QString m_serviceName;
     QString m_displayName;
     QString m_versionText;
     TVDaemonLog m_log;
     std::unique_ptr<TVCorvane_TCPServer> m_linkServer;
+    TVDaemonEngine *m_engine = nullptr;  // owned by the link server
     bool m_started = false;
 };
