@@ -36,11 +36,9 @@ bool TService1::ServiceStart(QString &errorText)
     for (const QString &warning : program.GetLoadWarnings())
         m_log.Event(EventStarting, warning);
 
-    const TVLinkSettingsLoad link = TVLinkSettingsLoad::FromFile(fileName);
-    for (const QString &warning : link.warnings) {
-        if (!program.GetLoadWarnings().contains(warning))
-            m_log.Event(EventStarting, warning);
-    }
+    const TVLinkSettingsLoad link = TVLinkSettingsLoad::From(program, fileName);
+    for (const QString &warning : link.warnings)
+        m_log.Event(EventStarting, warning);
     QHostAddress address;
     if (!link.settings.GetListenAddress(address)) {
         errorText = QStringLiteral("%1=\"%2\" in %3 is not an IP address (leave it empty to listen on all addresses)")

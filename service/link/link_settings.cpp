@@ -26,25 +26,23 @@ bool TVSMSGatewayDataLinkSettings::UsesDefaultPassword() const
     return m_password == TVWindowsServiceSettings::DefaultConnectPassword();
 }
 
-TVLinkSettingsLoad TVLinkSettingsLoad::FromFile(const QString &fileName)
+TVLinkSettingsLoad TVLinkSettingsLoad::From(const TVProgramSettings_Vantrel20 &program, const QString &fileName)
 {
     TVLinkSettingsLoad load;
-    load.fileName = fileName;
-    TVProgramSettings_Vantrel20 program;
-    load.fileRead = program.Load(fileName);
-    load.errorText = program.GetLastErrorText();
-    load.warnings = program.GetLoadWarnings();
+    auto lock = program.Lock();
     const TVCorvaneSettings_Server &server = program.GetServerSettings();
     load.settings.SetPort(server.GetSMSServerPort());
     load.settings.SetPassword(server.GetConnectPassword());
     load.versionText = program.GetVersionText().toUtf8();
-    if (load.fileRead) {
-        QSettings file(fileName, QSettings::IniFormat);
-        file.beginGroup(program.GetSettingsGroup() + QStringLiteral("/Services"));
-        QString address;
-        const QSet<QString> cutKeys = TVSettingsFile::FindCutValues(fileName);
-        if (TVSettingsValueReader(file, &cutKeys, &load.warnings).ReadText(TVSMSGatewayDataLinkSettings::AddressValueName(), address))
-            load.settings.SetAddressText(address);
-    }
+    if (TVSettingsFile::CheckReadable(fileName) != TVSettingsFile::Status::Ok)
+        return load;
+    // Only the daemon reads this value; the program settings do not know it.
+    QSettings file(fileName, QSettings::IniFormat);
+    file.beginGroup(program.GetSettingsGroup() + QStringLiteral("/Services"));
+    const QSet<QString> cutKeys = TVSettingsFile::FindCutValues(fileName);
+    QString address;
+    if (TVSettingsValueReader(file, &cutKeys, &load.warnings)
+            .ReadText(TVSMSGatewayDataLinkSettings::AddressValueName(), address))
+        load.settings.SetAddressText(address);
     return load;
 }

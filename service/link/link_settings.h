@@ -34,14 +34,14 @@ private:
     QString m_addressText;
 };
 
-// Loads the link settings and the version text the way the daemon starts.
+class TVProgramSettings_Vantrel20;
+
+// The link settings and the version text the daemon starts with: port and
+// password from the loaded program settings, the address from the same file.
 struct TVLinkSettingsLoad {
     TVSMSGatewayDataLinkSettings settings;
     QByteArray versionText;   // "2.5.8"
-    QString fileName;         // the settings file that was read
-    bool fileRead = false;    // false: defaults apply, errorText says why
-    QString errorText;
-    QStringList warnings;     // values the file holds in a form that was refused
+    QStringList warnings;     // the address held in a form that was refused
 
-    static TVLinkSettingsLoad FromFile(const QString &fileName);
+    static TVLinkSettingsLoad From(const TVProgramSettings_Vantrel20 &program, const QString &fileName);
 };
