@@ -131,10 +131,10 @@ bool TVDBItemList_ContactGroup::FindByName(TGContactGroup *group)
     ClearError();
     if (!group || !RequireConnection())
         return false;
-    const std::optional<QSqlRecord> record =
-        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE CONTACTNAME=?"),
-                     {group->GetGroupContact().GetContactName()}},
-                    QStringLiteral("no group has this name"));
+    TVBoundSQL sql = SelectAllFromSource();
+    sql.text += QStringLiteral(" WHERE CONTACTNAME=?");
+    sql.values << group->GetGroupContact().GetContactName();
+    const std::optional<QSqlRecord> record = FirstRecord(sql, QStringLiteral("no group has this name"));
     return record && ReadRecord(*record, group);
 }
 
