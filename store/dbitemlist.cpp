@@ -123,9 +123,18 @@ std::optional<QStringList> TVDBItemList::SourceColumns()
     const QString source = QString::number(static_cast<int>(m_tableCommandType)) + u':' + m_tableName;
     if (source == m_knownColumnsSource && !m_knownColumns.isEmpty())
         return m_knownColumns;
+    const std::optional<QStringList> columns = ColumnsOf(SourceFromItem());
+    if (!columns)
+        return std::nullopt;
+    m_knownColumnsSource = source;
+    m_knownColumns = *columns;
+    return columns;
+}
+
+std::optional<QStringList> TVDBItemList::ColumnsOf(const TVBoundSQL &from)
+{
     // No row is read: only the shape of the result is wanted. (The driver's
     // table metadata would not do: on PostgreSQL it does not fold the name.)
-    const TVBoundSQL from = SourceFromItem();
     QSqlQuery query(Database());
     if (!RunQuery(query, {QStringLiteral("SELECT * FROM ") + from.text + QStringLiteral(" WHERE 1=0"), from.values}))
         return std::nullopt;
@@ -135,11 +144,9 @@ std::optional<QStringList> TVDBItemList::SourceColumns()
     for (int i = 0; i < record.count(); ++i)
         columns << record.fieldName(i);
     if (columns.isEmpty()) {
-        SetError(TVDBErrorKind::Statement, QStringLiteral("the columns of %1 cannot be read").arg(m_tableName.left(60)));
+        SetError(TVDBErrorKind::Statement, QStringLiteral("the columns of %1 cannot be read").arg(from.text.left(60)));
         return std::nullopt;
     }
-    m_knownColumnsSource = source;
-    m_knownColumns = columns;
     return columns;
 }
 

@@ -221,6 +221,9 @@ protected:
     // The column names of the table or SELECT text (cached per source);
     // nullopt (error recorded) when they cannot be read.
     std::optional<QStringList> SourceColumns();
+    // The column names of a FROM item (a table name, or a derived table with
+    // its values); nullopt (error recorded) when they cannot be read.
+    std::optional<QStringList> ColumnsOf(const TVBoundSQL &from);
     // The checked " ORDER BY ..." of the order columns; nullopt (error
     // recorded) when one is not a column of the source.
     std::optional<QString> OrderByClause();
