@@ -192,12 +192,12 @@ TVBoundSQL TVFolderSQL::Build(FolderMask mask, bool searchForm, SQLDialect diale
 
 QString TVFolderSQL::TieBreakColumns()
 {
-    return QStringLiteral("SMSID,MOBILENUMBER,CONTACTNAME");
+    return QStringLiteral("SMSID,MOBILENUMBER");
 }
 
 QString TVFolderSQL::NewestFirst()
 {
-    return QStringLiteral("ORDER BY  T1.SMSDATE DESC,T1.SMSID,T1.MOBILENUMBER,T1.CONTACTNAME");
+    return QStringLiteral("ORDER BY  T1.SMSDATE DESC,T1.SMSID,T1.MOBILENUMBER");
 }
 
 TVBoundSQL TVFolderSQL::FolderViewStatement(FolderMask mask, SQLDialect dialect)

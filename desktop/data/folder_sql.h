@@ -24,9 +24,11 @@ namespace TVFolderSQL {
 TVBoundSQL Build(FolderMask mask, bool searchForm, SQLDialect dialect);
 
 // The folder view's statement: the text of Build with the outer condition
-// and the newest rows first; empty when the mask selects no folder. The
-// order is total (SMSID and the recipient columns after the date), so that
-// the view can read it page by page.
+// and the newest rows first; empty when the mask selects no folder. SMSID
+// and the number follow the date, so that the order is total (a group
+// recipient's members share their SMSID) and the view can read it page by
+// page. The phonebook name is no sort key: sorting by it would look it up
+// for every row of the folder before the first page.
 TVBoundSQL FolderViewStatement(FolderMask mask, SQLDialect dialect);
 
 // The columns after the date by which rows of the same time stamp follow

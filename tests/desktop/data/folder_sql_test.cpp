@@ -146,7 +146,7 @@ TEST(FolderSQL, FolderViewStatementSortsNewestFirst)
     const QString folders = TVFolderSQL::Build(Mask({fcInbox, fcRecipientArchive}), false, SQLDialect::Limit).text;
     EXPECT_EQ(statement.text, u' ' + folders +
                                   QStringLiteral(" WHERE T1.SMSID IS NOT NULL ORDER BY  T1.SMSDATE DESC,T1.SMSID,"
-                                                 "T1.MOBILENUMBER,T1.CONTACTNAME "));
+                                                 "T1.MOBILENUMBER "));
     ASSERT_FALSE(statement.values.isEmpty());
     for (const QVariant &value : statement.values)
         EXPECT_EQ(value, QVariant(2)); // the archive, whose recipients the part lists
