@@ -120,7 +120,8 @@ TVBoundSQL TVDBItemList::SourceFromItem() const
 
 std::optional<QStringList> TVDBItemList::SourceColumns()
 {
-    const QString source = QString::number(static_cast<int>(m_tableCommandType)) + u':' + m_tableName;
+    const QString source =
+        m_connectionName + u':' + QString::number(static_cast<int>(m_tableCommandType)) + u':' + m_tableName;
     if (source == m_knownColumnsSource && !m_knownColumns.isEmpty())
         return m_knownColumns;
     const std::optional<QStringList> columns = ColumnsOf(SourceFromItem());

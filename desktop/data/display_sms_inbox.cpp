@@ -15,34 +15,35 @@ TVDBItemList_DisplaySMSInbox::TVDBItemList_DisplaySMSInbox() : m_model(std::make
 
 TVDBItemList_DisplaySMSInbox::~TVDBItemList_DisplaySMSInbox() = default;
 
+bool TVDBItemList_DisplaySMSInbox::Refuse()
+{
+    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view is read-only"));
+    return false;
+}
+
 bool TVDBItemList_DisplaySMSInbox::ReadItem(TVDBRow &, TVBase *)
 {
-    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view reads no records"));
-    return false;
+    return Refuse();
 }
 
 bool TVDBItemList_DisplaySMSInbox::WriteItem(TVDBRow &, TVBase *)
 {
-    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view writes no records"));
-    return false;
+    return Refuse();
 }
 
 bool TVDBItemList_DisplaySMSInbox::Insert(TVBase *)
 {
-    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view is read-only"));
-    return false;
+    return Refuse();
 }
 
 bool TVDBItemList_DisplaySMSInbox::Update(TVBase *)
 {
-    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view is read-only"));
-    return false;
+    return Refuse();
 }
 
 bool TVDBItemList_DisplaySMSInbox::Delete(TVBase *)
 {
-    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view is read-only"));
-    return false;
+    return Refuse();
 }
 
 TVBoundSQL TVDBItemList_DisplaySMSInbox::BuildFolderSQL(FolderMask mask, bool searchForm, SQLDialect dialect)

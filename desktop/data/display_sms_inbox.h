@@ -73,6 +73,9 @@ protected:
     virtual bool ReadsInPages() const { return true; }
 
 private:
+    // Records are neither read nor written here: false, error Unsupported.
+    bool Refuse();
+
     std::unique_ptr<TVMessageViewModel> m_model;
     int m_cacheSize = kDefaultCacheSize;
     int m_maxRecordCount = 0;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 // Folder of a message: the SMSTYPE column of INBOX and OUTBOXMASTER, and of
 // the rows of the message views. Codes 11 to 15 exist only in the views, as
 // rows built from the recipients of a master folder; 9, 10 and 16 are unused.
@@ -31,6 +33,13 @@ namespace TVFolderCodes {
 
 constexpr FolderMask Bit(int code) { return code >= 0 && code < 31 ? FolderMask(1) << code : 0; }
 constexpr bool Has(FolderMask mask, int code) { return (mask & Bit(code)) != 0; }
+constexpr FolderMask MaskOf(std::initializer_list<int> codes)
+{
+    FolderMask mask = 0;
+    for (int code : codes)
+        mask |= Bit(code);
+    return mask;
+}
 
 // The bits a view reads; a mask without any of them selects nothing.
 constexpr FolderMask kUsedBits = 0x1FF | (0x1F << 11) | (1 << 17);

@@ -9,13 +9,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-FolderMask Mask(std::initializer_list<int> codes)
-{
-    FolderMask mask = 0;
-    for (int code : codes)
-        mask |= TVFolderCodes::Bit(code);
-    return mask;
-}
+using TVFolderCodes::MaskOf;
 
 std::string Text(FolderMask mask, SQLDialect dialect = SQLDialect::Limit, bool searchForm = false)
 {
@@ -32,20 +26,20 @@ int Count(const std::string &text, const std::string &piece)
 
 TEST(FolderSQL, InboxAloneIsOnePartWithOneCondition)
 {
-    const std::string text = Text(Mask({fcInbox}));
+    const std::string text = Text(MaskOf({fcInbox}));
     EXPECT_EQ(text.rfind("SELECT T1.RECIPIENTCOUNT,T1.RECIPIENTDISPLAY_0,", 0), 0u);
     EXPECT_THAT(text, HasSubstr(" FROM INBOX WHERE   SMSTYPE=0)TX)T1 "));
     EXPECT_THAT(text, Not(HasSubstr("UNION")));
     EXPECT_THAT(text, Not(HasSubstr("OUTBOXMASTER")));
     EXPECT_THAT(text, HasSubstr("NULL AS PDU"));
     // The same for every dialect: the inbox part needs none.
-    EXPECT_EQ(Text(Mask({fcInbox}), SQLDialect::None), text);
-    EXPECT_EQ(Text(Mask({fcInbox}), SQLDialect::RowNum), text);
+    EXPECT_EQ(Text(MaskOf({fcInbox}), SQLDialect::None), text);
+    EXPECT_EQ(Text(MaskOf({fcInbox}), SQLDialect::RowNum), text);
 }
 
 TEST(FolderSQL, DeletedFoldersGiveInboxThenOutboxPart)
 {
-    const std::string text = Text(Mask({fcDeletedInbox, fcDeletedOutbox, fcDeletedStatusReport}));
+    const std::string text = Text(MaskOf({fcDeletedInbox, fcDeletedOutbox, fcDeletedStatusReport}));
     EXPECT_THAT(text, HasSubstr(" FROM INBOX WHERE   SMSTYPE=4 OR   SMSTYPE=8)TX UNION SELECT TX."));
     EXPECT_THAT(text, HasSubstr(" FROM OUTBOXMASTER  WHERE   SMSTYPE=5)TX)T1 "));
     EXPECT_LT(text.find("FROM INBOX"), text.find("FROM OUTBOXMASTER"));
@@ -53,21 +47,21 @@ TEST(FolderSQL, DeletedFoldersGiveInboxThenOutboxPart)
 
 TEST(FolderSQL, FolderConditionsFollowTheirFixedOrder)
 {
-    EXPECT_THAT(Text(Mask({fcDeletedStatusReport, fcInbox, fcBlockedSender, fcStatusReport, fcDeletedInbox})),
+    EXPECT_THAT(Text(MaskOf({fcDeletedStatusReport, fcInbox, fcBlockedSender, fcStatusReport, fcDeletedInbox})),
                 HasSubstr("WHERE   SMSTYPE=17 OR   SMSTYPE=0 OR   SMSTYPE=4 OR   SMSTYPE=7 OR   SMSTYPE=8)TX"));
-    EXPECT_THAT(Text(Mask({fcDeletedOutbox, fcDraft, fcTemplate, fcArchive, fcOutbox})),
+    EXPECT_THAT(Text(MaskOf({fcDeletedOutbox, fcDraft, fcTemplate, fcArchive, fcOutbox})),
                 HasSubstr("WHERE   SMSTYPE=1 OR   SMSTYPE=2 OR   SMSTYPE=3 OR   SMSTYPE=6 OR   SMSTYPE=5)TX"));
 }
 
 TEST(FolderSQL, RecipientPartsComeOnePerBitWithTheirMasterFolder)
 {
     // Bit 11 without bit 1 still lists the recipients of folder 1.
-    const TVBoundSQL outbox = TVFolderSQL::Build(Mask({fcRecipientOutbox}), false, SQLDialect::Limit);
+    const TVBoundSQL outbox = TVFolderSQL::Build(MaskOf({fcRecipientOutbox}), false, SQLDialect::Limit);
     EXPECT_THAT(outbox.text.toStdString(), HasSubstr(",11 AS SMSTYPE,'Recipient Outbox' AS SMSTYPENAME FROM ("));
     EXPECT_THAT(outbox.text.toStdString(), Not(HasSubstr("FROM OUTBOXMASTER  WHERE")));
     EXPECT_TRUE(outbox.values.contains(QVariant(1)));
 
-    const TVBoundSQL all = TVFolderSQL::Build(Mask({15, 14, 13, 12, 11}), false, SQLDialect::Limit);
+    const TVBoundSQL all = TVFolderSQL::Build(MaskOf({15, 14, 13, 12, 11}), false, SQLDialect::Limit);
     const std::string text = all.text.toStdString();
     const char *names[] = {"'Recipient Outbox'", "'Recipient Archive'", "'Recipient Draft'", "'Recipient Template'",
                            "'Deleted Recipient Outbox'"};
@@ -87,16 +81,16 @@ TEST(FolderSQL, RecipientPartsComeOnePerBitWithTheirMasterFolder)
 
 TEST(FolderSQL, UnusedBitsChangeNothing)
 {
-    const FolderMask base = Mask({fcInbox, fcOutbox});
-    EXPECT_EQ(Text(base | Mask({9, 10, 16, 18, 20, 30})), Text(base));
-    EXPECT_TRUE(TVFolderSQL::Build(Mask({9, 10, 16}), false, SQLDialect::Limit).IsEmpty());
+    const FolderMask base = MaskOf({fcInbox, fcOutbox});
+    EXPECT_EQ(Text(base | MaskOf({9, 10, 16, 18, 20, 30})), Text(base));
+    EXPECT_TRUE(TVFolderSQL::Build(MaskOf({9, 10, 16}), false, SQLDialect::Limit).IsEmpty());
     EXPECT_TRUE(TVFolderSQL::Build(0, true, SQLDialect::Limit).IsEmpty());
     EXPECT_TRUE(TVFolderSQL::FolderViewStatement(0, SQLDialect::Limit).IsEmpty());
 }
 
 TEST(FolderSQL, SearchFormDiffersOnlyInThePduOfReceivedRows)
 {
-    const FolderMask mask = Mask({fcInbox, fcOutbox, fcRecipientOutbox});
+    const FolderMask mask = MaskOf({fcInbox, fcOutbox, fcRecipientOutbox});
     QString view = TVFolderSQL::Build(mask, false, SQLDialect::Limit).text;
     const QString search = TVFolderSQL::Build(mask, true, SQLDialect::Limit).text;
     EXPECT_EQ(search.count(QStringLiteral(" INBOX.PDU")), 1);
@@ -131,7 +125,7 @@ TEST(FolderSQL, OutboxRecipientColumnsByDialect)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = Text(Mask({fcOutbox}), c.dialect);
+        const std::string text = Text(MaskOf({fcOutbox}), c.dialect);
         EXPECT_THAT(text, HasSubstr(std::string("FROM (SELECT ") + c.display0));
         EXPECT_THAT(text, HasSubstr(c.concat));
         EXPECT_THAT(text, HasSubstr("COUNT(*) AS RECIPIENTCOUNT FROM OUTBOXRECIPIENT S WHERE "
@@ -142,8 +136,8 @@ TEST(FolderSQL, OutboxRecipientColumnsByDialect)
 
 TEST(FolderSQL, FolderViewStatementSortsNewestFirst)
 {
-    const TVBoundSQL statement = TVFolderSQL::FolderViewStatement(Mask({fcInbox, fcRecipientArchive}), SQLDialect::Limit);
-    const QString folders = TVFolderSQL::Build(Mask({fcInbox, fcRecipientArchive}), false, SQLDialect::Limit).text;
+    const TVBoundSQL statement = TVFolderSQL::FolderViewStatement(MaskOf({fcInbox, fcRecipientArchive}), SQLDialect::Limit);
+    const QString folders = TVFolderSQL::Build(MaskOf({fcInbox, fcRecipientArchive}), false, SQLDialect::Limit).text;
     EXPECT_EQ(statement.text, u' ' + folders +
                                   QStringLiteral(" WHERE T1.SMSID IS NOT NULL ORDER BY  T1.SMSDATE DESC,T1.SMSID,"
                                                  "T1.MOBILENUMBER "));

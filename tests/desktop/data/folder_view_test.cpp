@@ -14,26 +14,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-FolderMask Mask(std::initializer_list<int> codes)
-{
-    FolderMask mask = 0;
-    for (int code : codes)
-        mask |= TVFolderCodes::Bit(code);
-    return mask;
-}
+using TVFolderCodes::MaskOf;
 
 // Messages in every folder, each row of a view named "folder:SMSID".
-class FolderViewTest : public MessageViewTest {
+class FolderViewTest : public ViewTest<TVDBItemList_DisplaySMSInbox> {
 protected:
-    void SetUp() override
-    {
-        MessageViewTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view.SetConnection(Db());
-        m_view.DetectSQLDialect();
-    }
-
     void AddEveryFolder()
     {
         AddContact(QStringLiteral("C1"), QStringLiteral("Ann"), QStringLiteral("+4911"));
@@ -94,8 +79,6 @@ protected:
                         model.Value(row, QStringLiteral("SMSID")).toString();
         return rows;
     }
-
-    TVDBItemList_DisplaySMSInbox m_view;
 };
 
 TEST_P(FolderViewTest, EveryFolderMaskThatMattersOpens)
@@ -105,20 +88,20 @@ TEST_P(FolderViewTest, EveryFolderMaskThatMattersOpens)
         const char *name;
         FolderMask mask;
     } cases[] = {
-        {"Inbox", Mask({0})},
-        {"Outbox", Mask({1})},
-        {"Archive", Mask({2})},
-        {"Templates", Mask({3})},
-        {"Drafts", Mask({6})},
-        {"StatusReports", Mask({7})},
-        {"Deleted", Mask({4, 5, 8})},
-        {"Blocked", Mask({17})},
-        {"RecipientsOfTheOutbox", Mask({11})},
-        {"EachRecipientFolder", Mask({12, 13, 14, 15})},
-        {"OutboxWithItsRecipients", Mask({1, 11})},
-        {"ReceivedFolders", Mask({0, 4, 7, 8, 17})},
-        {"SentFolders", Mask({1, 2, 3, 5, 6})},
-        {"SearchAllWithRecipients", Mask({0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15})},
+        {"Inbox", MaskOf({0})},
+        {"Outbox", MaskOf({1})},
+        {"Archive", MaskOf({2})},
+        {"Templates", MaskOf({3})},
+        {"Drafts", MaskOf({6})},
+        {"StatusReports", MaskOf({7})},
+        {"Deleted", MaskOf({4, 5, 8})},
+        {"Blocked", MaskOf({17})},
+        {"RecipientsOfTheOutbox", MaskOf({11})},
+        {"EachRecipientFolder", MaskOf({12, 13, 14, 15})},
+        {"OutboxWithItsRecipients", MaskOf({1, 11})},
+        {"ReceivedFolders", MaskOf({0, 4, 7, 8, 17})},
+        {"SentFolders", MaskOf({1, 2, 3, 5, 6})},
+        {"SearchAllWithRecipients", MaskOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15})},
         {"EveryBit", ~0},
     };
     for (SQLDialect dialect : {SQLDialect::Limit, SQLDialect::None}) {
@@ -140,7 +123,7 @@ TEST_P(FolderViewTest, RowsCarryRecipientsNamesAndTheirDisplayTexts)
     AddEveryFolder();
     // A second phonebook entry with Ann's number must not break the view.
     AddContact(QStringLiteral("C3"), QStringLiteral("Ann (work)"), QStringLiteral("+4911"));
-    OpenAndRead(Mask({0, 1, 2, 15}));
+    OpenAndRead(MaskOf({0, 1, 2, 15}));
     const TVMessageViewModel &model = *m_view.GetViewModel();
 
     const int outbox = RowWhere(model, QStringLiteral("SMSID"), QStringLiteral("M1"));
@@ -191,7 +174,7 @@ TEST_P(FolderViewTest, LargeFolderIsReadPageByPageInAFixedOrder)
     for (int i = 0; i < 10; ++i)
         AddReceived(Received(QStringLiteral("I%1").arg(i)));
     m_view.SetCacheSize(3);
-    ASSERT_TRUE(m_view.OpenFolders(Mask({0}), m_view.GetSQLDialect()));
+    ASSERT_TRUE(m_view.OpenFolders(MaskOf({0}), m_view.GetSQLDialect()));
     ASSERT_TRUE(m_view.OpenBrowse()) << m_view.GetLastError().text.toStdString();
     TVMessageViewModel &model = *m_view.GetViewModel();
     EXPECT_EQ(model.rowCount(), 3);
@@ -229,7 +212,7 @@ TEST_P(FolderViewTest, NoFolderIsRefusedAndNothingRuns)
 {
     AddEveryFolder();
     ASSERT_TRUE(m_view.OpenBrowse());
-    EXPECT_FALSE(m_view.OpenFolders(Mask({9, 10, 16}), m_view.GetSQLDialect()));
+    EXPECT_FALSE(m_view.OpenFolders(MaskOf({9, 10, 16}), m_view.GetSQLDialect()));
     EXPECT_EQ(m_view.GetLastError().kind, TVDBErrorKind::Refused);
     m_view.CloseDataSet();
     EXPECT_FALSE(m_view.OpenBrowse());

@@ -63,3 +63,20 @@ protected:
             model.fetchMore({});
     }
 };
+
+// A MessageViewTest with a view of class View on the test connection, its
+// SQL dialect probed as the main window does when it connects.
+template <class View>
+class ViewTest : public MessageViewTest {
+protected:
+    void SetUp() override
+    {
+        MessageViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_view.SetConnection(Db());
+        m_view.DetectSQLDialect();
+    }
+
+    View m_view;
+};

@@ -10,17 +10,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-class OutboxQueueViewTest : public MessageViewTest {
+class OutboxQueueViewTest : public ViewTest<TVDBItemList_DisplaySMSOutboxQueue> {
 protected:
-    void SetUp() override
-    {
-        MessageViewTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view.SetConnection(Db());
-        m_view.DetectSQLDialect();
-    }
-
     // "recipient/destination" of every row the view shows.
     QStringList Shown()
     {
@@ -31,8 +22,6 @@ protected:
                         model.Value(row, QStringLiteral("CONTACTID")).toString();
         return rows;
     }
-
-    TVDBItemList_DisplaySMSOutboxQueue m_view;
 };
 
 TEST_P(OutboxQueueViewTest, ShowsWhatIsDueInSendingOrder)

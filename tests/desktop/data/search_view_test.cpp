@@ -11,17 +11,8 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-class SearchViewTest : public MessageViewTest {
+class SearchViewTest : public ViewTest<TVDBItemList_SMSSearch> {
 protected:
-    void SetUp() override
-    {
-        MessageViewTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view.SetConnection(Db());
-        m_view.DetectSQLDialect();
-    }
-
     // The SMSIDs a search finds.
     QStringList Find(const TVSearchSMSParam &param)
     {
@@ -43,8 +34,6 @@ protected:
         m.stamp = m.stamp.addSecs(60 * minute);
         AddReceived(m);
     }
-
-    TVDBItemList_SMSSearch m_view;
 };
 
 TEST_P(SearchViewTest, TermsAndConditionsFindTheirMessages)
