@@ -76,20 +76,20 @@ QString TVMessageDisplay::Text(Handler handler, const QString &column, const TVR
     case Handler::CreatedDate:
         return DateTimeText(row(QStringLiteral("CREATEDDATE")), driver);
     case Handler::Schedule:
-        return ScheduleText(row(QStringLiteral("SCHEDULE")), row(QStringLiteral("SCHEDULEDSENT")), driver);
+        return ScheduleGetText(row(QStringLiteral("SCHEDULE")), row(QStringLiteral("SCHEDULEDSENT")), driver);
     case Handler::Priority:
-        return PriorityText(row(QStringLiteral("PRIORITY")));
+        return PriorityGetText(row(QStringLiteral("PRIORITY")));
     case Handler::SMSTypeName:
-        return SMSTypeNameText(row(QStringLiteral("SMSTYPE")), row(QStringLiteral("SMSTYPENAME")));
+        return SMSTypeNameGetText(row(QStringLiteral("SMSTYPE")), row(QStringLiteral("SMSTYPENAME")));
     case Handler::Recipient:
-        return RecipientText(row(QStringLiteral("RECIPIENTDISPLAY_0")), row(QStringLiteral("RECIPIENTDISPLAY_1")),
+        return RecipientGetText(row(QStringLiteral("RECIPIENTDISPLAY_0")), row(QStringLiteral("RECIPIENTDISPLAY_1")),
                              row(QStringLiteral("RECIPIENTDISPLAY_2")), row(QStringLiteral("RECIPIENTCOUNT")));
     case Handler::Message:
     case Handler::PlainText:
     case Handler::None:
         break;
     }
-    return PlainText(row(column));
+    return PlainTextGetText(row(column));
 }
 
 QString TVMessageDisplay::DateTimeText(const QVariant &value, TVDBDriver driver)
@@ -97,7 +97,7 @@ QString TVMessageDisplay::DateTimeText(const QVariant &value, TVDBDriver driver)
     return TVSMSTag::DateTimeText(ToDateTime(value, driver));
 }
 
-QString TVMessageDisplay::ScheduleText(const QVariant &schedule, const QVariant &scheduledSent, TVDBDriver driver)
+QString TVMessageDisplay::ScheduleGetText(const QVariant &schedule, const QVariant &scheduledSent, TVDBDriver driver)
 {
     if (schedule.isNull() || !schedule.isValid())
         return QString();
@@ -112,7 +112,7 @@ QString TVMessageDisplay::ScheduleText(const QVariant &schedule, const QVariant 
     return TVSMSTag::DateTimeText(when);
 }
 
-QString TVMessageDisplay::PriorityText(const QVariant &priority)
+QString TVMessageDisplay::PriorityGetText(const QVariant &priority)
 {
     if (priority.isNull() || !priority.isValid())
         return QString();
@@ -128,7 +128,7 @@ QString TVMessageDisplay::PriorityText(const QVariant &priority)
     return Tr(label) + QString::number(value) + u')';
 }
 
-QString TVMessageDisplay::SMSTypeNameText(const QVariant &smsType, const QVariant &smsTypeName)
+QString TVMessageDisplay::SMSTypeNameGetText(const QVariant &smsType, const QVariant &smsTypeName)
 {
     if (smsType.isNull() || !smsType.isValid())
         return QString();
@@ -136,15 +136,15 @@ QString TVMessageDisplay::SMSTypeNameText(const QVariant &smsType, const QVarian
     const int code = smsType.toInt(&ok);
     if (ok && TVFolderCodes::HasName(code))
         return TVFolderCodes::Name(code);
-    return PlainText(smsTypeName);
+    return PlainTextGetText(smsTypeName);
 }
 
-QString TVMessageDisplay::PlainText(const QVariant &value)
+QString TVMessageDisplay::PlainTextGetText(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QString() : value.toString();
 }
 
-QString TVMessageDisplay::RecipientText(const QVariant &number, const QVariant &contact, const QVariant &group,
+QString TVMessageDisplay::RecipientGetText(const QVariant &number, const QVariant &contact, const QVariant &group,
                                         const QVariant &recipientCount)
 {
     QString suffix;

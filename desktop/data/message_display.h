@@ -43,19 +43,19 @@ QString Text(Handler handler, const QString &column, const TVRowValues &row, TVD
 // for NULL or a value that is not a date.
 QString DateTimeText(const QVariant &value, TVDBDriver driver);
 // Empty when there is no schedule: SCHEDULE NULL or 0, or SCHEDULEDSENT 0.
-QString ScheduleText(const QVariant &schedule, const QVariant &scheduledSent, TVDBDriver driver);
+QString ScheduleGetText(const QVariant &schedule, const QVariant &scheduledSent, TVDBDriver driver);
 // "Lowest (", "Lower (", "Normal (", "higher (" or "Highest (", the value and
 // ")"; empty for NULL.
-QString PriorityText(const QVariant &priority);
+QString PriorityGetText(const QVariant &priority);
 // The folder name of SMSTYPE when it has one, else the SMSTYPENAME text;
 // empty when SMSTYPE is NULL.
-QString SMSTypeNameText(const QVariant &smsType, const QVariant &smsTypeName);
+QString SMSTypeNameGetText(const QVariant &smsType, const QVariant &smsTypeName);
 // The text of the value; empty for NULL.
-QString PlainText(const QVariant &value);
+QString PlainTextGetText(const QVariant &value);
 // The first of the three recipient texts that is not NULL, with
 // "...(+n recipient(s))" when the message has more recipients; empty when
 // all three are NULL.
-QString RecipientText(const QVariant &number, const QVariant &contact, const QVariant &group,
+QString RecipientGetText(const QVariant &number, const QVariant &contact, const QVariant &group,
                       const QVariant &recipientCount);
 
 // The message grid's columns for the sent folders and for the received ones.
