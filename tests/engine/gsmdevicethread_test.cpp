@@ -1,6 +1,6 @@
 #include "devicefixture.h"
 
-#include "engine/gsmdevicethread.h"
+#include "engine/supervision/gsmdevicethread.h"
 
 namespace {
 

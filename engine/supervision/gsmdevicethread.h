@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/modem/gsmdevice.h"
-
-#include <QThread>
+#include "engine/supervision/serverthread.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,27 +19,25 @@ struct GSMDeviceThreadOptions {
 };
 
 // The thread that runs one modem driver: opens its port once, then ticks it
-// every loop sleep until asked to stop. The serial port lives and dies in
-// this thread. It reports failure (a port that would not open, or closed)
-// through HasFailed; its supervisor then replaces it with a fresh one.
-class TVGSMDeviceThread : public QThread {
+// every loop sleep until terminated. The serial port lives and dies in this
+// thread. It reports failure (a port that would not open, or closed, or the
+// thread's end) through HasFailed; its supervisor then replaces it with a
+// fresh one, which opens the port anew.
+class TVGSMDeviceThread : public TVServerThread {
 public:
     using Options = GSMDeviceThreadOptions;
 
-    // Creates the driver from the bundle and starts running.
+    // Creates the driver from the bundle (the driver frees it) and starts
+    // running.
     explicit TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options = Options());
-    TVGSMDeviceThread(const TVGSMDeviceThread &) = delete;
-    TVGSMDeviceThread &operator=(const TVGSMDeviceThread &) = delete;
-    // Asks the loop to end, waits for it (the port is closed on the way
-    // out) and frees the driver.
+    // Terminates the loop, waits for it (the port is closed on the way out)
+    // and frees the driver.
     ~TVGSMDeviceThread() override;
 
     bool HasFailed() const { return m_failed.load(); }
-    // Asks the loop to end; the destructor waits for it.
-    void Stop() { requestInterruption(); }
 
 protected:
-    void run() override;
+    void Execute() override;
 
 private:
     std::chrono::milliseconds LoopSleep() const;

@@ -1,4 +1,4 @@
-#include "engine/gsmdevicethread.h"
+#include "engine/supervision/gsmdevicethread.h"
 
 #include "engine/modem/gsmdevicecontainer.h"
 
@@ -6,13 +6,13 @@ TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundl
     : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options)
 {
     m_device->SetTiming(options.timing);
-    start();
+    Start();
 }
 
 TVGSMDeviceThread::~TVGSMDeviceThread()
 {
-    requestInterruption();
-    wait();
+    Terminate();
+    WaitFor();
     m_device.reset();
 }
 
@@ -21,14 +21,13 @@ std::chrono::milliseconds TVGSMDeviceThread::LoopSleep() const
     return m_options.loopSleep ? *m_options.loopSleep : std::chrono::milliseconds(m_device->GetLoopSleep());
 }
 
-void TVGSMDeviceThread::run()
+void TVGSMDeviceThread::Execute()
 {
     using Clock = std::chrono::steady_clock;
     bool openAttempted = false;
     Clock::time_point attemptTime;
-    while (!isInterruptionRequested()) {
-        const bool open = m_device->IsPortOpen();
-        if (open) {
+    while (!IsTerminated()) {
+        if (m_device->IsPortOpen()) {
             m_device->Tick();
         } else if (!m_failed && !openAttempted) {
             m_device->OpenPort();
@@ -42,7 +41,7 @@ void TVGSMDeviceThread::run()
         if (m_device->IsPortOpen())
             m_device->WaitForData(LoopSleep());
         else
-            QThread::msleep(static_cast<unsigned long>(LoopSleep().count()));
+            Sleep(LoopSleep());
     }
     // The port was opened by this thread and is closed by it.
     m_device->ClosePort();

@@ -1,0 +1,196 @@
+#include "desktop/data/form/formutil.h"
+
+#include "desktop/data/grid/memorytable.h"
+#include "desktop/data/grid/model_fields.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QList<int> FirstRows(const QList<int> &rows, int max)
+{
+    return rows.mid(0, std::max(0, std::min<int>(static_cast<int>(rows.size()), max)));
+}
+
+int Round(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+QList<int> TVFormUtil::SelectedRows(const QItemSelectionModel &selection)
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (!rows.contains(row))
+                rows << row;
+        }
+    }
+    return rows;
+}
+
+void TVFormUtil::SelectAllRows(QItemSelectionModel &selection)
+{
+    const QAbstractItemModel *model = selection.model();
+    if (!model || model->rowCount() == 0)
+        return;
+    const QItemSelection all(model->index(0, 0), model->index(model->rowCount() - 1, 0));
+    selection.select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int TVFormUtil::GetSelectedValues(const QAbstractItemModel &model, const QList<int> &rows, QStringList &list,
+                                  const QString &field, int max)
+{
+    if (!HasField(model, field))
+        return 0;
+    const QList<int> visited = FirstRows(rows, max);
+    for (const int row : visited) {
+        const QVariant value = FieldValue(model, row, field);
+        if (!IsNullValue(value))
+            list << value.toString();
+    }
+    return static_cast<int>(visited.size());
+}
+
+int TVFormUtil::GetSelectedValuePairs(const QAbstractItemModel &model, const QList<int> &rows, QStringList &first,
+                                      QStringList &second, const QString &firstField, const QString &secondField,
+                                      int max)
+{
+    if (!HasField(model, firstField) || !HasField(model, secondField))
+        return 0;
+    const QList<int> visited = FirstRows(rows, max);
+    for (const int row : visited) {
+        const QVariant a = FieldValue(model, row, firstField);
+        const QVariant b = FieldValue(model, row, secondField);
+        if (IsNullValue(a) || IsNullValue(b))
+            continue;
+        first << a.toString();
+        second << b.toString();
+    }
+    return static_cast<int>(visited.size());
+}
+
+void TVFormUtil::DeleteSelectedRows(TVMemoryTable &table, const QList<int> &rows)
+{
+    // From the last row up, so that each row number still names its row.
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (const int row : sorted)
+        table.RemoveRow(row);
+}
+
+void TVFormUtil::FieldValuesToStrings(const QAbstractItemModel &model, const QString &field, QStringList &strings)
+{
+    if (!HasField(model, field))
+        return;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QVariant value = FieldValue(model, row, field);
+        if (!IsNullValue(value))
+            strings << value.toString();
+    }
+}
+
+TVRowFilter TVFormUtil::LikeFilter(const QString &text, const QStringList &fields)
+{
+    TVRowFilter filter;
+    if (text.isEmpty())
+        return filter;
+    for (const QString &field : fields)
+        filter.OrStartsWith(field, text).OrContains(field, text);
+    return filter;
+}
+
+QString TVFormUtil::LikeFilterText(const QString &text, const QStringList &fields)
+{
+    TVRowFilter filter;
+    for (const QString &field : fields)
+        filter.OrStartsWith(field, text).OrContains(field, text);
+    return filter.Text();
+}
+
+void TVFormUtil::FilterLike(TVMemoryTable &table, const QString &text, const QStringList &fields)
+{
+    table.SetFilter(LikeFilter(text, fields));
+    table.SetFiltered(true);
+}
+
+void TVFormUtil::ApplySearchFilter(const QString &text, const QStringList &fields, TVMemoryTable &table)
+{
+    QStringList present;
+    for (const QString &field : fields) {
+        if (table.FieldIndex(field) >= 0)
+            present << field;
+    }
+    const TVRowFilter filter = LikeFilter(text, present);
+    table.SetFilter(filter);
+    table.SetFiltered(!filter.IsEmpty());
+}
+
+QString TVFormUtil::SortText(const TVMemoryTable &table)
+{
+    QString text;
+    for (const TVSortKey &key : table.GetSort())
+        text += key.field + (key.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ASC "));
+    return text;
+}
+
+bool TVFormUtil::IsSortedDescending(const QString &sortText, const QString &field)
+{
+    return !field.isEmpty() && sortText.contains(field) && sortText.contains(QStringLiteral(" DESC "));
+}
+
+QString TVFormUtil::TitleClickSort(TVMemoryTable &table, const QString &field)
+{
+    return SortByColumn(table, IsSortedDescending(SortText(table), field), field);
+}
+
+QString TVFormUtil::SortByColumn(TVMemoryTable &table, bool currentlyDescending, const QString &field)
+{
+    if (table.FieldIndex(field) < 0) {
+        table.SetSort({});
+        return {};
+    }
+    table.SetSort({{field, !currentlyDescending}});
+    return SortText(table);
+}
+
+QList<QLine> TVFormUtil::SortArrowLines(const QRect &cell, int clientTop, const QString &field, const QString &sortText)
+{
+    if (field.isEmpty() || !sortText.contains(field))
+        return {};
+    const int x0 = Round(cell.left() + 0.85 * cell.width());
+    if (sortText.contains(QStringLiteral(" DESC "))) {
+        const int y0 = Round(clientTop + 0.35 * cell.height());
+        return {QLine(x0, y0, x0 + 5, y0 + 5), QLine(x0 + 5, y0 + 5, x0 + 10, y0), QLine(x0, y0, x0 + 11, y0)};
+    }
+    const int y1 = Round(clientTop + 0.65 * cell.height());
+    return {QLine(x0, y1, x0 + 5, y1 - 5), QLine(x0 + 5, y1 - 5, x0 + 10, y1), QLine(x0, y1, x0 + 10, y1)};
+}
+
+void TVFormUtil::InsertTextAtCaret(QString &text, int &caret, const QString &insert)
+{
+    const int at = std::clamp(caret, 0, static_cast<int>(text.size()));
+    text.insert(at, insert);
+    caret = at + static_cast<int>(insert.size());
+}
+
+QString TVFormUtil::LimitedSelect(const QString &rest, SQLDialect dialect, int rowCount)
+{
+    switch (dialect) {
+    case SQLDialect::Top:
+        return QStringLiteral("SELECT TOP %1 %2").arg(QString::number(rowCount), rest);
+    case SQLDialect::Limit:
+        return QStringLiteral("SELECT %1 LIMIT %2").arg(rest, QString::number(rowCount));
+    case SQLDialect::RowNum:
+        return QStringLiteral("SELECT %1 AND ROWNUM <=%2").arg(rest, QString::number(rowCount));
+    case SQLDialect::None:
+        break;
+    }
+    return QStringLiteral("SELECT ") + rest;
+}

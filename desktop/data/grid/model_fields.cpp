@@ -1,0 +1,37 @@
+#include "desktop/data/grid/model_fields.h"
+
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+int FieldColumn(const QAbstractItemModel &model, const QString &field)
+{
+    if (const auto *query = qobject_cast<const QSqlQueryModel *>(&model))
+        return query->record().indexOf(field); // compares without regard to case
+    const int columns = model.columnCount();
+    for (const int role : {TVFieldNameRole, static_cast<int>(Qt::DisplayRole)}) {
+        for (int column = 0; column < columns; ++column) {
+            const QVariant name = model.headerData(column, Qt::Horizontal, role);
+            if (name.isValid() && name.toString().compare(field, Qt::CaseInsensitive) == 0)
+                return column;
+        }
+    }
+    return -1;
+}
+
+bool HasField(const QAbstractItemModel &model, const QString &field)
+{
+    return FieldColumn(model, field) >= 0;
+}
+
+QVariant FieldValue(const QAbstractItemModel &model, int row, const QString &field)
+{
+    const int column = FieldColumn(model, field);
+    if (column < 0 || row < 0 || row >= model.rowCount())
+        return {};
+    return model.data(model.index(row, column), Qt::EditRole);
+}
+
+bool IsNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+#include <QVariant>
+
+// Rows of other grids (a phonebook query, another in-memory table) are read
+// by field name. Query models know their field names; other models name a
+// column's field in its horizontal header under this role, or else show
+// the field name as the header text.
+inline constexpr int TVFieldNameRole = Qt::UserRole + 0x5100;
+
+// The column of the field, compared without regard to case (PostgreSQL
+// folds names); -1 when the model has no such field.
+int FieldColumn(const QAbstractItemModel &model, const QString &field);
+bool HasField(const QAbstractItemModel &model, const QString &field);
+// The value of the field in the row: NULL as a null or invalid QVariant,
+// an invalid QVariant when the model has no such field or row.
+QVariant FieldValue(const QAbstractItemModel &model, int row, const QString &field);
+// NULL in any of the forms the models give it.
+bool IsNullValue(const QVariant &value);

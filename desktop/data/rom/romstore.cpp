@@ -1,0 +1,338 @@
+#include "desktop/data/rom/romstore.h"
+
+#include "desktop/data/table_columns.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_datetime.h"
+#include "store/db/db_transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+namespace {
+
+QString KeyText(const QVariant &key)
+{
+    return key.isValid() && !key.isNull() ? key.toString() : QStringLiteral("(no key)");
+}
+
+} // namespace
+
+TVromProxy::TVromProxy() : TVromObject(rkProxy), m_view(std::make_unique<QSqlQueryModel>()) {}
+
+TVromProxy::~TVromProxy() = default;
+
+void TVromProxy::SetConnection(const QSqlDatabase &db)
+{
+    m_db = db;
+    m_view->clear();
+    m_viewOpen = false;
+}
+
+bool TVromProxy::Fail(const TVDBError &error)
+{
+    m_lastError = error;
+    return false;
+}
+
+bool TVromProxy::Columns(QSqlRecord &columns)
+{
+    if (!HasConnection())
+        return Fail(TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open")));
+    TVDBError error;
+    if (!ReadTableColumns(m_db, m_tableName, columns, error))
+        return Fail(error);
+    return true;
+}
+
+QString TVromProxy::ColumnOf(const QSqlRecord &columns, const QString &field)
+{
+    for (int i = 0; i < columns.count(); ++i) {
+        if (columns.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
+            return columns.fieldName(i);
+    }
+    Fail(TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("table %1 has no column \"%2\"").arg(m_tableName, field)));
+    return {};
+}
+
+bool TVromProxy::ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names)
+{
+    names.clear();
+    for (int i = 0; i < record.GetFieldCount(); ++i) {
+        const QString column = ColumnOf(columns, record.GetFieldName(i));
+        if (column.isEmpty())
+            return false;
+        names << column;
+    }
+    return true;
+}
+
+bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql)
+{
+    QStringList names;
+    if (!ColumnsOf(columns, filter, names))
+        return false;
+    QStringList terms;
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant value = filter.GetValue(filter.GetFieldName(i));
+        if (!value.isValid() || value.isNull()) {
+            terms << names.at(i) + QStringLiteral(" IS NULL");
+            continue;
+        }
+        terms << names.at(i) + QStringLiteral("=?");
+        sql.values << value;
+    }
+    if (!terms.isEmpty())
+        sql.text += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return true;
+}
+
+bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql)
+{
+    QStringList names;
+    if (!ColumnsOf(columns, order, names))
+        return false;
+    QStringList terms;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString direction = order.GetValue(order.GetFieldName(i)).toString().trimmed().toUpper();
+        if (direction != QStringLiteral("ASC") && direction != QStringLiteral("DESC"))
+            return Fail(TVDBError::Make(TVDBErrorKind::Refused,
+                                        QStringLiteral("sort order of %1 is neither ASC nor DESC").arg(names.at(i))));
+        terms << names.at(i) + u' ' + direction;
+    }
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    return true;
+}
+
+bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObject &order)
+{
+    if (m_viewOpen)
+        return true;
+    m_lastError = {};
+    QSqlRecord columns;
+    if (!Columns(columns))
+        return false;
+    TVBoundSQL sql{QStringLiteral("SELECT * FROM ") + m_tableName, {}};
+    if (!Condition(columns, filter, sql) || !Order(columns, order, sql.text))
+        return false;
+    m_viewSQL = sql;
+    return RunView();
+}
+
+bool TVromProxy::RequeryView()
+{
+    if (!m_viewOpen)
+        return false;
+    return RunView();
+}
+
+bool TVromProxy::RunView()
+{
+    // The grid walks the rows back and forth: not a forward-only query.
+    QSqlQuery query(m_db);
+    bool ok = query.prepare(m_viewSQL.text);
+    const TVDBDriver driver = DBDriverOf(m_db);
+    for (const QVariant &value : m_viewSQL.values)
+        query.addBindValue(value.typeId() == QMetaType::QDateTime ? TVDBDateTime::ToDb(driver, value.toDateTime())
+                                                                   : value);
+    ok = ok && query.exec();
+    if (!ok) {
+        m_view->clear();
+        m_viewOpen = false;
+        return Fail(TVDBError::From(query.lastError(), QStringLiteral("cannot open the view of ") + m_tableName));
+    }
+    m_view->setQuery(std::move(query));
+    m_viewOpen = true;
+    return true;
+}
+
+void TVromProxy::ReadRow(const QSqlRecord &row, TVromRecordObject &record) const
+{
+    const TVDBDriver driver = DBDriverOf(m_db);
+    for (int i = 0; i < row.count(); ++i)
+        record.LoadValue(DeclaredColumnName(row.fieldName(i), driver), row.value(i));
+}
+
+bool TVromProxy::LoadRecords(TVromArray &records, const TVromModel &, const TVromRecordObject &filter)
+{
+    QSqlRecord columns;
+    if (!Columns(columns))
+        return false;
+    TVBoundSQL sql{QStringLiteral("SELECT * FROM ") + m_tableName, {}};
+    if (!Condition(columns, filter, sql))
+        return false;
+    QSqlQuery query(m_db);
+    TVDBError error;
+    if (!RunSQL(query, sql, error))
+        return Fail(error);
+    while (query.next()) {
+        auto record = std::make_unique<TVromRecordObject>();
+        ReadRow(query.record(), *record);
+        records.Add(std::move(record));
+    }
+    if (query.lastError().isValid())
+        return Fail(TVDBError::From(query.lastError(), QStringLiteral("cannot read ") + m_tableName));
+    return true;
+}
+
+bool TVromProxy::WriteRecords(TVromArray &records, const TVromModel &model)
+{
+    m_lastError = {};
+    m_failedKeys.clear();
+    for (int i = 0; i < records.GetCount(); ++i) {
+        auto *record = dynamic_cast<TVromRecordObject *>(records.GetItem(i));
+        if (record && !WriteRecord(*record, model))
+            m_failedKeys << KeyText(record->GetValue(model.GetKeyField()));
+    }
+    return m_failedKeys.isEmpty();
+}
+
+bool TVromProxy::WriteRecord(TVromRecordObject &record, const TVromModel &model)
+{
+    const int state = record.GetState();
+    if (state != rsNew && state != rsChanged && state != rsDeleted)
+        return true;
+    QSqlRecord columns;
+    if (!Columns(columns))
+        return false;
+    const QString keyColumn = ColumnOf(columns, model.GetKeyField());
+    if (keyColumn.isEmpty())
+        return false;
+    const QVariant key = record.GetValue(model.GetKeyField());
+
+    // The fields to write: every field for a new row, the changed ones for
+    // an update. Fields that are no column of the table are passed over.
+    QStringList assigned;
+    QVariantList values;
+    const TVromRecordArray &current = record.GetValues();
+    for (int i = 0; i < current.GetCount(); ++i) {
+        const TVromFieldValue *field = current.GetField(i);
+        if (!field->GetValue().isValid())
+            continue;
+        if (state == rsChanged &&
+            RomValuesEqual(field->GetValue(), record.GetLoadedValues().GetValue(field->GetName())) &&
+            record.GetLoadedValues().Find(field->GetName()))
+            continue;
+        for (int c = 0; c < columns.count(); ++c) {
+            if (columns.fieldName(c).compare(field->GetName(), Qt::CaseInsensitive) == 0) {
+                assigned << columns.fieldName(c);
+                values << field->GetValue();
+                break;
+            }
+        }
+    }
+
+    if (state == rsNew && assigned.isEmpty())
+        return Fail(TVDBError::Make(TVDBErrorKind::Item, QStringLiteral("the new record has no column of ") + m_tableName));
+    if (state != rsNew && (!key.isValid() || key.isNull()))
+        return Fail(TVDBError::Make(TVDBErrorKind::Item, QStringLiteral("the record has no %1").arg(keyColumn)));
+
+    // Declared before the transaction: a statement that failed must outlive
+    // the rollback on PostgreSQL. Inside a caller's transaction this is a
+    // savepoint, so a refused row leaves the caller's work usable.
+    QSqlQuery count(m_db);
+    QSqlQuery write(m_db);
+    TVDBTransaction scope(m_db);
+    if (!scope.IsActive())
+        return Fail(scope.GetError());
+    TVDBError error;
+    if (state == rsNew) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), assigned.size());
+        if (!RunSQL(write, {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_tableName, assigned.join(u','), marks.join(u',')),
+                            values},
+                    error))
+            return Fail(error);
+        if (!scope.Commit())
+            return Fail(scope.GetError());
+        record.MarkWritten();
+        return true;
+    }
+
+    if (!RunSQL(count, {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_tableName, keyColumn), {key}}, error))
+        return Fail(error);
+    const qlonglong rows = count.next() ? count.value(0).toLongLong() : 0;
+    count.finish();
+    if (rows != 1)
+        return Fail(TVDBError::Make(TVDBErrorKind::NotFound,
+                                    QStringLiteral("%1 rows of %2 have %3 %4").arg(rows).arg(m_tableName, keyColumn, KeyText(key))));
+    if (state == rsDeleted) {
+        if (!RunSQL(write, {QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_tableName, keyColumn), {key}}, error))
+            return Fail(error);
+    } else if (!assigned.isEmpty()) {
+        QStringList sets;
+        for (const QString &column : assigned)
+            sets << column + QStringLiteral("=?");
+        values << key;
+        if (!RunSQL(write, {QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(m_tableName, sets.join(u','), keyColumn), values},
+                    error))
+            return Fail(error);
+    }
+    if (!scope.Commit())
+        return Fail(scope.GetError());
+    record.MarkWritten();
+    return true;
+}
+
+int TVromProxy::ReadSelectedRows(const QList<int> &rows, TVromArray &records, int limit) const
+{
+    int read = 0;
+    for (const int row : rows) {
+        if (read >= limit)
+            break;
+        if (row < 0 || row >= m_view->rowCount())
+            break;
+        auto record = std::make_unique<TVromRecordObject>();
+        ReadRow(m_view->record(row), *record);
+        records.Add(std::move(record));
+        ++read;
+    }
+    return read;
+}
+
+TVromStore::TVromStore() : TVromObject(rkStore) {}
+
+TVromRecordObject &TVromStore::AddRecord(std::unique_ptr<TVromRecordObject> record)
+{
+    TVromRecordObject &added = *record;
+    m_records.Add(std::move(record));
+    return added;
+}
+
+bool TVromStore::Load()
+{
+    if (m_proxy.GetMode() != TVromProxy::TableMode)
+        return false;
+    m_records.Clear();
+    return m_proxy.LoadRecords(m_records, m_model, m_filter);
+}
+
+bool TVromStore::ApplyUpdates()
+{
+    if (m_proxy.GetMode() != TVromProxy::TableMode)
+        return false;
+    // A successful load keeps the error of a failed write for the caller.
+    const bool written = m_proxy.WriteRecords(m_records, m_model);
+    const bool loaded = Load();
+    return written && loaded;
+}
+
+void TVromStore::SetValuesWhere(const TVromRecordObject &filter, const TVromRecordObject &values)
+{
+    for (int i = 0; i < m_records.GetCount(); ++i) {
+        TVromRecordObject *record = GetRecord(i);
+        if (record->Matches(filter))
+            record->CopyValuesFrom(values);
+    }
+}
+
+TVGridColumns TVromGrid::GetGridColumns() const
+{
+    TVGridColumns columns;
+    for (int i = 0; i < m_fieldDefs.GetCount(); ++i) {
+        const auto *def = static_cast<const TVromGridFieldDef *>(m_fieldDefs.GetItem(i));
+        columns.append({def->GetFieldName(), def->GetTitle(), def->GetWidth()});
+    }
+    return columns;
+}

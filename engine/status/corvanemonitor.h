@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/mailbox/gsmobject.h"
+#include "engine/status/enginestates.h"
+#include "engine/status/smsservicestatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+// One status snapshot of the engine (mailbox kind 9): the engine state, the
+// engine's database connection string and a copy of every device's status,
+// in the engine's device order. The engine makes a new one every device step,
+// so every snapshot has a new id; its time stamp is when it was made. Written
+// by one thread, then only read by whoever took it from the mailbox.
+class TVCorvaneMonitor : public TVGSMObject {
+public:
+    TVCorvaneMonitor();
+    TVCorvaneMonitor(const TVCorvaneMonitor &) = delete;
+    TVCorvaneMonitor &operator=(const TVCorvaneMonitor &) = delete;
+    ~TVCorvaneMonitor() override;
+
+    // EngineState.
+    int GetServerState() const { return m_serverState; }
+    void SetServerState(int state) { m_serverState = state; }
+    const QString &GetDBConnectionString() const { return m_dbConnectionString; }
+    void SetDBConnectionString(const QString &text) { m_dbConnectionString = text; }
+    // The service program's status message built from this snapshot; empty
+    // elsewhere. The service's client threads read it while its timer
+    // replaces it, so it sits behind a lock of its own.
+    QByteArray GetStatusText() const;
+    void SetStatusText(const QByteArray &text);
+
+    TVItemList_SMSServiceStatus &GetServiceStatusList() { return *m_statuses; }
+    const TVItemList_SMSServiceStatus &GetServiceStatusList() const { return *m_statuses; }
+    // Appends a copy of status; the caller keeps its object.
+    void AddServiceStatus(const TVSMSServiceStatus &status);
+
+    // Copies the id, the engine state, the connection string and the time
+    // stamp, and replaces the device list by copies of other's devices. The
+    // status text stays.
+    void Assign(const TVCorvaneMonitor &other);
+
+private:
+    int m_serverState = 0;
+    QString m_dbConnectionString;
+    mutable std::mutex m_statusTextLock;
+    QByteArray m_statusText;
+    std::unique_ptr<TVItemList_SMSServiceStatus> m_statuses;
+};

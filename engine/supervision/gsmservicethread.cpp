@@ -1,0 +1,113 @@
+#include "engine/supervision/gsmservicethread.h"
+
+#include "engine/modem/gsmdevicecontainer.h"
+
+#include <exception>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool LongerAgoThan(const std::optional<Clock::time_point> &moment, std::chrono::milliseconds period)
+{
+    return !moment || Clock::now() - *moment > period;
+}
+
+}  // namespace
+
+TVGSMServiceThread::TVGSMServiceThread(std::unique_ptr<TVSMSServiceStatus> status, const Options &options)
+    : m_status(std::move(status)),
+      m_container(std::make_unique<TVGSMObjectContainer>()),
+      m_options(options),
+      m_runRequest(m_status->GetSettings().GetAutoConnectMode() > 0 ? rcStart : rcStop)
+{
+    m_status->SetServiceStatus(ssStopped);
+    Start();
+}
+
+TVGSMServiceThread::~TVGSMServiceThread()
+{
+    Terminate();
+    WaitFor();
+    StopDeviceThread();
+}
+
+TVSMSServiceStatus *TVGSMServiceThread::GetStatus()
+{
+    m_status->SetRunRequest(m_runRequest.load());
+    return m_status.get();
+}
+
+void TVGSMServiceThread::Execute()
+{
+    while (!IsTerminated()) {
+        try {
+            Pass();
+        } catch (const std::exception &) {
+            // A pass that went wrong is tried again by the next one.
+        }
+        Sleep(m_options.passPeriod);
+    }
+    // Stopping the device here rather than in the destructor lets an owner
+    // terminate many supervisors first and have their devices close in
+    // parallel while it waits.
+    StopDeviceAndReturnWork();
+}
+
+void TVGSMServiceThread::Pass()
+{
+    if (m_runRequest.load() != rcStart) {
+        m_status->SetServiceStatus(ssStopped);
+        StopDeviceAndReturnWork();
+        return;
+    }
+    if (!m_deviceThread && LongerAgoThan(m_lastStart, m_options.startSpacing)
+        && LongerAgoThan(m_lastSeen, m_options.restartPause)) {
+        StartDeviceThread();
+    }
+    if (!m_deviceThread)
+        return;
+    m_lastSeen = Clock::now();
+    if (m_deviceThread->HasFailed()) {
+        IncFailureCount();
+        m_status->SetServiceStatus(ssStopping);
+        StopDeviceThread();
+        m_status->SetServiceStatus(ssStopped);
+        ReturnWork();
+    } else if (m_status->GetDeviceStatus().GetDeviceState() == dsReady) {
+        ResetFailureCount();
+        m_status->SetServiceStatus(ssStarted);
+    }
+}
+
+void TVGSMServiceThread::StartDeviceThread()
+{
+    auto bundle = std::make_unique<TVGSMDeviceContainer>();
+    bundle->SetSettings(&m_status->GetSettings());
+    bundle->SetContainer(m_container.get());
+    bundle->SetStatus(&m_status->GetDeviceStatus());
+    m_deviceThread = std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device);
+    m_status->SetServiceStatus(ssStarting);
+    m_lastStart = Clock::now();
+}
+
+void TVGSMServiceThread::StopDeviceThread()
+{
+    if (!m_deviceThread)
+        return;
+    m_deviceThread->Terminate();
+    m_deviceThread->WaitFor();
+    m_deviceThread.reset();
+}
+
+void TVGSMServiceThread::StopDeviceAndReturnWork()
+{
+    StopDeviceThread();
+    ReturnWork();
+}
+
+void TVGSMServiceThread::ReturnWork()
+{
+    m_container->ClearRequests();
+    m_container->FinishCurrentRequest();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "engine/status/enginestates.h"
+#include "engine/status/smsservicestatus.h"
+#include "engine/supervision/gsmdevicethread.h"
+#include "engine/supervision/serverthread.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+struct GSMServiceThreadOptions {
+    // One supervision pass, then this pause.
+    std::chrono::milliseconds passPeriod{400};
+    // A new device thread only when more than this has passed since the last
+    // one was created ...
+    std::chrono::milliseconds startSpacing{6000};
+    // ... and more than this since a device thread was last seen, so a
+    // failed or stopped modem gets a pause before its port is opened again.
+    std::chrono::milliseconds restartPause{14000};
+    // For every device thread this supervisor creates.
+    GSMDeviceThreadOptions device;
+};
+
+// The supervisor of one configured device. It owns the device's live status
+// and its mailbox, and decides whether the device runs: while the run request
+// is rcStart it keeps a device thread going, replaces one that failed after a
+// pause, and counts the failures; on rcStop it stops the device thread. Each
+// time a device thread is stopped, the requests still queued for it are
+// dropped and the one it was working on goes back to the results, so a send
+// cut short reaches the engine as an unsent attempt instead of vanishing.
+//
+// The engine (or the modem search) sets the run request and reads the status,
+// the failure count and the mailbox from its own thread.
+class TVGSMServiceThread : public TVServerThread {
+public:
+    using Options = GSMServiceThreadOptions;
+
+    // Takes the status (device row filled in, id set) and starts running. The
+    // run request starts as rcStart when the row's AUTOCONNECTMODE is above 0,
+    // else rcStop.
+    explicit TVGSMServiceThread(std::unique_ptr<TVSMSServiceStatus> status, const Options &options = Options());
+    // Terminates the loop, stops the device thread, then frees the status and
+    // the mailbox with whatever they hold.
+    ~TVGSMServiceThread() override;
+
+    // The live status (not a copy), with the current run request written into
+    // it. A caller that keeps it beyond the moment copies it with Assign.
+    TVSMSServiceStatus *GetStatus();
+    // The device's mailbox, shared by the engine, this supervisor and the
+    // device thread.
+    TVGSMObjectContainer &GetContainer() { return *m_container; }
+
+    // RemoteControlCommand; any thread.
+    void SetRunRequest(int request) { m_runRequest = request; }
+    int GetRunRequest() const { return m_runRequest.load(); }
+
+    // Device-thread failures since the device was last ready.
+    int GetFailureCount() const { return m_failureCount.load(); }
+    void IncFailureCount() { ++m_failureCount; }
+    void ResetFailureCount() { m_failureCount = 0; }
+
+protected:
+    void Execute() override;
+
+private:
+    void Pass();
+    void StartDeviceThread();
+    void StopDeviceThread();
+    // With no device thread left to work on them: queued requests are
+    // freed, the request in progress goes to the results.
+    void ReturnWork();
+    void StopDeviceAndReturnWork();
+
+    std::unique_ptr<TVSMSServiceStatus> m_status;
+    std::unique_ptr<TVGSMObjectContainer> m_container;
+    std::unique_ptr<TVGSMDeviceThread> m_deviceThread;
+    Options m_options;
+    std::atomic<int> m_runRequest;
+    std::atomic<int> m_failureCount{0};
+    // Steady-clock moments of the supervision loop; empty means long ago.
+    std::optional<std::chrono::steady_clock::time_point> m_lastStart;
+    std::optional<std::chrono::steady_clock::time_point> m_lastSeen;
+};

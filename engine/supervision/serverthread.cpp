@@ -1,0 +1,34 @@
+#include "engine/supervision/serverthread.h"
+
+#include <QDeadlineTimer>
+
+TVServerThread::~TVServerThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TVServerThread::Terminate()
+{
+    requestInterruption();
+    {
+        // Setting the flag under the lock closes the gap between a sleeper's
+        // check of the flag and its wait.
+        std::lock_guard lock(m_sleepLock);
+        m_terminated = true;
+    }
+    m_sleepWake.notify_all();
+}
+
+bool TVServerThread::WaitFor(Period limit)
+{
+    if (limit == Period::max())
+        return wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    return wait(QDeadlineTimer(limit));
+}
+
+bool TVServerThread::Sleep(Period period)
+{
+    std::unique_lock lock(m_sleepLock);
+    return !m_sleepWake.wait_for(lock, period, [this] { return m_terminated.load(); });
+}

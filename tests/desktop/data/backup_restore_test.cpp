@@ -1,0 +1,446 @@
+#include "desktop/data/backup/appbackupandrestore.h"
+#include "desktop/data/backup/backup_catalogue.h"
+#include "desktop/data/progress/progress_thread.h"
+
+#include "store/db/db_datetime.h"
+#include "store/db_fixture.h"
+#include "store/refusing_trigger.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Sections {
+    bool smsFolders = false;
+    bool phonebook = false;
+    bool devices = false;
+    bool tasks = false;
+};
+constexpr Sections kAll{true, true, true, true};
+
+struct JobOutcome {
+    bool finished = false;
+    bool succeeded = false;
+    QString error;
+    int overallMax = 0;
+    int overallPosition = 0;
+};
+
+// Every column of every table, one text per row with the columns in name
+// order, rows sorted: what a restore must bring back exactly.
+using Snapshot = QMap<QString, QStringList>;
+
+class BackupRestoreTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_files.isValid());
+    }
+
+    QString File(const QString &name) const { return m_files.filePath(name); }
+
+    std::unique_ptr<TVAppBackupAndRestore> MakeJob(BackupMode mode, const Sections &sections, const QString &file)
+    {
+        auto job = std::make_unique<TVAppBackupAndRestore>();
+        job->SetSMSFolders(sections.smsFolders);
+        job->SetPhonebook(sections.phonebook);
+        job->SetGSMDevices(sections.devices);
+        job->SetTasks(sections.tasks);
+        job->SetConnectionString(ConnectionString());
+        job->SetMode(mode);
+        job->SetFileName(file);
+        return job;
+    }
+
+    static JobOutcome Outcome(const TVAppBackupAndRestore &job)
+    {
+        const TVProgressStatus &status = job.GetStatus();
+        return {status.GetFinished(), status.GetSucceeded(), job.GetErrorText(), status.GetOverallMax(),
+                status.GetOverallPosition()};
+    }
+
+    // Runs the job here; it opens its own connection all the same.
+    JobOutcome Run(BackupMode mode, const Sections &sections, const QString &file)
+    {
+        auto job = MakeJob(mode, sections, file);
+        job->Run();
+        return Outcome(*job);
+    }
+
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static void WriteAll(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QString Normalized(const QString &table, const QSqlField &field)
+    {
+        const QVariant value = field.value();
+        if (value.isNull())
+            return QStringLiteral("<NULL>");
+        const TVDBDriver driver = IsPostgreSQL() ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+        if (IsDateTimeColumn(table, field.name()))
+            return TVDBDateTime::FromDb(driver, value).toString(TVDBDateTime::StorageFormat());
+        if (value.typeId() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', 17);
+        return value.toString();
+    }
+
+    Snapshot TakeSnapshot()
+    {
+        Snapshot snapshot;
+        for (const TVBackupSectionInfo &section : BackupSections()) {
+            for (const TVBackupTable &table : section.tables) {
+                QSqlQuery query(Db());
+                EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM ") + table.table)) << table.table.toStdString();
+                QStringList rows;
+                while (query.next()) {
+                    const QSqlRecord record = query.record();
+                    QStringList columns;
+                    for (int i = 0; i < record.count(); ++i)
+                        columns << record.fieldName(i).toUpper() + u'=' + Normalized(table.table, record.field(i));
+                    columns.sort();
+                    rows << columns.join(QStringLiteral(" | "));
+                }
+                rows.sort();
+                snapshot.insert(table.table, rows);
+            }
+        }
+        return snapshot;
+    }
+
+    // At least one row in every table: non-Latin text, text with line
+    // breaks, tabs, quotes and backslashes, NULL columns, date-times with
+    // milliseconds, fractions.
+    void FillAllTables()
+    {
+        const QString awkward = QStringLiteral("Line 1\r\nLine 2\ttab \"quoted\" 'single' back\\slash \\n /slash");
+        const QString foreign = QStringLiteral("Привет, 世界 — ñ ü Ω ☺");
+        const QDateTime noon(QDate(2019, 5, 1), QTime(12, 0));
+        const QDateTime withMs(QDate(2021, 11, 30), QTime(23, 59, 58, 789));
+
+        Exec("INSERT INTO INBOX (INBOXID, DEVICECODE, SMSSTATUS, SMSTYPE, RECEIVEDDATE, PDU, ANUMBER, SMSMESSAGE, "
+             "SMSCTIMESTAMP, CHARENCODING) VALUES (?,?,?,?,?,?,?,?,?,?)",
+             {"{I1}", "GSM1", 1, 0, noon, "07911326040000F0", "+6281234", foreign, withMs, 2});
+        Exec("INSERT INTO INBOX (INBOXID, SMSTYPE, RECEIVEDDATE, ANUMBER, SMSMESSAGE) VALUES (?,?,?,?,?)",
+             {"{I2}", 17, withMs, "0812", awkward});
+        Exec("INSERT INTO OUTBOXMASTER (OUTBOXID, SUBJECT, SMSMESSAGE, CREATEDDATE, SMSTYPE, PRIORITY, DEVICECODE, "
+             "LASTSENTDATE, SCHEDULEDSENT) VALUES (?,?,?,?,?,?,?,?,?)",
+             {"{O1}", QStringLiteral("Θέμα"), awkward, withMs, 2, 5, "GSM1", noon, 0});
+        Exec("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, COPY, RECIPIENT, RECIPIENTTYPE) "
+             "VALUES (?,?,?,?,?)",
+             {"{R1}", "{O1}", 2, "+6281234", 0});
+        Exec("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT, RECIPIENTTYPE) VALUES (?,?,?,?)",
+             {"{R2}", "{O1}", "{G1}", 2});
+        Exec("INSERT INTO OUTBOXLOG (OUTBOXRECIPIENTID, CONTACTID, SENT, RETRY, BNUMBER, CREATEDDATE, MODIFIEDDATE, "
+             "DELIVERYREPORT, MESSAGEREF) VALUES (?,?,?,?,?,?,?,?,?)",
+             {"{R1}", "", 1, 1, "+6281234", noon, withMs, 0, "17"});
+        Exec("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER, EMAIL, CITY, FIELD5) VALUES (?,?,?,?,?,?)",
+             {"{C1}", foreign, "+6281234", "a@b.c", QStringLiteral("Zürich"), awkward});
+        Exec("INSERT INTO PHONEBOOK (CONTACTID, MOBILENUMBER) VALUES (?,?)", {"{C2}", "0812"});
+        Exec("INSERT INTO CONTACTGROUP (CONTACTGROUPID, CONTACTNAME) VALUES (?,?)", {"{G1}", QStringLiteral("Группа")});
+        Exec("INSERT INTO CONTACTGROUPMEMBER (CONTACTGROUPID, CONTACTID) VALUES (?,?)", {"{G1}", "{C1}"});
+        Exec("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, BAUDRATE, EXTRAINITIALIZATIONCOMMAND, "
+             "PREDEFLISTPHONEBOOKMEMORYTYPE, MESSAGESIGNATURE) VALUES (?,?,?,?,?,?)",
+             {"GSM1", "/dev/ttyUSB0", 115200, "AT+CMEE=1\r\nSMSPARAM=1", "{D1}", foreign});
+        Exec("INSERT INTO TASK (TASKID, TASKNAME, INTERVAL, NEXTEXECCYCLE, DBTASKSQLSCRIPT, TASKMODE, TASKENABLED) "
+             "VALUES (?,?,?,?,?,?,?)",
+             {"{T1}", QStringLiteral("Ночной отчёт"), 0.5, withMs, "UPDATE X SET A='b' WHERE C=\"d\"", 1, 1});
+        Exec("INSERT INTO TASKRECIPIENTLIST (TASKRECIPIENTLISTID, TASKID, RECIPIENTTYPE, RECIPIENT) VALUES (?,?,?,?)",
+             {"{TR1}", "{T1}", 1, "{C1}"});
+        Exec("INSERT INTO TASKSENDERFILTER (TASKSENDERFILTERID, TASKID, SENDER, FILTERTYPE) VALUES (?,?,?,?)",
+             {"{TS1}", "{T1}", "0812", 0});
+        Exec("INSERT INTO TASKDEVICEFILTER (TASKDEVICEFILTERID, TASKID, DEVICECODE) VALUES (?,?,?)",
+             {"{TD1}", "{T1}", "GSM1"});
+        Exec("INSERT INTO TASKLOG (TASKLOGID, TASKNAME, TASKTIMESTAMP, EXECSQLSCRIPT) VALUES (?,?,?,?)",
+             {"{TL1}", QStringLiteral("Ночной отчёт"), noon, awkward});
+    }
+
+    // Changes in every table, so that a restore has something to undo.
+    void ChangeAllTables()
+    {
+        Exec("DELETE FROM INBOX WHERE INBOXID='{I1}'");
+        Exec("UPDATE OUTBOXMASTER SET SUBJECT='changed'");
+        Exec("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT) VALUES ('{R9}','{O1}','1')");
+        Exec("DELETE FROM OUTBOXLOG");
+        Exec("UPDATE PHONEBOOK SET CONTACTNAME=NULL");
+        Exec("DELETE FROM CONTACTGROUPMEMBER");
+        Exec("INSERT INTO CONTACTGROUP (CONTACTGROUPID, CONTACTNAME) VALUES ('{G9}','other')");
+        Exec("UPDATE SMSSERVICE SET BAUDRATE=9600");
+        Exec("DELETE FROM TASKRECIPIENTLIST");
+        Exec("UPDATE TASK SET INTERVAL=2");
+        Exec("DELETE FROM TASKLOG");
+        Exec("INSERT INTO TASKDEVICEFILTER (TASKDEVICEFILTERID, TASKID, DEVICECODE) VALUES ('{TD9}','{T1}','GSM9')");
+        Exec("DELETE FROM TASKSENDERFILTER");
+    }
+
+private:
+    QTemporaryDir m_files;
+};
+
+TEST_P(BackupRestoreTest, RoundTripOfAllSections)
+{
+    FillAllTables();
+    const Snapshot before = TakeSnapshot();
+    const QString file = File(QStringLiteral("all.qvbk"));
+
+    const JobOutcome backup = Run(BackupMode::Backup, kAll, file);
+    ASSERT_TRUE(backup.succeeded) << backup.error.toStdString();
+    EXPECT_TRUE(backup.finished);
+    EXPECT_EQ(backup.overallMax, 6);
+    EXPECT_EQ(backup.overallPosition, 6);
+    const QByteArray text = ReadAll(file);
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF{\r\n\"smsfolder\":{\r\n\"inbox\":[\r\n"));
+    EXPECT_TRUE(text.endsWith("\r\n}\r\n}\r\n"));
+    EXPECT_TRUE(text.contains("\"RECEIVEDDATE\":\"43586.5\"")) << "date-times as day numbers";
+    EXPECT_TRUE(text.contains("\"INTERVAL\":0.5"));
+    EXPECT_FALSE(text.contains("\"IMSI\"")) << "NULL columns are left out";
+
+    ChangeAllTables();
+    ASSERT_NE(TakeSnapshot(), before);
+
+    const JobOutcome restore = Run(BackupMode::Restore, kAll, file);
+    ASSERT_TRUE(restore.succeeded) << restore.error.toStdString();
+    EXPECT_TRUE(restore.finished);
+    EXPECT_EQ(restore.overallPosition, 6);
+    EXPECT_EQ(TakeSnapshot(), before);
+}
+
+TEST_P(BackupRestoreTest, FileLayoutIsTheSameOnEveryDatabase)
+{
+    Exec("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER) VALUES (?,?,?)",
+         {"{C1}", QStringLiteral("Zoë \"Z\""), "+62812"});
+    Exec("INSERT INTO SMSSERVICE (DEVICECODE, BAUDRATE) VALUES (?,?)", {"GSM1", 115200});
+    const QString file = File(QStringLiteral("layout.qvbk"));
+
+    const JobOutcome backup = Run(BackupMode::Backup, {false, true, true, false}, file);
+    ASSERT_TRUE(backup.succeeded) << backup.error.toStdString();
+    EXPECT_EQ(ReadAll(file).toStdString(),
+              QStringLiteral("\uFEFF{\r\n"
+                             "\"phonebook\":{\r\n"
+                             "\"contact\":[\r\n"
+                             "{\r\n"
+                             "\"CONTACTID\":\"{C1}\",\r\n"
+                             "\"CONTACTNAME\":\"Zoë \\\"Z\\\"\",\r\n"
+                             "\"MOBILENUMBER\":\"+62812\"\r\n"
+                             "}\r\n"
+                             "],\r\n"
+                             "\"contactgroup\":[],\r\n"
+                             "\"contactgroupmember\":[]\r\n"
+                             "},\r\n"
+                             "\"gsmdevices\":[\r\n"
+                             "{\r\n"
+                             "\"DEVICECODE\":\"GSM1\",\r\n"
+                             "\"BAUDRATE\":115200\r\n"
+                             "}\r\n"
+                             "]\r\n"
+                             "}\r\n")
+                  .toUtf8()
+                  .toStdString());
+}
+
+TEST_P(BackupRestoreTest, NoSectionChosenWritesAnEmptyObject)
+{
+    const QString file = File(QStringLiteral("empty.qvbk"));
+    const JobOutcome backup = Run(BackupMode::Backup, {}, file);
+    EXPECT_TRUE(backup.succeeded) << backup.error.toStdString();
+    EXPECT_EQ(backup.overallMax, 2);
+    EXPECT_EQ(ReadAll(file), QByteArray("\xEF\xBB\xBF{}\r\n"));
+}
+
+TEST_P(BackupRestoreTest, CancelledFileDialogEndsAtOnceWithoutMessage)
+{
+    for (const BackupMode mode : {BackupMode::Backup, BackupMode::Restore}) {
+        const JobOutcome outcome = Run(mode, kAll, QString());
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_TRUE(outcome.error.isEmpty());
+    }
+}
+
+TEST_P(BackupRestoreTest, CorruptFileChangesNothing)
+{
+    FillAllTables();
+    const QString good = File(QStringLiteral("good.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, good).succeeded);
+    const QByteArray goodText = ReadAll(good);
+    ChangeAllTables();
+    const Snapshot before = TakeSnapshot();
+
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"cut off inside a message text", goodText.left(goodText.indexOf("\"SMSMESSAGE\":\"") + 16)},
+        {"empty file", ""},
+        {"not JSON", "SQLite format 3\0\x01\x02"},
+        {"an array at the root", "[{\"phonebook\":{}}]"},
+        {"section of the wrong type", "{\"phonebook\":[]}"},
+        {"devices not an array", "{\"gsmdevices\":{\"GSM1\":{}}}"},
+        {"table not an array", "{\"smstask\":{\"task\":{\"TASKID\":\"x\"}}}"},
+        {"row that is not an object", "{\"gsmdevices\":[{\"DEVICECODE\":\"A\"},1]}"},
+        {"date-time that is no date", "{\"smsfolder\":{\"inbox\":[{\"INBOXID\":\"x\",\"RECEIVEDDATE\":\"yesterday\"}]}}"},
+        {"good section before a bad one",
+         "{\"smsfolder\":{\"inbox\":[{\"INBOXID\":\"x\"}]},\"phonebook\":{\"contactgroup\":[{\"CONTACTGROUPID\":"
+         "\"g\",\"CONTACTNAME\":\"n\"}]},\"smstask\":{\"task\":[{\"TASKID\":\"t\",\"TASKMODE\":\"daily\"}]}}"},
+        {"rows the database refuses (duplicate key)",
+         "{\"smsfolder\":{\"inbox\":[{\"INBOXID\":\"x\"}]},\"phonebook\":{\"contact\":[{\"CONTACTID\":\"a\"},"
+         "{\"CONTACTID\":\"a\"}]}}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = File(QStringLiteral("corrupt.qvbk"));
+        WriteAll(file, c.text);
+        const JobOutcome restore = Run(BackupMode::Restore, kAll, file);
+        EXPECT_TRUE(restore.finished);
+        EXPECT_FALSE(restore.succeeded);
+        EXPECT_FALSE(restore.error.isEmpty());
+        EXPECT_EQ(TakeSnapshot(), before);
+    }
+}
+
+TEST_P(BackupRestoreTest, DatabaseRefusalInTheLastSectionTakesBackTheEarlierOnes)
+{
+    FillAllTables();
+    const QString file = File(QStringLiteral("all.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, file).succeeded);
+    ChangeAllTables();
+    const Snapshot before = TakeSnapshot();
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("TASKLOG"), QStringLiteral("INSERT"));
+
+    const JobOutcome restore = Run(BackupMode::Restore, kAll, file);
+    EXPECT_FALSE(restore.succeeded);
+    EXPECT_TRUE(restore.error.contains(QStringLiteral("refused by test"))) << restore.error.toStdString();
+    EXPECT_TRUE(restore.error.contains(QStringLiteral("SMS tasks"))) << restore.error.toStdString();
+    EXPECT_EQ(TakeSnapshot(), before);
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("TASKLOG"), QStringLiteral("INSERT"));
+    EXPECT_TRUE(Run(BackupMode::Restore, kAll, file).succeeded) << "the connection is usable after the rollback";
+}
+
+TEST_P(BackupRestoreTest, UnreadableTableFailsTheBackupAndKeepsTheOldFile)
+{
+    FillAllTables();
+    const QString file = File(QStringLiteral("old.qvbk"));
+    WriteAll(file, "previous backup");
+    Exec("DROP TABLE TASKLOG");
+
+    const JobOutcome backup = Run(BackupMode::Backup, kAll, file);
+    EXPECT_TRUE(backup.finished);
+    EXPECT_FALSE(backup.succeeded);
+    EXPECT_TRUE(backup.error.contains(QStringLiteral("TASKLOG"))) << backup.error.toStdString();
+    EXPECT_EQ(ReadAll(file), QByteArray("previous backup"));
+}
+
+TEST_P(BackupRestoreTest, RestoreTouchesOnlySectionsThatAreChosenAndInTheFile)
+{
+    FillAllTables();
+    const QString file = File(QStringLiteral("phonebook.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, {false, true, false, false}, file).succeeded);
+    ChangeAllTables();
+    const Snapshot changed = TakeSnapshot();
+    Exec("DELETE FROM PHONEBOOK");
+
+    ASSERT_TRUE(Run(BackupMode::Restore, kAll, file).succeeded);
+    const Snapshot after = TakeSnapshot();
+    for (const QString &table : changed.keys()) {
+        if (table == QStringLiteral("PHONEBOOK") || table == QStringLiteral("CONTACTGROUP") ||
+            table == QStringLiteral("CONTACTGROUPMEMBER"))
+            EXPECT_NE(after.value(table), changed.value(table)) << table.toStdString();
+        else
+            EXPECT_EQ(after.value(table), changed.value(table)) << table.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 2);
+    EXPECT_EQ(Count(QStringLiteral("CONTACTGROUP")), 1);
+    EXPECT_EQ(Count(QStringLiteral("CONTACTGROUPMEMBER")), 1);
+
+    // Chosen but not in the file, or in the file but not chosen: untouched.
+    Exec("DELETE FROM PHONEBOOK");
+    ASSERT_TRUE(Run(BackupMode::Restore, {true, false, true, true}, file).succeeded);
+    EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 0);
+}
+
+TEST_P(BackupRestoreTest, RowsAreMatchedByColumnNameWhateverItsCase)
+{
+    const QString file = File(QStringLiteral("hand.qvbk"));
+    WriteAll(file, "{\"smsfolder\":{\"outboxmaster\":["
+                   "{\"outboxid\":\"{O1}\",\"SmsMessage\":\"lower-case names\",\"SCHEDULE\":\"43586.25\","
+                   "\"FLASHSMS\":true,\"PRIORITY\":null,\"NOSUCHCOLUMN\":1},"
+                   "{\"NOSUCHCOLUMN\":\"a row with nothing to write\"},"
+                   "{\"OUTBOXID\":\"{O2}\",\"SCHEDULE\":\"2020-02-29 10:11:12.013\",\"MAXRETRY\":\"7\"}"
+                   "],\"outboxlog\":[]}}");
+
+    ASSERT_TRUE(Run(BackupMode::Restore, {true, false, false, false}, file).succeeded);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 2);
+    EXPECT_EQ(Scalar("SELECT SMSMESSAGE FROM OUTBOXMASTER WHERE OUTBOXID='{O1}'").toString(),
+              QStringLiteral("lower-case names"));
+    EXPECT_EQ(Scalar("SELECT FLASHSMS FROM OUTBOXMASTER WHERE OUTBOXID='{O1}'").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT PRIORITY FROM OUTBOXMASTER WHERE OUTBOXID='{O1}'").toInt(), 0) << "the column default";
+    EXPECT_EQ(Scalar("SELECT MAXRETRY FROM OUTBOXMASTER WHERE OUTBOXID='{O2}'").toInt(), 7);
+    const TVDBDriver driver = IsPostgreSQL() ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+    EXPECT_EQ(TVDBDateTime::FromDb(driver, Scalar("SELECT SCHEDULE FROM OUTBOXMASTER WHERE OUTBOXID='{O1}'")),
+              QDateTime(QDate(2019, 5, 1), QTime(6, 0)));
+    EXPECT_EQ(TVDBDateTime::FromDb(driver, Scalar("SELECT SCHEDULE FROM OUTBOXMASTER WHERE OUTBOXID='{O2}'")),
+              QDateTime(QDate(2020, 2, 29), QTime(10, 11, 12, 13)));
+}
+
+TEST_P(BackupRestoreTest, StopBeforeTheFirstStepWritesAndChangesNothing)
+{
+    FillAllTables();
+    const QString good = File(QStringLiteral("good.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, good).succeeded);
+    ChangeAllTables();
+    const Snapshot before = TakeSnapshot();
+
+    auto backup = MakeJob(BackupMode::Backup, kAll, File(QStringLiteral("stopped.qvbk")));
+    backup->GetStatus().RequestStop();
+    backup->Run();
+    EXPECT_TRUE(backup->GetStatus().GetFinished());
+    EXPECT_FALSE(backup->GetStatus().GetSucceeded());
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("stopped.qvbk"))));
+
+    auto restore = MakeJob(BackupMode::Restore, kAll, good);
+    restore->GetStatus().RequestStop();
+    restore->Run();
+    EXPECT_TRUE(restore->GetStatus().GetFinished());
+    EXPECT_FALSE(restore->GetStatus().GetSucceeded());
+    EXPECT_EQ(TakeSnapshot(), before);
+}
+
+TEST_P(BackupRestoreTest, RunsOnTheProgressThreadWithAConnectionOfItsOwn)
+{
+    FillAllTables();
+    const QString file = File(QStringLiteral("threaded.qvbk"));
+    auto job = MakeJob(BackupMode::Backup, kAll, file);
+    job->GetStatus().SetTitle(QStringLiteral("Backup Progress"));
+    TVProgressThread thread(std::move(job));
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!thread.GetStatus().GetFinished() && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(thread.GetStatus().GetFinished());
+    EXPECT_TRUE(thread.GetStatus().GetSucceeded())
+        << static_cast<TVAppBackupAndRestore &>(thread.GetJob()).GetErrorText().toStdString();
+    EXPECT_EQ(thread.GetStatus().GetOverallPosition(), thread.GetStatus().GetOverallMax());
+    EXPECT_TRUE(ReadAll(file).startsWith("\xEF\xBB\xBF{\r\n\"smsfolder\":{"));
+}
+
+QUELVO_DATABASE_SUITE(BackupRestoreTest);
+
+} // namespace
