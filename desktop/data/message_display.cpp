@@ -3,6 +3,7 @@
 #include "core/messages/sms_tag.h"
 #include "core/util.h"
 #include "desktop/data/folder_codes.h"
+#include "desktop/data/variant_types.h"
 #include "store/db/db_datetime.h"
 
 #include <QCoreApplication>
@@ -11,19 +12,7 @@ namespace {
 
 bool IsNumber(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
+    return IsIntegerMetaType(value.typeId()) || IsFloatMetaType(value.typeId());
 }
 
 QDateTime ToDateTime(const QVariant &value, TVDBDriver driver)
