@@ -53,7 +53,7 @@ void FuzzReceived(const QByteArray &hex)
             std::abort();
         const TVSMSTag tags;
         (void)tags.ApplyInboxTags(QStringLiteral("<#INBOXMESSAGE>|<#INBOXMESSAGEPARSING#2#,>|<#INBOXMTI>|<#INBOXCDSCODE>"),
-                                  *m, true);
+                                  *m);
         parts.Add(std::move(m));
     }
     bool complete = false;
@@ -101,7 +101,7 @@ void FuzzStatement(const QString &statement)
     const TVTagBoundSQL bound = tags.ApplyInboxTagsBound(statement, message);
     if (bound.ok && bound.sql.count(QLatin1Char('?')) < bound.values.size())
         std::abort();
-    (void)tags.ApplyInboxTags(statement, message, true);
+    (void)tags.ApplyInboxTags(statement, message);
 }
 
 } // namespace

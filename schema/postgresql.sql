@@ -225,6 +225,9 @@ CREATE TABLE TASK (
     USESENDERWHITELIST           integer
 );
 CREATE INDEX IX_TASK_MODE ON TASK (TASKMODE, TASKENABLED);
+-- The task log refers to tasks by name, so names are unique without regard
+-- to case (the gateway also compares them itself, for letters beyond ASCII).
+CREATE UNIQUE INDEX UX_TASK_TASKNAME ON TASK (lower(TASKNAME));
 
 CREATE TABLE TASKRECIPIENTLIST (
     TASKRECIPIENTLISTID  text PRIMARY KEY,

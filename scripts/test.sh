@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # the libFuzzer targets for a bounded time, then every GoogleTest suite through
-# CTest against SQLite and a throwaway PostgreSQL cluster.
+# CTest against SQLite and a throwaway PostgreSQL cluster. Libraries, programs,
+# tests and benchmarks are built once, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so every suite runs under both; the benchmarks
+# are only compiled here (their figures mean nothing in such a build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,8 +12,11 @@ jobs=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
+# -O1 keeps the sanitizer build quick to compile and its reports exact;
+# -g1 gives the line numbers a report needs without full debug info.
+cmake -S . -B build-sanitize -G Ninja -DQUELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+cmake --build build-sanitize -j"$jobs"
 
 # Fuzz targets: arbitrary input must never crash the decoders.
 if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
@@ -37,4 +43,6 @@ QUELVO_TEST_PG=$(bash scripts/pg-test-cluster.sh start "$pgdir")
 export QUELVO_TEST_PG
 export QT_QPA_PLATFORM=offscreen
 
-ctest --test-dir build --output-on-failure -j"$jobs"
+# A sanitizer report fails the test that caused it, with a stack trace.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

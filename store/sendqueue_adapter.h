@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The send queue: a read-only query adapter over OUTBOXMASTER,
@@ -63,8 +65,9 @@ public:
 
     // Resets the send log of the message's recipients that were sent
     // completely (sent) and/or that are unfinished, and brings the message
-    // back from the Archive to the Outbox when a recipient is due again.
-    // All or nothing.
+    // back from the Archive to the Outbox when a recipient is due again by
+    // the queue's own test (fewer copies sent than COPY and fewer passes
+    // used than MAXRETRY x COPY). All or nothing.
     bool Resend(const QString &outboxId, bool sent, bool unfinished);
 
     // Records a finished send command in the OUTBOXLOG row of its recipient
@@ -73,9 +76,23 @@ public:
     // must then not be queued again before the write is repeated, or the
     // message would go out twice. GetLastError says why.
     bool LogSendAttempt(const TGSMSOutboxRecipient &recipient);
+    // Records a recipient that cannot be sent at all (its text cannot be
+    // made) as failed: every pass used, the reason as the row's text, SENT
+    // and the last message reference kept. The queue then moves on; a resend
+    // of the unfinished recipients tries it again. False when the row could
+    // not be written.
+    bool LogRefusedSend(const TGSMSOutboxRecipient &recipient, const QString &reason);
     // Moves the message from the Outbox to the Archive when none of its
     // recipients is pending any more. False when the statement failed.
     bool ArchiveIfDone(const QString &outboxId);
+    // The later pass for messages whose archiving failed after their last
+    // log row was written: every Outbox message of the device (or of every
+    // device) that is due by its schedule, has a log row and has nothing
+    // pending goes to the Archive, at most kArchiveSweepBatch per call.
+    // LoadSendCommands runs it whenever the queue has nothing due, so it
+    // costs one indexed query while nothing is left behind.
+    static constexpr int kArchiveSweepBatch = 64;
+    bool ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice);
 
     // The clock that schedules are compared with; tests set a fixed one.
     void SetNow(const QDateTime &now) { m_fixedNow = now; }
@@ -92,6 +109,18 @@ private:
     LoadMessagesOf(const std::vector<QSqlRecord> &rows);
     // Runs the queue text, reusing the prepared statement when it fits.
     bool RunQueueQuery(const TVBoundSQL &sql);
+
+    // What a log row says besides its counters; no reference keeps the
+    // row's own.
+    struct LogRowText {
+        QString message;
+        std::optional<QString> messageRef;
+        QDateTime modified;
+    };
+    // Creates or updates the OUTBOXLOG row of the recipient's destination in
+    // one transaction; counters turns SENT and RETRY before into after.
+    bool WriteLogRow(const TGSMSOutboxRecipient &recipient, const LogRowText &text,
+                     const std::function<std::pair<int, int>(int, int)> &counters);
 
     QDateTime m_fixedNow;
     std::optional<QSqlQuery> m_queueQuery;

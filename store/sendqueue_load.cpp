@@ -87,8 +87,13 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             phonebook.FindByMobileNumber(recipient->GetContact());
             const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
             if (!filled.ok) {
-                SetError(TVDBErrorKind::Item, QStringLiteral("template tags of message %1 cannot be filled: %2")
-                                                  .arg(master->GetID(), filled.error));
+                // Left due, the recipient would be chosen again on every
+                // pass and, at top priority, hold its device up for good:
+                // it is finished as failed, with the reason in its log row.
+                const QString reason = QStringLiteral("template tags cannot be filled: ") + filled.error;
+                LogRefusedSend(*recipient, reason);
+                SetError(TVDBErrorKind::Item, QStringLiteral("message %1 to %2: %3")
+                                                  .arg(master->GetID(), recipient->GetMobileNumber(), reason));
                 continue;
             }
             recipient->SetMessage(filled.text);
@@ -98,8 +103,12 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         command->SetRecipient(std::move(recipient));
         list.Add(std::unique_ptr<TVBase>(std::move(command)));
     }
-    if (rows.empty())
+    if (rows.empty()) {
+        // Nothing due: the moment to archive what a failed archiving left
+        // behind in the Outbox.
+        ArchiveFinishedMessages(deviceCode, oneDevice);
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
+    }
     return !rows.empty();
 }
 
@@ -196,7 +205,10 @@ bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent,
         reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=1 WHERE SMSTYPE=2 AND OUTBOXID=?"), {outboxId});
         reopen.Add(QStringLiteral("AND OUTBOXID IN ( SELECT CX1.OUTBOXID FROM ("));
         reopen.Append(GetMessageLogSQL(outboxId));
-        reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.RETRY<=CX1.MAXRETRY AND CX1.SENT<CX1.COPY )"));
+        // Reopened exactly when the queue takes a recipient again (its own
+        // log filter): a message back in the Outbox with nothing due would
+        // never be sent, nor archived again.
+        reopen.Add(QStringLiteral(")AS CX1  WHERE CX1.SENT<CX1.COPY AND CX1.RETRY<CX1.MAXRETRY*CX1.COPY )"));
         return ExecStatement(reopen.Bound());
     });
 }

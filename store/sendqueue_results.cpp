@@ -7,6 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // RETRY counts send passes. A one-part message adds its tries; a long one
@@ -22,6 +25,23 @@ int PassesUsed(const TGSMSOutboxRecipient &r)
 } // namespace
 
 bool TVDBItemList_SMSOutboxRecipient::LogSendAttempt(const TGSMSOutboxRecipient &r)
+{
+    return WriteLogRow(r, {r.GetMessage(), r.GetMessageRef(), r.GetModifiedDate()}, [&](int sent, int retry) {
+        return std::pair{sent + (r.IsSent() ? 1 : 0), retry + PassesUsed(r)};
+    });
+}
+
+bool TVDBItemList_SMSOutboxRecipient::LogRefusedSend(const TGSMSOutboxRecipient &r, const QString &reason)
+{
+    // Every pass used up: the queue's filter (RETRY < MAXRETRY x COPY) lets
+    // it go, and a resend of the unfinished recipients tries it again.
+    const int allPasses = r.GetMaxRetry() * r.GetCopy();
+    return WriteLogRow(r, {QStringLiteral("Not sent: ") + reason, std::nullopt, QDateTime::currentDateTime()},
+                       [&](int sent, int retry) { return std::pair{sent, std::max(retry, allPasses)}; });
+}
+
+bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r, const LogRowText &text,
+                                                  const std::function<std::pair<int, int>(int, int)> &counters)
 {
     ClearError();
     if (!RequireConnection())
@@ -40,22 +60,28 @@ bool TVDBItemList_SMSOutboxRecipient::LogSendAttempt(const TGSMSOutboxRecipient 
         const int retryBefore = hasRow && !existing.isNull(1) ? existing.value(1).toInt() : 0;
         existing.finish();
 
-        const int sent = sentBefore + (r.IsSent() ? 1 : 0);
-        const int retry = retryBefore + PassesUsed(r);
+        const auto [sent, retry] = counters(sentBefore, retryBefore);
         int affected = 0;
         bool ok = false;
         if (hasRow) {
-            ok = ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,MESSAGEREF=?,SMSMESSAGE=?,MODIFIEDDATE=? "
-                                               "WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?"),
-                                {sent, retry, r.GetMessageRef(), r.GetMessage(), r.GetModifiedDate(), r.GetID(),
-                                 r.GetContactID()}},
-                               &affected);
+            // A row without a new reference keeps the one of its last send:
+            // a delivery report may still come for it.
+            TVBoundSQL update{QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,SMSMESSAGE=?,MODIFIEDDATE=?"),
+                              {sent, retry, text.message, text.modified}};
+            if (text.messageRef) {
+                update.text += QStringLiteral(",MESSAGEREF=?");
+                update.values << *text.messageRef;
+            }
+            update.text += QStringLiteral(" WHERE OUTBOXRECIPIENTID=? AND CONTACTID=?");
+            update.values << r.GetID() << r.GetContactID();
+            ok = ExecStatement(update, &affected);
         } else {
             ok = ExecStatement({QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,"
                                                "SMSMESSAGE,CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF) "
                                                "VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                                {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), r.GetMessage(),
-                                 QDateTime::currentDateTime(), r.GetModifiedDate(), -1, r.GetMessageRef()}},
+                                {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), text.message,
+                                 QDateTime::currentDateTime(), text.modified, -1,
+                                 text.messageRef ? QVariant(*text.messageRef) : QVariant()}},
                                &affected);
         }
         if (!ok)
@@ -81,4 +107,39 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
     sql.Add(QStringLiteral(")T5"));
     sql.Add(QStringLiteral("))"));
     return ExecStatement(sql.Bound());
+}
+
+bool TVDBItemList_SMSOutboxRecipient::ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    // Only messages with a log row: one whose recipients are still being
+    // written by another program has none yet and must not be taken for done.
+    // The queue index (SMSTYPE, DEVICECODE, ...) finds the Outbox of the
+    // device, the recipient and log keys the log rows.
+    TVSQLText sql;
+    sql.Add(QStringLiteral("SELECT OUTBOXMASTER.OUTBOXID FROM OUTBOXMASTER WHERE OUTBOXMASTER.SMSTYPE=1"));
+    if (oneDevice)
+        sql.Add(QStringLiteral("AND OUTBOXMASTER.DEVICECODE=?"), {deviceCode});
+    sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Now()});
+    sql.Add(QStringLiteral("AND EXISTS (SELECT 1 FROM OUTBOXRECIPIENT INNER JOIN OUTBOXLOG ON "
+                           "OUTBOXLOG.OUTBOXRECIPIENTID=OUTBOXRECIPIENT.OUTBOXRECIPIENTID "
+                           "WHERE OUTBOXRECIPIENT.OUTBOXID=OUTBOXMASTER.OUTBOXID)"));
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    if (!RunQuery(query, sql.Bound()))
+        return false;
+    QStringList candidates;
+    while (candidates.size() < kArchiveSweepBatch && query.next())
+        candidates << query.value(0).toString();
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the finished messages broke off")));
+        return false;
+    }
+    query.finish();
+    bool ok = true;
+    for (const QString &id : candidates)
+        ok = ArchiveIfDone(id) && ok;
+    return ok;
 }

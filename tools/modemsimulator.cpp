@@ -1,6 +1,8 @@
 #include "tools/modemsimulator.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -133,6 +135,26 @@ void ModemSimulator::SetReplyDelay(std::chrono::milliseconds delay)
     m_replyDelay = delay;
 }
 
+void ModemSimulator::SetSubmitDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_submitDelay = delay;
+}
+
+std::vector<std::chrono::microseconds> ModemSimulator::TakeTurnarounds()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_turnarounds, {});
+}
+
+void ModemSimulator::Pause(std::chrono::milliseconds period)
+{
+    const auto until = std::chrono::steady_clock::now() + period;
+    while (!m_stop.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now(),
+                                                                        std::chrono::milliseconds(20)));
+}
+
 void ModemSimulator::Deliver(const QByteArray &bytes)
 {
     int chunk = 0;
@@ -144,7 +166,7 @@ void ModemSimulator::Deliver(const QByteArray &bytes)
         delay = m_replyDelay;
     }
     if (delay.count() > 0)
-        std::this_thread::sleep_for(delay);
+        Pause(delay);
     const int step = chunk > 0 ? chunk : static_cast<int>(bytes.size());
     for (qsizetype pos = 0; pos < bytes.size() && !m_stop.load(); pos += step) {
         const QByteArray piece = bytes.mid(pos, step);
@@ -165,7 +187,11 @@ void ModemSimulator::Deliver(const QByteArray &bytes)
 
 void ModemSimulator::Run()
 {
+    using Clock = std::chrono::steady_clock;
     char buffer[512];
+    // End of the last answer the host has not spoken after (none when unset).
+    bool awaitingHost = false;
+    Clock::time_point answered;
     while (!m_stop.load()) {
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         const int ready = ::poll(fds, 2, 200);
@@ -190,13 +216,27 @@ void ModemSimulator::Run()
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n <= 0)
                 continue;
+            const Clock::time_point heard = Clock::now();
             SimulatedModem::Output out;
+            std::chrono::milliseconds submitDelay{0};
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (awaitingHost) {
+                    m_turnarounds.push_back(std::chrono::duration_cast<std::chrono::microseconds>(heard - answered));
+                    awaitingHost = false;
+                }
+                const int submittedBefore = m_modem.SubmissionCount();
                 out = m_modem.Feed(QByteArray(buffer, static_cast<int>(n)));
+                if (m_modem.SubmissionCount() > submittedBefore)
+                    submitDelay = m_submitDelay;
             }
-            if (!out.bytes.isEmpty())
+            if (submitDelay.count() > 0)
+                Pause(submitDelay);
+            if (!out.bytes.isEmpty()) {
                 Deliver(out.bytes);
+                answered = Clock::now();
+                awaitingHost = true;
+            }
             if (out.hangUp)
                 break;
         }

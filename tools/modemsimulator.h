@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // A GSM modem on a pseudo-terminal. Start() opens the master side in raw
 // mode and serves the dialogue from a thread of its own; the slave side
@@ -50,10 +51,20 @@ public:
     // them (0: in one piece), after an initial delay.
     void SetChunking(int bytes, std::chrono::milliseconds gap);
     void SetReplyDelay(std::chrono::milliseconds delay);
+    // The answer to a submitted PDU (+CMGS) comes this long after the PDU,
+    // as a real modem takes its seconds to reach the network.
+    void SetSubmitDelay(std::chrono::milliseconds delay);
+
+    // How long the host took to speak again after each answer: from the
+    // moment the last byte of an answer was written to the first byte the
+    // host wrote next. Unsolicited lines are not answers. Taken once.
+    std::vector<std::chrono::microseconds> TakeTurnarounds();
 
 private:
     void Run();
     void Deliver(const QByteArray &bytes);
+    // Sleeps unless Stop() comes first.
+    void Pause(std::chrono::milliseconds period);
     void WakeUp();
     void CloseAll();
 
@@ -64,6 +75,8 @@ private:
     int m_chunkBytes = 0;
     std::chrono::milliseconds m_chunkGap{0};
     std::chrono::milliseconds m_replyDelay{0};
+    std::chrono::milliseconds m_submitDelay{0};
+    std::vector<std::chrono::microseconds> m_turnarounds;
 
     int m_master = -1;
     int m_slaveHold = -1;  // keeps the slave open so the master never sees EIO between host opens

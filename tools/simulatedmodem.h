@@ -75,6 +75,7 @@ public:
     int StoreMessage(const QByteArray &storage, const QByteArray &hexPdu, int stat = 0);
     QList<StoredMessage> StoredMessages() const { return m_stored; }
     QList<Submission> Submissions() const { return m_submissions; }
+    int SubmissionCount() const { return static_cast<int>(m_submissions.size()); }
     QList<QByteArray> ReceivedCommands() const { return m_commands; }
     QByteArray SelectedStorage() const { return m_selectedStorage; }
 

@@ -7,7 +7,6 @@
 #include "core/string_op.h"
 #include "core/messages/tag_binder.h"
 #include "core/tableinstance.h"
-#include "core/util.h"
 
 #include <QLocale>
 
@@ -152,22 +151,19 @@ TVTagResult TVSMSTag::ApplyOutboxTags(const TGSMSOutboxRecipient &recipient, con
     return ExpandTags(recipient.GetMessage(), rules);
 }
 
-std::vector<TVTagRule> TVSMSTag::InboxRules(const TGSMSInbox &message, bool sqlQuoted)
+std::vector<TVTagRule> TVSMSTag::InboxRules(const TGSMSInbox &message)
 {
-    const auto quoted = [sqlQuoted](const QString &value) -> Value {
-        return sqlQuoted ? TVUtil::DoubleQuotes(value) : value;
-    };
     const TGSMSInbox *m = &message;
     return {
-        Rule(tiInboxMobileNumber, [=]() { return quoted(m->GetMobileNumber()); }),
-        Rule(tiInboxMessage, [=]() { return quoted(m->GetFullText()); }),
-        Rule(tiInboxSMSCNumber, [=]() { return quoted(m->GetSMSC()); }),
-        Rule(tiInboxSMSCDate, [=]() { return quoted(DateTimeText(m->GetSMSCTimeStamp())); }),
-        Rule(tiInboxReceivedDate, [=]() { return quoted(DateTimeText(QDateTime::currentDateTime())); }),
-        Rule(tiInboxDeviceCode, [=]() { return quoted(m->GetDeviceCode()); }),
-        Rule(tiInboxPDU, [=]() { return quoted(QString::fromLatin1(m->GetPDU())); }),
-        Rule(tiInboxID, [=]() { return quoted(m->GetID()); }),
-        Rule(tiInboxMRef, [=]() { return quoted(m->GetMessageRef()); }),
+        Rule(tiInboxMobileNumber, [=]() { return Value(m->GetMobileNumber()); }),
+        Rule(tiInboxMessage, [=]() { return Value(m->GetFullText()); }),
+        Rule(tiInboxSMSCNumber, [=]() { return Value(m->GetSMSC()); }),
+        Rule(tiInboxSMSCDate, [=]() { return Value(DateTimeText(m->GetSMSCTimeStamp())); }),
+        Rule(tiInboxReceivedDate, [=]() { return Value(DateTimeText(QDateTime::currentDateTime())); }),
+        Rule(tiInboxDeviceCode, [=]() { return Value(m->GetDeviceCode()); }),
+        Rule(tiInboxPDU, [=]() { return Value(QString::fromLatin1(m->GetPDU())); }),
+        Rule(tiInboxID, [=]() { return Value(m->GetID()); }),
+        Rule(tiInboxMRef, [=]() { return Value(m->GetMessageRef()); }),
         Rule(tiInboxCDSCode,
              [=]() -> Value {
                  bool isReport = false;
@@ -180,16 +176,16 @@ std::vector<TVTagRule> TVSMSTag::InboxRules(const TGSMSInbox &message, bool sqlQ
                  return QString::number(m->GetMTI());
              }),
         {kParsingStart, true,
-         [=](QStringView parameters) { return quoted(ParsingTagValue(parameters, m->GetFullText())); }},
+         [=](QStringView parameters) { return Value(ParsingTagValue(parameters, m->GetFullText())); }},
     };
 }
 
-TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &message, bool sqlQuoted) const
+TVTagResult TVSMSTag::ApplyInboxTags(const QString &text, const TGSMSInbox &message) const
 {
-    return ExpandTags(text, InboxRules(message, sqlQuoted));
+    return ExpandTags(text, InboxRules(message));
 }
 
 TVTagBoundSQL TVSMSTag::ApplyInboxTagsBound(const QString &statement, const TGSMSInbox &message) const
 {
-    return BindTags(statement, InboxRules(message, false));
+    return BindTags(statement, InboxRules(message));
 }

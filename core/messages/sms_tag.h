@@ -70,10 +70,9 @@ public:
     TVTagResult ApplyOutboxTags(const TGSMSOutboxRecipient &recipient, const TGContact *contact) const;
 
     // text with the received-message tags filled from message (tags 17..22,
-    // 25..29 and the parsing tag). With sqlQuoted every single quote of an
-    // inserted value is doubled, for values that the script encloses in
-    // quotes; a script should still keep received text inside quotes.
-    TVTagResult ApplyInboxTags(const QString &text, const TGSMSInbox &message, bool sqlQuoted) const;
+    // 25..29 and the parsing tag), for message texts. SQL takes the values
+    // bound instead: ApplyInboxTagsBound.
+    TVTagResult ApplyInboxTags(const QString &text, const TGSMSInbox &message) const;
 
     // One SQL statement with the received-message tags turned into bound
     // parameters (see BindTags): what a task should run instead of the
@@ -94,5 +93,5 @@ public:
     static QString ParsingTagValue(QStringView parameters, const QString &fullText);
 
 private:
-    static std::vector<TVTagRule> InboxRules(const TGSMSInbox &message, bool sqlQuoted);
+    static std::vector<TVTagRule> InboxRules(const TGSMSInbox &message);
 };

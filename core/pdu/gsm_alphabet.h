@@ -16,8 +16,9 @@
 #include <QString>
 
 // Coding of an SMS text. The numbers are stored (CHARENCODING column), where
-// 3 means "choose automatically".
-enum TGSMCodingScheme {
+// 3 means "choose automatically". The type is fixed so that any stored number
+// can be held and refused as an unknown coding rather than be undefined.
+enum TGSMCodingScheme : int {
     gcsDefault7Bit = 0,
     gcs8BitOctets = 1,
     gcs16bitUcs2 = 2,

@@ -119,6 +119,12 @@ void TVATCommandSet::AppendReply(const QByteArray &received)
         ParseValues();
 }
 
+bool TVATCommandSet::IsReplyComplete(const QByteArray &received) const
+{
+    const QByteArray reply = AtReply::RemoveEcho(received, m_commandText);
+    return AtReply::Classify(reply, m_commandId, m_successText, m_errorText, rsNone).status != rsNone;
+}
+
 namespace {
 
 // Takes a parsed value when there is one; records why there was none.

@@ -36,6 +36,10 @@ public:
     // increment), removes the echo and classifies; on success parses the
     // command's values.
     void AppendReply(const QByteArray &received);
+    // Whether the text received since the command was written already holds
+    // what AppendReply would take as the end of the answer (a final result,
+    // an error or a prompt). Changes nothing.
+    bool IsReplyComplete(const QByteArray &received) const;
     const QByteArray &GetReplyText() const { return m_replyText; }
     ATReplyStatus GetReplyStatus() const { return m_replyStatus; }
     void SetReplyStatus(ATReplyStatus status) { m_replyStatus = status; }

@@ -89,8 +89,17 @@ bool RemoveUssd(QByteArray &buffer) { return ByteText::RemovePieces(buffer, "+CU
 QList<QByteArray> TakeStatusReports(QByteArray &buffer)
 {
     QList<QByteArray> reports;
-    while (const auto piece = ByteText::CutToSecondEnd(buffer, "+CDS:", kCrLf))
-        reports.append(ByteText::WithoutChars(ByteText::Field(*piece, '\n', 2), "\r\n "));
+    while (const auto piece = ByteText::CutToSecondEnd(buffer, "+CDS:", kCrLf)) {
+        QByteArray pdu = ByteText::WithoutChars(ByteText::Field(*piece, '\n', 2), "\r\n ");
+        // <length> counts the TPDU octets only (TS 27.005 3.4.1). Some modems
+        // route the report without the service-centre field in front of it;
+        // the PDU is then exactly that long, and an empty centre field makes
+        // it the form every other PDU here has.
+        const auto length = ByteText::ToInt(ByteText::WithoutChars(ByteText::Field(*piece, '\n', 1), " \r"));
+        if (length && *length > 0 && pdu.size() == 2 * qsizetype(*length))
+            pdu.prepend("00");
+        reports.append(pdu);
+    }
     return reports;
 }
 

@@ -15,7 +15,9 @@ bool RemoveNewMessageIndications(QByteArray &buffer);
 // "+CUSD: 0,\"...\",15": a network USSD answer; its content is not kept.
 bool RemoveUssd(QByteArray &buffer);
 // "+CDS: 25\r\n<pdu>\r\n": a status report routed to the host with CNMI
-// ds=1 (TS 27.005 3.4.1). Returns the PDUs, in order, and takes them out.
+// ds=1 (TS 27.005 3.4.1). Returns the PDUs, in order, each with its
+// service-centre field (an empty one when the modem sent none), and takes
+// them out.
 QList<QByteArray> TakeStatusReports(QByteArray &buffer);
 
 // How far the text at the start of `text` has come as one of the pieces

@@ -151,31 +151,49 @@ void TVGSMDevice::ClosePort()
             m_status->SetDeviceState(dsClosed);
     }
     m_port.reset();
+    // Whatever ends the line (a time-out, a +CME ERROR, a vanished modem,
+    // the thread stopping) ends the request in progress with it: a send goes
+    // back unsent so that its attempt is logged and it is queued again.
+    ReleaseRequestInProgress();
     RaiseError(dePortClosed);
 }
 
-void TVGSMDevice::OnPortLost(const QString &reason)
+void TVGSMDevice::OnPortLost()
 {
     // The modem vanished (USB unplugged, line hung up): close and report;
-    // the supervisor opens a new device once the port is back.
+    // the supervisor opens a new device once the port is back. The system's
+    // text for the failed call ("Inappropriate ioctl for device" on a line
+    // that hung up) says nothing to whoever reads the log; the port's error
+    // code stays in the status.
     const int code = m_port ? static_cast<int>(m_port->error()) : 0;
     ClosePort();
     if (m_status)
         m_status->SetWinApiError(code);
-    PostLogEvent(4000, reason);
+    PostLogEvent(4000, QStringLiteral("The line to the modem was lost or hung up "
+                                      "(modem unplugged, switched off or reset)"));
 }
 
-bool TVGSMDevice::ReceiveWaiting(int waitMs)
+bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
 {
-    if (m_port->bytesAvailable() > 0)
+    if (gotData)
+        *gotData = false;
+    if (m_port->bytesAvailable() > 0) {
         CommRxChar(m_port->readAll());
+        if (gotData)
+            *gotData = true;
+        // What is there may already be the whole answer.
+        if (waitMs > 0 && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
+            return true;
+    }
     if (m_port->waitForReadyRead(waitMs)) {
         CommRxChar(m_port->readAll());
+        if (gotData)
+            *gotData = true;
         return true;
     }
     const QSerialPort::SerialPortError error = m_port->error();
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-        OnPortLost(m_port->errorString());
+        OnPortLost();
         return false;
     }
     // A wait that timed out, or a line error such as a framing error, is
@@ -185,17 +203,38 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs)
     return true;
 }
 
+bool TVGSMDevice::HasStepDue() const
+{
+    return IsPortOpen() && !m_replyAwaited && m_process != dpIdle;
+}
+
 void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
 {
+    // A step between two commands needs nothing from the modem. The bound
+    // only guards against a step that would never write: no process takes
+    // more than a few such ticks in a row.
+    constexpr int kMaxTicksWithoutPause = 8;
+    if (HasStepDue() && m_ticksWithoutPause < kMaxTicksWithoutPause) {
+        ++m_ticksWithoutPause;
+        return;
+    }
+    m_ticksWithoutPause = 0;
     const auto deadline = Clock::now() + wait;
     while (IsPortOpen()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: the pause never ends before the loop sleep is over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             if (m_port->bytesAvailable() > 0)
                 CommRxChar(m_port->readAll());
             return;
         }
-        if (!ReceiveWaiting(static_cast<int>(left.count())))
+        bool gotData = false;
+        if (!ReceiveWaiting(static_cast<int>(left.count()), &gotData))
+            return;
+        // Only what arrived during this pause can end it: an answer that was
+        // already complete before (a prompt the process chose to wait past)
+        // must not turn the pause into a busy loop.
+        if (gotData && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
             return;
     }
 }
@@ -258,7 +297,7 @@ void TVGSMDevice::SendCommand()
         const qint64 written = m_port->write(text);
         if (written < 0 || !m_port->waitForBytesWritten(ScaledTimeout())) {
             if (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::WriteError) {
-                OnPortLost(m_port->errorString());
+                OnPortLost();
                 return;
             }
         }

@@ -38,8 +38,9 @@ enum GSMDeviceErrorBit : int {
 };
 
 // One GSM modem on one serial port, driven by its device thread: the thread
-// opens the port once, then calls Tick every loop sleep and waits for data
-// in between (WaitForData). Everything the modem says is collected in the
+// opens the port once, then calls Tick and waits for the next tick in
+// between (WaitForData): at most the loop sleep, and no longer than the
+// running command's answer takes to arrive. Everything the modem says is collected in the
 // receive buffer and classified against the running command on the device
 // thread; the QSerialPort is created, used and destroyed there too.
 //
@@ -81,8 +82,12 @@ public:
     void OpenPort();
     void ClosePort();
     bool IsPortOpen() const;
-    // The loop sleep: waits up to the given time for data and takes in every
-    // chunk that arrives. Returns at once when the port is closed.
+    // The pause between two ticks, taking in every chunk that arrives. It
+    // ends as soon as the running command's answer is complete (final
+    // result, error or prompt), so the next command goes out at once; it
+    // does not wait at all while the process stands between two commands
+    // (the next part of a message, a request just taken); otherwise it lasts
+    // `wait`, the loop sleep. Returns at once when the port is closed.
     void WaitForData(std::chrono::milliseconds wait);
 
     int GetLoopSleep() const { return m_loopSleepMs; }
@@ -124,10 +129,14 @@ private:
     void ClearKeepingUnfinishedPiece();
     // Empties it outright: the line is gone, nothing on it can complete.
     void DropReceived();
-    void OnPortLost(const QString &reason);
+    void OnPortLost();
     // Takes in whatever the port holds or brings within waitMs; false when
-    // the line was lost on the way (the port is closed then).
-    bool ReceiveWaiting(int waitMs);
+    // the line was lost on the way (the port is closed then). gotData tells
+    // whether anything came.
+    bool ReceiveWaiting(int waitMs, bool *gotData = nullptr);
+    // The process stands between two commands: its next tick writes one (or
+    // ends the step) without waiting for the modem.
+    bool HasStepDue() const;
     void PostATTrace(const QByteArray &text);
     int ScaledTimeout() const;
     void CapabilityCheck();
@@ -150,6 +159,8 @@ private:
     void StepSendSMS();
     void StepDeleteSMS();
     bool IsModemBusy() const;
+    // Ends the request in progress: a send goes to the results as it is
+    // (unsent unless every part went out), anything else is freed.
     void ReleaseRequestInProgress();
     QString DeviceCode() const;
     QString PortName() const;
@@ -174,6 +185,8 @@ private:
     int m_errorMask = 0;
 
     bool m_replyAwaited = false;
+    // Ticks in a row that followed one another without a pause.
+    int m_ticksWithoutPause = 0;
     std::optional<Clock::time_point> m_lastPropertiesTime;  // nullopt: never, due at once
     std::optional<Clock::time_point> m_lastReadTime;
     int m_loopSleepMs = 200;

@@ -179,19 +179,16 @@ void TVGSMDevice::StepPrompt()
 
 void TVGSMDevice::ReleaseRequestInProgress()
 {
-    // The request the prompt interrupted goes back to the engine as what it
-    // is: a send that did not go out (recorded as a failed attempt), or a
-    // delete that did not happen and is freed (the engine lists the
-    // message again on the next read).
+    // The interrupted request goes back to the engine as what it is: a send
+    // that did not go out (recorded as a failed attempt), or a delete that
+    // did not happen and is freed (the engine lists the message again on
+    // the next read). Taken out of the slot in one step: a supervisor that
+    // hands back the same slot finds it empty, never half handled.
     if (!m_mailbox)
         return;
-    TVGSMObject *current = m_mailbox->GetCurrentRequest();
-    if (!current)
-        return;
-    if (current->GetKind() == gokSendCommand)
-        m_mailbox->FinishCurrentRequest();
-    else
-        m_mailbox->FreeCurrentRequest();
+    std::unique_ptr<TVGSMObject> current = m_mailbox->ReleaseCurrentRequest();
+    if (current && current->GetKind() == gokSendCommand)
+        m_mailbox->AddResult(std::move(current));
 }
 
 void TVGSMDevice::StepExecuteCommand()

@@ -38,6 +38,8 @@ TEST_P(SplitSMSTextTest, CutsAtTheRightPlaces)
     EXPECT_EQ(parts.join(QString()), c.longSMS ? c.text : c.text.left(parts.value(0).size()));
     for (const QString &p : parts) {
         ASSERT_FALSE(p.isEmpty() && c.text.size() > 0);
+        if (p.isEmpty())
+            continue;  // the one part of an empty text has no ends to look at
         EXPECT_FALSE(p.back().isHighSurrogate()) << "part ends inside a surrogate pair";
         EXPECT_FALSE(p.front().isLowSurrogate()) << "part starts inside a surrogate pair";
         if (c.coding == sceGSM7Bit && parts.size() > 1) {

@@ -177,7 +177,7 @@ TEST(TVSMSTag, InboxTagsFillFromTheMessage)
     const TVSMSTag tags;
     for (const TagCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TVTagResult r = tags.ApplyInboxTags(c.text, *m, false);
+        const TVTagResult r = tags.ApplyInboxTags(c.text, *m);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.text, c.expected);
     }
@@ -187,43 +187,30 @@ TEST(TVSMSTag, InboxValuesAreNotExpandedAndAllOccurrencesReplaced)
 {
     const auto quoting = Inbox(Deliver("<#INBOXID> and <#INBOXMESSAGEPARSING#1#;>", 0));
     const TVSMSTag tags;
-    const TVTagResult r = tags.ApplyInboxTags("Got: <#INBOXMESSAGE>", *quoting, false);
+    const TVTagResult r = tags.ApplyInboxTags("Got: <#INBOXMESSAGE>", *quoting);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.text, "Got: <#INBOXID> and <#INBOXMESSAGEPARSING#1#;>");
 
     const auto m = Inbox(Deliver("x", 0));
-    const TVTagResult many = tags.ApplyInboxTags(QString("<#INBOXPDU>").repeated(100) + QString("<#INBOXID>").repeated(100), *m, false);
+    const TVTagResult many = tags.ApplyInboxTags(QString("<#INBOXPDU>").repeated(100) + QString("<#INBOXID>").repeated(100), *m);
     ASSERT_TRUE(many.ok);
     EXPECT_EQ(many.text, QString::fromLatin1(m->GetPDU()).repeated(100) + QString("{INBOX-1}").repeated(100));
-}
-
-TEST(TVSMSTag, SqlFlagDoublesQuotesOfInsertedValues)
-{
-    const auto m = Inbox(Deliver("O'Neil;it's", 0));
-    const TVSMSTag tags;
-    const QString script = "INSERT INTO T VALUES ('<#INBOXMESSAGE>', '<#INBOXMESSAGEPARSING#2#;>')";
-    const TVTagResult sql = tags.ApplyInboxTags(script, *m, true);
-    ASSERT_TRUE(sql.ok);
-    EXPECT_EQ(sql.text, "INSERT INTO T VALUES ('O''Neil;it''s', 'it''s')");
-    const TVTagResult plain = tags.ApplyInboxTags(script, *m, false);
-    ASSERT_TRUE(plain.ok);
-    EXPECT_EQ(plain.text, "INSERT INTO T VALUES ('O'Neil;it's', 'it's')");
 }
 
 TEST(TVSMSTag, StatusReportAndUnreadablePdus)
 {
     const TVSMSTag tags;
     const auto report = Inbox(StatusReport(0x41));
-    TVTagResult r = tags.ApplyInboxTags("<#INBOXCDSCODE>/<#INBOXMTI>/<#INBOXMOBILENUMBER>", *report, false);
+    TVTagResult r = tags.ApplyInboxTags("<#INBOXCDSCODE>/<#INBOXMTI>/<#INBOXMOBILENUMBER>", *report);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.text, "65/2/+491701234567");
 
     const auto garbage = Inbox("07919471214365F7");
-    r = tags.ApplyInboxTags("<#INBOXCDSCODE>/<#INBOXMTI>/<#INBOXSMSCDATE>.", *garbage, false);
+    r = tags.ApplyInboxTags("<#INBOXCDSCODE>/<#INBOXMTI>/<#INBOXSMSCDATE>.", *garbage);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.text, "-1/-1/.");
 
-    r = tags.ApplyInboxTags("<#INBOXMESSAGEPARSING#1", *garbage, false);
+    r = tags.ApplyInboxTags("<#INBOXMESSAGEPARSING#1", *garbage);
     EXPECT_FALSE(r.ok) << "a parsing tag without its closing > is reported";
 }
 

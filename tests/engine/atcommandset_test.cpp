@@ -1,5 +1,8 @@
 #include "engine/modem/atcommandset.h"
 
+#include "core/mailbox/receivedpdu.h"
+#include "core/pdu/pdu_type.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +88,21 @@ TEST(TVATCommandSet, ErrorCodeSurvivesAReplyWithoutANumber)
     set.AppendReply("\r\n+CMS ERROR: busy\r\n");
     EXPECT_EQ(set.GetReplyStatus(), rsCMSError);
     EXPECT_EQ(set.GetCMSError(), 330);
+}
+
+// A report routed without its service-centre field reaches the store as a
+// status report, not as an undecodable entry.
+TEST(TVATCommandSet, StatusReportWithoutServiceCentreIsReadAsAReport)
+{
+    const QByteArray tpdu = "06D60B911326880736F4111011719551401110117195714000";
+    ASSERT_NE(TVSMSTools::GetPDUType(tpdu), 7) << "read as it came, the first octet would be taken for the centre";
+    QByteArray buffer = "\r\n+CDS: 25\r\n" + tpdu + "\r\n";
+    TVItemList_GSMObject list;
+    ASSERT_TRUE(TVATCommandSet::ParseStatusReports(buffer, list, "GSM1", "244912345678901"));
+    ASSERT_EQ(list.GetCount(), 1);
+    const auto *report = dynamic_cast<const TVReceivedPDU_SMSInbox *>(list.GetItem(0));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(TVSMSTools::GetPDUType(report->GetPDU()), 7);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "devicefixture.h"
 
+#include "core/mailbox/sendcommand.h"
+#include "core/messages/gsms_outbox_recipient.h"
 #include "core/settings/flowcontrol.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,20 @@ private:
     ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 }  // namespace
+
+std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding)
+{
+    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
+    recipient->SetMobileNumber("+358401234567");
+    recipient->SetMessage(text);
+    recipient->SetLongSMS(true);
+    recipient->SetCharEncoding(coding);
+    recipient->SetMaxRetry(3);
+    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
+    command->SetDeviceCode("GSM1");
+    command->SetRecipient(std::move(recipient));
+    return command;
+}
 
 void DeviceOnSimulator::SetUp()
 {
@@ -116,16 +132,19 @@ QList<QByteArray> DeviceOnSimulator::CommandsFrom(const QByteArray &first)
     return at < 0 ? QList<QByteArray>() : all.mid(at);
 }
 
-QList<int> DeviceOnSimulator::TakeEventCodes(TVItemList_GSMObject *others)
+QList<int> DeviceOnSimulator::TakeEventCodes(TVItemList_GSMObject *others, QStringList *messages)
 {
     TVItemList_GSMObject results;
     m_mailbox.TakeAllResults(results);
     QList<int> codes;
     while (results.GetCount() > 0) {
         std::unique_ptr<TVGSMObject> object = results.Remove(0);
-        if (object->GetKind() == gokLogEvent)
-            codes << static_cast<TVGSMServerLog *>(object.get())->GetCode();
-        else if (others)
+        if (object->GetKind() == gokLogEvent) {
+            const auto *event = static_cast<TVGSMServerLog *>(object.get());
+            codes << event->GetCode();
+            if (messages)
+                *messages << event->GetMessage();
+        } else if (others)
             others->Add(std::move(object));
     }
     return codes;

@@ -16,6 +16,12 @@
 #include <functional>
 #include <memory>
 
+class TVGSMCommand_SendSMSOutboxRecipient;
+
+// A send request for device GSM1 to +358401234567 (long messages allowed,
+// three tries).
+std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding = 0);
+
 // A TVGSMDevice on the slave side of a simulated modem: the real serial path
 // over a pseudo-terminal, with short periods so a dialogue takes well under
 // a second. The test body plays the device thread: Tick, then wait for data.
@@ -42,8 +48,8 @@ protected:
     // Commands the modem received from the given one on (its first occurrence).
     QList<QByteArray> CommandsFrom(const QByteArray &first);
     // Takes the mailbox's results: every log event code, in order, and the
-    // other objects into `others`.
-    QList<int> TakeEventCodes(TVItemList_GSMObject *others = nullptr);
+    // other objects into `others`; `messages` gets each event's message.
+    QList<int> TakeEventCodes(TVItemList_GSMObject *others = nullptr, QStringList *messages = nullptr);
 
     ModemSimulator m_sim;
     TVSMSServiceSettings m_settings;

@@ -26,20 +26,6 @@ QList<const TVGSMObject *> OfKind(const TVItemList_GSMObject &list, int kind)
     return found;
 }
 
-std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> SendCommand(const QString &text, int coding = 0)
-{
-    auto recipient = std::make_unique<TGSMSOutboxRecipient>();
-    recipient->SetMobileNumber("+358401234567");
-    recipient->SetMessage(text);
-    recipient->SetLongSMS(true);
-    recipient->SetCharEncoding(coding);
-    recipient->SetMaxRetry(3);
-    auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
-    command->SetDeviceCode("GSM1");
-    command->SetRecipient(std::move(recipient));
-    return command;
-}
-
 class DeviceTraffic : public DeviceOnSimulator {
 protected:
     // Ready, with the first property pass done.
@@ -238,14 +224,74 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
     ASSERT_TRUE(RunUntil([&] { return !m_device->IsPortOpen(); }));
     EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
     EXPECT_EQ(m_status.GetEventCode(), 4000);
-    const QList<int> events = TakeEventCodes();
+    QStringList messages;
+    TVItemList_GSMObject results;
+    const QList<int> events = TakeEventCodes(&results, &messages);
     EXPECT_TRUE(events.contains(403));
-    EXPECT_TRUE(events.contains(4000));
-    // The supervisor hands the request in progress back to the engine.
-    const auto *current = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox.GetCurrentRequest());
-    ASSERT_NE(current, nullptr);
-    EXPECT_FALSE(current->GetRecipient()->IsSent());
-    EXPECT_EQ(current->GetRecipient()->GetAttemptCount(), 1);
+    ASSERT_TRUE(events.contains(4000));
+    const QString lost = messages.at(events.indexOf(4000));
+    EXPECT_TRUE(lost.contains(QStringLiteral("lost or hung up"))) << lost.toStdString();
+    EXPECT_FALSE(lost.contains(QStringLiteral("ioctl"))) << "the system's text for the failed call says nothing";
+    // The request in progress goes back to the engine unsent, so that its
+    // attempt is logged and it is queued again.
+    EXPECT_EQ(m_mailbox.GetCurrentRequest(), nullptr);
+    const auto back = OfKind(results, gokSendCommand);
+    ASSERT_EQ(back.size(), 1);
+    const TGSMSOutboxRecipient *r = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
+    EXPECT_FALSE(r->IsSent());
+    EXPECT_EQ(r->GetAttemptCount(), 1);
+}
+
+// Every failure that closes the line in the middle of a send hands the send
+// back unsent; a delete in progress is dropped (the next read lists the
+// message again).
+TEST_F(DeviceTraffic, LineClosedMidRequestEndsTheRequest)
+{
+    const struct {
+        const char *name;
+        bool send;
+        SimulatedModem::Fault fault;
+        int event;
+    } cases[] = {
+        {"send, modem never answers the PDU", true, {Kind::NoAnswer, 0, -1}, 404},
+        {"send, +CME ERROR to the PDU", true, {Kind::CmeError, 10, -1}, 4099},
+        {"send, line hangs up", true, {Kind::HangUp, 0, -1}, 4000},
+        {"delete, line hangs up", false, {Kind::HangUp, 0, -1}, 4000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_device)
+            m_device->ClosePort();
+        m_sim.Stop();
+        QString error;
+        ASSERT_TRUE(m_sim.Start(&error)) << error.toStdString();
+        m_settings.GetCommPortSettings().SetPortName(m_sim.SlavePath());
+        Ready();
+        TakeEventCodes();
+        if (c.send) {
+            // The modem keeps its record across lines: the fault is for the next PDU.
+            m_sim.WithModem([&](SimulatedModem &m) { m.SetSubmitFault(m.SubmissionCount() + 1, c.fault); });
+            m_mailbox.AddRequest(SendCommand("cut off"));
+        } else {
+            m_sim.WithModem([&](SimulatedModem &m) { m.SetCommandFault("AT+CMGD=", c.fault); });
+            auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+            remove->SetMemoryType("SM");
+            remove->SetMemoryIndex(1);
+            m_mailbox.AddRequest(std::move(remove));
+        }
+        ASSERT_TRUE(RunUntil([&] { return !m_device->IsPortOpen(); }));
+        EXPECT_EQ(m_mailbox.GetCurrentRequest(), nullptr) << "nothing left in the slot";
+        TVItemList_GSMObject others;
+        EXPECT_TRUE(TakeEventCodes(&others).contains(c.event));
+        const auto back = OfKind(others, gokSendCommand);
+        ASSERT_EQ(back.size(), c.send ? 1 : 0);
+        if (c.send) {
+            const TGSMSOutboxRecipient *r =
+                static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
+            EXPECT_FALSE(r->IsSent());
+            EXPECT_EQ(r->GetAttemptCount(), 1) << "the attempt is counted and logged";
+        }
+    }
 }
 
 TEST_F(DeviceTraffic, StrayPromptIsEndedWithCtrlZAndTheRequestReturnedUnsent)

@@ -103,7 +103,9 @@ protected:
         return static_cast<int>(m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); }).size());
     }
 
-    // Queues a send and waits until the device works on it.
+    // Queues a send and waits until the device has taken it. A line that
+    // fails at once hands it back within a millisecond: among the results
+    // counts as taken too.
     TVGSMObject *SendInProgress()
     {
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
@@ -117,7 +119,11 @@ protected:
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
         mailbox.AddRequest(std::move(command));
         mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
-        return WaitFor([&] { return mailbox.GetCurrentRequest() == sent; }) ? sent : nullptr;
+        return WaitFor([&] {
+                   return mailbox.GetCurrentRequest() == sent || mailbox.CountResultsOfKind(gokSendCommand) > 0;
+               })
+                   ? sent
+                   : nullptr;
     }
 
     // The mailbox after its device thread is gone: nothing queued, nothing
@@ -125,7 +131,9 @@ protected:
     void ExpectSendReturned(const TVGSMObject *sent)
     {
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
-        EXPECT_EQ(mailbox.GetRequestCount(), 0) << "queued requests dropped";
+        // The device hands the send back as its port closes, the supervisor
+        // drops the queue after the thread has ended: wait for both.
+        EXPECT_TRUE(WaitFor([&] { return mailbox.GetRequestCount() == 0; })) << "queued requests dropped";
         EXPECT_EQ(mailbox.GetCurrentRequest(), nullptr);
         TVItemList_GSMObject results;
         mailbox.TakeAllResults(results);
@@ -177,7 +185,9 @@ TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePaus
         }
         if (supervisor.GetFailureCount() == 1 && failedAt == Clock::time_point())
             failedAt = Clock::now();
-        return supervisor.GetFailureCount() >= 2;
+        // The count goes up before the status leaves ssStarting: wait for
+        // the second stop to show as well.
+        return supervisor.GetFailureCount() >= 2 && status == ssStopped;
     }));
     seen.removeAll(ssStopping);  // there only for the moment of stopping
     if (seen.front() == ssStopped)

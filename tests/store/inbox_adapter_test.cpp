@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using PduSamples::Deliver;
@@ -144,6 +148,89 @@ TEST_P(InboxAdapterTest, FailedInsertLeavesTheEntryOnTheModem)
     EXPECT_EQ(o.stored + o.duplicates + o.undecodable, 0);
     EXPECT_EQ(o.storedCount, 0);
     EXPECT_EQ(Count(QStringLiteral("INBOX")), 1);
+}
+
+// The engine deletes from the modem exactly what is in the three lists; an
+// entry the store could not vouch for must be in none of them.
+TEST_P(InboxAdapterTest, FailedDuplicateTestLeavesTheEntryOnTheModem)
+{
+    const QByteArray stored = Deliver(QStringLiteral("stored before"), 0);
+    ASSERT_EQ(Store(Received(stored)).stored, 1);
+    // The duplicate query cannot run any more (nor can anything on INBOX).
+    Exec(QStringLiteral("ALTER TABLE INBOX RENAME TO INBOX_AWAY"));
+    for (const QByteArray &pdu : {stored, Deliver(QStringLiteral("new"), 0)}) {
+        SCOPED_TRACE(pdu.constData());
+        const Outcome o = Store(Received(pdu));
+        EXPECT_EQ(o.stored + o.duplicates + o.undecodable, 0) << "a duplicate only when a query found one";
+        EXPECT_EQ(o.storedCount, 0);
+        EXPECT_FALSE(o.gotMessage);
+    }
+}
+
+// An adapter whose connection goes away right after its first insert, as
+// the engine's connection does when the database is lost mid-batch.
+class InboxLosingConnection : public TVDBItemList_SMSInbox {
+public:
+    std::function<void()> afterFirstInsert;
+
+    bool Insert(TVBase *item) override
+    {
+        const bool ok = TVDBItemList_SMSInbox::Insert(item);
+        if (afterFirstInsert)
+            std::exchange(afterFirstInsert, nullptr)();
+        return ok;
+    }
+};
+
+TEST_P(InboxAdapterTest, ConnectionLostMidBatchLeavesTheRestOnTheModem)
+{
+    const QByteArray before = Deliver(QStringLiteral("stored before"), 0);
+    ASSERT_EQ(Store(Received(before)).stored, 1);
+    struct Loss {
+        const char *name;
+        bool serverSide; // the server ends the session; the client still thinks it is open
+    };
+    std::vector<Loss> losses{{"connection closed", false}};
+    if (IsPostgreSQL())
+        losses.push_back({"session terminated by the server", true});
+    for (const Loss &loss : losses) {
+        SCOPED_TRACE(loss.name);
+        ASSERT_TRUE(Connection().IsOpen() || Connection().Open(ConnectionString(), QStringLiteral("test")));
+        InboxLosingConnection adapter;
+        adapter.SetConnection(Db());
+        const QVariant pid = IsPostgreSQL() ? Scalar(QStringLiteral("SELECT pg_backend_pid()")) : QVariant();
+        adapter.afterFirstInsert = [&] {
+            if (!loss.serverSide) {
+                Connection().Close();
+                return;
+            }
+            TVDBConnection admin;
+            ASSERT_TRUE(admin.Open(ConnectionString(), QStringLiteral("admin")));
+            TVDBError error;
+            ASSERT_TRUE(ExecSQL(admin.Database(), {QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}}, error))
+                << error.text.toStdString();
+        };
+        TVItemList_SMSInbox input, stored, duplicates, undecodable;
+        const QByteArray first = Deliver(QString::fromLatin1(loss.name) + QStringLiteral(" 1"), 0);
+        input.Add(Received(first));
+        input.Add(Received(Deliver(QString::fromLatin1(loss.name) + QStringLiteral(" 2"), 0)));
+        input.Add(Received(before)); // a duplicate the store can no longer confirm
+        int count = 0;
+        bool gotMessage = false, gotReport = false;
+        adapter.StoreReceived(input, stored, duplicates, undecodable, count, gotMessage, gotReport);
+        ASSERT_EQ(stored.GetCount(), 1) << "stored before the loss: deleted from the modem";
+        EXPECT_EQ(stored.GetItem(0)->GetPDU(), first);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(duplicates.GetCount(), 0);
+        EXPECT_EQ(undecodable.GetCount(), 0);
+        if (!loss.serverSide)
+            EXPECT_EQ(input.GetCount(), 2) << "the batch ends at once; the rest stays for the next read";
+
+        Connection().Close();
+    }
+    // Reconnected, the store holds what it said it stored, and nothing else.
+    ASSERT_TRUE(Connection().Open(ConnectionString(), QStringLiteral("test")));
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 1 + static_cast<int>(losses.size()));
 }
 
 TEST_P(InboxAdapterTest, WithoutConnectionNothingIsTaken)

@@ -97,6 +97,16 @@ protected:
         return rows;
     }
 
+    // The recipient is in the device GSM1's queue.
+    bool Due(const QString &recipientId)
+    {
+        for (const QString &row :
+             Rows(m_queue.BuildQueueSQL(QueueDevice, QString(), 100, SQLDialect::Limit, QStringLiteral("GSM1"), 0)))
+            if (row.startsWith(recipientId + QLatin1Char('/')))
+                return true;
+        return false;
+    }
+
     int Folder(const QString &outboxId)
     {
         return Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID=?"), {outboxId}).toInt();

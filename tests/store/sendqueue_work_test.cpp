@@ -89,6 +89,39 @@ TEST_P(LoadSendCommandsTest, RowLimitAndEmptyQueue)
     EXPECT_EQ(all.GetCount(), 5);
 }
 
+TEST_P(LoadSendCommandsTest, RecipientWhoseTagsFailIsLoggedFailedAndTheQueueMovesOn)
+{
+    QueuedMessage bad = Msg(QStringLiteral("MB"));
+    bad.priority = 9; // first in the queue, every time
+    bad.useVariable = true;
+    bad.text = QStringLiteral("Hi <#CONTACTEXT#");
+    QueuedMessage good = Msg(QStringLiteral("MG"));
+    good.text = QStringLiteral("good");
+    AddMessage(bad);
+    AddMessage(good);
+    AddRecipient(QStringLiteral("RB"), bad.id, QStringLiteral("+1"), 0, 2);
+    AddRecipient(QStringLiteral("RG"), good.id, QStringLiteral("+2"));
+
+    TVItemList first;
+    EXPECT_TRUE(m_queue.LoadSendCommands(first, 1, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(first.GetCount(), 0) << "nothing is sent with a broken text";
+    EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("template tags"))) << m_queue.GetLastError().text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='RB' AND SENT=0 AND RETRY=6")), 1)
+        << "every pass of both copies used";
+    const QString logged = Scalar(QStringLiteral("SELECT SMSMESSAGE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID='RB'")).toString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("<#CONTACTEXT#"))) << logged.toStdString();
+    EXPECT_FALSE(Due(QStringLiteral("RB")));
+
+    TVItemList next;
+    ASSERT_TRUE(m_queue.LoadSendCommands(next, 1, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_THAT(Texts(next), ElementsAre("good")) << "the queue moved on";
+
+    // Mended, a resend of the unfinished recipients sends it again.
+    Exec(QStringLiteral("UPDATE OUTBOXMASTER SET SMSMESSAGE='Hi <#CONTACTNAME#>' WHERE OUTBOXID='MB'"));
+    ASSERT_TRUE(m_queue.Resend(bad.id, false, true));
+    EXPECT_TRUE(Due(QStringLiteral("RB")));
+}
+
 TEST_P(LoadSendCommandsTest, KeptStatementFollowsAReconnect)
 {
     AddMessage(Msg(QStringLiteral("M")));
@@ -168,17 +201,7 @@ std::unique_ptr<TGSMSOutboxRecipient> Returned(const QString &id, const QString 
     return r;
 }
 
-class SendResultTest : public SendQueueTest {
-protected:
-    bool Due(const QString &recipientId)
-    {
-        for (const QString &row :
-             Rows(m_queue.BuildQueueSQL(QueueDevice, QString(), 100, SQLDialect::Limit, QStringLiteral("GSM1"), 0)))
-            if (row.startsWith(recipientId + QLatin1Char('/')))
-                return true;
-        return false;
-    }
-};
+class SendResultTest : public SendQueueTest {};
 
 TEST_P(SendResultTest, LogRowCountsCopiesAndPasses)
 {
@@ -281,6 +304,73 @@ TEST_P(SendResultTest, ArchivingLeavesOtherFoldersAlone)
     EXPECT_EQ(Folder(bare.id), 2) << "a message without recipients has nothing pending";
 }
 
+TEST_P(SendResultTest, LaterPassArchivesFinishedMessagesLeftInTheOutbox)
+{
+    struct Case {
+        const char *id;
+        const char *device;
+        int folder;
+        bool futureSchedule;
+        int logged; // recipients with a finished log row, out of two; -1: one recipient, no log row
+        int expectedFolder;
+    };
+    const Case cases[] = {
+        {"done", "GSM1", 1, false, 2, 2},
+        {"one recipient still pending", "GSM1", 1, false, 1, 1},
+        {"recipients still being written, never tried", "GSM1", 1, false, -1, 1},
+        {"schedule not reached", "GSM1", 1, true, 2, 1},
+        {"done, another device", "GSM2", 1, false, 2, 1},
+        {"draft folder", "GSM1", 6, false, 2, 6},
+    };
+    for (const Case &c : cases) {
+        QueuedMessage m = Msg(QString::fromLatin1(c.id));
+        m.device = QString::fromLatin1(c.device);
+        m.folder = c.folder;
+        m.scheduled = c.futureSchedule;
+        m.schedule = m_now.addDays(c.futureSchedule ? 1 : -1);
+        AddMessage(m);
+        const int recipients = c.logged < 0 ? 1 : 2;
+        for (int i = 0; i < recipients; ++i) {
+            const QString rid = m.id + QString::number(i);
+            AddRecipient(rid, m.id, QStringLiteral("+%1").arg(i));
+            if (i < c.logged)
+                AddLog(rid, QStringLiteral("+%1").arg(i), 1, 1);
+        }
+    }
+    ASSERT_TRUE(m_queue.ArchiveFinishedMessages(QStringLiteral("GSM1"), true)) << m_queue.GetLastError().text.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Folder(QString::fromLatin1(c.id)), c.expectedFolder);
+    }
+    ASSERT_TRUE(m_queue.ArchiveFinishedMessages(QString(), false));
+    EXPECT_EQ(Folder(QStringLiteral("done, another device")), 2) << "every device";
+}
+
+// The pass runs whenever a device's queue has nothing due.
+TEST_P(SendResultTest, EmptyQueueLoadArchivesWhatWasLeftBehind)
+{
+    AddMessage(Msg(QStringLiteral("left")));
+    AddRecipient(QStringLiteral("RL"), QStringLiteral("left"), QStringLiteral("+1"));
+    // Its send was logged, then the archiving failed.
+    ASSERT_TRUE(m_queue.LogSendAttempt(*Returned(QStringLiteral("RL"), QStringLiteral("left"), QStringLiteral("+1"), 5, 1, true)));
+    QueuedMessage broken = Msg(QStringLiteral("broken"));
+    broken.useVariable = true;
+    broken.text = QStringLiteral("<#CONTACTEXT#");
+    AddMessage(broken);
+    AddRecipient(QStringLiteral("RB"), QStringLiteral("broken"), QStringLiteral("+2"));
+
+    TVItemList first;
+    EXPECT_TRUE(m_queue.LoadSendCommands(first, 2, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(first.GetCount(), 0);
+    EXPECT_EQ(Folder(QStringLiteral("left")), 1) << "the queue was not empty yet";
+
+    TVItemList second;
+    EXPECT_FALSE(m_queue.LoadSendCommands(second, 2, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(m_queue.GetLastError().kind, TVDBErrorKind::NotFound);
+    EXPECT_EQ(Folder(QStringLiteral("left")), 2);
+    EXPECT_EQ(Folder(QStringLiteral("broken")), 2) << "a recipient logged as failed is finished too";
+}
+
 TEST_P(SendResultTest, RefusedLogWriteIsReportedAndNothingIsHalfWritten)
 {
     AddMessage(Msg(QStringLiteral("M")));
@@ -351,6 +441,43 @@ TEST_P(ResendTest, ResetsTheChosenRecipientsAndReopensArchivedMessages)
             Scalar(QStringLiteral("SELECT RETRY FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {failed}).toString();
         EXPECT_EQ(log, QString::fromLatin1(c.expectedLog));
     }
+}
+
+// A resent message is back in the Outbox exactly when the queue takes one
+// of its recipients again; otherwise it stays archived.
+TEST_P(ResendTest, ReopensExactlyWhenARecipientIsDueAgain)
+{
+    struct Case {
+        const char *name;
+        int copy, sent, retry; // the only recipient's COPY and log row (MAXRETRY 3)
+        bool resendSent, resendUnfinished;
+        bool reopened;
+    };
+    const Case cases[] = {
+        {"failed recipient, sent ones again", 1, 0, 3, true, false, false},
+        {"failed recipient, unfinished ones again", 1, 0, 3, false, true, true},
+        {"sent recipient, sent ones again", 1, 1, 1, true, false, true},
+        {"sent recipient, unfinished ones again", 1, 1, 1, false, true, false},
+        {"one of two copies sent, passes used up, sent ones again", 2, 1, 6, true, false, false},
+        {"one of two copies sent, passes used up, unfinished ones again", 2, 1, 6, false, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuedMessage m = Msg(QStringLiteral("M%1").arg(++n));
+        m.folder = 2;
+        AddMessage(m);
+        const QString rid = m.id + QStringLiteral("R");
+        AddRecipient(rid, m.id, QStringLiteral("+1"), 0, c.copy);
+        AddLog(rid, QStringLiteral("+1"), c.sent, c.retry);
+        ASSERT_TRUE(m_queue.Resend(m.id, c.resendSent, c.resendUnfinished)) << m_queue.GetLastError().text.toStdString();
+        EXPECT_EQ(Folder(m.id), c.reopened ? 1 : 2);
+        EXPECT_EQ(Due(rid), c.reopened) << "in the Outbox exactly when the queue takes it";
+    }
+    // What was reopened is sent: the device's load brings every such recipient.
+    TVItemList commands;
+    ASSERT_TRUE(m_queue.LoadSendCommands(commands, 10, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(commands.GetCount(), 3);
 }
 
 TEST_P(ResendTest, GroupRecipientResetsEveryMember)

@@ -1,0 +1,3 @@
+#include "tasks/task_log.h"
+
+TVTaskLog::TVTaskLog(const TVClock &clock) : m_taskTimestamp(clock.WallNow()) {}

@@ -1,0 +1,178 @@
+#pragma once
+
+// A gateway database per test (SQLite and PostgreSQL rows) with the helpers
+// the task suites share: phonebook contacts and groups, stored received
+// messages with any sender, stored tasks, and reading back what a run wrote.
+
+#include "store/db_fixture.h"
+
+#include "core/messages/contact.h"
+#include "core/messages/gsms_inbox.h"
+#include "core/pdu/gsm_alphabet.h"
+#include "core/pdu/pdu_address.h"
+#include "core/settings/dbconnectionsettings.h"
+#include "store/inbox_adapter.h"
+#include "tasks/composite_task.h"
+#include "tasks/db/dbitemlist_compositetask.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+
+namespace TaskTesting {
+
+// An SMS-DELIVER from sender (a number, "+" for international, or an
+// alphanumeric name such as "MyBank") with a 7-bit text and an optional
+// concatenation header (3GPP TS 23.040 9.2.2.1, 9.1.2.5).
+inline QByteArray DeliverFrom(const QString &sender, const QString &text, const QByteArray &headerHex = {})
+{
+    const auto octet = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0').toUpper(); };
+    QByteArray originator;
+    if (std::optional<QByteArray> numeric = PduAddress::EncodeDestination(sender)) {
+        originator = *numeric;
+    } else {
+        const QByteArray septets = Encode7Bit(sender);
+        const QByteArray packed = PackSeptets(septets);
+        originator = octet((int(septets.size()) * 7 + 3) / 4) + "D0" + packed.toHex().toUpper();
+    }
+    const QByteArray header = QByteArray::fromHex(headerHex);
+    const QByteArray septets = Encode7Bit(text);
+    const int headerSeptets = header.isEmpty() ? 0 : (int(header.size()) * 8 + 6) / 7;
+    const int fillBits = headerSeptets * 7 - int(header.size()) * 8;
+    const QByteArray userData = header + PackSeptets(septets, fillBits);
+    const int firstOctet = header.isEmpty() ? 0x04 : 0x44;
+    return QByteArray("07919471214365F7") + octet(firstOctet) + originator + "0000" + "52302141054080" +
+           octet(headerSeptets + int(septets.size())) + userData.toHex().toUpper();
+}
+
+// The header of part `part` of a `total`-part message with reference `ref`.
+inline QByteArray ConcatHeader(int ref, int total, int part)
+{
+    return QByteArray("050003") + QByteArray::number(ref, 16).rightJustified(2, '0') +
+           QByteArray::number(total, 16).rightJustified(2, '0') + QByteArray::number(part, 16).rightJustified(2, '0');
+}
+
+// A sender-filter entry as the member table reads it: a number entry shows
+// its own value as number, a contact entry its contact's number.
+inline void AddSender(TVItemList_TaskMemberContactFilter &list, int type, const QString &value,
+                      const QString &contactNumber = {})
+{
+    auto entry = std::make_unique<TVTaskMemberContactFilter>();
+    entry->GetContactEntry().SetMemberType(type);
+    entry->GetContactEntry().SetMemberValue(value);
+    entry->GetContactEntry().GetDisplayContact().SetMobileNumber(type == rtMobileNumber ? value : contactNumber);
+    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+}
+
+inline void AddDevice(TVItemList_TaskMemberDeviceFilter &list, const QString &code)
+{
+    auto entry = std::make_unique<TVTaskMemberDeviceFilter>();
+    entry->SetDeviceCode(code);
+    list.Add(std::unique_ptr<TVBase>(std::move(entry)));
+}
+
+} // namespace TaskTesting
+
+class TaskDatabaseTest : public DatabaseTest {
+protected:
+    // The settings a runner or an action connects with.
+    TVDBConnectionSettings Settings() const
+    {
+        TVDBConnectionSettings settings;
+        settings.SetConnectionString(ConnectionString());
+        return settings;
+    }
+
+    QString AddContact(const QString &name, const QString &number)
+    {
+        const QString id = TVBase::NewGuidText();
+        Exec(QStringLiteral("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER) VALUES (?, ?, ?)"),
+             {id, name, number});
+        return id;
+    }
+
+    QString AddGroup(const QString &name, const QStringList &contactIds)
+    {
+        const QString id = TVBase::NewGuidText();
+        Exec(QStringLiteral("INSERT INTO CONTACTGROUP (CONTACTGROUPID, CONTACTNAME) VALUES (?, ?)"), {id, name});
+        for (const QString &contact : contactIds)
+            Exec(QStringLiteral("INSERT INTO CONTACTGROUPMEMBER (CONTACTGROUPID, CONTACTID) VALUES (?, ?)"),
+                 {id, contact});
+        return id;
+    }
+
+    // A received message as the engine stores it, from sender on device.
+    std::unique_ptr<TGSMSInbox> StoreReceived(const QString &sender, const QString &text,
+                                               const QString &device = QStringLiteral("GSM1"),
+                                               const QByteArray &headerHex = {})
+    {
+        auto message = std::make_unique<TGSMSInbox>();
+        message->SetPDU(TaskTesting::DeliverFrom(sender, text, headerHex));
+        message->SetDeviceCode(device);
+        message->SetReceivedDate(QDateTime::currentDateTime());
+        message->SetSMSType(0);
+        message->SetIMSI(QStringLiteral("262011234567890"));
+        TVDBItemList_SMSInbox inbox;
+        inbox.SetConnection(Db());
+        EXPECT_TRUE(inbox.Insert(message.get())) << inbox.GetLastError().text.toStdString();
+        return message;
+    }
+
+    void StoreTask(TVCompositeTask &task)
+    {
+        TVDBItemList_CompositeTask tasks;
+        tasks.SetConnection(Db());
+        ASSERT_TRUE(tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+    }
+
+    // A number recipient, contact or group entry for a task or message.
+    static std::unique_ptr<TGOutboxRecipient> Recipient(int type, const QString &value, int copies = 1)
+    {
+        auto r = std::make_unique<TGOutboxRecipient>();
+        r->SetRecipientType(type);
+        r->SetRecipient(value);
+        r->SetCopy(copies);
+        return r;
+    }
+
+    // "TYPE|RECIPIENT|COPY" of every OUTBOXRECIPIENT row of a message, sorted.
+    QStringList RecipientRows(const QString &outboxId)
+    {
+        QSqlQuery query(Db());
+        TVDBError error;
+        EXPECT_TRUE(RunSQL(query,
+                           {QStringLiteral("SELECT RECIPIENTTYPE, RECIPIENT, COPY FROM OUTBOXRECIPIENT WHERE OUTBOXID=?"),
+                            {outboxId}},
+                           error))
+            << error.text.toStdString();
+        QStringList rows;
+        while (query.next())
+            rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toInt()).arg(query.value(1).toString()).arg(query.value(2).toInt());
+        rows.sort();
+        return rows;
+    }
+};
+
+// With a table NOTE (TXT, N) for the scripts of the tests to write into.
+class NoteTableTest : public TaskDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TaskDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec("CREATE TABLE NOTE (TXT VARCHAR(200), N INTEGER)");
+    }
+
+    // TXT of every row, by N and TXT.
+    QStringList Notes()
+    {
+        QSqlQuery query(Db());
+        EXPECT_TRUE(query.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
+        QStringList notes;
+        while (query.next())
+            notes << query.value(0).toString();
+        return notes;
+    }
+};
