@@ -111,6 +111,14 @@ TVBoundSQL TVDBItemList::SelectAllFromSource() const
     return {QStringLiteral("SELECT * FROM ") + m_sql, {}};
 }
 
+TVBoundSQL TVDBItemList::SelectAllWhere(const QString &condition, const QVariantList &values) const
+{
+    TVBoundSQL sql = SelectAllFromSource();
+    sql.text += QStringLiteral(" WHERE ") + condition;
+    sql.values += values;
+    return sql;
+}
+
 TVBoundSQL TVDBItemList::SourceFromItem() const
 {
     if (m_tableCommandType == TVCommandType::Text)
@@ -394,10 +402,9 @@ bool TVDBItemList::Load(TVBase *item)
 {
     if (!StartItemCall(item))
         return false;
-    TVBoundSQL sql = SelectAllFromSource();
-    sql.text += QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?");
-    sql.values << item->GetID();
-    const std::optional<QSqlRecord> record = FirstRecord(sql, QStringLiteral("no row carries the key"));
+    const std::optional<QSqlRecord> record =
+        FirstRecord(SelectAllWhere(m_keyFieldName + QStringLiteral("=?"), {item->GetID()}),
+                    QStringLiteral("no row carries the key"));
     if (!record || !ReadRecord(*record, item))
         return false;
     m_onAfterLoad(item);

@@ -216,6 +216,9 @@ protected:
     // "SELECT * FROM <source>" of Load and LoadItems: the custom SQL when
     // set, else the table name; SELECT texts are wrapped as a derived table.
     TVBoundSQL SelectAllFromSource() const;
+    // SelectAllFromSource + " WHERE " + condition, the condition's values
+    // after the source's.
+    TVBoundSQL SelectAllWhere(const QString &condition, const QVariantList &values) const;
     // The table name as a FROM item, with the values of its placeholders.
     TVBoundSQL SourceFromItem() const;
     // The column names of the table or SELECT text (cached per source);

@@ -158,9 +158,8 @@ bool TVDBItemList_Contact::FindByMobileNumber(TGContact *contact)
     const std::optional<QString> order = OrderByClause();
     if (!order)
         return false;
-    TVBoundSQL sql = SelectAllFromSource();
-    sql.text += QStringLiteral(" WHERE MOBILENUMBER=?") + *order;
-    sql.values << contact->GetMobileNumber();
+    TVBoundSQL sql = SelectAllWhere(QStringLiteral("MOBILENUMBER=?"), {contact->GetMobileNumber()});
+    sql.text += *order;
     const std::optional<QSqlRecord> record = FirstRecord(sql, QStringLiteral("no contact has this mobile number"));
     return record && ReadRecord(*record, contact);
 }

@@ -131,10 +131,9 @@ bool TVDBItemList_ContactGroup::FindByName(TGContactGroup *group)
     ClearError();
     if (!group || !RequireConnection())
         return false;
-    TVBoundSQL sql = SelectAllFromSource();
-    sql.text += QStringLiteral(" WHERE CONTACTNAME=?");
-    sql.values << group->GetGroupContact().GetContactName();
-    const std::optional<QSqlRecord> record = FirstRecord(sql, QStringLiteral("no group has this name"));
+    const std::optional<QSqlRecord> record =
+        FirstRecord(SelectAllWhere(QStringLiteral("CONTACTNAME=?"), {group->GetGroupContact().GetContactName()}),
+                    QStringLiteral("no group has this name"));
     return record && ReadRecord(*record, group);
 }
 
