@@ -136,6 +136,26 @@ bool TVGSMObjectContainer::TakeAllResults(TVItemList_GSMObject &objects)
     return true;
 }
 
+bool TVGSMObjectContainer::TakeResultsOfKind(int kind, TVItemList_GSMObject &objects)
+{
+    std::lock_guard lock(m_resultsLock);
+    // Asked every engine pass of every device; mostly there is none.
+    if (CountOfKind(m_results, kind) == 0)
+        return false;
+    TVItemList_GSMObject others;
+    bool took = false;
+    while (m_results.GetCount() > 0) {
+        std::unique_ptr<TVGSMObject> object = m_results.Remove(0);
+        if (object && object->GetKind() == kind) {
+            took = AppendOwned(objects, std::move(object)) || took;
+            continue;
+        }
+        AppendOwned(others, std::move(object));
+    }
+    MoveAll(others, m_results);
+    return took;
+}
+
 int TVGSMObjectContainer::GetResultCount() const
 {
     std::lock_guard lock(m_resultsLock);

@@ -66,6 +66,10 @@ public:
     bool AddResult(std::unique_ptr<TVGSMObject> object);
     void AddResults(TVItemList_GSMObject &objects);
     bool TakeAllResults(TVItemList_GSMObject &objects);
+    // Moves only the results of that kind, in order, to the end of the
+    // caller's list; the others keep their places. False when there was none.
+    // Lets the engine record finished sends while the device still works.
+    bool TakeResultsOfKind(int kind, TVItemList_GSMObject &objects);
     int GetResultCount() const;
     // Counts queued results of that kind; the request in progress is not one.
     int CountResultsOfKind(int kind) const;

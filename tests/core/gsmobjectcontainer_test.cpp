@@ -153,6 +153,25 @@ TEST_F(Mailbox, CountResultsOfKindIgnoresTheRequestInProgress)
     EXPECT_EQ(box.CountResultsOfKind(gokSendCommand), 0);
 }
 
+TEST_F(Mailbox, TakingResultsOfOneKindLeavesTheOthersInOrder)
+{
+    TVGSMObjectContainer box;
+    TVItemList_GSMObject taken;
+    EXPECT_FALSE(box.TakeResultsOfKind(gokSendCommand, taken));
+    box.AddResult(NewParcel(gokSendCommand, 1));
+    box.AddResult(NewParcel(gokLogEvent, 2));
+    box.AddResult(NewParcel(gokSendCommand, 3));
+    box.AddResult(NewParcel(gokReceivedSMS, 4));
+    taken.Add(NewParcel(gokLogEvent, 0));
+
+    EXPECT_TRUE(box.TakeResultsOfKind(gokSendCommand, taken));
+    EXPECT_EQ(Serials(taken), (std::vector<int>{0, 1, 3}));
+    EXPECT_FALSE(box.TakeResultsOfKind(gokSendCommand, taken));
+    TVItemList_GSMObject rest;
+    box.TakeAllResults(rest);
+    EXPECT_EQ(Serials(rest), (std::vector<int>{2, 4}));
+}
+
 TEST_F(Mailbox, NothingLeaksWhenTheRequestInProgressIsReplacedOrDropped)
 {
     TVGSMObjectContainer box;

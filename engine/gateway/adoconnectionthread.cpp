@@ -1,0 +1,53 @@
+#include "engine/gateway/adoconnectionthread.h"
+
+TVADOConnectionThread::TVADOConnectionThread(TVConnectionMode mode, const TVProgramSettings_Vantrel20 &settings,
+                                             ReportedConnectionString reported, const Options &options)
+    : m_mode(mode), m_settings(settings), m_reported(std::move(reported)), m_options(options)
+{
+}
+
+std::optional<TVDBConnectionSettings> TVADOConnectionThread::Choose(TVConnectionMode mode,
+                                                                    const TVProgramSettingsDBSnapshot &settings,
+                                                                    const std::optional<QString> &reported)
+{
+    if (mode == TVConnectionMode::Engine)
+        return settings.serverDB;
+    if (settings.windowsServiceMode && settings.clientConnectMode != 0)
+        return settings.clientDB;
+    // The database the engine (or the daemon) works on. An empty reported
+    // string is a real answer: the engine uses the embedded default.
+    if (!reported)
+        return std::nullopt;
+    TVDBConnectionSettings chosen = settings.serverDB;
+    chosen.SetConnectionString(*reported);
+    return chosen;
+}
+
+bool TVADOConnectionThread::KeepConnected()
+{
+    if (m_connection.IsOpen())
+        return true;
+    if (!m_lastAttempt.IsNever() && m_lastAttempt.ElapsedUntilNow(*m_options.clock) < m_options.retryPeriod)
+        return false;
+    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
+    const std::optional<TVDBConnectionSettings> chosen =
+        Choose(m_mode, m_settings.GetDBSnapshot(), m_reported ? m_reported() : std::nullopt);
+    if (!chosen) {
+        m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("no database reported yet"));
+        return false;
+    }
+    m_appliedConnectionString = chosen->GetConnectionString();
+    ++m_attempts;
+    if (!m_connection.Open(*chosen, m_options.purpose)) {
+        m_lastError = m_connection.GetLastError();
+        return false;
+    }
+    m_lastError = {};
+    return true;
+}
+
+void TVADOConnectionThread::Close()
+{
+    m_connection.Close();
+    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
+}

@@ -1,0 +1,293 @@
+#include "engine/gateway/corvanea.h"
+
+#include "core/mailbox/serverlog.h"
+#include "engine/gateway/adoconnectionthread.h"
+#include "engine/gateway/superviseddevice.h"
+#include "engine/log/logfilewriterthread.h"
+#include "engine/tasks/taskthreads.h"
+#include "store/dbitemlist_smsservicesettings.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kEventStarting = 201;
+constexpr int kEventStarted = 202;
+constexpr int kEventStopping = 203;
+constexpr int kEventStopped = 204;
+constexpr int kEventConnecting = 206;
+constexpr int kEventConnected = 207;
+constexpr int kEventDisconnected = 208;
+constexpr int kEventConnectFailed = 2001;
+
+QString ConnectionStringsMessage(const TVDBConnectionSettings &database)
+{
+    return QStringLiteral("Connection Strings: ") + database.GetMaskedConnectionString();
+}
+
+}  // namespace
+
+std::unique_ptr<TVProgramSettings_Vantrel20> TVCorvaneA::CreateProgramSettings()
+{
+    auto settings = std::make_unique<TVProgramSettings_Vantrel20>();
+    settings->LoadFromLocalMachine();
+    return settings;
+}
+
+TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVProgramSettings_Vantrel20> settings,
+                       const Options &options)
+    : m_options(options),
+      m_ownerMailbox(ownerMailbox),
+      m_settings(settings ? std::move(settings) : CreateProgramSettings()),
+      m_engineMailbox(std::make_unique<TVGSMObjectContainer>()),
+      m_eventMailbox(std::make_unique<TVGSMObjectContainer>())
+{
+    const TVDBConnectionSettings database = ServicesDatabase();
+    const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
+    m_tasks = makeTasks(*m_eventMailbox, database, *m_settings);
+    m_logWriter = std::make_unique<TVLogFileWriterThread>(GetLogFileName(), m_options.logWriter);
+    TVADOConnectionOptions connection = m_options.connection;
+    connection.purpose = QStringLiteral("engine");
+    m_connection = std::make_unique<TVADOConnectionThread>(TVConnectionMode::Engine, *m_settings,
+                                                           TVADOConnectionThread::ReportedConnectionString(),
+                                                           connection);
+    TVDeviceStepOutputs outputs;
+    outputs.engineMailbox = m_engineMailbox.get();
+    outputs.eventMailbox = m_eventMailbox.get();
+    outputs.eventMailboxLimit = m_options.eventMailboxLimit;
+    outputs.postLogEvents = [this](TVItemList_GSMObject &events) { m_logWriter->AddLogObjects(events); };
+    outputs.postLogEvent = [this](int code, const QString &message) { PostLogEvent(code, message); };
+    outputs.eventTasksRun = [this] { return m_settings->GetTasksEnabled() && m_tasks->RunsEventTasks(); };
+    m_deviceStep = std::make_unique<TVDeviceStep>(outputs);
+    PostLogEvent(kEventStarting, QString());
+    PostLogEvent(kEventConnecting, ConnectionStringsMessage(database));
+    Start();
+}
+
+TVCorvaneA::~TVCorvaneA()
+{
+    // The thread's own end stops the devices and closes the connection.
+    Terminate();
+    WaitFor();
+    PostLogEvent(kEventStopped, QString());
+    m_tasks->StopEventTasks();
+    m_eventMailbox.reset();
+    m_tasks->StopIntervalTasks();
+    m_tasks.reset();
+    // Last: everything above may still have logged.
+    m_logWriter.reset();
+}
+
+QString TVCorvaneA::GetLogFileName() const
+{
+    auto lock = m_settings->Lock();
+    return m_settings->GetServerSettings().GetLogFileName();
+}
+
+TVDBConnectionSettings TVCorvaneA::ServicesDatabase() const
+{
+    return m_settings->GetDBSnapshot().serverDB;
+}
+
+void TVCorvaneA::PostLogEvent(int code, const QString &message)
+{
+    auto event = std::make_unique<TVGSMServerLogEvent>();
+    event->SetEvent(m_settings->GetProductTitle(), code, message, kEngineLogPortName);
+    m_logWriter->AddLogObject(std::move(event));
+}
+
+std::vector<TVStepDevice *> TVCorvaneA::StepDevices() const
+{
+    std::vector<TVStepDevice *> devices;
+    devices.reserve(m_devices.size());
+    for (const auto &device : m_devices)
+        devices.push_back(device.get());
+    return devices;
+}
+
+bool TVCorvaneA::IsDue(const TVTimeStamp &last, std::chrono::milliseconds period) const
+{
+    return last.IsNever() || last.ElapsedUntilNow(*m_options.clock) > period;
+}
+
+// ---------------------------------------------------------------- thread body
+
+void TVCorvaneA::Execute()
+{
+    m_state = esDBDisconnected;
+    while (!IsTerminated()) {
+        try {
+            Pass();
+        } catch (const std::exception &) {
+            // The pass ends here; the next one starts after the pause.
+        }
+        Sleep(m_options.passPeriod);
+    }
+    PostLogEvent(kEventStopping, QString());
+    try {
+        ShutDownDevices();
+    } catch (const std::exception &) {
+    }
+    m_deviceStep->ReportUnrecordedAtStop();
+    CloseConnection();
+}
+
+void TVCorvaneA::Pass()
+{
+    if (!EnsureConnected())
+        return;
+    if (m_state == esDBDisconnected) {
+        m_state = esConnected;
+        PostLogEvent(kEventConnected, ConnectionStringsMessage(ServicesDatabase()));
+        PostLogEvent(kEventStarted, QString());
+    }
+    if (m_state == esConnected)
+        m_state = esRunning;
+
+    if (IsDue(m_lastSync, m_options.syncPeriod)) {
+        ExchangeWithOwner();
+        SynchroniseDevices();
+        m_lastSync = TVTimeStamp::Now(*m_options.clock);
+        if (m_settings->GetTasksEnabled() && m_connection->IsOpen())
+            SynchroniseTasks();
+    }
+    if (!m_connection->IsOpen())
+        return;
+    const std::vector<TVStepDevice *> devices = StepDevices();
+    m_deviceStep->RecordFinishedSends(devices);
+    if (IsDue(m_lastDeviceStep, m_options.deviceStepPeriod)) {
+        m_deviceStep->Step(devices, GetState(), int(m_deviceIds.size()), ServicesDatabase().GetConnectionString());
+        m_lastDeviceStep = TVTimeStamp::Now(*m_options.clock);
+    }
+    m_deviceStep->ApplyRemoteCommands(devices);
+}
+
+bool TVCorvaneA::EnsureConnected()
+{
+    const int attemptsBefore = m_connection->GetAttemptCount();
+    if (m_connection->KeepConnected()) {
+        if (!m_deviceTable)
+            BindAdapters();
+        m_lastConnectError.clear();
+        return true;
+    }
+    if (m_state != esDBDisconnected) {
+        m_state = esDBDisconnected;
+        PostLogEvent(kEventDisconnected, QString());
+    }
+    // A database that stays unreachable is reported once, and again only
+    // when the reason changes; the attempts go on every 2 s.
+    const QString reason = m_connection->GetLastError().text;
+    if (m_connection->GetAttemptCount() != attemptsBefore && reason != m_lastConnectError) {
+        m_lastConnectError = reason;
+        PostLogEvent(kEventConnectFailed, reason);
+    }
+    return false;
+}
+
+void TVCorvaneA::BindAdapters()
+{
+    const QSqlDatabase db = m_connection->GetConnection().Database();
+    m_deviceTable = std::make_unique<TVDBItemList_SMSServiceSettings>();
+    m_deviceTable->SetConnection(db);
+    m_deviceTable->SetKeyFieldName(TVDBItemList_SMSServiceSettings::RowIdColumn());
+    m_deviceTable->SetIndexFieldNames(QStringLiteral("DEVICECODE"));
+    m_deviceStep->Bind(db);
+}
+
+void TVCorvaneA::CloseConnection()
+{
+    // The adapters keep prepared statements of the connection: free them first.
+    m_deviceStep->Unbind();
+    m_deviceTable.reset();
+    m_connection->Close();
+}
+
+void TVCorvaneA::ExchangeWithOwner()
+{
+    TVItemList_GSMObject toOwner;
+    TVItemList_GSMObject fromOwner;
+    m_engineMailbox->TakeAllResults(toOwner);
+    if (m_ownerMailbox) {
+        m_ownerMailbox->TakeAllRequests(fromOwner);
+        m_ownerMailbox->AddResults(toOwner);
+    }
+    m_engineMailbox->AddRequests(fromOwner);
+}
+
+// ---------------------------------------------------------------- devices
+
+void TVCorvaneA::SynchroniseDevices()
+{
+    QStringList ids;
+    if (!m_deviceTable->GetKeys(ids)) {
+        // Most likely the connection is gone; a fresh one is made.
+        CloseConnection();
+    } else {
+        const int maxDevices = m_settings->GetMaxDeviceCount();
+        if (maxDevices > 0)
+            while (ids.size() > maxDevices)
+                ids.removeLast();
+    }
+    m_deviceIds = ids;
+    StopRemovedServiceThreads(m_deviceIds);
+    StartServiceThreads(m_deviceIds);
+}
+
+void TVCorvaneA::StopRemovedServiceThreads(const QStringList &ids)
+{
+    std::vector<std::unique_ptr<TVSupervisedDevice>> removed;
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+        if (ids.contains((*it)->GetRowId())) {
+            ++it;
+            continue;
+        }
+        removed.push_back(std::move(*it));
+        it = m_devices.erase(it);
+    }
+    // All at once, so that their devices close in parallel.
+    for (auto &device : removed) {
+        device->SetRunRequest(rcStop);
+        device->Supervisor().Terminate();
+    }
+    for (auto &device : removed) {
+        device->Supervisor().WaitFor();
+        TVItemList_GSMObject results;
+        device->GetContainer().TakeAllResults(results);
+        m_deviceStep->TakeOverResultsOfRemovedDevice(results);
+        device.reset();
+    }
+}
+
+void TVCorvaneA::StartServiceThreads(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        const bool running =
+            std::any_of(m_devices.begin(), m_devices.end(), [&](const auto &device) { return device->GetRowId() == id; });
+        if (running || !m_deviceTable)
+            continue;
+        auto status = std::make_unique<TVSMSServiceStatus>();
+        status->SetID(id);
+        // A row that cannot be read now is tried again at the next
+        // synchronisation; a supervisor started on default settings would
+        // keep them, since only new ids get one.
+        if (!m_deviceTable->Load(&status->GetSettings()))
+            continue;
+        m_devices.push_back(std::make_unique<TVSupervisedDevice>(
+            std::make_unique<TVGSMServiceThread>(std::move(status), m_options.supervisor)));
+    }
+}
+
+void TVCorvaneA::ShutDownDevices()
+{
+    // With every id gone, every supervisor stops; their finished sends are
+    // recorded while the connection is still there.
+    StopRemovedServiceThreads(QStringList());
+    m_deviceStep->RecordUnrecordedAgain();
+}
+
+void TVCorvaneA::SynchroniseTasks()
+{
+    m_tasks->SynchroniseIntervalTasks(m_connection->GetConnection().Database());
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/messages/gsms_inbox.h"
+#include "engine/gateway/unrecordedsends.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TGSMSOutboxRecipient;
+class TVCorvaneMonitor;
+class TVDBItemList_SMSInbox;
+class TVDBItemList_SMSOutboxRecipient;
+class TVReceivedPDU_SMSInbox;
+class TVSMSServiceStatus;
+
+// What the device step sees of one device: the live status and the mailbox
+// its supervisor owns, and the supervisor's run request.
+class TVStepDevice {
+public:
+    virtual ~TVStepDevice() = default;
+    virtual TVSMSServiceStatus &GetStatus() = 0;
+    virtual TVGSMObjectContainer &GetContainer() = 0;
+    virtual void SetRunRequest(int request) = 0;
+};
+
+// Where the step's output goes, besides the devices' mailboxes.
+struct TVDeviceStepOutputs {
+    // Results for the owner: snapshots, AT trace lines, change notices.
+    TVGSMObjectContainer *engineMailbox = nullptr;
+    // Stored messages for the event tasks.
+    TVGSMObjectContainer *eventMailbox = nullptr;
+    // At most this many messages wait in the event mailbox; more are dropped
+    // (and logged).
+    int eventMailboxLimit = 1000;
+    // Log events to the log file (the list ends empty).
+    std::function<void(TVItemList_GSMObject &)> postLogEvents;
+    // One event of the engine itself (code, message).
+    std::function<void(int, const QString &)> postLogEvent;
+    // Whether stored messages go to the event tasks (tasks enabled and an
+    // event-task thread running).
+    std::function<bool()> eventTasksRun;
+};
+
+// The part of the engine that moves work between the devices and the
+// database, on the engine thread with the engine's connection.
+//
+// Step (once a second): copies every device's status into a new snapshot;
+// a device with nothing queued and nothing in progress has its results
+// processed (received messages stored, delete commands sent back for what
+// is stored or can never be, log events to the log file, trace lines to the
+// owner) and, when it can send, gets its next due messages, at most twice
+// the number of configured devices. RecordFinishedSends (every pass) records
+// the sends every device has finished, busy or not. A send result the
+// database refuses is kept and recorded again before its device gets new
+// sends (TVUnrecordedSends).
+class TVDeviceStep {
+public:
+    explicit TVDeviceStep(const TVDeviceStepOutputs &outputs);
+    TVDeviceStep(const TVDeviceStep &) = delete;
+    TVDeviceStep &operator=(const TVDeviceStep &) = delete;
+    ~TVDeviceStep();
+
+    // Binds the step's adapters to the engine's open connection; Unbind
+    // frees them (before the connection closes). Without a binding nothing
+    // is stored, recorded (results are kept) or loaded.
+    void Bind(const QSqlDatabase &db);
+    void Unbind();
+    bool IsBound() const { return m_sendQueue != nullptr; }
+
+    // One device step; the snapshot (engine state, database connection
+    // string, device copies) goes to the engine mailbox.
+    void Step(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices,
+              const QString &dbConnectionString);
+    void RecordFinishedSends(const std::vector<TVStepDevice *> &devices);
+    // The start/stop commands waiting in the engine mailbox's requests: each
+    // sets the run request of the first device whose DEVICECODE equals its
+    // device code exactly; every request is freed.
+    void ApplyRemoteCommands(const std::vector<TVStepDevice *> &devices);
+    // What a removed device left in its mailbox: sends are recorded, log
+    // events logged, the rest goes to the owner unprocessed.
+    void TakeOverResultsOfRemovedDevice(TVItemList_GSMObject &results);
+
+    // Kept send results, recorded again (first thing of every step).
+    void RecordUnrecordedAgain();
+    int GetUnrecordedCount() const { return m_unrecorded.GetCount(); }
+    // At stop: logs every kept result that could still not be recorded.
+    void ReportUnrecordedAtStop();
+
+private:
+    void ProcessDeviceResults(TVItemList_GSMObject &results, TVItemList_GSMObject &deleteCommands,
+                              TVSMSServiceStatus &status);
+    void ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVItemList_GSMObject &deleteCommands,
+                         TVSMSServiceStatus &status);
+    void ProcessSendResult(std::unique_ptr<TVGSMObject> object);
+    void PassToEventTasks(std::unique_ptr<TGSMSInbox> message);
+    bool CanSend(TVSMSServiceStatus &status, int engineState) const;
+    void PostNotice(int table);
+
+    // Database hooks.
+    void StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSInbox &stored, TVItemList_SMSInbox &duplicates,
+                          TVItemList_SMSInbox &undecodable);
+    bool StoreSendResult(const TGSMSOutboxRecipient &recipient);
+    void LoadOutgoingSMS(TVItemList &commands, int limit, const QString &deviceCode, const QString &signature);
+
+    TVDeviceStepOutputs m_outputs;
+    std::unique_ptr<TVDBItemList_SMSOutboxRecipient> m_sendQueue;
+    std::unique_ptr<TVDBItemList_SMSInbox> m_inbox;
+    TVUnrecordedSends m_unrecorded;
+    // The last store failure logged, so a lasting one is logged once.
+    QString m_lastStoreError;
+};

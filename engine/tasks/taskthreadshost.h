@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <functional>
+#include <memory>
+
+class TVDBConnectionSettings;
+class TVGSMObjectContainer;
+class TVProgramSettings_Vantrel20;
+
+// The engine's task threads as the engine drives them: one event-task thread
+// that takes the messages the engine stores from the event mailbox, and one
+// interval-task thread per enabled timer task.
+class TVTaskThreadsHost {
+public:
+    virtual ~TVTaskThreadsHost() = default;
+
+    // Whether an event-task thread takes messages from the event mailbox;
+    // when none does, the engine frees stored messages instead of queueing
+    // them.
+    virtual bool RunsEventTasks() const = 0;
+    // Brings the interval-task threads in line with the enabled timer tasks
+    // (interval, then scheduled) of the TASK table, read on the engine's
+    // connection: threads of tasks no longer enabled, and finished ones, are
+    // stopped; enabled tasks without a thread get one. False when the task
+    // table could not be read (nothing changed then).
+    virtual bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) = 0;
+    // Stops the event-task thread; the engine then frees the event mailbox.
+    virtual void StopEventTasks() = 0;
+    // Stops every interval-task thread.
+    virtual void StopIntervalTasks() = 0;
+};
+
+// Makes the task threads of an engine: the event mailbox (owned by the
+// engine, outlives the host), a copy of the engine's database settings and
+// the program settings (not owned, outlive the host).
+using TVTaskThreadsFactory = std::function<std::unique_ptr<TVTaskThreadsHost>(
+    TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
+    const TVProgramSettings_Vantrel20 &settings)>;

@@ -1,0 +1,521 @@
+#include "core/mailbox/receivedpdu.h"
+#include "core/mailbox/sendcommand.h"
+#include "core/mailbox/serverlog.h"
+#include "core/messages/gsms_outbox_recipient.h"
+#include "core/pdu_samples.h"
+#include "engine/gateway/devicestep.h"
+#include "engine/status/corvanemonitor.h"
+#include "engine/status/remotecontrolcommand.h"
+#include "engine/status/smsservicestatus.h"
+#include "store/refusing_trigger.h"
+#include "store/sendqueue_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PduSamples::Deliver;
+using PduSamples::StatusReport;
+
+// A device as a supervisor would hold it, ready to send: registered on its
+// home network, started, sending enabled.
+struct FakeDevice final : TVStepDevice {
+    explicit FakeDevice(const QString &code)
+    {
+        status.SetID(QStringLiteral("{row-") + code + QLatin1Char('}'));
+        status.GetSettings().SetDeviceCode(code);
+        status.GetSettings().SetEnableSMSSend(true);
+        status.GetDeviceStatus().SetNetworkStatus(nsHomeNetwork);
+        status.SetServiceStatus(ssStarted);
+    }
+    TVSMSServiceStatus &GetStatus() override { return status; }
+    TVGSMObjectContainer &GetContainer() override { return mailbox; }
+    void SetRunRequest(int request) override { runRequest = request; }
+
+    TVSMSServiceStatus status;
+    TVGSMObjectContainer mailbox;
+    int runRequest = -1;
+};
+
+struct LogLine {
+    int code;
+    QString message;
+};
+
+class DeviceStepTest : public SendQueueTest {
+protected:
+    void SetUp() override
+    {
+        SendQueueTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TVDeviceStepOutputs outputs;
+        outputs.engineMailbox = &m_engineMailbox;
+        outputs.eventMailbox = &m_eventMailbox;
+        outputs.eventMailboxLimit = 100;
+        outputs.postLogEvents = [this](TVItemList_GSMObject &events) {
+            while (events.GetCount() > 0) {
+                auto event = events.Remove(0);
+                auto *log = static_cast<TVGSMServerLog *>(event.get());
+                m_logs.push_back({log->GetCode(), log->GetMessage()});
+            }
+        };
+        outputs.postLogEvent = [this](int code, const QString &message) { m_logs.push_back({code, message}); };
+        outputs.eventTasksRun = [this] { return m_eventTasksRun; };
+        m_outputs = outputs;
+        m_step = std::make_unique<TVDeviceStep>(outputs);
+        m_step->Bind(Db());
+    }
+
+    void TearDown() override
+    {
+        m_step.reset();
+        SendQueueTest::TearDown();
+    }
+
+    // Messages to GSM1, one recipient each, numbers +4366400000<i>.
+    void QueueMessages(int count, const QString &device = QStringLiteral("GSM1"))
+    {
+        for (int i = 0; i < count; ++i) {
+            QueuedMessage m = Msg(QStringLiteral("{M%1-%2}").arg(device).arg(i));
+            m.device = device;
+            m.created = m.created.addSecs(i);
+            AddMessage(m);
+            AddRecipient(QStringLiteral("{R%1-%2}").arg(device).arg(i), m.id, QStringLiteral("+4366400000%1").arg(i));
+        }
+    }
+
+    void Step(std::vector<TVStepDevice *> devices, int configured, int engineState = esRunning)
+    {
+        m_step->Step(devices, engineState, configured, QStringLiteral("Driver=QSQLITE;Database=x"));
+    }
+
+    static std::vector<int> RequestKinds(TVGSMObjectContainer &mailbox)
+    {
+        TVItemList_GSMObject requests;
+        mailbox.TakeAllRequests(requests);
+        std::vector<int> kinds;
+        for (int i = 0; i < requests.GetCount(); ++i)
+            kinds.push_back(requests.GetItem(i)->GetKind());
+        mailbox.AddRequests(requests);
+        return kinds;
+    }
+
+    // What the engine mailbox holds for the owner, by kind (notices by table).
+    struct OwnerResults {
+        std::vector<TVCorvaneMonitor *> snapshots;
+        std::vector<int> noticeTables;
+        int traceLines = 0;
+        int others = 0;
+        TVItemList_GSMObject held;
+    };
+    void TakeOwnerResults(OwnerResults &out)
+    {
+        m_engineMailbox.TakeAllResults(out.held);
+        for (int i = 0; i < out.held.GetCount(); ++i) {
+            TVGSMObject *object = out.held.GetItem(i);
+            if (auto *snapshot = dynamic_cast<TVCorvaneMonitor *>(object))
+                out.snapshots.push_back(snapshot);
+            else if (auto *notice = dynamic_cast<TVGSMServerLogEventDB *>(object))
+                out.noticeTables.push_back(notice->GetTable());
+            else if (object->GetKind() == gokLogATCommand)
+                ++out.traceLines;
+            else
+                ++out.others;
+        }
+    }
+
+    static std::unique_ptr<TVReceivedPDU_SMSInbox> Received(const QByteArray &pdu, const QString &storage, int index)
+    {
+        auto received = std::make_unique<TVReceivedPDU_SMSInbox>();
+        received->SetPDU(pdu);
+        received->SetMemoryType(storage);
+        received->SetMemoryIndex(index);
+        received->SetDeviceCode(QStringLiteral("GSM1"));
+        received->SetIMSI(QStringLiteral("244912345678901"));
+        return received;
+    }
+
+    // Loads the next due recipient of the device and returns it as the
+    // device would after sending it.
+    std::unique_ptr<TVGSMObject> SentCommand(const QString &device, const QString &reference)
+    {
+        TVItemList_GSMObject commands;
+        m_queue.LoadSendCommands(commands, 1, device, true, QString());
+        if (commands.GetCount() != 1) {
+            ADD_FAILURE() << "nothing due for " << device.toStdString();
+            return nullptr;
+        }
+        std::unique_ptr<TVGSMObject> command = commands.Remove(0);
+        TGSMSOutboxRecipient *recipient = static_cast<TVGSMCommand_SendSMSOutboxRecipient *>(command.get())->GetRecipient();
+        recipient->SetAttemptCount(1);
+        recipient->SetSent(true);
+        recipient->SetMessageRef(reference);
+        recipient->SetModifiedDate(QDateTime::currentDateTime());
+        return command;
+    }
+
+    // The device's next due recipient, sent, waiting in its results.
+    void AddSentResult(FakeDevice &device, const QString &reference)
+    {
+        std::unique_ptr<TVGSMObject> sent = SentCommand(device.status.GetSettings().GetDeviceCode(), reference);
+        ASSERT_TRUE(sent);
+        device.mailbox.AddResult(std::move(sent));
+    }
+
+    int LoggedSent(const QString &recipientId)
+    {
+        const QVariant sent = Scalar(QStringLiteral("SELECT SENT FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {recipientId});
+        return sent.isValid() ? sent.toInt() : -1;
+    }
+
+    int CountLogs(int code) const
+    {
+        return int(std::count_if(m_logs.begin(), m_logs.end(), [&](const LogLine &l) { return l.code == code; }));
+    }
+
+    TVGSMObjectContainer m_engineMailbox;
+    TVGSMObjectContainer m_eventMailbox;
+    std::vector<LogLine> m_logs;
+    bool m_eventTasksRun = true;
+    TVDeviceStepOutputs m_outputs;
+    std::unique_ptr<TVDeviceStep> m_step;
+};
+
+TEST_P(DeviceStepTest, QueuesAtMostTwiceTheConfiguredDevicesPerBatch)
+{
+    QueueMessages(10);
+    FakeDevice gsm1(QStringLiteral("GSM1"));
+    struct Case {
+        const char *name;
+        int configured;
+        int expected;
+    } cases[] = {{"three configured devices, one running", 3, 6}, {"one device", 1, 2}, {"many devices", 64, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gsm1.mailbox.ClearRequests();
+        Step({&gsm1}, c.configured);
+        EXPECT_EQ(gsm1.mailbox.GetRequestCount(), c.expected);
+        EXPECT_EQ(RequestKinds(gsm1.mailbox), std::vector<int>(c.expected, gokSendCommand));
+    }
+}
+
+TEST_P(DeviceStepTest, SendsOnlyThroughARegisteredStartedDeviceAllowedToSend)
+{
+    QueueMessages(1);
+    struct Case {
+        const char *name;
+        int network;
+        bool enableSend;
+        int serviceStatus;
+        int engineState;
+        bool sends;
+    } cases[] = {
+        {"home network", nsHomeNetwork, true, ssStarted, esRunning, true},
+        {"roaming", nsRoaming, true, ssStarted, esRunning, true},
+        {"not registered", nsNotRegistered, true, ssStarted, esRunning, false},
+        {"searching", nsSearching, true, ssStarted, esRunning, false},
+        {"registration denied", nsRegistrationDenied, true, ssStarted, esRunning, false},
+        {"network unknown", nsUnknown, true, ssStarted, esRunning, false},
+        {"ENABLESMSSEND off", nsHomeNetwork, false, ssStarted, esRunning, false},
+        {"still starting", nsHomeNetwork, true, ssStarting, esRunning, false},
+        {"stopping", nsHomeNetwork, true, ssStopping, esRunning, false},
+        {"engine only just connected", nsHomeNetwork, true, ssStarted, esConnected, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice device(QStringLiteral("GSM1"));
+        device.status.GetDeviceStatus().SetNetworkStatus(c.network);
+        device.status.GetSettings().SetEnableSMSSend(c.enableSend);
+        device.status.SetServiceStatus(c.serviceStatus);
+        Step({&device}, 1, c.engineState);
+        EXPECT_EQ(device.mailbox.GetRequestCount(), c.sends ? 1 : 0);
+    }
+}
+
+TEST_P(DeviceStepTest, ABusyDeviceGetsNoWorkAndKeepsItsResultsButIsInTheSnapshot)
+{
+    QueueMessages(2);
+    FakeDevice queued(QStringLiteral("GSM1"));
+    queued.mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
+    queued.mailbox.AddResult(Received(Deliver(QStringLiteral("wait"), 0), QStringLiteral("SM"), 1));
+    FakeDevice working(QStringLiteral("GSM1"));
+    working.mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
+    ASSERT_NE(working.mailbox.TakeNextRequest(), nullptr);
+    working.mailbox.AddResult(Received(Deliver(QStringLiteral("wait too"), 0), QStringLiteral("SM"), 2));
+
+    Step({&queued, &working}, 2);
+
+    EXPECT_EQ(queued.mailbox.GetRequestCount(), 1);
+    EXPECT_EQ(queued.mailbox.GetResultCount(), 1);
+    EXPECT_EQ(working.mailbox.GetRequestCount(), 0);
+    EXPECT_NE(working.mailbox.GetCurrentRequest(), nullptr);
+    EXPECT_EQ(working.mailbox.GetResultCount(), 1);
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 0);
+
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    ASSERT_EQ(owner.snapshots.size(), 1u);
+    const TVItemList_SMSServiceStatus &devices = owner.snapshots[0]->GetServiceStatusList();
+    ASSERT_EQ(devices.GetCount(), 2);
+    EXPECT_EQ(devices.GetItem(0)->GetSettings().GetDeviceCode(), QStringLiteral("GSM1"));
+    EXPECT_EQ(owner.snapshots[0]->GetServerState(), esRunning);
+    EXPECT_EQ(owner.snapshots[0]->GetDBConnectionString(), QStringLiteral("Driver=QSQLITE;Database=x"));
+}
+
+TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
+{
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES('B1','+491701234577')"));
+    QByteArray blocked = Deliver(QStringLiteral("buy now"), 0);
+    blocked.replace(PduSamples::kOriginator, QByteArray("0C91947110325477"));
+    const QByteArray hello = Deliver(QStringLiteral("hello"), 0);
+
+    struct Case {
+        const char *name;
+        QByteArray pdu;
+        QString storage;
+        int index;
+        bool deleted;
+        std::vector<int> notices;
+        bool toEventTasks;
+    } cases[] = {
+        {"new message", hello, "SM", 4, true, {dctInbox}, true},
+        {"the same message again", hello, "SM", 5, true, {}, false},
+        {"status report", StatusReport(0), "ME", 1, true, {dctStatusReports}, true},
+        {"blocked sender", blocked, "SM", 6, true, {}, false},
+        {"undecodable", QByteArray("07919471214365F7FF"), "SM", 7, true, {}, false},
+        {"status report by +CDS, no storage", StatusReport(1), "", -1, false, {dctStatusReports}, true},
+        {"no index", Deliver(QStringLiteral("no index"), 0), "SM", -1, false, {dctInbox}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice device(QStringLiteral("GSM1"));
+        device.status.GetDeviceStatus().SetNetworkStatus(nsSearching);
+        device.mailbox.AddResult(Received(c.pdu, c.storage, c.index));
+        Step({&device}, 1);
+
+        TVItemList_GSMObject requests;
+        device.mailbox.TakeAllRequests(requests);
+        ASSERT_EQ(requests.GetCount(), c.deleted ? 1 : 0);
+        if (c.deleted) {
+            auto *command = dynamic_cast<TVGSMCommand_DeleteSmsOnMemory *>(requests.GetItem(0));
+            ASSERT_NE(command, nullptr);
+            EXPECT_EQ(command->GetMemoryType(), c.storage);
+            EXPECT_EQ(command->GetMemoryIndex(), c.index);
+            EXPECT_EQ(command->GetDeviceCode(), QStringLiteral("GSM1"));
+        }
+        OwnerResults owner;
+        TakeOwnerResults(owner);
+        EXPECT_EQ(owner.noticeTables, c.notices);
+        const bool reported = std::find(c.notices.begin(), c.notices.end(), int(dctStatusReports)) != c.notices.end();
+        EXPECT_EQ(device.status.GetLastInboxChange().isValid(), c.notices == std::vector<int>{dctInbox});
+        EXPECT_EQ(device.status.GetLastStatusReportChange().isValid(), reported);
+        TVItemList_GSMObject forTasks;
+        m_eventMailbox.TakeAllRequests(forTasks);
+        EXPECT_EQ(forTasks.GetCount(), c.toEventTasks ? 1 : 0);
+    }
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 2);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")), 2);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=17")), 1);
+}
+
+TEST_P(DeviceStepTest, AnEntryTheDatabaseRefusesStaysOnTheModemAndIsLoggedOnce)
+{
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("INSERT"));
+    FakeDevice device(QStringLiteral("GSM1"));
+    for (int pass = 0; pass < 2; ++pass) {
+        device.mailbox.AddResult(Received(Deliver(QStringLiteral("refused"), 0), QStringLiteral("SM"), 3));
+        Step({&device}, 1);
+        EXPECT_EQ(device.mailbox.GetRequestCount(), 0) << "no delete command";
+    }
+    EXPECT_EQ(CountLogs(2401), 1);
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    EXPECT_TRUE(owner.noticeTables.empty());
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("INSERT"));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("refused"), 0), QStringLiteral("SM"), 3));
+    Step({&device}, 1);
+    EXPECT_EQ(RequestKinds(device.mailbox), std::vector<int>{gokDeleteCommand});
+}
+
+TEST_P(DeviceStepTest, StoredMessagesGoToTheEventTasksOnlyWhileTheyRunAndUpToTheLimit)
+{
+    m_eventTasksRun = false;
+    FakeDevice device(QStringLiteral("GSM1"));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("no tasks"), 0), QStringLiteral("SM"), 1));
+    Step({&device}, 1);
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
+
+    m_eventTasksRun = true;
+    m_outputs.eventMailboxLimit = 2;
+    m_step = std::make_unique<TVDeviceStep>(m_outputs);
+    m_step->Bind(Db());
+    device.mailbox.ClearRequests();
+    for (int i = 0; i < 3; ++i)
+        device.mailbox.AddResult(Received(Deliver(QStringLiteral("message %1").arg(i), 0), QStringLiteral("SM"), 2 + i));
+    Step({&device}, 1);
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 2);
+    ASSERT_EQ(CountLogs(205), 1);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("+491701234567"))) << m_logs.back().message.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 4) << "the dropped message is stored all the same";
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 3) << "and deleted from the modem";
+}
+
+TEST_P(DeviceStepTest, DeletesGoBeforeTheNextSendsAndResultsAreSortedByKind)
+{
+    QueueMessages(1);
+    FakeDevice device(QStringLiteral("GSM1"));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("in"), 0), QStringLiteral("SM"), 1));
+    auto trace = std::make_unique<TVGSMServerLogATCommand>();
+    device.mailbox.AddResult(std::move(trace));
+    auto event = std::make_unique<TVGSMServerLogEvent>();
+    event->SetEvent(QStringLiteral("GSM1"), 401, QString(), QStringLiteral("/dev/pts/1"));
+    device.mailbox.AddResult(std::move(event));
+    auto unknown = std::make_unique<TVGSMServerLogEvent>();
+    unknown->SetKind(gokReserved7);
+    device.mailbox.AddResult(std::move(unknown));
+
+    Step({&device}, 1);
+
+    EXPECT_EQ(RequestKinds(device.mailbox), (std::vector<int>{gokDeleteCommand, gokSendCommand}));
+    ASSERT_EQ(CountLogs(401), 1);
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    EXPECT_EQ(owner.traceLines, 1);
+    EXPECT_EQ(owner.others, 0) << "kind 7 is freed";
+}
+
+TEST_P(DeviceStepTest, FinishedSendsAreRecordedWhileTheDeviceStillWorks)
+{
+    QueueMessages(2);
+    FakeDevice device(QStringLiteral("GSM1"));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(device, QStringLiteral("17")));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("later"), 0), QStringLiteral("SM"), 1));
+    device.mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
+    ASSERT_NE(device.mailbox.TakeNextRequest(), nullptr);
+
+    m_step->RecordFinishedSends({&device});
+
+    EXPECT_EQ(LoggedSent(QStringLiteral("{RGSM1-0}")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MESSAGEREF FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"),
+                     {QStringLiteral("{RGSM1-0}")})
+                  .toString(),
+              QStringLiteral("17"));
+    EXPECT_EQ(Folder(QStringLiteral("{MGSM1-0}")), 2) << "archived";
+    EXPECT_EQ(Folder(QStringLiteral("{MGSM1-1}")), 1);
+    EXPECT_EQ(device.mailbox.GetResultCount(), 1) << "the received message waits for the idle device";
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    EXPECT_EQ(owner.noticeTables, std::vector<int>{dctOutbox});
+}
+
+TEST_P(DeviceStepTest, ASendResultTheDatabaseRefusesIsKeptAndItsDeviceWaitsForIt)
+{
+    QueueMessages(2);
+    QueueMessages(1, QStringLiteral("GSM2"));
+    FakeDevice gsm1(QStringLiteral("GSM1"));
+    FakeDevice gsm2(QStringLiteral("GSM2"));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(gsm1, QStringLiteral("9")));
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
+
+    Step({&gsm1, &gsm2}, 2);
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 1);
+    EXPECT_EQ(LoggedSent(QStringLiteral("{RGSM1-0}")), -1);
+    EXPECT_EQ(gsm1.mailbox.GetRequestCount(), 0) << "its recipient still looks due: no new sends";
+    EXPECT_EQ(gsm2.mailbox.GetRequestCount(), 1) << "other devices go on";
+    ASSERT_EQ(CountLogs(2301), 1);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("{RGSM1-0}"))) << m_logs.back().message.toStdString();
+
+    Step({&gsm1}, 2);
+    EXPECT_EQ(gsm1.mailbox.GetRequestCount(), 0) << "still unrecorded";
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
+    Step({&gsm1}, 2);
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 0);
+    EXPECT_EQ(LoggedSent(QStringLiteral("{RGSM1-0}")), 1);
+    EXPECT_EQ(Folder(QStringLiteral("{MGSM1-0}")), 2);
+    // Only the other recipient is queued: the recorded one is not sent again.
+    TVItemList_GSMObject requests;
+    gsm1.mailbox.TakeAllRequests(requests);
+    ASSERT_EQ(requests.GetCount(), 1);
+    EXPECT_EQ(static_cast<TVGSMCommand_SendSMSOutboxRecipient *>(requests.GetItem(0))->GetRecipient()->GetID(),
+              QStringLiteral("{RGSM1-1}"));
+}
+
+TEST_P(DeviceStepTest, UnrecordedResultsAreReportedAtStop)
+{
+    QueueMessages(1);
+    FakeDevice device(QStringLiteral("GSM1"));
+    ASSERT_NO_FATAL_FAILURE(AddSentResult(device, QStringLiteral("5")));
+    m_step->Unbind();
+    m_step->RecordFinishedSends({&device});
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 1);
+    m_step->ReportUnrecordedAtStop();
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 0);
+    ASSERT_EQ(CountLogs(2301), 2);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("+43664000000"))) << m_logs.back().message.toStdString();
+}
+
+TEST_P(DeviceStepTest, ARemovedDevicesSendsAreRecordedAndTheRestGoesToTheOwner)
+{
+    QueueMessages(1);
+    TVItemList_GSMObject results;
+    results.Add(SentCommand(QStringLiteral("GSM1"), QStringLiteral("3")));
+    results.Add(Received(Deliver(QStringLiteral("left"), 0), QStringLiteral("SM"), 1));
+    auto event = std::make_unique<TVGSMServerLogEvent>();
+    event->SetEvent(QStringLiteral("GSM1"), 403, QString(), QStringLiteral("/dev/pts/1"));
+    results.Add(std::move(event));
+
+    m_step->TakeOverResultsOfRemovedDevice(results);
+
+    EXPECT_EQ(LoggedSent(QStringLiteral("{RGSM1-0}")), 1);
+    EXPECT_EQ(CountLogs(403), 1);
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 0) << "received messages stay on the modem";
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    EXPECT_EQ(owner.others, 1);
+    EXPECT_EQ(owner.noticeTables, std::vector<int>{dctOutbox});
+}
+
+TEST_P(DeviceStepTest, StartAndStopCommandsReachTheDeviceWithExactlyThatCode)
+{
+    FakeDevice gsm1(QStringLiteral("GSM1"));
+    FakeDevice gsm10(QStringLiteral("GSM10"));
+    const auto command = [](const QString &code, int value) {
+        auto c = std::make_unique<TVGSMCommand_GSMServiceRemoteControl>();
+        c->SetDeviceCode(code);
+        c->SetCommand(value);
+        return c;
+    };
+    struct Case {
+        const char *name;
+        QString code;
+        int value;
+        int gsm1;
+        int gsm10;
+    } cases[] = {
+        {"start GSM10", "GSM10", rcStart, -1, rcStart},
+        {"stop GSM1", "GSM1", rcStop, rcStop, rcStart},
+        {"case differs: no effect", "gsm1", rcStart, rcStop, rcStart},
+        {"prefix only: no effect", "GSM", rcStart, rcStop, rcStart},
+        {"unknown device: no effect", "GSM9", rcStop, rcStop, rcStart},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engineMailbox.AddRequest(command(c.code, c.value));
+        m_step->ApplyRemoteCommands({&gsm1, &gsm10});
+        EXPECT_EQ(gsm1.runRequest, c.gsm1);
+        EXPECT_EQ(gsm10.runRequest, c.gsm10);
+    }
+    // Any other request is taken and freed too.
+    m_engineMailbox.AddRequest(std::make_unique<TVGSMServerLogEvent>());
+    m_step->ApplyRemoteCommands({&gsm1});
+    EXPECT_EQ(m_engineMailbox.GetRequestCount(), 0);
+    EXPECT_EQ(m_engineMailbox.GetCurrentRequest(), nullptr);
+}
+
+QUELVO_DATABASE_SUITE(DeviceStepTest);
+
+}  // namespace

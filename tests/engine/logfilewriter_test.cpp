@@ -1,0 +1,147 @@
+#include "core/mailbox/serverlog.h"
+#include "core/manual_clock.h"
+#include "engine/log/logfilewriterthread.h"
+#include "engine/log/logsecrets.h"
+#include "polling.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::unique_ptr<TVGSMServerLogEvent> Event(int code, const QString &message)
+{
+    auto event = std::make_unique<TVGSMServerLogEvent>();
+    event->SetEvent(QStringLiteral("PC Vantrel"), code, message, kEngineLogPortName);
+    return event;
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class LogFileWriter : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    TVLogFileWriterThread::Options FastOptions()
+    {
+        TVLogFileWriterThread::Options options;
+        options.clock = &m_clock;
+        options.checkPeriod = milliseconds(5);
+        return options;
+    }
+    QString LogPath() const { return m_dir.filePath(QStringLiteral("quelvo_LOG.txt")); }
+    int LineCount() const { return int(ReadText(LogPath()).count(QStringLiteral("\r\n"))); }
+
+    QTemporaryDir m_dir;
+    TVManualClock m_clock;
+};
+
+TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
+{
+    {
+        QFile file(LogPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older line\r\n");
+    }
+    TVLogFileWriterThread writer(LogPath(), FastOptions());
+    // The first turn writes at once; wait for it so the events below wait
+    // for the next batch.
+    ASSERT_TRUE(PollUntil([&] { return QFile::exists(LogPath()) && writer.isRunning(); }));
+    writer.AddLogObject(Event(201, QString()));
+    writer.AddLogObject(Event(206, QStringLiteral("first")));
+    writer.AddLogObject(Event(207, QStringLiteral("second")));
+
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return writer.GetPendingCount() == 0 && LineCount() == 4; }));
+    const QStringList lines = ReadText(LogPath()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("an older line"));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" ; KOR-201 ; PC Vantrel ; Service Thread ; Corvane Starting")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("KOR-206 ; PC Vantrel ; Service Thread ; Corvane Connecting to "
+                                                 "database - first")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("Corvane Connected to database - second")));
+
+    // Later events wait for the next batch; again the older lines stay.
+    writer.AddLogObject(Event(202, QString()));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return LineCount() == 5; }));
+    EXPECT_TRUE(ReadText(LogPath()).startsWith(QStringLiteral("an older line\r\n")));
+}
+
+TEST_F(LogFileWriter, WritesWhatIsQueuedWhenItStops)
+{
+    auto writer = std::make_unique<TVLogFileWriterThread>(LogPath(), FastOptions());
+    ASSERT_TRUE(PollUntil([&] { return writer->isRunning(); }));
+    // Well inside the period: only the stop can bring these to the file.
+    writer->AddLogObject(Event(203, QString()));
+    writer->AddLogObject(Event(204, QString()));
+    writer->Terminate();
+    writer.reset();
+    const QString text = ReadText(LogPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("KOR-203 ; PC Vantrel ; Service Thread ; Corvane Stopping\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("KOR-204 ; PC Vantrel ; Service Thread ; Corvane Stopped\r\n")));
+    EXPECT_LT(text.indexOf(QStringLiteral("KOR-203")), text.indexOf(QStringLiteral("KOR-204")));
+}
+
+TEST_F(LogFileWriter, KeepsEventsAFileCannotTakeAndFreesThemAtTheEnd)
+{
+    const QString path = m_dir.filePath(QStringLiteral("missing-folder/log.txt"));
+    auto writer = std::make_unique<TVLogFileWriterThread>(path, FastOptions());
+    writer->AddLogObject(Event(201, QString()));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return !writer->isRunning() || writer->GetPendingCount() == 1; }));
+    writer.reset(); // AddressSanitizer checks that nothing leaks
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(LogFileWriter, MasksPasswordsOfConnectionStringsAndKeepsTheEventTime)
+{
+    auto writer = std::make_unique<TVLogFileWriterThread>(LogPath(), FastOptions());
+    auto event = Event(206, QStringLiteral("Connection Strings: Driver=QPSQL;Host=db;User=quelvo;Password=s3cr3t;"
+                                           "Database=quelvo"));
+    event->SetTimeStamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    writer->AddLogObject(std::move(event));
+    writer.reset();
+    const QString text = ReadText(LogPath());
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cr3t"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2026-03-04 05:06:07 ; KOR-206 ; PC Vantrel ; Service Thread ; Corvane "
+                                             "Connecting to database - Connection Strings: "
+                                             "Driver=QPSQL;Host=db;User=quelvo;Password=****;Database=quelvo")))
+        << text.toStdString();
+}
+
+TEST(LogSecrets, MasksEverySecretValueInFreeText)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"no secret", "Device Connected", "Device Connected"},
+        {"plain", "Password=abc;Host=x", "Password=****;Host=x"},
+        {"any case, blanks", "x: pwd = abc ; Host=x", "x: pwd = ****; Host=x"},
+        {"passwd at the end", "User=u;PassWd=abc", "User=u;PassWd=****"},
+        {"quoted with a separator", "Password=\"a;b\"\"c\";Host=x", "Password=****;Host=x"},
+        {"two strings", "old Password=a;new Password=b", "old Password=****;new Password=****"},
+        {"libpq style", "password=abc host=db", "password=****"},
+        {"up to the line end", "Password=abc\nnext line", "Password=****\nnext line"},
+        {"a word ending in pwd is no key", "mypwd=abc", "mypwd=abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TVLogSecrets::Masked(c.text).toStdString(), c.expected.toStdString());
+    }
+}
+
+} // namespace
