@@ -284,6 +284,40 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     }));
 }
 
+TEST_P(EngineEndToEnd, AStatusReportIsStoredWithTheReferenceAndNumberOfItsSend)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    // +491701234567, the address the report below carries.
+    QueueAsAnotherApplication(QStringLiteral("{M-SRR}"), QStringLiteral("{R-SRR}"), QStringLiteral("GSM1"),
+                              QStringLiteral("Please confirm"), QStringLiteral("+491701234567"));
+    Exec(QStringLiteral("UPDATE OUTBOXMASTER SET STATUSREQUEST=1 WHERE OUTBOXID=?"), {QStringLiteral("{M-SRR}")});
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-SRR}")) == 2; }));
+    const QList<QByteArray> sent = Submitted(gsm1);
+    ASSERT_EQ(sent.size(), 1);
+    const QString reference =
+        Scalar(QStringLiteral("SELECT MESSAGEREF FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {QStringLiteral("{R-SRR}")})
+            .toString();
+    ASSERT_EQ(reference.size(), 2) << "the modem's reference as two hex digits: " << reference.toStdString();
+
+    // The network confirms delivery (TP-ST 00) of that reference, by +CDS.
+    const QByteArray report = PduSamples::kSmscInfo + "06" + reference.toLatin1() + PduSamples::kOriginator +
+                              PduSamples::kStamp + "52302141055080" + "00";
+    m_sims[gsm1]->DeliverStatusReport(report);
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")) == 1; }));
+    // The report finds its send: same reference, same number.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INBOX JOIN OUTBOXLOG ON INBOX.MESSAGEREF=OUTBOXLOG.MESSAGEREF "
+                                    "AND INBOX.ANUMBER=OUTBOXLOG.BNUMBER WHERE INBOX.SMSTYPE=7 AND "
+                                    "OUTBOXLOG.OUTBOXRECIPIENTID=?"),
+                     {QStringLiteral("{R-SRR}")})
+                  .toInt(),
+              1)
+        << "report " << Scalar(QStringLiteral("SELECT MESSAGEREF FROM INBOX WHERE SMSTYPE=7")).toString().toStdString()
+        << " from " << Scalar(QStringLiteral("SELECT ANUMBER FROM INBOX WHERE SMSTYPE=7")).toString().toStdString();
+    StopEngine();
+    EXPECT_EQ(Submitted(gsm1).size(), 1);
+}
+
 TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"), true);
