@@ -8,25 +8,12 @@
 // already). INBOX holds 1,000,000 received PDUs. The query plans are printed
 // to stderr before the runs.
 
-#include "store/db/db_connection.h"
-#include "store/db/db_datetime.h"
-#include "store/db/db_statement.h"
+#include "bench_database.h"
 #include "store/inbox_adapter.h"
 #include "store/queuesql.h"
 #include "store/sendqueue_adapter.h"
-#include "store/db/scratch_database.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -39,101 +26,50 @@ constexpr int kInboxRows = 1000000;
 constexpr int kDevices = 8;
 const char *const kPduPrefix = "07911326040000F0040B911346610089F60000208062917314080CC8329BFD06";
 
-struct BenchDb {
-    QString name;
-    bool postgres = false;
-    QString server;
-    QString schema;
-    TVDBConnection connection;
-    QSqlDatabase db;
-};
-
-void Fail(const QString &what, const QSqlQuery &q)
-{
-    std::fprintf(stderr, "%s: %s\n", qPrintable(what), qPrintable(q.lastError().text()));
-    std::abort();
-}
-
-void Exec(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        Fail(sql.left(200), q);
-}
-
-// Creation time of message i: one message a second from New Year on.
-QString CreatedExpression(const BenchDb &b)
-{
-    if (b.postgres)
-        return QStringLiteral("TIMESTAMP '2026-01-01 00:00:00' + i * INTERVAL '1 second'");
-    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','2026-01-01 00:00:00','+' || i || ' seconds')");
-}
-
-// A row source "s(i)" counting from 0 to n - 1.
-QString Series(const BenchDb &b, int n)
-{
-    if (b.postgres)
-        return QStringLiteral("generate_series(0,%1) AS s(i)").arg(n - 1);
-    return QStringLiteral("(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i<%1) SELECT i FROM c) s")
-        .arg(n - 1);
-}
-
-void Fill(BenchDb &b)
+void Fill(BenchDatabase &b)
 {
     QSqlDatabase &db = b.db;
-    Exec(db, QStringLiteral("INSERT INTO PHONEBOOK(CONTACTID,CONTACTNAME,MOBILENUMBER) "
-                            "SELECT 'C' || i, 'Contact ' || i, '+4917' || (1000000 + i) FROM %1")
-                 .arg(Series(b, 1000)));
-    Exec(db, QStringLiteral("INSERT INTO CONTACTGROUP(CONTACTGROUPID,CONTACTNAME) SELECT 'G' || i, 'Group ' || i FROM %1")
-                 .arg(Series(b, 10)));
-    Exec(db, QStringLiteral("INSERT INTO CONTACTGROUPMEMBER(CONTACTGROUPID,CONTACTID) "
-                            "SELECT 'G' || (i % 10), 'C' || i FROM %1")
-                 .arg(Series(b, 50)));
-    Exec(db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,DEVICECODE,PRIORITY,SCHEDULEDSENT,"
-                            "CREATEDDATE) "
-                            "SELECT 'M' || i, 'Message number ' || i, CASE WHEN i % 20 = 0 THEN 1 ELSE 2 END, "
-                            "'GSM' || ((i / 20) % %2), i % 3, 0, %3 FROM %1")
-                 .arg(Series(b, kMessages))
-                 .arg(kDevices)
-                 .arg(CreatedExpression(b)));
+    BenchExec(db, QStringLiteral("INSERT INTO PHONEBOOK(CONTACTID,CONTACTNAME,MOBILENUMBER) "
+                                 "SELECT 'C' || i, 'Contact ' || i, '+4917' || (1000000 + i) FROM %1")
+                      .arg(BenchSeries(b, 1000)));
+    BenchExec(db, QStringLiteral("INSERT INTO CONTACTGROUP(CONTACTGROUPID,CONTACTNAME) SELECT 'G' || i, 'Group ' || i FROM %1")
+                      .arg(BenchSeries(b, 10)));
+    BenchExec(db, QStringLiteral("INSERT INTO CONTACTGROUPMEMBER(CONTACTGROUPID,CONTACTID) "
+                                 "SELECT 'G' || (i % 10), 'C' || i FROM %1")
+                      .arg(BenchSeries(b, 50)));
+    BenchExec(db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,DEVICECODE,PRIORITY,SCHEDULEDSENT,"
+                                 "CREATEDDATE) "
+                                 "SELECT 'M' || i, 'Message number ' || i, CASE WHEN i % 20 = 0 THEN 1 ELSE 2 END, "
+                                 "'GSM' || ((i / 20) % %2), i % 3, 0, %3 FROM %1")
+                      .arg(BenchSeries(b, kMessages))
+                      .arg(kDevices)
+                      .arg(BenchSecondsFromNewYear(b)));
     // Recipient j of message i: numbers, one contact; every hundredth message
     // also addresses a group instead of its last number.
-    Exec(db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,RECIPIENTTYPE) "
-                            "SELECT 'R' || i, 'M' || (i / %2), 1, "
-                            "CASE WHEN i % %2 = 9 THEN 'C' || (i % 1000) "
-                            "     WHEN i % %2 = 8 AND (i / %2) % 100 = 0 THEN 'G' || ((i / %2) % 10) "
-                            "     ELSE '+4916' || (1000000 + i) END, "
-                            "CASE WHEN i % %2 = 9 THEN 1 WHEN i % %2 = 8 AND (i / %2) % 100 = 0 THEN 2 ELSE 0 END "
-                            "FROM %1")
-                 .arg(Series(b, kMessages * kRecipientsPerMessage))
-                 .arg(kRecipientsPerMessage));
+    BenchExec(db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,RECIPIENTTYPE) "
+                                 "SELECT 'R' || i, 'M' || (i / %2), 1, "
+                                 "CASE WHEN i % %2 = 9 THEN 'C' || (i % 1000) "
+                                 "     WHEN i % %2 = 8 AND (i / %2) % 100 = 0 THEN 'G' || ((i / %2) % 10) "
+                                 "     ELSE '+4916' || (1000000 + i) END, "
+                                 "CASE WHEN i % %2 = 9 THEN 1 WHEN i % %2 = 8 AND (i / %2) % 100 = 0 THEN 2 ELSE 0 END "
+                                 "FROM %1")
+                      .arg(BenchSeries(b, kMessages * kRecipientsPerMessage))
+                      .arg(kRecipientsPerMessage));
     // Archived messages: every recipient finished. Queued ones: the first
     // three recipients tried once without success.
-    Exec(db, QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,DELIVERYREPORT) "
-                            "SELECT R.OUTBOXRECIPIENTID, R.RECIPIENT, CASE WHEN M.SMSTYPE = 2 THEN 1 ELSE 0 END, 1, "
-                            "R.RECIPIENT, -1 FROM OUTBOXRECIPIENT R INNER JOIN OUTBOXMASTER M ON R.OUTBOXID = M.OUTBOXID "
-                            "WHERE R.RECIPIENTTYPE <> 2 AND (M.SMSTYPE = 2 OR R.OUTBOXRECIPIENTID IN "
-                            "(SELECT OUTBOXRECIPIENTID FROM OUTBOXRECIPIENT WHERE RECIPIENT LIKE '+4916%' AND RECIPIENTTYPE = 0 "
-                            " AND OUTBOXID = M.OUTBOXID ORDER BY OUTBOXRECIPIENTID LIMIT 3))"));
-    Exec(db, QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE) "
-                            "SELECT 'I' || i, 'GSM' || (i % %2), 1, CASE WHEN i % 50 = 0 THEN 7 ELSE 0 END, "
-                            "'%3' || (10000000 + i), '+4915' || (1000000 + i % 5000), 'Hello ' || i FROM %1")
-                 .arg(Series(b, kInboxRows))
-                 .arg(kDevices)
-                 .arg(QString::fromLatin1(kPduPrefix)));
-    Exec(db, b.postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
-}
-
-std::vector<std::unique_ptr<BenchDb>> &Databases()
-{
-    static std::vector<std::unique_ptr<BenchDb>> dbs;
-    return dbs;
-}
-
-QTemporaryDir &TempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
+    BenchExec(db, QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,DELIVERYREPORT) "
+                                 "SELECT R.OUTBOXRECIPIENTID, R.RECIPIENT, CASE WHEN M.SMSTYPE = 2 THEN 1 ELSE 0 END, 1, "
+                                 "R.RECIPIENT, -1 FROM OUTBOXRECIPIENT R INNER JOIN OUTBOXMASTER M ON R.OUTBOXID = M.OUTBOXID "
+                                 "WHERE R.RECIPIENTTYPE <> 2 AND (M.SMSTYPE = 2 OR R.OUTBOXRECIPIENTID IN "
+                                 "(SELECT OUTBOXRECIPIENTID FROM OUTBOXRECIPIENT WHERE RECIPIENT LIKE '+4916%' AND RECIPIENTTYPE = 0 "
+                                 " AND OUTBOXID = M.OUTBOXID ORDER BY OUTBOXRECIPIENTID LIMIT 3))"));
+    BenchExec(db, QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE) "
+                                 "SELECT 'I' || i, 'GSM' || (i % %2), 1, CASE WHEN i % 50 = 0 THEN 7 ELSE 0 END, "
+                                 "'%3' || (10000000 + i), '+4915' || (1000000 + i % 5000), 'Hello ' || i FROM %1")
+                      .arg(BenchSeries(b, kInboxRows))
+                      .arg(kDevices)
+                      .arg(QString::fromLatin1(kPduPrefix)));
+    BenchExec(db, b.postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
 TVBoundSQL DeviceQueue(SQLDialect dialect)
@@ -145,49 +81,12 @@ TVBoundSQL DeviceQueue(SQLDialect dialect)
 const QString kDuplicateSQL =
     QStringLiteral("SELECT INBOXID FROM INBOX WHERE PDU=? AND (SMSTYPE=0 OR SMSTYPE=7)");
 
-// EXPLAIN cannot be prepared on PostgreSQL, so for the plan the values are
-// written into the text by the driver's own literal formatting.
-QString Inlined(QSqlDatabase &db, const TVBoundSQL &sql)
-{
-    QString out;
-    int value = 0;
-    for (const QChar ch : sql.text) {
-        if (ch != QLatin1Char('?')) {
-            out += ch;
-            continue;
-        }
-        QVariant v = sql.values.at(value++);
-        // As the statements bind it: local wall-clock text, not a zoned value.
-        if (v.metaType().id() == QMetaType::QDateTime)
-            v = TVDBDateTime::ToDb(DBDriverOf(db), v.toDateTime());
-        QSqlField field(QString(), v.metaType());
-        field.setValue(v);
-        out += db.driver()->formatValue(field);
-    }
-    return out;
-}
-
-void PrintPlan(BenchDb &b, const QString &title, const TVBoundSQL &sql)
-{
-    QSqlQuery q(b.db);
-    const QString explain = b.postgres ? QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ") : QStringLiteral("EXPLAIN QUERY PLAN ");
-    if (!q.exec(explain + Inlined(b.db, sql)))
-        Fail(QStringLiteral("explain ") + title, q);
-    std::fprintf(stderr, "---- %s plan: %s\n", qPrintable(b.name), qPrintable(title));
-    while (q.next()) {
-        QStringList cells;
-        for (int c = 0; c < q.record().count(); ++c)
-            cells << q.value(c).toString();
-        std::fprintf(stderr, "  %s\n", qPrintable(cells.join(QLatin1Char(' '))));
-    }
-}
-
 int RunQuery(QSqlDatabase &db, const TVBoundSQL &sql, int maxRows)
 {
     QSqlQuery q(db);
     TVDBError error;
     if (!RunSQL(q, sql, error))
-        Fail(QStringLiteral("queue"), q);
+        BenchFail(QStringLiteral("queue"), q);
     int rows = 0;
     while (rows < maxRows && q.next()) {
         benchmark::DoNotOptimize(q.value(0));
@@ -196,7 +95,7 @@ int RunQuery(QSqlDatabase &db, const TVBoundSQL &sql, int maxRows)
     return rows;
 }
 
-void BM_DeviceQueue(benchmark::State &state, BenchDb *b, SQLDialect dialect)
+void BM_DeviceQueue(benchmark::State &state, BenchDatabase *b, SQLDialect dialect)
 {
     int rows = 0;
     for (auto _ : state)
@@ -208,13 +107,13 @@ void BM_DeviceQueue(benchmark::State &state, BenchDb *b, SQLDialect dialect)
 // as the engine's device thread does on its connection. PostgreSQL plans a
 // statement prepared anew on every execution; a kept one soon runs a cached
 // generic plan, so this is the figure the engine sees.
-void BM_DeviceQueueKept(benchmark::State &state, BenchDb *b)
+void BM_DeviceQueueKept(benchmark::State &state, BenchDatabase *b)
 {
     const TVBoundSQL first = DeviceQueue(SQLDialect::Limit);
     QSqlQuery q(b->db);
     q.setForwardOnly(true);
     if (!q.prepare(first.text))
-        Fail(QStringLiteral("prepare queue"), q);
+        BenchFail(QStringLiteral("prepare queue"), q);
     int rows = 0;
     for (auto _ : state) {
         const TVBoundSQL sql = DeviceQueue(SQLDialect::Limit);
@@ -225,7 +124,7 @@ void BM_DeviceQueueKept(benchmark::State &state, BenchDb *b)
                                : v);
         }
         if (!q.exec())
-            Fail(QStringLiteral("queue"), q);
+            BenchFail(QStringLiteral("queue"), q);
         rows = 0;
         while (rows < 128 && q.next()) {
             benchmark::DoNotOptimize(q.value(0));
@@ -237,7 +136,7 @@ void BM_DeviceQueueKept(benchmark::State &state, BenchDb *b)
 }
 
 // The engine's path: the queue text, the message of every row, the commands.
-void BM_LoadSendCommands(benchmark::State &state, BenchDb *b)
+void BM_LoadSendCommands(benchmark::State &state, BenchDatabase *b)
 {
     TVDBItemList_SMSOutboxRecipient queue;
     queue.SetConnection(b->db);
@@ -253,7 +152,7 @@ void BM_LoadSendCommands(benchmark::State &state, BenchDb *b)
     state.counters["commands"] = commands;
 }
 
-void BM_IsDuplicatePDU(benchmark::State &state, BenchDb *b)
+void BM_IsDuplicatePDU(benchmark::State &state, BenchDatabase *b)
 {
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(b->db);
@@ -272,12 +171,12 @@ void BM_IsDuplicatePDU(benchmark::State &state, BenchDb *b)
     state.counters["found"] = found;
 }
 
-void BM_InboxDuplicate(benchmark::State &state, BenchDb *b)
+void BM_InboxDuplicate(benchmark::State &state, BenchDatabase *b)
 {
     QSqlQuery q(b->db);
     q.setForwardOnly(true);
     if (!q.prepare(kDuplicateSQL))
-        Fail(QStringLiteral("prepare duplicate"), q);
+        BenchFail(QStringLiteral("prepare duplicate"), q);
     int i = 0;
     int found = 0;
     for (auto _ : state) {
@@ -286,7 +185,7 @@ void BM_InboxDuplicate(benchmark::State &state, BenchDb *b)
         const QString pdu = QString::fromLatin1(kPduPrefix) + QString::number(10000000 + (i % 2 ? n : kInboxRows + n));
         q.addBindValue(pdu);
         if (!q.exec())
-            Fail(QStringLiteral("duplicate"), q);
+            BenchFail(QStringLiteral("duplicate"), q);
         found += q.next() ? 1 : 0;
         q.finish();
     }
@@ -295,44 +194,13 @@ void BM_InboxDuplicate(benchmark::State &state, BenchDb *b)
 
 void AddDatabase(const QString &name, bool postgres, const QString &server)
 {
-    auto b = std::make_unique<BenchDb>();
-    b->name = name;
-    b->postgres = postgres;
-    QString error;
-    QString connection;
-    if (postgres) {
-        b->server = server;
-        b->schema = QStringLiteral("quelvo_bench");
-        TVScratchDatabase::DropPostgreSQLSchema(server, b->schema, error);
-        if (!TVScratchDatabase::CreatePostgreSQLSchema(server, b->schema,
-                                                       QStringLiteral(QUELVO_SOURCE_DIR "/schema/postgresql.sql"), error)) {
-            std::fprintf(stderr, "PostgreSQL not usable: %s\n", qPrintable(error));
-            std::abort();
-        }
-        connection = server + QStringLiteral(";Schema=") + b->schema;
-    } else {
-        const QString file = TempDir().filePath(QStringLiteral("bench.db"));
-        if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_KEEP")) {
-            TempDir().setAutoRemove(false);
-            std::fprintf(stderr, "SQLite database kept at %s\n", qPrintable(file));
-        }
-        if (!TVScratchDatabase::CreateSQLite(file, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error)) {
-            std::fprintf(stderr, "SQLite: %s\n", qPrintable(error));
-            std::abort();
-        }
-        connection = QStringLiteral("Driver=QSQLITE;Database=") + file;
-    }
-    if (!b->connection.Open(connection, QStringLiteral("bench"))) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(name), qPrintable(b->connection.GetLastError().text));
-        std::abort();
-    }
-    b->db = b->connection.Database();
-    std::fprintf(stderr, "filling %s ...\n", qPrintable(name));
+    auto b = std::make_unique<BenchDatabase>();
+    BenchOpen(*b, name, postgres, server, QStringLiteral("quelvo_bench"));
     Fill(*b);
-    PrintPlan(*b, QStringLiteral("device queue, LIMIT"), DeviceQueue(SQLDialect::Limit));
-    PrintPlan(*b, QStringLiteral("inbox duplicate"),
-              TVBoundSQL{kDuplicateSQL, {QString::fromLatin1(kPduPrefix) + QStringLiteral("10004242")}});
-    BenchDb *raw = b.get();
+    BenchPrintPlan(*b, QStringLiteral("device queue, LIMIT"), DeviceQueue(SQLDialect::Limit));
+    BenchPrintPlan(*b, QStringLiteral("inbox duplicate"),
+                   TVBoundSQL{kDuplicateSQL, {QString::fromLatin1(kPduPrefix) + QStringLiteral("10004242")}});
+    BenchDatabase *raw = b.get();
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/DeviceQueue128/dialect_limit")), BM_DeviceQueue, raw,
                                  SQLDialect::Limit)
         ->Unit(benchmark::kMillisecond);
@@ -349,30 +217,12 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/IsDuplicatePDU")), BM_IsDuplicatePDU, raw)
         ->Unit(benchmark::kMicrosecond);
-    Databases().push_back(std::move(b));
+    BenchDatabases().push_back(std::move(b));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    AddDatabase(QStringLiteral("sqlite"), false, QString());
-    const QString pg = qEnvironmentVariable("QUELVO_TEST_PG");
-    if (!pg.isEmpty())
-        AddDatabase(QStringLiteral("postgresql"), true, pg);
-    else
-        std::fprintf(stderr, "QUELVO_TEST_PG is not set: PostgreSQL skipped\n");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (auto &b : Databases()) {
-        b->connection.Close();
-        QString error;
-        // QUELVO_BENCH_KEEP leaves the filled schema for a look with psql.
-        if (b->postgres && qEnvironmentVariableIsEmpty("QUELVO_BENCH_KEEP"))
-            TVScratchDatabase::DropPostgreSQLSchema(b->server, b->schema, error);
-    }
-    Databases().clear();
-    return 0;
+    return BenchMain(argc, argv, AddDatabase);
 }

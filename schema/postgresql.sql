@@ -33,8 +33,10 @@ CREATE TABLE INBOX (
 CREATE INDEX IX_INBOX_PDU ON INBOX (PDU, SMSTYPE);
 -- History by sender, blocked-sender re-typing, long-message part search.
 CREATE INDEX IX_INBOX_ANUMBER ON INBOX (ANUMBER);
--- Folder views newest first.
-CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, RECEIVEDDATE);
+-- Folder views newest first (their date is the centre time stamp), and
+-- searches over several folders newest first, or by a date range.
+CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, SMSCTIMESTAMP);
+CREATE INDEX IX_INBOX_DATE ON INBOX (SMSCTIMESTAMP);
 
 -- Outgoing messages, one row per message. Applications queue an SMS by
 -- inserting one row here (SMSTYPE 1) and its OUTBOXRECIPIENT rows.

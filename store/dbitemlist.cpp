@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -101,25 +102,109 @@ QString TVDBItemList::GetDeleteTableName() const
     return m_tableCommandType == TVCommandType::Table ? m_tableName : m_deleteTableName;
 }
 
-QString TVDBItemList::SelectAllFromSource() const
+TVBoundSQL TVDBItemList::SelectAllFromSource() const
 {
-    const bool custom = !m_sql.isEmpty();
-    const QString &source = custom ? m_sql : m_tableName;
-    const TVCommandType type = custom ? m_sqlCommandType : m_tableCommandType;
-    if (type == TVCommandType::Text)
-        return QStringLiteral("SELECT * FROM (") + source + QStringLiteral(") Q");
-    return QStringLiteral("SELECT * FROM ") + source;
+    if (m_sql.isEmpty())
+        return {QStringLiteral("SELECT * FROM ") + SourceFromItem().text, m_tableValues};
+    if (m_sqlCommandType == TVCommandType::Text)
+        return {QStringLiteral("SELECT * FROM (") + m_sql + QStringLiteral(") Q"), {}};
+    return {QStringLiteral("SELECT * FROM ") + m_sql, {}};
 }
 
-QString TVDBItemList::OrderByClause() const
+TVBoundSQL TVDBItemList::SelectAllWhere(const QString &condition, const QVariantList &values) const
 {
+    TVBoundSQL sql = SelectAllFromSource();
+    sql.text += QStringLiteral(" WHERE ") + condition;
+    sql.values += values;
+    return sql;
+}
+
+TVBoundSQL TVDBItemList::SourceFromItem() const
+{
+    if (m_tableCommandType == TVCommandType::Text)
+        return {u'(' + m_tableName + QStringLiteral(") Q"), m_tableValues};
+    return {m_tableName, {}};
+}
+
+std::optional<QStringList> TVDBItemList::SourceColumns()
+{
+    const QString source =
+        m_connectionName + u':' + QString::number(static_cast<int>(m_tableCommandType)) + u':' + m_tableName;
+    if (source == m_knownColumnsSource && !m_knownColumns.isEmpty())
+        return m_knownColumns;
+    const std::optional<QStringList> columns = ColumnsOf(SourceFromItem());
+    if (!columns)
+        return std::nullopt;
+    m_knownColumnsSource = source;
+    m_knownColumns = *columns;
+    return columns;
+}
+
+std::optional<QStringList> TVDBItemList::ColumnsOf(const TVBoundSQL &from)
+{
+    // No row is read: only the shape of the result is wanted. (The driver's
+    // table metadata would not do: on PostgreSQL it does not fold the name.)
+    QSqlQuery query(Database());
+    if (!RunQuery(query, {QStringLiteral("SELECT * FROM ") + from.text + QStringLiteral(" WHERE 1=0"), from.values}))
+        return std::nullopt;
+    const QSqlRecord record = query.record();
+    query.finish();
     QStringList columns;
-    for (const QString &part : QString(m_indexFieldNames).replace(u';', u',').split(u',', Qt::SkipEmptyParts)) {
-        const QString column = part.trimmed();
-        if (!column.isEmpty())
-            columns << column;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    if (columns.isEmpty()) {
+        SetError(TVDBErrorKind::Statement, QStringLiteral("the columns of %1 cannot be read").arg(from.text.left(60)));
+        return std::nullopt;
     }
-    return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(u',');
+    return columns;
+}
+
+std::optional<QString> TVDBItemList::KnownColumn(const QString &name, const QStringList &known)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &column : known) {
+        if (column.compare(name, Qt::CaseInsensitive) == 0 && identifier.match(column).hasMatch())
+            return column;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TVDBItemList::CheckedOrderBy(const QString &indexFieldNames, const QStringList &known)
+{
+    QStringList items;
+    for (const QString &part : QString(indexFieldNames).replace(u';', u',').split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        if (words.size() > 2)
+            return std::nullopt;
+        const std::optional<QString> column = KnownColumn(words.at(0), known);
+        if (!column)
+            return std::nullopt;
+        QString item = *column;
+        if (words.size() == 2) {
+            const QString direction = words.at(1).toUpper();
+            if (direction != QLatin1String("ASC") && direction != QLatin1String("DESC"))
+                return std::nullopt;
+            item += u' ' + direction;
+        }
+        items << item;
+    }
+    return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(u',');
+}
+
+std::optional<QString> TVDBItemList::OrderByClause()
+{
+    if (m_indexFieldNames.trimmed().isEmpty())
+        return QString();
+    const std::optional<QStringList> known = SourceColumns();
+    if (!known)
+        return std::nullopt;
+    std::optional<QString> order = CheckedOrderBy(m_indexFieldNames, *known);
+    if (!order)
+        SetError(TVDBErrorKind::Refused,
+                 QStringLiteral("the order columns \"%1\" are not columns of the list").arg(m_indexFieldNames.left(60)));
+    return order;
 }
 
 std::optional<QSqlRecord> TVDBItemList::FirstRecord(const TVBoundSQL &sql, const QString &notFoundText)
@@ -318,8 +403,7 @@ bool TVDBItemList::Load(TVBase *item)
     if (!StartItemCall(item))
         return false;
     const std::optional<QSqlRecord> record =
-        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE ") + m_keyFieldName + QStringLiteral("=?"),
-                     {item->GetID()}},
+        FirstRecord(SelectAllWhere(m_keyFieldName + QStringLiteral("=?"), {item->GetID()}),
                     QStringLiteral("no row carries the key"));
     if (!record || !ReadRecord(*record, item))
         return false;
@@ -357,12 +441,12 @@ bool TVDBItemList::LoadItems(TVItemList &list, bool useFilter, const TVBase *fil
     ClearError();
     if (!RequireConnection())
         return false;
-    TVBoundSQL sql{SelectAllFromSource(), {}};
+    TVBoundSQL sql = SelectAllFromSource();
     if (useFilter && filterItem) {
         const TVBoundSQL filter = GetFilterText(filterItem);
         if (!filter.IsEmpty()) {
             sql.text += QStringLiteral(" WHERE ") + filter.text;
-            sql.values = filter.values;
+            sql.values += filter.values;
         }
     }
     QSqlQuery query(Database());
@@ -411,10 +495,20 @@ bool TVDBItemList::GetColumnValues(const QString &column, QStringList &list)
     ClearError();
     if (!RequireConnection())
         return false;
-    const QString source = m_tableCommandType == TVCommandType::Text ? u'(' + m_tableName + QStringLiteral(") Q")
-                                                                      : m_tableName;
+    const std::optional<QStringList> known = SourceColumns();
+    if (!known)
+        return false;
+    const std::optional<QString> name = KnownColumn(column, *known);
+    if (!name) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("\"%1\" is not a column of the list").arg(column.left(60)));
+        return false;
+    }
+    const std::optional<QString> order = OrderByClause();
+    if (!order)
+        return false;
+    const TVBoundSQL from = SourceFromItem();
     QSqlQuery query(Database());
-    if (!RunQuery(query, {QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + source + OrderByClause(), {}}))
+    if (!RunQuery(query, {QStringLiteral("SELECT ") + *name + QStringLiteral(" FROM ") + from.text + *order, from.values}))
         return false;
     while (query.next()) {
         if (!query.isNull(0))
@@ -432,40 +526,51 @@ bool TVDBItemList::RecordExists(const QString &key)
     ClearError();
     if (!RequireConnection())
         return false;
-    const QString source = m_tableCommandType == TVCommandType::Text ? u'(' + m_tableName + QStringLiteral(") Q")
-                                                                      : m_tableName;
+    const TVBoundSQL from = SourceFromItem();
     const std::optional<bool> found = HasRows({QStringLiteral("SELECT ") + m_keyFieldName + QStringLiteral(" FROM ") +
-                                                   source + QStringLiteral(" WHERE ") + m_keyFieldName +
+                                                   from.text + QStringLiteral(" WHERE ") + m_keyFieldName +
                                                    QStringLiteral("=?"),
-                                               {key}});
+                                               from.values + QVariantList{key}});
     return found.value_or(false);
+}
+
+std::optional<TVBoundSQL> TVDBItemList::BrowseStatement()
+{
+    const std::optional<QString> order = OrderByClause();
+    if (!order)
+        return std::nullopt;
+    TVBoundSQL sql;
+    if (m_tableCommandType == TVCommandType::Text && order->isEmpty())
+        sql = {m_tableName, m_tableValues};
+    else
+        sql = {QStringLiteral("SELECT * FROM ") + SourceFromItem().text + *order, m_tableValues};
+    if (m_onBeforeOpen)
+        m_onBeforeOpen(this, sql.text);
+    return sql;
 }
 
 bool TVDBItemList::RunBrowse()
 {
     ClearError();
+    m_browse->clear();
+    m_browseOpen = false;
     if (!RequireConnection())
         return false;
-    QString text = m_tableCommandType == TVCommandType::Text
-                       ? (m_indexFieldNames.isEmpty() ? m_tableName
-                                                      : QStringLiteral("SELECT * FROM (") + m_tableName +
-                                                            QStringLiteral(") Q") + OrderByClause())
-                       : QStringLiteral("SELECT * FROM ") + m_tableName + OrderByClause();
-    if (m_onBeforeOpen)
-        m_onBeforeOpen(this, text);
+    const std::optional<TVBoundSQL> sql = BrowseStatement();
+    if (!sql)
+        return false;
     // The grid model walks rows back and forth: not a forward-only query.
     QSqlQuery query(Database());
-    if (!query.exec(text)) {
-        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot open the browse data set")));
-        m_browse->clear();
-        m_browseOpen = false;
+    TVDBError error;
+    if (!RunScrollableSQL(query, *sql, error)) {
+        error.text = QStringLiteral("cannot open the browse data set: ") + error.text;
+        SetError(error);
         return false;
     }
     m_browse->setQuery(std::move(query));
     if (m_browse->lastError().isValid()) {
         SetError(TVDBError::From(m_browse->lastError()));
         m_browse->clear();
-        m_browseOpen = false;
         return false;
     }
     m_browseOpen = true;
@@ -491,10 +596,10 @@ void TVDBItemList::Requery()
         RunBrowse();
 }
 
-void TVDBItemList::Reopen()
+bool TVDBItemList::Reopen()
 {
     CloseDataSet();
-    RunBrowse();
+    return RunBrowse();
 }
 
 void TVDBItemList::DetectSQLDialect()

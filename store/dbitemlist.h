@@ -97,8 +97,21 @@ public:
     QSqlDatabase GetConnection() const;
     bool IsConnected() const;
 
-    void SetTableName(const QString &name) { m_tableName = name; }
+    // A table name, or a SELECT text without placeholders.
+    void SetTableName(const QString &name)
+    {
+        m_tableName = name;
+        m_tableValues.clear();
+    }
     const QString &GetTableName() const { return m_tableName; }
+    // A SELECT text (table command type Text) with the values of its
+    // placeholders; every statement run on the source binds them.
+    void SetTableSQL(const TVBoundSQL &sql)
+    {
+        m_tableName = sql.text;
+        m_tableValues = sql.values;
+    }
+    TVBoundSQL GetTableSQL() const { return {m_tableName, m_tableValues}; }
     void SetTableCommandType(TVCommandType type) { m_tableCommandType = type; }
     TVCommandType GetTableCommandType() const { return m_tableCommandType; }
     void SetSQL(const QString &sql) { m_sql = sql; }
@@ -110,11 +123,14 @@ public:
     QString GetDeleteTableName() const;
     void SetKeyFieldName(const QString &name) { m_keyFieldName = name; }
     const QString &GetKeyFieldName() const { return m_keyFieldName; }
-    // Comma (or semicolon) separated order columns.
+    // Comma (or semicolon) separated order columns, each optionally followed
+    // by ASC or DESC. A grid passes what the user clicked, so every name is
+    // checked against the source's own columns before it reaches SQL: an
+    // unknown one makes the browse open (and GetKeys) fail, refused.
     void SetIndexFieldNames(const QString &names) { m_indexFieldNames = names; }
     const QString &GetIndexFieldNames() const { return m_indexFieldNames; }
-    // What kind of list a view adapter is (3 folder view, 12 search view,
-    // 22 queue view); 0 for the table adapters.
+    // What kind of list an adapter is (3 folder view, 8 inbox, 12 search
+    // view, 22 queue view); 0 for the other table adapters.
     void SetListKind(int kind) { m_listKind = kind; }
     int GetListKind() const { return m_listKind; }
     void SetSQLDialect(SQLDialect dialect) { m_sqlDialect = dialect; }
@@ -138,19 +154,30 @@ public:
     // Appends every non-null key in order; false when the table could not be
     // read or the read broke off.
     bool GetKeys(QStringList &list);
-    // Appends every non-null value of a column (a name from code).
+    // Appends every non-null value of a column; a name that is not a column
+    // of the source is refused.
     bool GetColumnValues(const QString &column, QStringList &list);
     bool RecordExists(const QString &key);
 
-    // The browse data set that grids show: the table (or SELECT text) in
-    // order of the order columns, after OnBeforeOpen. Opening an open one
-    // does nothing; Requery and Reopen run it again.
+    // The browse data set that grids show: the table (or SELECT text, its
+    // values bound) in order of the order columns, after OnBeforeOpen.
+    // Opening an open one does nothing; Requery runs an open one again,
+    // Reopen runs it whether it was open or not. The message views replace
+    // these with models of their own.
     QSqlQueryModel *GetDataSet() const { return m_browse.get(); }
-    bool OpenBrowse();
-    void CloseDataSet();
-    bool IsBrowseOpen() const { return m_browseOpen; }
-    void Requery();
-    void Reopen();
+    virtual bool OpenBrowse();
+    virtual void CloseDataSet();
+    virtual bool IsBrowseOpen() const { return m_browseOpen; }
+    virtual void Requery();
+    virtual bool Reopen();
+
+    // " ORDER BY ..." of order columns, each matched without regard to case
+    // against the known column names and written as the database spells it;
+    // empty for no order columns. nullopt when a name is not among known, or
+    // an item is more than a column and ASC or DESC.
+    static std::optional<QString> CheckedOrderBy(const QString &indexFieldNames, const QStringList &known);
+    // The spelling in known of a column name, compared without regard to case.
+    static std::optional<QString> KnownColumn(const QString &name, const QStringList &known);
 
     // Tries a TOP, a LIMIT and a ROWNUM query in turn and keeps the first
     // that works; the dialect stays as it was when none does.
@@ -188,8 +215,24 @@ protected:
 
     // "SELECT * FROM <source>" of Load and LoadItems: the custom SQL when
     // set, else the table name; SELECT texts are wrapped as a derived table.
-    QString SelectAllFromSource() const;
-    QString OrderByClause() const;
+    TVBoundSQL SelectAllFromSource() const;
+    // SelectAllFromSource + " WHERE " + condition, the condition's values
+    // after the source's.
+    TVBoundSQL SelectAllWhere(const QString &condition, const QVariantList &values) const;
+    // The table name as a FROM item, with the values of its placeholders.
+    TVBoundSQL SourceFromItem() const;
+    // The column names of the table or SELECT text (cached per source);
+    // nullopt (error recorded) when they cannot be read.
+    std::optional<QStringList> SourceColumns();
+    // The column names of a FROM item (a table name, or a derived table with
+    // its values); nullopt (error recorded) when they cannot be read.
+    std::optional<QStringList> ColumnsOf(const TVBoundSQL &from);
+    // The checked " ORDER BY ..." of the order columns; nullopt (error
+    // recorded) when one is not a column of the source.
+    std::optional<QString> OrderByClause();
+    // The statement the browse data set runs, after OnBeforeOpen; nullopt
+    // (error recorded) when an order column is refused.
+    std::optional<TVBoundSQL> BrowseStatement();
     // The first row of sql, with the query already finished so that a
     // reader may run statements of its own; nullopt (error recorded, kind
     // NotFound when there was no row) otherwise.
@@ -245,6 +288,9 @@ private:
     int m_listKind = 0;
     QString m_connectionName;
     QString m_tableName;
+    QVariantList m_tableValues;
+    QString m_knownColumnsSource;
+    QStringList m_knownColumns;
     QString m_keyFieldName = QStringLiteral("RECORDGUID");
     QString m_indexFieldNames;
     QString m_sql;

@@ -155,10 +155,12 @@ bool TVDBItemList_Contact::FindByMobileNumber(TGContact *contact)
     ClearError();
     if (!contact || !RequireConnection())
         return false;
-    const std::optional<QSqlRecord> record =
-        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE MOBILENUMBER=?") + OrderByClause(),
-                     {contact->GetMobileNumber()}},
-                    QStringLiteral("no contact has this mobile number"));
+    const std::optional<QString> order = OrderByClause();
+    if (!order)
+        return false;
+    TVBoundSQL sql = SelectAllWhere(QStringLiteral("MOBILENUMBER=?"), {contact->GetMobileNumber()});
+    sql.text += *order;
+    const std::optional<QSqlRecord> record = FirstRecord(sql, QStringLiteral("no contact has this mobile number"));
     return record && ReadRecord(*record, contact);
 }
 

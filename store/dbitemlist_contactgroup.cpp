@@ -132,8 +132,7 @@ bool TVDBItemList_ContactGroup::FindByName(TGContactGroup *group)
     if (!group || !RequireConnection())
         return false;
     const std::optional<QSqlRecord> record =
-        FirstRecord({SelectAllFromSource() + QStringLiteral(" WHERE CONTACTNAME=?"),
-                     {group->GetGroupContact().GetContactName()}},
+        FirstRecord(SelectAllWhere(QStringLiteral("CONTACTNAME=?"), {group->GetGroupContact().GetContactName()}),
                     QStringLiteral("no group has this name"));
     return record && ReadRecord(*record, group);
 }

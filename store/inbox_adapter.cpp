@@ -24,6 +24,7 @@ TVDBItemList_SMSInbox::TVDBItemList_SMSInbox()
     SetKeyFieldName(QStringLiteral("INBOXID"));
     SetTableName(QStringLiteral("INBOX"));
     SetTableCommandType(TVCommandType::Table);
+    SetListKind(ListKind);
 }
 
 std::unique_ptr<TVBase> TVDBItemList_SMSInbox::NewItem() const

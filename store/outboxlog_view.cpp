@@ -4,8 +4,6 @@
 #include "core/messages/sms_tag.h"
 #include "store/db/db_datetime.h"
 
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 
 TVDBItemList_SMSOutboxLog::TVDBItemList_SMSOutboxLog()
 {
@@ -15,38 +13,12 @@ TVDBItemList_SMSOutboxLog::TVDBItemList_SMSOutboxLog()
 void TVDBItemList_SMSOutboxLog::OpenForOutbox(const QString &outboxId)
 {
     m_outboxId = outboxId;
-    SetTableName(GetMessageLogSQL(outboxId).text);
+    SetTableSQL(GetMessageLogSQL(outboxId));
 }
 
 bool TVDBItemList_SMSOutboxLog::OpenLog()
 {
-    ClearError();
-    QSqlQueryModel *model = GetDataSet();
-    model->clear();
-    if (!RequireConnection())
-        return false;
-    const TVBoundSQL sql = GetMessageLogSQL(m_outboxId);
-    // The grid walks back and forth: a scrollable query, not RunSQL's.
-    QSqlQuery query(Database());
-    if (!query.prepare(sql.text)) {
-        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot prepare the send log")));
-        return false;
-    }
-    for (const QVariant &value : sql.values)
-        query.addBindValue(value.metaType().id() == QMetaType::QDateTime
-                               ? TVDBDateTime::ToDb(Driver(), value.toDateTime())
-                               : value);
-    if (!query.exec()) {
-        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot open the send log")));
-        return false;
-    }
-    model->setQuery(std::move(query));
-    if (model->lastError().isValid()) {
-        SetError(TVDBError::From(model->lastError()));
-        model->clear();
-        return false;
-    }
-    return true;
+    return Reopen();
 }
 
 void TVDBItemList_SMSOutboxLog::SetGridColumns(TVGridColumns &grid)

@@ -14,7 +14,8 @@ class TVDBItemList_SMSOutboxLog : public TVDBItemList_SMSOutboxRecipient {
 public:
     TVDBItemList_SMSOutboxLog();
 
-    // Chooses the message whose log OpenLog shows.
+    // Makes the browse data set the log of one message (its id bound); it
+    // opens with OpenBrowse, Reopen or OpenLog and refreshes with Requery.
     void OpenForOutbox(const QString &outboxId);
     const QString &GetOutboxID() const { return m_outboxId; }
     // Runs the log of the chosen message into the browse data set (again, to

@@ -4,6 +4,7 @@
 #include "engine/gateway/adoconnectionthread.h"
 #include "engine/gateway/superviseddevice.h"
 #include "engine/log/logfilewriterthread.h"
+#include "engine/tasks/taskthreads.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <algorithm>
@@ -43,9 +44,8 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
       m_eventMailbox(std::make_unique<TVGSMObjectContainer>())
 {
     const TVDBConnectionSettings database = ServicesDatabase();
-    m_tasks = m_options.taskThreads ? m_options.taskThreads(*m_eventMailbox, database, *m_settings) : nullptr;
-    if (!m_tasks)
-        m_tasks = std::make_unique<TVNoTaskThreads>();
+    const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
+    m_tasks = makeTasks(*m_eventMailbox, database, *m_settings);
     m_logWriter = std::make_unique<TVLogFileWriterThread>(GetLogFileName(), m_options.logWriter);
     TVADOConnectionOptions connection = m_options.connection;
     connection.purpose = QStringLiteral("engine");

@@ -29,6 +29,6 @@ struct TVCorvaneOptions {
     TVLogFileWriterOptions logWriter;
     // Every device supervisor (and, inside, every device thread).
     GSMServiceThreadOptions supervisor;
-    // The task threads; none when empty.
+    // Makes the task threads; TVTaskThreads with its default periods when empty.
     TVTaskThreadsFactory taskThreads;
 };

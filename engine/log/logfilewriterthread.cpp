@@ -1,5 +1,6 @@
 #include "engine/log/logfilewriterthread.h"
 
+#include "core/mailbox/logfile.h"
 #include "core/mailbox/serverlog.h"
 #include "core/pin_timer.h"
 #include "engine/log/logsecrets.h"
@@ -39,6 +40,13 @@ TVLogFileWriterThread::~TVLogFileWriterThread()
 void TVLogFileWriterThread::AddLogObjects(TVItemList_GSMObject &events)
 {
     MaskSecrets(events);
+    if (m_options.echo) {
+        for (int i = 0; i < events.GetCount(); ++i) {
+            const auto *log = dynamic_cast<const TVGSMServerLog *>(events.GetItem(i));
+            if (log && log->GetKind() == gokLogEvent)
+                m_options.echo(TVLogFile::FormatLine(*log));
+        }
+    }
     m_queue.AddLogObjects(events);
 }
 

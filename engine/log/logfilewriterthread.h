@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 struct TVLogFileWriterOptions {
@@ -18,6 +19,10 @@ struct TVLogFileWriterOptions {
     std::chrono::milliseconds checkPeriod{200};
     // The clock the stopwatch reads; tests step a manual one.
     const TVClock *clock = &TVClock::System();
+    // When set, gets the line of every event as it is queued (passwords
+    // already masked), on the posting thread: the daemon copies its log to
+    // standard error this way, at once rather than with the next batch.
+    std::function<void(const QString &line)> echo;
 };
 
 // Collects the engine's log events (its own and its devices') and appends

@@ -38,14 +38,3 @@ public:
 using TVTaskThreadsFactory = std::function<std::unique_ptr<TVTaskThreadsHost>(
     TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
     const TVProgramSettings_Vantrel20 &settings)>;
-
-// Until the task runner is part of the build the engine runs without task
-// threads: no event tasks (stored messages are not queued for them) and no
-// interval tasks.
-class TVNoTaskThreads : public TVTaskThreadsHost {
-public:
-    bool RunsEventTasks() const override { return false; }
-    bool SynchroniseIntervalTasks(const QSqlDatabase &) override { return true; }
-    void StopEventTasks() override {}
-    void StopIntervalTasks() override {}
-};

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QSqlDriver>
 
-bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
+namespace {
+
+bool PrepareBindExec(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error, bool forwardOnly)
 {
     const QSqlDriver *driver = query.driver();
     if (!driver || !driver->isOpen()) {
@@ -14,7 +16,7 @@ bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
         return false;
     }
     const TVDBDriver kind = driver->dbmsType() == QSqlDriver::PostgreSQL ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql.text)) {
         error = TVDBError::From(query.lastError(), QStringLiteral("cannot prepare"));
         return false;
@@ -30,6 +32,18 @@ bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
+{
+    return PrepareBindExec(query, sql, error, true);
+}
+
+bool RunScrollableSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
+{
+    return PrepareBindExec(query, sql, error, false);
 }
 
 bool ExecSQL(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &error, int *affected)

@@ -22,6 +22,9 @@ struct TVBoundSQL {
 // converted by TVDBDateTime for the query's driver. False (with the driver's
 // text in error) when anything failed.
 bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
+// The same on a scrollable query, for a grid model that walks its rows back
+// and forth.
+bool RunScrollableSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
 
 // Runs a statement that returns no rows; affected receives the row count
 // (-1 when the driver cannot tell).

@@ -34,7 +34,7 @@ TVDBTransaction::TVDBTransaction(const QSqlDatabase &db)
         m_savepoint = QStringLiteral("quelvo_sp_0");
         m_active = Exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else if (depth == 0) {
-        if (m_db.transaction()) {
+        if (BeginOutermost()) {
             m_active = true;
         } else if (DBDriverOf(m_db) == TVDBDriver::SQLite) {
             // Someone began a transaction without this class; SQLite allows
@@ -56,6 +56,19 @@ TVDBTransaction::~TVDBTransaction()
 {
     if (m_active)
         Rollback();
+}
+
+bool TVDBTransaction::BeginOutermost()
+{
+    if (DBDriverOf(m_db) != TVDBDriver::SQLite)
+        return m_db.transaction();
+    // A plain BEGIN is deferred: in WAL mode a transaction that reads and
+    // then writes fails at once with "database is locked" when another
+    // connection wrote in between, and the busy time-out does not help.
+    // Taking the write lock up front makes the second writer wait for the
+    // first instead. The work done in these scopes writes anyway.
+    QSqlQuery query(m_db);
+    return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 bool TVDBTransaction::InsideForeignTransaction()

@@ -38,6 +38,7 @@ public:
 
 private:
     bool Exec(const QString &sql);
+    bool BeginOutermost();
     bool InsideForeignTransaction();
 
     QSqlDatabase m_db;

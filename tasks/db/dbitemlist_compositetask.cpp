@@ -257,8 +257,13 @@ bool TVDBItemList_CompositeTask::LoadAll(TVItemList &list)
     ClearError();
     if (!RequireConnection())
         return false;
+    const std::optional<QString> order = OrderByClause();
+    if (!order)
+        return false;
+    TVBoundSQL sql = SelectAllFromSource();
+    sql.text += *order;
     QSqlQuery query(GetConnection());
-    if (!RunQuery(query, {SelectAllFromSource() + OrderByClause(), {}}))
+    if (!RunQuery(query, sql))
         return false;
     // The rows first: reading a task queries its member tables.
     std::vector<QSqlRecord> records;

@@ -137,7 +137,7 @@ bool TVDBItemList_TaskMemberContact::WriteItem(TVDBRow &row, TVBase *item)
 
 bool TVDBItemList_TaskMemberContact::LoadByTask(const QString &taskId, TVItemList_OutboxRecipient &list)
 {
-    return LoadRows({SelectAllFromSource() + QStringLiteral(" WHERE TASKID=?"), {taskId}}, list);
+    return LoadRows(SelectAllWhere(QStringLiteral("TASKID=?"), {taskId}), list);
 }
 
 bool TVDBItemList_TaskMemberContact::StoreRecipients(TVItemList_OutboxRecipient &list)
@@ -185,8 +185,7 @@ bool TVDBItemList_TaskMemberFilter::InsertEntries(TVItemList_TaskMemberFilter &l
 
 bool TVDBItemList_TaskMemberFilter::LoadByFilterType(const QString &taskId, TVItemList &list)
 {
-    return LoadRows({SelectAllFromSource() + QStringLiteral(" WHERE TASKID=? AND FILTERTYPE=?"), {taskId, m_filterType}},
-                    list);
+    return LoadRows(SelectAllWhere(QStringLiteral("TASKID=? AND FILTERTYPE=?"), {taskId, m_filterType}), list);
 }
 
 // ---- TVDBItemList_TaskMemberFilter_Contact

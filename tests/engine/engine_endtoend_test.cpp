@@ -5,6 +5,9 @@
 #include "enginefixture.h"
 #include "store/dbitemlist_smsservicesettings.h"
 #include "store/inbox_adapter.h"
+#include "tasks/composite_task.h"
+#include "tasks/db/dbitemlist_compositetask.h"
+#include "tasks/task_types.h"
 #include "submitdecoder.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +22,66 @@ namespace {
 using PduSamples::Deliver;
 using PduSamples::StatusReport;
 
+// Program settings with the task threads switched off.
+class SettingsWithoutTasks : public TVProgramSettings_Vantrel20 {
+public:
+    SettingsWithoutTasks() { SetTasksEnabled(false); }
+};
+
 class EngineEndToEnd : public EngineTest {
 protected:
+    void StoreTask(TVCompositeTask &task)
+    {
+        TVDBItemList_CompositeTask tasks;
+        tasks.SetConnection(Db());
+        ASSERT_TRUE(tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+    }
+
+    // Answers every message to its sender: "Thanks: " and the text.
+    void StoreAutoReplyTask()
+    {
+        TVCompositeTask task;
+        task.SetTaskName(QStringLiteral("Auto reply"));
+        task.SetTaskMode(tmEvent);
+        task.SetTaskEnabled(true);
+        task.SetKeywordFilterType(kfNone);
+        task.SetEnableSMSTask(true);
+        task.SetReplyToSender(true);
+        task.SetSMSMessagePlainText(QStringLiteral("Thanks: <#INBOXMESSAGE>"));
+        StoreTask(task);
+    }
+
+    // Sends "Report" to +4917099 through GSM1 every day from a second from now.
+    void StoreDailyReportTask()
+    {
+        TVCompositeTask task;
+        task.SetTaskName(QStringLiteral("Daily report"));
+        task.SetTaskMode(tmInterval);
+        task.SetTaskEnabled(true);
+        task.SetInterval(1.0);
+        task.SetCycleTolerance(10);
+        task.SetNextExecCycle(QDateTime::currentDateTime().addSecs(1));
+        task.SetEnableSMSTask(true);
+        task.SetSMSDeviceCode(QStringLiteral("GSM1"));
+        task.SetSMSMessagePlainText(QStringLiteral("Report"));
+        auto recipient = std::make_unique<TGOutboxRecipient>();
+        recipient->SetRecipientType(0);
+        recipient->SetRecipient(QStringLiteral("+4917099"));
+        task.GetRecipients().Add(std::move(recipient));
+        StoreTask(task);
+    }
+
+    // "number text" of every SMS the modem was given.
+    QStringList SentTexts(int modem)
+    {
+        QStringList sent;
+        for (const QByteArray &pdu : Submitted(modem)) {
+            const auto sms = DecodeSubmit(pdu);
+            sent << (sms ? sms->number + QLatin1Char(' ') + sms->text : QStringLiteral("?"));
+        }
+        return sent;
+    }
+
     // The README's way of queueing an SMS from another application.
     void QueueAsAnotherApplication(const QString &outboxId, const QString &recipientId, const QString &device,
                                    const QString &text, const QString &number)
@@ -223,6 +284,40 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     }));
 }
 
+TEST_P(EngineEndToEnd, AStatusReportIsStoredWithTheReferenceAndNumberOfItsSend)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    // +491701234567, the address the report below carries.
+    QueueAsAnotherApplication(QStringLiteral("{M-SRR}"), QStringLiteral("{R-SRR}"), QStringLiteral("GSM1"),
+                              QStringLiteral("Please confirm"), QStringLiteral("+491701234567"));
+    Exec(QStringLiteral("UPDATE OUTBOXMASTER SET STATUSREQUEST=1 WHERE OUTBOXID=?"), {QStringLiteral("{M-SRR}")});
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-SRR}")) == 2; }));
+    const QList<QByteArray> sent = Submitted(gsm1);
+    ASSERT_EQ(sent.size(), 1);
+    const QString reference =
+        Scalar(QStringLiteral("SELECT MESSAGEREF FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {QStringLiteral("{R-SRR}")})
+            .toString();
+    ASSERT_EQ(reference.size(), 2) << "the modem's reference as two hex digits: " << reference.toStdString();
+
+    // The network confirms delivery (TP-ST 00) of that reference, by +CDS.
+    const QByteArray report = PduSamples::kSmscInfo + "06" + reference.toLatin1() + PduSamples::kOriginator +
+                              PduSamples::kStamp + "52302141055080" + "00";
+    m_sims[gsm1]->DeliverStatusReport(report);
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")) == 1; }));
+    // The report finds its send: same reference, same number.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INBOX JOIN OUTBOXLOG ON INBOX.MESSAGEREF=OUTBOXLOG.MESSAGEREF "
+                                    "AND INBOX.ANUMBER=OUTBOXLOG.BNUMBER WHERE INBOX.SMSTYPE=7 AND "
+                                    "OUTBOXLOG.OUTBOXRECIPIENTID=?"),
+                     {QStringLiteral("{R-SRR}")})
+                  .toInt(),
+              1)
+        << "report " << Scalar(QStringLiteral("SELECT MESSAGEREF FROM INBOX WHERE SMSTYPE=7")).toString().toStdString()
+        << " from " << Scalar(QStringLiteral("SELECT ANUMBER FROM INBOX WHERE SMSTYPE=7")).toString().toStdString();
+    StopEngine();
+    EXPECT_EQ(Submitted(gsm1).size(), 1);
+}
+
 TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"), true);
@@ -249,6 +344,52 @@ TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
     }
     EXPECT_GT(submissions[1].messageReference, 0);
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=2")), 1);
+}
+
+TEST_P(EngineEndToEnd, AnAutoReplyTaskAnswersAnIncomingMessageAndAnIntervalTaskSendsOnTime)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    StoreAutoReplyTask();
+    StoreDailyReportTask();
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return m_engine->GetState() == esRunning; }));
+    m_sims[gsm1]->DeliverMessage("SM", Deliver(QStringLiteral("Is my order ready?"), 0));
+
+    const QString reply = QStringLiteral("+491701234567 Thanks: Is my order ready?");
+    const QString report = QStringLiteral("+4917099 Report");
+    ASSERT_TRUE(Eventually([&] {
+        const QStringList sent = SentTexts(gsm1);
+        return sent.contains(reply) && sent.contains(report);
+    })) << SentTexts(gsm1).join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=2")) == 2; }));
+    StopEngine();
+    EXPECT_EQ(SentTexts(gsm1).size(), 2);
+    EXPECT_EQ(Count(QStringLiteral("TASKLOG"), QStringLiteral("TASKNAME='Daily report'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("TASKLOG"), QStringLiteral("TASKNAME='Auto reply'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 1);
+}
+
+TEST_P(EngineEndToEnd, WithTasksSwitchedOffNoTaskRuns)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    StoreAutoReplyTask();
+    StoreDailyReportTask();
+    auto settings = std::make_unique<SettingsWithoutTasks>();
+    settings->GetServerSettings().GetDBConnectionSettings().SetConnectionString(ConnectionString());
+    settings->GetServerSettings().SetLogFileName(LogPath());
+    StartEngine(std::move(settings), FastOptions());
+    m_sims[gsm1]->DeliverMessage("SM", Deliver(QStringLiteral("Anyone there?"), 0));
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX")) == 1 && StoredOnModem(gsm1).isEmpty(); }));
+    // Well past the report's time, with the engine stepping all along.
+    const QDateTime reportDue = QDateTime::currentDateTime().addSecs(2);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return QDateTime::currentDateTime() > reportDue && OwnerResultsOfKind(gokMonitor) > 20;
+    }));
+    StopEngine();
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 0);
+    EXPECT_EQ(Count(QStringLiteral("TASKLOG")), 0);
+    EXPECT_TRUE(Submitted(gsm1).isEmpty());
 }
 
 TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)

@@ -2,6 +2,7 @@
 
 #include "fastsupervision.h"
 #include "polling.h"
+#include "engine/tasks/taskthreads.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QFile>
@@ -70,6 +71,10 @@ TVCorvaneA::Options EngineTest::FastOptions() const
     options.logWriter.writeAfterSeconds = 0;
     options.logWriter.checkPeriod = ms(50);
     options.supervisor = FastSupervisorOptions();
+    TVTaskThreads::Options tasks;
+    tasks.eventTasks.passPeriod = ms(20);
+    tasks.eventTasks.reconnectPeriod = ms(200);
+    options.taskThreads = TVTaskThreads::Factory(tasks);
     return options;
 }
 

@@ -172,6 +172,9 @@ TEST_F(SupervisorOnSimulator, ADeviceWithoutAutoConnectWaitsForAStartCommand)
 
 TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePause)
 {
+    // Each state lasts long enough that a busy machine's polling sees it.
+    m_options.device.giveUpAfter = ms(1000);
+    m_options.restartPause = ms(1500);
     TVGSMServiceThread &supervisor = Supervise(1, m_dir.filePath("no-such-port"));
     EXPECT_EQ(supervisor.GetRunRequest(), rcStart);
     QList<int> seen;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -141,6 +143,27 @@ TEST(LogSecrets, MasksEverySecretValueInFreeText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TVLogSecrets::Masked(c.text).toStdString(), c.expected.toStdString());
+    }
+}
+
+TEST_F(LogFileWriter, EchoesEveryEventLineAsItIsQueuedWithPasswordsMasked)
+{
+    QStringList echoed;
+    std::mutex lock;
+    TVLogFileWriterThread::Options options = FastOptions();
+    options.echo = [&](const QString &line) {
+        std::lock_guard guard(lock);
+        echoed << line;
+    };
+    TVLogFileWriterThread writer(LogPath(), options);
+    writer.AddLogObject(Event(206, QStringLiteral("Driver=QPSQL;Password=s3cret")));
+    writer.AddLogObject(Event(202, QString()));
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(echoed.size(), 2);  // on the posting thread, before the call returned
+        EXPECT_TRUE(echoed[0].contains(QStringLiteral("KOR-206"))) << echoed[0].toStdString();
+        EXPECT_FALSE(echoed[0].contains(QStringLiteral("s3cret")));
+        EXPECT_TRUE(echoed[1].contains(QStringLiteral("KOR-202 ; PC Vantrel ; Service Thread ; Corvane Started")));
     }
 }
 

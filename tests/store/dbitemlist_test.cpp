@@ -369,7 +369,8 @@ TEST_P(DBItemListTest, BrowseDataSetShowsTheTableInOrder)
     QString seen;
     m_adapter.SetOnBeforeOpen([&](TVDBItemList *, QString &text) { seen = text; });
     ASSERT_TRUE(m_adapter.OpenBrowse());
-    EXPECT_THAT(seen.toStdString(), ::testing::HasSubstr("ORDER BY MOBILENUMBER"));
+    // Written as the database spells the column (PostgreSQL: lower case).
+    EXPECT_THAT(seen.toUpper().toStdString(), ::testing::HasSubstr("ORDER BY MOBILENUMBER"));
     QSqlQueryModel *model = m_adapter.GetDataSet();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->record(0).value(QStringLiteral("SMSBLOCKEDID")).toString(), QStringLiteral("{B}"));
@@ -382,6 +383,125 @@ TEST_P(DBItemListTest, BrowseDataSetShowsTheTableInOrder)
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_FALSE(m_adapter.IsBrowseOpen());
 }
+
+TEST_P(DBItemListTest, OrderColumnsFromAGridAreCheckedAgainstTheTable)
+{
+    AddRow(QStringLiteral("{A}"), QStringLiteral("2"));
+    AddRow(QStringLiteral("{B}"), QStringLiteral("1"));
+    QSqlQueryModel *model = m_adapter.GetDataSet();
+
+    // What a title click passes: a column of the table with its direction,
+    // in any case.
+    m_adapter.SetIndexFieldNames(QStringLiteral("mobilenumber DESC "));
+    ASSERT_TRUE(m_adapter.Reopen()) << m_adapter.GetLastError().text.toStdString();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->record(0).value(QStringLiteral("SMSBLOCKEDID")).toString(), QStringLiteral("{A}"));
+
+    // Anything else never reaches the database.
+    for (const char *order : {"MOBILENUMBER; DROP TABLE SMSBLOCKED", "MOBILENUMBER DESC, (SELECT 1)", "NOSUCHCOLUMN",
+                              "MOBILENUMBER SIDEWAYS"}) {
+        SCOPED_TRACE(order);
+        m_adapter.SetIndexFieldNames(QString::fromLatin1(order));
+        EXPECT_FALSE(m_adapter.Reopen());
+        EXPECT_EQ(m_adapter.GetLastError().kind, TVDBErrorKind::Refused);
+        EXPECT_FALSE(m_adapter.IsBrowseOpen());
+        EXPECT_EQ(model->rowCount(), 0);
+        QStringList keys;
+        EXPECT_FALSE(m_adapter.GetKeys(keys));
+        EXPECT_TRUE(keys.isEmpty());
+    }
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 2);
+
+    m_adapter.SetIndexFieldNames(QString());
+    QStringList values;
+    EXPECT_FALSE(m_adapter.GetColumnValues(QStringLiteral("MOBILENUMBER FROM SMSBLOCKED; DELETE FROM SMSBLOCKED --"),
+                                           values));
+    EXPECT_EQ(m_adapter.GetLastError().kind, TVDBErrorKind::Refused);
+    ASSERT_TRUE(m_adapter.GetColumnValues(QStringLiteral("MobileNumber"), values));
+    EXPECT_THAT(values, ::testing::UnorderedElementsAre(QStringLiteral("2"), QStringLiteral("1")));
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 2);
+}
+
+TEST(DBItemListOrder, OrderColumnsAreWrittenAsTheDatabaseSpellsThem)
+{
+    const QStringList known = {QStringLiteral("smsblockedid"), QStringLiteral("mobilenumber"),
+                               QStringLiteral("count(*)")};
+    struct Case {
+        const char *given;
+        std::optional<QString> orderBy;
+    } cases[] = {
+        {"", QString()},
+        {" ; ,", QString()},
+        {"MOBILENUMBER", QStringLiteral(" ORDER BY mobilenumber")},
+        {"MobileNumber desc;SMSBLOCKEDID", QStringLiteral(" ORDER BY mobilenumber DESC,smsblockedid")},
+        {"MOBILENUMBER  ASC ", QStringLiteral(" ORDER BY mobilenumber ASC")},
+        {"MOBILENUMBER DESC ASC", std::nullopt},
+        {"MOBILENUMBER DESC --", std::nullopt},
+        {"CONTACTNAME", std::nullopt},
+        {"count(*)", std::nullopt}, // a column label that is not a plain name
+        {"1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(TVDBItemList::CheckedOrderBy(QString::fromLatin1(c.given), known), c.orderBy);
+    }
+}
+
+// A SELECT text with a placeholder: every statement on it binds the value.
+class BoundSourceAdapter : public BlockedNumberAdapter {
+public:
+    BoundSourceAdapter()
+    {
+        SetTableCommandType(TVCommandType::Text);
+        SetTableSQL({QStringLiteral("SELECT SMSBLOCKEDID,MOBILENUMBER FROM SMSBLOCKED WHERE MOBILENUMBER<>?"),
+                     {QStringLiteral("it's hidden")}});
+        SetDeleteTableName(QStringLiteral("SMSBLOCKED"));
+    }
+};
+
+class BoundSourceTest : public AdapterTest<BoundSourceAdapter> {
+protected:
+    void AddRow(const QString &id, const QString &number)
+    {
+        Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES(?,?)"), {id, number});
+    }
+};
+
+TEST_P(BoundSourceTest, EveryReadBindsTheSourceValues)
+{
+    AddRow(QStringLiteral("{A}"), QStringLiteral("2"));
+    AddRow(QStringLiteral("{B}"), QStringLiteral("1"));
+    AddRow(QStringLiteral("{H}"), QStringLiteral("it's hidden"));
+
+    ASSERT_TRUE(m_adapter.OpenBrowse()) << m_adapter.GetLastError().text.toStdString();
+    ASSERT_EQ(m_adapter.GetDataSet()->rowCount(), 2);
+    EXPECT_EQ(m_adapter.GetDataSet()->record(0).value(QStringLiteral("SMSBLOCKEDID")).toString(),
+              QStringLiteral("{B}"));
+
+    QStringList keys;
+    ASSERT_TRUE(m_adapter.GetKeys(keys)) << m_adapter.GetLastError().text.toStdString();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("{B}"), QStringLiteral("{A}")}));
+    EXPECT_TRUE(m_adapter.RecordExists(QStringLiteral("{A}")));
+    EXPECT_FALSE(m_adapter.RecordExists(QStringLiteral("{H}")));
+
+    BlockedNumber loaded;
+    loaded.SetID(QStringLiteral("{A}"));
+    ASSERT_TRUE(m_adapter.Load(&loaded)) << m_adapter.GetLastError().text.toStdString();
+    EXPECT_EQ(loaded.number, QStringLiteral("2"));
+    TVTypedItemList<BlockedNumber> list;
+    auto filter = Number(QString(), QStringLiteral("1"));
+    ASSERT_TRUE(m_adapter.LoadItems(list, true, filter.get())) << m_adapter.GetLastError().text.toStdString();
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetItem(0)->GetID(), QStringLiteral("{B}"));
+
+    // A plain table name drops the values of the text it replaces.
+    m_adapter.SetTableCommandType(TVCommandType::Table);
+    m_adapter.SetTableName(QStringLiteral("SMSBLOCKED"));
+    ASSERT_TRUE(m_adapter.Reopen()) << m_adapter.GetLastError().text.toStdString();
+    EXPECT_EQ(m_adapter.GetDataSet()->rowCount(), 3);
+}
+
+QUELVO_DATABASE_SUITE(BoundSourceTest);
 
 TEST_P(DBItemListTest, DialectProbeFindsLimit)
 {

@@ -345,3 +345,14 @@ QUELVO_DATABASE_SUITE(InboxAdapterTest);
 QUELVO_DATABASE_SUITE(InboxPartsTest);
 
 } // namespace
+
+namespace {
+
+TEST(InboxAdapter, SaysItIsTheInboxList)
+{
+    // The views tell the inbox list from the other adapters by this kind.
+    EXPECT_EQ(TVDBItemList_SMSInbox().GetListKind(), TVDBItemList_SMSInbox::ListKind);
+    EXPECT_EQ(TVDBItemList_SMSInbox::ListKind, 8);
+}
+
+} // namespace

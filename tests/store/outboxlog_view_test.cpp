@@ -65,6 +65,37 @@ TEST_P(OutboxLogViewTest, ShowsEveryTargetOfTheMessageWithItsLog)
     EXPECT_EQ(m_log.GetDataSet()->rowCount(), 2);
 }
 
+TEST_P(OutboxLogViewTest, BrowseDataSetOpensRequeriesAndReopensTheChosenLog)
+{
+    AddMessage(Msg(QStringLiteral("M")));
+    AddMessage(Msg(QStringLiteral("O'THER")));
+    AddRecipient(QStringLiteral("R1"), QStringLiteral("M"), QStringLiteral("+4900"));
+    AddRecipient(QStringLiteral("R2"), QStringLiteral("O'THER"), QStringLiteral("+4977"));
+
+    // The window's way: choose the message, then open the browse data set.
+    m_log.OpenForOutbox(QStringLiteral("O'THER"));
+    ASSERT_TRUE(m_log.OpenBrowse()) << m_log.GetLastError().text.toStdString();
+    ASSERT_EQ(m_log.GetDataSet()->rowCount(), 1);
+    EXPECT_EQ(m_log.GetDataSet()->record(0).value(QStringLiteral("MOBILENUMBER")).toString(), QStringLiteral("+4977"));
+
+    // A refresh sees a recipient added meanwhile, whichever way it is asked for.
+    AddRecipient(QStringLiteral("R3"), QStringLiteral("O'THER"), QStringLiteral("+4978"));
+    m_log.Requery();
+    EXPECT_EQ(m_log.GetDataSet()->rowCount(), 2);
+    AddRecipient(QStringLiteral("R4"), QStringLiteral("O'THER"), QStringLiteral("+4979"));
+    ASSERT_TRUE(m_log.Reopen()) << m_log.GetLastError().text.toStdString();
+    EXPECT_EQ(m_log.GetDataSet()->rowCount(), 3);
+
+    // OpenLog leaves the data set open, so Requery refreshes it too.
+    m_log.OpenForOutbox(QStringLiteral("M"));
+    ASSERT_TRUE(m_log.OpenLog());
+    EXPECT_TRUE(m_log.IsBrowseOpen());
+    EXPECT_EQ(m_log.GetDataSet()->rowCount(), 1);
+    AddRecipient(QStringLiteral("R5"), QStringLiteral("M"), QStringLiteral("+4901"));
+    m_log.Requery();
+    EXPECT_EQ(m_log.GetDataSet()->rowCount(), 2);
+}
+
 QUELVO_DATABASE_SUITE(OutboxLogViewTest);
 
 TEST(OutboxLogView, GridAndDisplayRules)

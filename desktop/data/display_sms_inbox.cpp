@@ -1,0 +1,167 @@
+#include "desktop/data/display_sms_inbox.h"
+
+#include "desktop/data/folder_sql.h"
+#include "desktop/data/message_display.h"
+
+#include <QSqlQuery>
+
+TVDBItemList_DisplaySMSInbox::TVDBItemList_DisplaySMSInbox() : m_model(std::make_unique<TVMessageViewModel>())
+{
+    SetListKind(ListKind);
+    SetKeyFieldName(QStringLiteral("SMSID"));
+    SetTableCommandType(TVCommandType::Text);
+    OpenFolders(TVFolderCodes::Bit(fcInbox), GetSQLDialect());
+}
+
+TVDBItemList_DisplaySMSInbox::~TVDBItemList_DisplaySMSInbox() = default;
+
+bool TVDBItemList_DisplaySMSInbox::Refuse()
+{
+    SetError(TVDBErrorKind::Unsupported, QStringLiteral("a message view is read-only"));
+    return false;
+}
+
+bool TVDBItemList_DisplaySMSInbox::ReadItem(TVDBRow &, TVBase *)
+{
+    return Refuse();
+}
+
+bool TVDBItemList_DisplaySMSInbox::WriteItem(TVDBRow &, TVBase *)
+{
+    return Refuse();
+}
+
+bool TVDBItemList_DisplaySMSInbox::Insert(TVBase *)
+{
+    return Refuse();
+}
+
+bool TVDBItemList_DisplaySMSInbox::Update(TVBase *)
+{
+    return Refuse();
+}
+
+bool TVDBItemList_DisplaySMSInbox::Delete(TVBase *)
+{
+    return Refuse();
+}
+
+TVBoundSQL TVDBItemList_DisplaySMSInbox::BuildFolderSQL(FolderMask mask, bool searchForm, SQLDialect dialect)
+{
+    return TVFolderSQL::Build(mask, searchForm, dialect);
+}
+
+TVBoundSQL TVDBItemList_DisplaySMSInbox::GetFolderSQL(FolderMask mask, SQLDialect dialect)
+{
+    return BuildFolderSQL(mask, false, dialect);
+}
+
+TVBoundSQL TVDBItemList_DisplaySMSInbox::GetSearchFolderSQL(FolderMask mask, SQLDialect dialect)
+{
+    return BuildFolderSQL(mask, true, dialect);
+}
+
+bool TVDBItemList_DisplaySMSInbox::OpenFolders(FolderMask mask, SQLDialect dialect)
+{
+    ClearError();
+    const TVBoundSQL statement = TVFolderSQL::FolderViewStatement(mask, dialect);
+    SetTableSQL(statement);
+    if (statement.IsEmpty()) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("the folder mask selects no folder"));
+        return false;
+    }
+    return true;
+}
+
+bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
+{
+    if (m_model->IsOpen())
+        return true;
+    ClearError();
+    if (GetTableName().trimmed().isEmpty()) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("the view has no statement to open"));
+        return false;
+    }
+    if (!RequireConnection())
+        return false;
+    std::optional<TVBoundSQL> statement = BrowseStatement();
+    if (!statement)
+        return false;
+    const bool pages = ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0;
+    // A grid's order replaces the view's own; rows of equal sort values
+    // still need a fixed order to be read page by page.
+    if (pages && !GetIndexFieldNames().trimmed().isEmpty())
+        statement->text += u',' + TVFolderSQL::TieBreakColumns();
+    if (!m_model->Open(GetConnection(), *statement, {pages ? m_cacheSize : 0, m_maxRecordCount})) {
+        SetError(m_model->GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void TVDBItemList_DisplaySMSInbox::CloseDataSet()
+{
+    m_model->Close();
+}
+
+bool TVDBItemList_DisplaySMSInbox::IsBrowseOpen() const
+{
+    return m_model->IsOpen();
+}
+
+void TVDBItemList_DisplaySMSInbox::Requery()
+{
+    if (m_model->IsOpen() && !m_model->Refresh())
+        SetError(m_model->GetLastError());
+}
+
+bool TVDBItemList_DisplaySMSInbox::Reopen()
+{
+    CloseDataSet();
+    return OpenBrowse();
+}
+
+int TVDBItemList_DisplaySMSInbox::CountRecords(const TVItemList_FieldQuery &conditions, const QString &table,
+                                               const QString &keyField)
+{
+    ClearError();
+    if (!RequireConnection())
+        return 0;
+    const std::optional<QStringList> known = ColumnsOf({table, {}});
+    if (!known)
+        return 0;
+    QString why;
+    const std::optional<TVBoundSQL> sql = TVRecordCount::BuildSQL(conditions, table, keyField, *known, &why);
+    if (!sql) {
+        SetError(TVDBErrorKind::Refused, why);
+        return 0;
+    }
+    QSqlQuery query(GetConnection());
+    if (!RunQuery(query, *sql))
+        return 0;
+    if (!query.next()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("the count gave no row")));
+        return 0;
+    }
+    return query.value(0).toInt();
+}
+
+int TVDBItemList_DisplaySMSInbox::CountInbox(const TVItemList_FieldQuery &conditions)
+{
+    return CountRecords(conditions, QStringLiteral("INBOX"), QStringLiteral("INBOXID"));
+}
+
+int TVDBItemList_DisplaySMSInbox::CountOutboxMaster(const TVItemList_FieldQuery &conditions)
+{
+    return CountRecords(conditions, QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID"));
+}
+
+void TVDBItemList_DisplaySMSInbox::SetOutboxColumnsWithDevice(TVGridColumns &grid)
+{
+    TVMessageDisplay::SetOutboxColumnsWithDevice(grid);
+}
+
+void TVDBItemList_DisplaySMSInbox::SetInboxColumnsWithDevice(TVGridColumns &grid)
+{
+    TVMessageDisplay::SetInboxColumnsWithDevice(grid);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "desktop/data/field_query.h"
+#include "desktop/data/folder_codes.h"
+#include "desktop/data/message_view_model.h"
+#include "store/dbitemlist.h"
+
+#include <memory>
+
+// The read-only message folder view of the main window: the rows of a set of
+// folders (TVFolderSQL), newest first, in a TVMessageViewModel that reads
+// them page by page. The search and outbox queue views derive from it. It
+// never loads, stores or deletes records.
+//
+// The view's browse operations (OpenBrowse, CloseDataSet, Requery, Reopen,
+// IsBrowseOpen) work on its own model, GetViewModel(); the base's
+// GetDataSet() is not used by the views. Order columns set with
+// SetIndexFieldNames (a grid's title click) are checked against the view's
+// columns like any adapter's.
+class TVDBItemList_DisplaySMSInbox : public TVDBItemList {
+public:
+    static constexpr int ListKind = 3;
+    static constexpr int kDefaultCacheSize = 1000;
+
+    // Closed, with the statement of the inbox.
+    TVDBItemList_DisplaySMSInbox();
+    ~TVDBItemList_DisplaySMSInbox() override;
+
+    std::unique_ptr<TVBase> NewItem() const override { return nullptr; }
+    bool ReadItem(TVDBRow &row, TVBase *item) override;
+    bool WriteItem(TVDBRow &row, TVBase *item) override;
+    bool Insert(TVBase *item) override;
+    bool Update(TVBase *item) override;
+    bool Delete(TVBase *item) override;
+
+    // Makes the view's statement the folders of mask; the caller closes the
+    // view before and opens it after. A mask that selects no folder is
+    // refused (false, error Refused) and leaves the view without a statement,
+    // so that opening it fails rather than running a broken text.
+    bool OpenFolders(FolderMask mask, SQLDialect dialect);
+    static TVBoundSQL GetFolderSQL(FolderMask mask, SQLDialect dialect);
+    static TVBoundSQL GetSearchFolderSQL(FolderMask mask, SQLDialect dialect);
+    static TVBoundSQL BuildFolderSQL(FolderMask mask, bool searchForm, SQLDialect dialect);
+
+    bool OpenBrowse() override;
+    void CloseDataSet() override;
+    bool IsBrowseOpen() const override;
+    void Requery() override;
+    bool Reopen() override;
+    TVMessageViewModel *GetViewModel() const { return m_model.get(); }
+
+    // Rows read from the database at a time (when the dialect lets the view
+    // read in pages), and the most rows the view shows (0: no maximum).
+    void SetCacheSize(int rows) { m_cacheSize = rows; }
+    int GetCacheSize() const { return m_cacheSize; }
+    void SetMaxRecordCount(int rows) { m_maxRecordCount = rows; }
+    int GetMaxRecordCount() const { return m_maxRecordCount; }
+
+    // The number of rows of table that meet every condition (keyField and
+    // table from code, condition columns checked against the table); 0 when
+    // the count fails (GetLastError says why).
+    int CountRecords(const TVItemList_FieldQuery &conditions, const QString &table, const QString &keyField);
+    int CountInbox(const TVItemList_FieldQuery &conditions);
+    int CountOutboxMaster(const TVItemList_FieldQuery &conditions);
+
+    // The message grid's columns for the sent and for the received folders.
+    static void SetOutboxColumnsWithDevice(TVGridColumns &grid);
+    static void SetInboxColumnsWithDevice(TVGridColumns &grid);
+
+protected:
+    // Whether the statement may be followed by "LIMIT ? OFFSET ?" and is in
+    // a total order, so that it can be read page by page.
+    virtual bool ReadsInPages() const { return true; }
+
+private:
+    // Records are neither read nor written here: false, error Unsupported.
+    bool Refuse();
+
+    std::unique_ptr<TVMessageViewModel> m_model;
+    int m_cacheSize = kDefaultCacheSize;
+    int m_maxRecordCount = 0;
+};

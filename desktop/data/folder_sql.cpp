@@ -1,0 +1,209 @@
+#include "desktop/data/folder_sql.h"
+
+#include "store/sendqueue_adapter.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kOuterColumns = QStringLiteral(
+    "T1.RECIPIENTCOUNT,T1.RECIPIENTDISPLAY_0,T1.RECIPIENTDISPLAY_1,T1.RECIPIENTDISPLAY_2,T1.PDU,T1.CONTACTGROUPNAME,"
+    "T1.OUTBOXID,T1.SCHEDULEDSENT,T1.SCHEDULE, T1.DEVICECODE,T1.SMSDATE,T1.SMSID,T1.MOBILENUMBER,T1.CONTACTNAME,"
+    "T1.SMSMESSAGE,T1.SMSSUBJECT,T1.SMSSTATUS,T1.IMSI,T1.SMSTYPE,T1.SMSTYPENAME");
+
+const QString kPartColumns = QStringLiteral(
+    "TX.RECIPIENTCOUNT,TX.RECIPIENTDISPLAY_0,TX.RECIPIENTDISPLAY_1,TX.RECIPIENTDISPLAY_2,TX.PDU,TX.CONTACTGROUPNAME,"
+    "TX.OUTBOXID,TX.SCHEDULEDSENT,TX.SCHEDULE, TX.DEVICECODE,TX.SMSDATE,TX.SMSID,TX.MOBILENUMBER,TX.CONTACTNAME,"
+    "TX.SMSMESSAGE,TX.SMSSUBJECT,TX.SMSSTATUS,TX.IMSI,TX.SMSTYPE,TX.SMSTYPENAME");
+
+const QString kNoName = QStringLiteral("NULL AS SMSTYPENAME");
+
+// What differs between the databases in the texts below.
+struct Flavour {
+    QString concat;     // joins two texts
+    QString noCount;    // RECIPIENTCOUNT of rows that have none
+    QString noSchedule; // SCHEDULE of received rows
+};
+
+Flavour FlavourOf(SQLDialect dialect)
+{
+    if (dialect == SQLDialect::Top)
+        return {QStringLiteral("+"), QStringLiteral("NULL"), QStringLiteral("0")};
+    return {QStringLiteral("||"), QStringLiteral("CAST(NULL AS INTEGER)"), QStringLiteral("CAST(NULL AS TIMESTAMP)")};
+}
+
+QString InboxColumns(bool searchForm, const Flavour &flavour)
+{
+    // One phonebook name per sender even when two contacts share the number:
+    // a scalar subquery that finds two rows makes the whole view fail.
+    return flavour.noCount +
+           QStringLiteral(" AS RECIPIENTCOUNT, NULL AS RECIPIENTDISPLAY_0,NULL AS RECIPIENTDISPLAY_1,"
+                          "NULL AS RECIPIENTDISPLAY_2,") +
+           (searchForm ? QStringLiteral(" INBOX.PDU") : QStringLiteral("NULL AS PDU")) +
+           QStringLiteral(",NULL AS CONTACTGROUPNAME,NULL AS OUTBOXID,0 AS SCHEDULEDSENT,") + flavour.noSchedule +
+           QStringLiteral(" AS SCHEDULE,INBOX.DEVICECODE ,SMSCTIMESTAMP AS SMSDATE,INBOXID AS SMSID,ANUMBER AS "
+                          "MOBILENUMBER, (SELECT MIN(CONTACTNAME) FROM PHONEBOOK WHERE "
+                          "PHONEBOOK.MOBILENUMBER=INBOX.ANUMBER) AS CONTACTNAME,SMSMESSAGE,NULL AS SMSSUBJECT,"
+                          "SMSSTATUS, INBOX.IMSI,SMSTYPE");
+}
+
+const QString kOutboxColumns = QStringLiteral(
+    "NULL AS PDU,NULL AS CONTACTGROUPNAME,OUTBOXMASTER.OUTBOXID,OUTBOXMASTER.SCHEDULEDSENT,OUTBOXMASTER.SCHEDULE,"
+    "OUTBOXMASTER.DEVICECODE, OUTBOXMASTER.CREATEDDATE AS SMSDATE, OUTBOXMASTER.OUTBOXID AS SMSID, NULL AS "
+    "MOBILENUMBER, NULL AS CONTACTNAME, OUTBOXMASTER.SMSMESSAGE, OUTBOXMASTER.SUBJECT AS SMSSUBJECT,SMSSTATUS, NULL "
+    "AS IMSI,SMSTYPE");
+
+QString RecipientColumns(const Flavour &flavour)
+{
+    return flavour.noCount +
+           QStringLiteral(
+               " AS RECIPIENTCOUNT,NULL AS RECIPIENTDISPLAY_0,NULL AS RECIPIENTDISPLAY_1,NULL AS RECIPIENTDISPLAY_2,"
+               "NULL AS PDU,TR.CONTACTGROUPNAME,TR.OUTBOXID,TR.SCHEDULEDSENT AS SCHEDULEDSENT,TR.SCHEDULE AS "
+               "SCHEDULE,TR.DEVICECODE AS DEVICECODE,TR.CREATEDDATE AS SMSDATE,TR.OUTBOXRECIPIENTID AS SMSID,"
+               "TR.MOBILENUMBER AS MOBILENUMBER,TR.CONTACTNAME AS CONTACTNAME,TR.SMSMESSAGE AS SMSMESSAGE,"
+               "TR.SUBJECT AS SMSSUBJECT, TR.SMSSTATUS, NULL AS IMSI");
+}
+
+// One recipient column of an outbox message: "expression AS alias FROM ...".
+struct RecipientLookup {
+    QString expression;
+    QString alias;
+    QString from;
+    bool counts;
+};
+
+QList<RecipientLookup> Lookups(const Flavour &flavour)
+{
+    const QString ofMessage = QStringLiteral("WHERE S.OUTBOXID=OUTBOXMASTER.OUTBOXID");
+    return {
+        {QStringLiteral("S.RECIPIENT"), QStringLiteral("RECIPIENTDISPLAY_0"),
+         QStringLiteral("FROM OUTBOXRECIPIENT S ") + ofMessage + QStringLiteral(" and S.RECIPIENTTYPE=0"), false},
+        {QStringLiteral("R.CONTACTNAME") + flavour.concat + QStringLiteral("' '") + flavour.concat +
+             QStringLiteral("R.MOBILENUMBER"),
+         QStringLiteral("RECIPIENTDISPLAY_1"),
+         QStringLiteral("FROM OUTBOXRECIPIENT S INNER JOIN PHONEBOOK R ON S.RECIPIENT=R.CONTACTID ") + ofMessage +
+             QStringLiteral(" and S.RECIPIENTTYPE=1"),
+         false},
+        {QStringLiteral("R.CONTACTNAME"), QStringLiteral("RECIPIENTDISPLAY_2"),
+         QStringLiteral("FROM OUTBOXRECIPIENT S INNER JOIN CONTACTGROUP R ON S.RECIPIENT=R.CONTACTGROUPID ") +
+             ofMessage + QStringLiteral(" and S.RECIPIENTTYPE=2"),
+         false},
+        {QStringLiteral("COUNT(*)"), QStringLiteral("RECIPIENTCOUNT"), QStringLiteral("FROM OUTBOXRECIPIENT S ") + ofMessage,
+         true},
+    };
+}
+
+// The lookup as a subquery of at most one row.
+QString OneRow(const RecipientLookup &lookup, SQLDialect dialect)
+{
+    const QString plain = lookup.expression + QStringLiteral(" AS ") + lookup.alias + u' ' + lookup.from;
+    switch (dialect) {
+    case SQLDialect::Top:
+        return QStringLiteral("SELECT TOP 1 ") + plain;
+    case SQLDialect::Limit:
+        return QStringLiteral("SELECT ") + plain + QStringLiteral(" LIMIT 1 ");
+    case SQLDialect::RowNum:
+        return QStringLiteral("SELECT ") + plain + QStringLiteral(" AND") + QStringLiteral(" ROWNUM<=1 ");
+    case SQLDialect::None:
+        break;
+    }
+    // No row-limiting clause: an aggregate gives one row as well.
+    const QString expression = lookup.counts ? lookup.expression : QStringLiteral("MIN(") + lookup.expression + u')';
+    return QStringLiteral("SELECT ") + expression + QStringLiteral(" AS ") + lookup.alias + u' ' + lookup.from;
+}
+
+QString RecipientPrefix(SQLDialect dialect, const Flavour &flavour)
+{
+    QString prefix;
+    for (const RecipientLookup &lookup : Lookups(flavour))
+        prefix += u'(' + OneRow(lookup, dialect) + QStringLiteral(") AS ") + lookup.alias + u',';
+    return prefix;
+}
+
+// " SMSTYPE=a OR  SMSTYPE=b" for the codes of mask, in the order given.
+QString FolderCondition(FolderMask mask, std::initializer_list<int> codes)
+{
+    QStringList terms;
+    for (int code : codes) {
+        if (TVFolderCodes::Has(mask, code))
+            terms << QStringLiteral("  SMSTYPE=") + QString::number(code);
+    }
+    return terms.join(QStringLiteral(" OR "));
+}
+
+QString RecipientName(int code)
+{
+    switch (code) {
+    case fcRecipientOutbox: return QStringLiteral("'Recipient Outbox' AS SMSTYPENAME");
+    case fcRecipientArchive: return QStringLiteral("'Recipient Archive' AS SMSTYPENAME");
+    case fcRecipientDraft: return QStringLiteral("'Recipient Draft' AS SMSTYPENAME");
+    case fcRecipientTemplate: return QStringLiteral("'Recipient Template' AS SMSTYPENAME");
+    default: return QStringLiteral("'Deleted Recipient Outbox' AS SMSTYPENAME");
+    }
+}
+
+} // namespace
+
+TVBoundSQL TVFolderSQL::Build(FolderMask mask, bool searchForm, SQLDialect dialect)
+{
+    const Flavour flavour = FlavourOf(dialect);
+    TVBoundSQL unionText;
+    const auto addPart = [&](const TVBoundSQL &part) {
+        unionText.text += unionText.text.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" UNION ");
+        unionText.text += part.text;
+        unionText.values += part.values;
+    };
+
+    const QString inbox = FolderCondition(mask, {fcBlockedSender, fcInbox, fcDeletedInbox, fcStatusReport,
+                                                 fcDeletedStatusReport});
+    if (!inbox.isEmpty())
+        addPart({QStringLiteral("SELECT ") + kPartColumns + QStringLiteral(" FROM (SELECT ") +
+                     InboxColumns(searchForm, flavour) + u',' + kNoName + QStringLiteral(" FROM INBOX WHERE ") + inbox +
+                     QStringLiteral(")TX"),
+                 {}});
+
+    const QString outbox = FolderCondition(mask, {fcOutbox, fcArchive, fcTemplate, fcDraft, fcDeletedOutbox});
+    if (!outbox.isEmpty())
+        addPart({QStringLiteral("SELECT ") + kPartColumns + QStringLiteral(" FROM (SELECT ") +
+                     RecipientPrefix(dialect, flavour) + kOutboxColumns + u',' + kNoName +
+                     QStringLiteral(" FROM OUTBOXMASTER  WHERE ") + outbox + QStringLiteral(")TX"),
+                 {}});
+
+    // The recipient texts come from the send-queue adapter, as the message
+    // window's log does: one row per delivery target, sent or not.
+    const TVDBItemList_SMSOutboxRecipient recipients;
+    for (int code : {fcRecipientOutbox, fcRecipientArchive, fcRecipientDraft, fcRecipientTemplate,
+                     fcRecipientDeletedOutbox}) {
+        if (!TVFolderCodes::Has(mask, code))
+            continue;
+        const TVBoundSQL targets = recipients.GetRecipientDisplaySQL(TVFolderCodes::MasterOf(code));
+        addPart({QStringLiteral("SELECT ") + kPartColumns + QStringLiteral(" FROM (SELECT ") +
+                     RecipientColumns(flavour) + u',' + QString::number(code) + QStringLiteral(" AS SMSTYPE") + u',' +
+                     RecipientName(code) + QStringLiteral(" FROM (") + targets.text + QStringLiteral(")TR )TX"),
+                 targets.values});
+    }
+
+    if (unionText.text.isEmpty())
+        return {};
+    return {QStringLiteral("SELECT ") + kOuterColumns + QStringLiteral(" FROM (") + unionText.text +
+                QStringLiteral(")T1 "),
+            unionText.values};
+}
+
+QString TVFolderSQL::TieBreakColumns()
+{
+    return QStringLiteral("SMSID,MOBILENUMBER");
+}
+
+QString TVFolderSQL::NewestFirst()
+{
+    return QStringLiteral("ORDER BY  T1.SMSDATE DESC,T1.SMSID,T1.MOBILENUMBER");
+}
+
+TVBoundSQL TVFolderSQL::FolderViewStatement(FolderMask mask, SQLDialect dialect)
+{
+    const TVBoundSQL folders = Build(mask, false, dialect);
+    if (folders.IsEmpty())
+        return {};
+    return {u' ' + folders.text + QStringLiteral(" WHERE T1.SMSID IS NOT NULL ") + NewestFirst() + u' ', folders.values};
+}

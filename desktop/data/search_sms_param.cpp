@@ -1,0 +1,182 @@
+#include "desktop/data/search_sms_param.h"
+
+#include <QDate>
+
+namespace {
+
+constexpr int kMaxPasses = 100;
+constexpr QChar kEscape = u'!';
+
+bool IsBlank(QChar c)
+{
+    return c == u' ';
+}
+
+// What separates terms outside a phrase, in the order they are looked for:
+// a blank anywhere wins over a comma, a comma over a semicolon.
+struct Separator {
+    QChar sign;
+    bool joinsWithAnd;
+};
+constexpr Separator kSeparators[] = {{u' ', true}, {u',', false}, {u';', false}};
+
+QString WithoutSeparators(QString text)
+{
+    text.remove(u' ');
+    text.remove(u',');
+    text.remove(u';');
+    return text;
+}
+
+TVBoundSQL JoinTerms(const QString &text, const QString &termText, const std::function<QVariant(const QString &)> &value)
+{
+    TVBoundSQL sql;
+    for (const TVSearchSMSParam::Term &term : TVSearchSMSParam::CutTerms(text)) {
+        if (!sql.text.isEmpty())
+            sql.text += term.andWithPrevious ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        sql.text += termText;
+        sql.values << value(term.text);
+    }
+    return sql;
+}
+
+} // namespace
+
+TVSearchSMSParam::TVSearchSMSParam()
+    : m_dateFrom(QDate::currentDate().startOfDay())
+    // The upper bound is excluded: ending the range at today's midnight
+    // would make the range empty.
+    , m_dateTo(QDate::currentDate().addDays(1).startOfDay())
+{
+}
+
+QList<TVSearchSMSParam::Term> TVSearchSMSParam::CutTerms(const QString &text)
+{
+    QList<Term> terms;
+    QString rest = text;
+    bool previousJoinIsAnd = false;
+    for (int pass = 0; pass < kMaxPasses && !rest.isEmpty(); ++pass) {
+        rest = rest.trimmed();
+        for (QChar lead : {u' ', u',', u';'}) {
+            while (rest.startsWith(lead))
+                rest.remove(0, 1);
+        }
+        bool joinAfterIsAnd = false;
+        QString term;
+        bool phrase = false;
+        const qsizetype quote = rest.indexOf(u'"');
+        if (quote == 0) {
+            const qsizetype closing = rest.indexOf(u'"', 1);
+            if (closing > 0) {
+                // A phrase is one term as typed, blanks and all.
+                term = rest.mid(1, closing - 1);
+                rest.remove(0, closing + 1);
+                joinAfterIsAnd = !rest.isEmpty() && IsBlank(rest.at(0));
+                phrase = true;
+            } else {
+                rest.remove(0, 1); // a lone quote is dropped
+            }
+        } else {
+            // Words before a quote further on are cut as words; the quote
+            // then opens a phrase in a later pass.
+            const QString words = quote > 0 ? rest.left(quote) : rest;
+            bool cut = false;
+            for (const Separator &separator : kSeparators) {
+                const qsizetype at = words.indexOf(separator.sign);
+                if (at < 0)
+                    continue;
+                term = rest.left(at);
+                rest.remove(0, at + 1);
+                joinAfterIsAnd = separator.joinsWithAnd;
+                cut = true;
+                break;
+            }
+            if (!cut) {
+                term = words;
+                rest.remove(0, words.size());
+                joinAfterIsAnd = quote > 0;
+            }
+        }
+        if (!phrase)
+            term = WithoutSeparators(term);
+        if (!term.isEmpty())
+            terms.append({term, !terms.isEmpty() && previousJoinIsAnd});
+        previousJoinIsAnd = joinAfterIsAnd;
+    }
+    return terms;
+}
+
+QString TVSearchSMSParam::EscapeLike(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == kEscape)
+            escaped += kEscape;
+        escaped += c;
+    }
+    return escaped;
+}
+
+TVBoundSQL TVSearchSMSParam::LikeTerms(const QString &text, const QString &column)
+{
+    return JoinTerms(text, column + QStringLiteral(" LIKE ? ESCAPE '!'"), [](const QString &term) {
+        return QVariant(u'%' + EscapeLike(term) + u'%');
+    });
+}
+
+TVBoundSQL TVSearchSMSParam::EqualTerms(const QString &text, const QString &column)
+{
+    return JoinTerms(text, column + QStringLiteral(" = ?"), [](const QString &term) { return QVariant(term); });
+}
+
+TVBoundSQL TVSearchSMSParam::FolderCondition(FolderMask mask, const QString &column)
+{
+    QList<int> codes;
+    for (int code = fcInbox; code <= fcDeletedStatusReport; ++code) {
+        if (TVFolderCodes::Has(mask, code))
+            codes << code;
+    }
+    // A recipient folder counts only with its master folder.
+    for (int code : {fcRecipientOutbox, fcRecipientArchive, fcRecipientTemplate, fcRecipientDeletedOutbox,
+                     fcRecipientDraft}) {
+        if (TVFolderCodes::Has(mask, code) && TVFolderCodes::Has(mask, TVFolderCodes::MasterOf(code)))
+            codes << code;
+    }
+    TVBoundSQL sql;
+    for (int code : codes) {
+        const QString term = column + QStringLiteral("=?");
+        sql.text = sql.text.isEmpty() ? u' ' + term : u' ' + sql.text + QStringLiteral(" OR ") + term;
+        sql.values << code;
+    }
+    return sql;
+}
+
+TVBoundSQL TVSearchSMSParam::BuildWhere(bool bare) const
+{
+    TVBoundSQL dates;
+    if (m_useDateRange)
+        dates = {QStringLiteral("SMSDATE >=? AND SMSDATE <?"), {m_dateFrom, m_dateTo}};
+    const TVBoundSQL parts[] = {
+        LikeTerms(m_messageText, QStringLiteral("SMSMESSAGE")),
+        EqualTerms(m_deviceCode, QStringLiteral("DEVICECODE")),
+        LikeTerms(m_subject, QStringLiteral("SMSSUBJECT")),
+        LikeTerms(m_contactName, QStringLiteral("CONTACTNAME")),
+        EqualTerms(m_mobileNumber, QStringLiteral("MOBILENUMBER")),
+        FolderCondition(m_folderMask, QStringLiteral("SMSTYPE")),
+        dates,
+        LikeTerms(m_imsi, QStringLiteral("IMSI")),
+    };
+    TVBoundSQL where;
+    for (const TVBoundSQL &part : parts) {
+        if (part.IsEmpty())
+            continue;
+        const bool first = where.text.isEmpty();
+        if (bare)
+            where.text += (first ? QStringLiteral(" ") : QStringLiteral(" AND ")) + part.text;
+        else
+            where.text += (first ? QStringLiteral(" (") : QStringLiteral(" AND (")) + part.text + u')';
+        where.values += part.values;
+    }
+    return where;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/settings/dbconnectionsettings.h"
+#include "engine/tasks/eventtaskthread.h"
+#include "engine/tasks/intervaltaskthread.h"
+#include "engine/tasks/taskthreadshost.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct TVTaskThreadsOptions {
+    TVEventTaskThreadOptions eventTasks;
+    TVIntervalTaskThreadOptions intervalTasks;
+};
+
+// The engine's task threads: the event-task thread, made at once, and one
+// interval-task thread per enabled timer task, kept in line with the TASK
+// table by the engine's task synchronisation. Engine thread only, except
+// construction and the stops at the engine's end.
+class TVTaskThreads final : public TVTaskThreadsHost {
+public:
+    using Options = TVTaskThreadsOptions;
+
+    TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
+                  const Options &options = Options());
+    ~TVTaskThreads() override;
+
+    // The factory the engine takes in its options.
+    static TVTaskThreadsFactory Factory(const Options &options = Options());
+
+    bool RunsEventTasks() const override { return m_eventTasks != nullptr; }
+    bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) override;
+    void StopEventTasks() override;
+    void StopIntervalTasks() override { StopIntervalTaskThreads(QStringList()); }
+
+    // Threads of tasks not in the list, and finished ones, are stopped.
+    void StopIntervalTaskThreads(const QStringList &taskIds);
+    // Every task of the list without a thread gets one.
+    void StartIntervalTaskThreads(const QStringList &taskIds);
+    QStringList GetRunningTaskIds() const;
+
+private:
+    const Options m_options;
+    TVDBConnectionSettings m_database;
+    std::unique_ptr<TVEventTaskThread> m_eventTasks;
+    std::vector<std::unique_ptr<TVIntervalTaskThread>> m_intervalTasks;
+};

@@ -1,0 +1,171 @@
+#include "core/manual_clock.h"
+#include "engine/tasks/eventtaskthread.h"
+#include "engine/tasks/intervaltaskthread.h"
+#include "engine/tasks/taskthreads.h"
+#include "polling.h"
+#include "tasks/task_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class TaskThreadsTest : public NoteTableTest {
+protected:
+    // An event task whose SQL part notes every message it sees.
+    void StoreNotingEventTask(const QString &name, const QString &script, int mode = tmEvent)
+    {
+        TVCompositeTask task;
+        task.SetTaskName(name);
+        task.SetTaskMode(mode);
+        task.SetTaskEnabled(true);
+        task.SetKeywordFilterType(kfNone);
+        task.SetEnableDBTask(true);
+        task.SetDBTaskSQLScript(script);
+        StoreTask(task);
+    }
+
+    // A timer task due at the manual clock's now (or later), noting each run.
+    QString StoreTimerTask(const QString &name, int mode, bool enabled = true, int dueInSeconds = 0)
+    {
+        TVCompositeTask task;
+        task.SetTaskName(name);
+        task.SetTaskMode(mode);
+        task.SetTaskEnabled(enabled);
+        task.SetInterval(1.0);
+        task.SetCycleTolerance(10);
+        task.SetNextExecCycle(m_clock.WallNow().addSecs(dueInSeconds));
+        task.SetEnableDBTask(true);
+        task.SetDBTaskSQLScript(QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('%1', 1)</#SQL>").arg(name));
+        StoreTask(task);
+        return task.GetID();
+    }
+
+    void PostReceived(const QString &sender, const QString &text)
+    {
+        m_eventMailbox.AddRequest(StoreReceived(sender, text));
+    }
+
+    TVEventTaskThread::Options FastEventOptions() const
+    {
+        TVEventTaskThread::Options options;
+        options.passPeriod = milliseconds(10);
+        options.reconnectPeriod = milliseconds(100);
+        return options;
+    }
+
+    TVIntervalTaskThread::Options FastIntervalOptions()
+    {
+        TVIntervalTaskThread::Options options;
+        options.clock = &m_clock;
+        return options;
+    }
+
+    TVGSMObjectContainer m_eventMailbox;
+    TVManualClock m_clock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+};
+
+TEST_P(TaskThreadsTest, EveryEventTaskSeesTheWholeBatchEvenAfterOneFails)
+{
+    StoreNotingEventTask(QStringLiteral("A broken"), QStringLiteral("<#SQL>INSERT INTO NOWHERE VALUES (1)</#SQL>"));
+    StoreNotingEventTask(QStringLiteral("B notes"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('B <#INBOXMESSAGE>', 1)</#SQL>"));
+    StoreNotingEventTask(QStringLiteral("C notes once"),
+                         QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('C <#INBOXMESSAGE>', 2)</#SQL>"), tmEventExecuteOnce);
+    // Enabled, but with neither part on: not an event task.
+    TVCompositeTask idle;
+    idle.SetTaskName(QStringLiteral("D idle"));
+    idle.SetTaskMode(tmEvent);
+    idle.SetTaskEnabled(true);
+    StoreTask(idle);
+    for (const char *text : {"one", "two", "three"})
+        PostReceived(QStringLiteral("+4917011"), QString::fromLatin1(text));
+
+    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 6; }));
+    EXPECT_EQ(Notes(), (QStringList{"B one", "B three", "B two", "C one", "C three", "C two"}));
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
+    EXPECT_EQ(m_eventMailbox.GetCurrentRequest(), nullptr);
+}
+
+TEST_P(TaskThreadsTest, MessagesWaitUntilAnEventTaskIsEnabled)
+{
+    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
+    // The thread looks every 10 ms; storing the task takes longer than that.
+    PostReceived(QStringLiteral("+4917011"), QStringLiteral("early"));
+    StoreNotingEventTask(QStringLiteral("Late"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('<#INBOXMESSAGE>', 1)</#SQL>"));
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 1; }));
+    EXPECT_EQ(Notes(), QStringList{"early"});
+}
+
+TEST_P(TaskThreadsTest, AScheduledTaskRunsOnceAndItsThreadFinishes)
+{
+    const QString id = StoreTimerTask(QStringLiteral("Once"), tmScheduled);
+    TVIntervalTaskThread thread(id, Settings(), FastIntervalOptions());
+    ASSERT_TRUE(PollUntil([&] { return thread.IsFinished(); }));
+    EXPECT_EQ(Notes(), QStringList{"Once"});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TASKENABLED FROM TASK WHERE TASKID=?"), {id}).toInt(), 0);
+    EXPECT_EQ(thread.GetTaskKey(), id);
+}
+
+TEST_P(TaskThreadsTest, AnIntervalTaskRunsOnItsScheduleAndADeletedOneFinishes)
+{
+    const QString id = StoreTimerTask(QStringLiteral("Daily"), tmInterval);
+    TVIntervalTaskThread thread(id, Settings(), FastIntervalOptions());
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 1; }));
+    m_clock.Advance(std::chrono::hours(24));
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 2; }));
+    EXPECT_FALSE(thread.IsFinished());
+
+    Exec(QStringLiteral("DELETE FROM TASK WHERE TASKID=?"), {id});
+    m_clock.Advance(std::chrono::hours(24));
+    ASSERT_TRUE(PollUntil([&] { return thread.IsFinished(); }));
+    EXPECT_EQ(Count(QStringLiteral("NOTE")), 2);
+}
+
+TEST_P(TaskThreadsTest, SynchronisationFollowsTheEnabledTimerTasks)
+{
+    // Not due for an hour: their threads only wait.
+    const QString daily = StoreTimerTask(QStringLiteral("Daily"), tmInterval, true, 3600);
+    const QString off = StoreTimerTask(QStringLiteral("Off"), tmInterval, false, 3600);
+    StoreNotingEventTask(QStringLiteral("Event"), QStringLiteral("<#SQL>SELECT 1</#SQL>"));
+    TVTaskThreads::Options options;
+    options.eventTasks = FastEventOptions();
+    options.intervalTasks = FastIntervalOptions();
+    TVTaskThreads threads(m_eventMailbox, Settings(), options);
+    EXPECT_TRUE(threads.RunsEventTasks());
+
+    ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+    EXPECT_EQ(threads.GetRunningTaskIds(), QStringList{daily});
+
+    // Run once: it runs, switches itself off, and its finished thread goes.
+    const QString once = StoreTimerTask(QStringLiteral("Once"), tmScheduled);
+    ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+    EXPECT_EQ(threads.GetRunningTaskIds(), (QStringList{daily, once}));
+    ASSERT_TRUE(PollUntil([&] {
+        return Notes().contains(QStringLiteral("Once")) &&
+               Scalar(QStringLiteral("SELECT TASKENABLED FROM TASK WHERE TASKID=?"), {once}).toInt() == 0;
+    }));
+    // Switched on again before the synchronisation: the finished thread is
+    // replaced by a new one in the same synchronisation.
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=1 WHERE TASKID=?"), {once});
+    ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+    EXPECT_EQ(threads.GetRunningTaskIds(), (QStringList{daily, once}));
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=0 WHERE TASKID=?"), {once});
+    ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+    EXPECT_EQ(threads.GetRunningTaskIds(), QStringList{daily});
+
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=0 WHERE TASKID=?"), {daily});
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=1 WHERE TASKID=?"), {off});
+    ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+    EXPECT_EQ(threads.GetRunningTaskIds(), QStringList{off});
+
+    threads.StopIntervalTasks();
+    EXPECT_TRUE(threads.GetRunningTaskIds().isEmpty());
+    threads.StopEventTasks();
+    EXPECT_FALSE(threads.RunsEventTasks());
+}
+
+QUELVO_DATABASE_SUITE(TaskThreadsTest);
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The real quelvo25 with its engine, a simulated modem as device SIM1 and the
+// database on SQLite and PostgreSQL: the status reaches a logged-in client,
+// device commands take effect, an SMS queued with plain SQL goes out, and a
+// stop writes the engine's last lines.
+
+#include "daemon_process.h"
+#include "qt_printers.h"
+#include "service/link/link_messages.h"
+#include "tools/modemsimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using namespace daemontest;
+
+const QString kDeviceId = QStringLiteral("{5C0F2A8E-1D4B-4F7A-9C3E-2B6D8E0A1F11}");
+const QString kOutboxId = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+
+class DaemonWithModem : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QString error;
+        ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
+        Exec(QStringLiteral("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, "
+                            "ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES (?, ?, 1, 115200, 1, 1, ?)"),
+             {QStringLiteral("SIM1"), m_modem.SlavePath(), kDeviceId});
+        m_daemon.SetConnectionString(ConnectionString());
+        m_daemon.WriteSettings();
+        ASSERT_TRUE(m_daemon.Start());
+        ASSERT_TRUE(m_daemon.WaitListening()) << m_daemon.Stderr().toStdString();
+    }
+
+    void TearDown() override
+    {
+        m_daemon.Stop(SIGTERM, 20s);
+        DatabaseTest::TearDown();
+    }
+
+    void LogIn(RawClient &client)
+    {
+        ASSERT_TRUE(client.Connect(m_daemon.Port()));
+        client.Send(TVLinkMessages::Login(kPassword));
+        ASSERT_TRUE(client.ReadUntil(TVLinkMessages::LoggedIn(), 10s)) << client.Received().toStdString();
+    }
+
+    // Reads status messages until one shows SIM1 with the service status.
+    bool WaitForServiceStatus(RawClient &client, int serviceStatus)
+    {
+        client.ClearReceived();
+        return client.ReadUntil("<DEVICE>DEVICECODE='SIM1';PORTNAME='" + m_modem.SlavePath().toUtf8()
+                                    + "';SERVICESTATUS=" + QByteArray::number(serviceStatus) + ";",
+                                60s);
+    }
+
+    ModemSimulator m_modem;
+    DaemonProcess m_daemon;
+};
+
+TEST_P(DaemonWithModem, PushesStatusAndObeysStopAndStart)
+{
+    RawClient client;
+    LogIn(client);
+    ASSERT_TRUE(WaitForServiceStatus(client, 2)) << client.Received().toStdString();
+    EXPECT_TRUE(client.Received().contains("<SERVERSTATUS>GUID={")) << client.Received().toStdString();
+    EXPECT_TRUE(client.Received().contains(";CODE=1;DBCONNECTIONSTRING="));
+
+    client.Send(TVLinkMessages::DeviceCommand(QStringLiteral("SIM1"), 1));
+    EXPECT_TRUE(WaitForServiceStatus(client, 0)) << client.Received().toStdString();
+    client.Send(TVLinkMessages::DeviceCommand(QStringLiteral("SIM1"), 0));
+    EXPECT_TRUE(WaitForServiceStatus(client, 2)) << client.Received().toStdString();
+}
+
+TEST_P(DaemonWithModem, SendsAnSmsQueuedWithSql)
+{
+    ASSERT_TRUE(Db().transaction());
+    Exec(QStringLiteral("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE, DEVICECODE) VALUES (?, ?, ?)"),
+         {kOutboxId, QStringLiteral("Your parcel has arrived."), QStringLiteral("SIM1")});
+    Exec(QStringLiteral("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT, RECIPIENTTYPE, COPY) "
+                        "VALUES (?, ?, ?, 0, 1)"),
+         {QStringLiteral("{0D2A4E5B-1C3F-4A6B-9E8D-7F6A5B4C3D2E}"), kOutboxId, QStringLiteral("+4917012345678")});
+    ASSERT_TRUE(Db().commit());
+
+    EXPECT_TRUE(WaitFor([&] { return Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID = ?"),
+                                            {kOutboxId}).toInt() == 2; },
+                        90s))
+        << m_daemon.Stderr().toStdString();
+    const auto submissions = m_modem.WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    ASSERT_EQ(submissions.size(), 1);
+    EXPECT_GE(submissions[0].messageReference, 0);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT = 1")), 1);
+}
+
+TEST_P(DaemonWithModem, StopsWithinTenSecondsWithTheEnginesLastLinesInTheLog)
+{
+    RawClient client;
+    LogIn(client);
+    ASSERT_TRUE(WaitForServiceStatus(client, 2)) << client.Received().toStdString();
+    int exitCode = -1;
+    ASSERT_TRUE(m_daemon.Stop(SIGTERM, 10s, &exitCode)) << "did not end within 10 s";
+    EXPECT_EQ(exitCode, 0);
+    const QByteArray log = m_daemon.Log();
+    EXPECT_TRUE(log.contains("KOR-203")) << log.toStdString();  // Corvane Stopping
+    EXPECT_TRUE(log.contains("KOR-204"));                         // Corvane Stopped
+    EXPECT_TRUE(log.trimmed().split('\n').last().contains("KOR-104"));
+    // The engine's lines reached standard error too (the journal).
+    EXPECT_TRUE(m_daemon.Stderr().contains("KOR-202")) << m_daemon.Stderr().toStdString();
+}
+
+QUELVO_DATABASE_SUITE(DaemonWithModem);
+
+}  // namespace
