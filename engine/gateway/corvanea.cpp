@@ -222,14 +222,18 @@ void TVCorvaneA::SynchroniseDevices()
 {
     QStringList ids;
     if (!m_deviceTable->GetKeys(ids)) {
-        // Most likely the connection is gone; a fresh one is made.
+        // Most likely the connection is gone; a fresh one is made. An unread
+        // list says nothing about the devices: stopping them would restart
+        // every modem and cut off the sends on their way to the network.
+        // They run on, and the first list read after the reconnection
+        // decides which stay.
         CloseConnection();
-    } else {
-        const int maxDevices = m_settings->GetMaxDeviceCount();
-        if (maxDevices > 0)
-            while (ids.size() > maxDevices)
-                ids.removeLast();
+        return;
     }
+    const int maxDevices = m_settings->GetMaxDeviceCount();
+    if (maxDevices > 0)
+        while (ids.size() > maxDevices)
+            ids.removeLast();
     m_deviceIds = ids;
     StopRemovedServiceThreads(m_deviceIds);
     StartServiceThreads(m_deviceIds);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -80,6 +81,18 @@ protected:
             sent << (sms ? sms->number + QLatin1Char(' ') + sms->text : QStringLiteral("?"));
         }
         return sent;
+    }
+
+    // The service status of a device in the latest snapshot that shows all
+    // `devices`; -1 before there is one.
+    int LastServiceStatus(int device, int devices) const
+    {
+        for (int i = m_ownerResults.GetCount() - 1; i >= 0; --i) {
+            const auto *snapshot = dynamic_cast<const TVCorvaneMonitor *>(m_ownerResults.GetItem(i));
+            if (snapshot && snapshot->GetServiceStatusList().GetCount() == devices)
+                return snapshot->GetServiceStatusList().GetItem(device)->GetServiceStatus();
+        }
+        return -1;
     }
 
     // The README's way of queueing an SMS from another application.
@@ -397,18 +410,9 @@ TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
     AddModem(QStringLiteral("GSM1"));
     AddModem(QStringLiteral("GSM2"));
     StartEngine();
-    const auto serviceStatus = [&](int device) {
-        int status = -1;
-        for (int i = m_ownerResults.GetCount() - 1; i >= 0 && status < 0; --i) {
-            const auto *snapshot = dynamic_cast<const TVCorvaneMonitor *>(m_ownerResults.GetItem(i));
-            if (snapshot && snapshot->GetServiceStatusList().GetCount() == 2)
-                status = snapshot->GetServiceStatusList().GetItem(device)->GetServiceStatus();
-        }
-        return status;
-    };
     ASSERT_TRUE(Eventually([&] {
         DrainOwner();
-        return serviceStatus(0) == ssStarted && serviceStatus(1) == ssStarted;
+        return LastServiceStatus(0, 2) == ssStarted && LastServiceStatus(1, 2) == ssStarted;
     }));
     auto stop = std::make_unique<TVGSMCommand_GSMServiceRemoteControl>();
     stop->SetDeviceCode(QStringLiteral("GSM2"));
@@ -416,10 +420,37 @@ TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
     m_owner.AddRequest(std::move(stop));
     ASSERT_TRUE(Eventually([&] {
         DrainOwner();
-        return serviceStatus(1) == ssStopped;
+        return LastServiceStatus(1, 2) == ssStopped;
     }));
-    EXPECT_EQ(serviceStatus(0), ssStarted);
+    EXPECT_EQ(LastServiceStatus(0, 2), ssStarted);
     EXPECT_EQ(m_owner.GetRequestCount(), 0) << "the engine took the command";
+}
+
+TEST_P(EngineEndToEnd, ADeviceListThatCannotBeReadLeavesTheDevicesRunning)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return LastServiceStatus(0, 1) == ssStarted;
+    }));
+    // The engine cannot read its device list for a while, and drops its
+    // connection over it until it can.
+    Exec(QStringLiteral("ALTER TABLE SMSSERVICE RENAME TO SMSSERVICE_AWAY"));
+    ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-208")); })) << LogText().toStdString();
+    Exec(QStringLiteral("ALTER TABLE SMSSERVICE_AWAY RENAME TO SMSSERVICE"));
+    ASSERT_TRUE(Eventually([&] { return LogText().count(QStringLiteral("KOR-207")) >= 2; })) << LogText().toStdString();
+
+    QueueAsAnotherApplication(QStringLiteral("{M-1}"), QStringLiteral("{R-1}"), QStringLiteral("GSM1"),
+                              QStringLiteral("after the break"), QStringLiteral("+4917000000001"));
+    ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-1}")) == 2; })) << LogText().toStdString();
+    const auto commands = m_sims[gsm1]->WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const QByteArray &c) { return c.startsWith("AT+CPIN?"); }),
+              1)
+        << "one handshake: the modem was never restarted";
+    EXPECT_FALSE(LogText().contains(QStringLiteral("KOR-403"))) << "its port was never closed\n"
+                                                                  << LogText().toStdString();
+    EXPECT_EQ(SentTexts(gsm1), QStringList{QStringLiteral("+4917000000001 after the break")});
 }
 
 TEST_P(EngineEndToEnd, FollowsTheDeviceTableUpToSixtyFourDevicesInCodeOrder)
