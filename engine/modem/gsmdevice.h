@@ -97,6 +97,11 @@ public:
 
     // --- process ---
     void Tick();
+    // A PDU went to the modem and its final answer (the message reference,
+    // or a refusal) has not been handled yet: the SMS may already be on its
+    // way to the network. Ticking on until this turns false gives the send
+    // its true outcome and starts nothing new.
+    bool IsAwaitingSubmitAnswer() const;
     GSMDeviceProcess GetProcess() const { return m_process; }
     void SetProcess(GSMDeviceProcess process);
 

@@ -566,6 +566,11 @@ void TVGSMDevice::NextStorage()
 
 // ---------------------------------------------------------------- sending
 
+bool TVGSMDevice::IsAwaitingSubmitAnswer() const
+{
+    return IsPortOpen() && m_process == dpSendingSMS && m_replyAwaited && m_commandSet.GetCommandId() == cmdSendPDU;
+}
+
 void TVGSMDevice::StepSendSMS()
 {
     auto *command = m_mailbox ? dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox->GetCurrentRequest())

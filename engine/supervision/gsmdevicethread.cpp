@@ -2,6 +2,8 @@
 
 #include "engine/modem/gsmdevicecontainer.h"
 
+#include <algorithm>
+
 TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options)
     : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options)
 {
@@ -43,7 +45,26 @@ void TVGSMDeviceThread::Execute()
         else
             Sleep(LoopSleep());
     }
+    AwaitSubmitAnswer();
     // The port was opened by this thread and is closed by it.
     m_device->ClosePort();
     m_failed = true;
+}
+
+void TVGSMDeviceThread::AwaitSubmitAnswer()
+{
+    // Closing the line under a PDU the modem has taken would hand the send
+    // back as unsent, and the engine would send it again although it may
+    // well have reached the network. The modem's answer gives it its true
+    // outcome: sent with its reference, or refused. A modem that stays
+    // silent through the grace is given up; its send goes back unsent.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + m_options.stopGrace;
+    while (m_device->IsAwaitingSubmitAnswer()) {
+        m_device->Tick();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (!m_device->IsAwaitingSubmitAnswer() || left.count() <= 0)
+            return;
+        m_device->WaitForData(std::min(left, LoopSleep()));
+    }
 }

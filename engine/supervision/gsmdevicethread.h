@@ -16,11 +16,17 @@ struct GSMDeviceThreadOptions {
     std::chrono::milliseconds giveUpAfter{7000};
     // Replaces the driver's loop sleep (tests run the dialogue faster).
     std::optional<std::chrono::milliseconds> loopSleep;
+    // How long a stop waits for the answer to a PDU the modem was given
+    // (the PDU's own time-out may end the wait sooner). Devices stop in
+    // parallel, so this bounds the whole engine's stop as well: a daemon
+    // asked to stop with a send in flight still ends within 10 s.
+    std::chrono::milliseconds stopGrace{8000};
 };
 
 // The thread that runs one modem driver: opens its port once, then ticks it
 // every loop sleep until terminated. The serial port lives and dies in this
-// thread. It reports failure (a port that would not open, or closed, or the
+// thread. A stop that finds a PDU on its way to the network waits a little
+// for the modem's answer before the port closes. It reports failure (a port that would not open, or closed, or the
 // thread's end) through HasFailed; its supervisor then replaces it with a
 // fresh one, which opens the port anew.
 class TVGSMDeviceThread : public TVServerThread {
@@ -41,6 +47,9 @@ protected:
 
 private:
     std::chrono::milliseconds LoopSleep() const;
+    // On the way out: lets the modem answer a PDU it was given, within the
+    // stop grace.
+    void AwaitSubmitAnswer();
 
     std::unique_ptr<TVGSMDevice> m_device;
     Options m_options;

@@ -30,7 +30,10 @@ struct GSMServiceThreadOptions {
 // pause, and counts the failures; on rcStop it stops the device thread. Each
 // time a device thread is stopped, the requests still queued for it are
 // dropped and the one it was working on goes back to the results, so a send
-// cut short reaches the engine as an unsent attempt instead of vanishing.
+// cut short reaches the engine as an unsent attempt instead of vanishing. A
+// send whose PDU the modem already has is first given the modem's answer
+// (within the device thread's stop grace), so it comes back with its true
+// outcome.
 //
 // The engine (or the modem search) sets the run request and reads the status,
 // the failure count and the mailbox from its own thread.

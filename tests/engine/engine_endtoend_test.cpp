@@ -426,6 +426,45 @@ TEST_P(EngineEndToEnd, ADeviceStopCommandStopsExactlyThatDevice)
     EXPECT_EQ(m_owner.GetRequestCount(), 0) << "the engine took the command";
 }
 
+TEST_P(EngineEndToEnd, ADeviceStoppedWhileItsModemTakesASendRecordsItSentOnce)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    // A modem that takes its time with the PDU, well within its time-out.
+    m_sims[gsm1]->SetSubmitDelay(ms(2000));
+    TVCorvaneA::Options options = FastOptions();
+    options.supervisor.device.timing.timeoutScale = 1.0;
+    QueueAsAnotherApplication(QStringLiteral("{M-1}"), QStringLiteral("{R-1}"), QStringLiteral("GSM1"),
+                              QStringLiteral("stopped in flight"), QStringLiteral("+4917000000001"));
+    StartEngine(Settings(ConnectionString()), options);
+    ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; }));
+    const auto command = [&](int value) {
+        auto request = std::make_unique<TVGSMCommand_GSMServiceRemoteControl>();
+        request->SetDeviceCode(QStringLiteral("GSM1"));
+        request->SetCommand(value);
+        m_owner.AddRequest(std::move(request));
+    };
+    command(rcStop);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return LastServiceStatus(0, 1) == ssStopped && Folder(QStringLiteral("{M-1}")) == 2;
+    })) << LogText().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=1")), 1);
+
+    // Started again, with several steps gone by: nothing more for the modem.
+    command(rcStart);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return LastServiceStatus(0, 1) == ssStarted;
+    }));
+    const int snapshotsBefore = OwnerResultsOfKind(gokMonitor);
+    ASSERT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokMonitor) >= snapshotsBefore + 5;
+    }));
+    StopEngine();
+    EXPECT_EQ(SentTexts(gsm1), QStringList{QStringLiteral("+4917000000001 stopped in flight")});
+}
+
 TEST_P(EngineEndToEnd, ADeviceListThatCannotBeReadLeavesTheDevicesRunning)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));

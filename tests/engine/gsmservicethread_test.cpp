@@ -126,24 +126,44 @@ protected:
                    : nullptr;
     }
 
+    // Takes the mailbox's results (kept alive in m_taken) and returns the
+    // sends among them.
+    QList<const TVGSMCommand_SendSMSOutboxRecipient *> TakeReturnedSends()
+    {
+        TVItemList_GSMObject results;
+        m_supervisor->GetContainer().TakeAllResults(results);
+        QList<const TVGSMCommand_SendSMSOutboxRecipient *> sends;
+        while (results.GetCount() > 0) {
+            std::unique_ptr<TVGSMObject> object = results.Remove(0);
+            if (object->GetKind() == gokSendCommand)
+                sends << static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(object.get());
+            m_taken.Add(std::move(object));
+        }
+        return sends;
+    }
+
     // The mailbox after its device thread is gone: nothing queued, nothing
-    // in progress, and the send among the results.
-    void ExpectSendReturned(const TVGSMObject *sent)
+    // in progress, and the send among the results, once. Returns its
+    // recipient as the device left it (null when the send is missing).
+    const TGSMSOutboxRecipient *ExpectSendReturned(const TVGSMObject *sent)
     {
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
         // The device hands the send back as its port closes, the supervisor
         // drops the queue after the thread has ended: wait for both.
-        EXPECT_TRUE(WaitFor([&] { return mailbox.GetRequestCount() == 0; })) << "queued requests dropped";
-        EXPECT_EQ(mailbox.GetCurrentRequest(), nullptr);
-        TVItemList_GSMObject results;
-        mailbox.TakeAllResults(results);
-        const TVGSMObject *returned = nullptr;
-        for (int i = 0; i < results.GetCount(); ++i) {
-            if (results.GetItem(i)->GetKind() == gokSendCommand)
-                returned = results.GetItem(i);
+        EXPECT_TRUE(WaitFor([&] { return mailbox.GetRequestCount() == 0 && mailbox.GetCurrentRequest() == nullptr; }))
+            << "nothing queued, nothing in progress";
+        const QList<const TVGSMCommand_SendSMSOutboxRecipient *> sends = TakeReturnedSends();
+        EXPECT_EQ(sends.size(), 1) << "returned exactly once";
+        if (!sends.contains(sent)) {
+            ADD_FAILURE() << "the send in progress goes back to the engine";
+            return nullptr;
         }
-        ASSERT_EQ(returned, sent) << "the send in progress goes back to the engine";
-        EXPECT_FALSE(static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(returned)->GetRecipient()->IsSent());
+        return static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(sent)->GetRecipient();
+    }
+
+    int Submitted()
+    {
+        return m_sim.WithModem([](SimulatedModem &m) { return m.SubmissionCount(); });
     }
 
     QTemporaryDir m_dir;
@@ -151,6 +171,7 @@ protected:
     ModemSimulator m_sim;
     TVGSMServiceThread::Options m_options;
     std::unique_ptr<TVGSMServiceThread> m_supervisor;
+    TVItemList_GSMObject m_taken;
 };
 
 TEST_F(SupervisorOnSimulator, ADeviceWithoutAutoConnectWaitsForAStartCommand)
@@ -205,8 +226,10 @@ TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePaus
 
 TEST_F(SupervisorOnSimulator, AStopWhileSendingReturnsTheSendAndDropsTheQueue)
 {
-    // Command time-outs far beyond the test: only the stop ends the send.
+    // Command time-outs far beyond the test: only the stop (after its short
+    // grace for the modem's answer) ends the send.
     m_options.device.timing.timeoutScale = 1.0;
+    m_options.device.stopGrace = ms(200);
     m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::NoAnswer, 0, -1}); });
     TVGSMServiceThread &supervisor = Supervise(1);
     ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
@@ -217,9 +240,117 @@ TEST_F(SupervisorOnSimulator, AStopWhileSendingReturnsTheSendAndDropsTheQueue)
     ASSERT_TRUE(WaitFor([&] { return supervisor.GetContainer().GetCurrentRequest() == nullptr; }));
     EXPECT_EQ(ServiceStatus(), ssStopped);
     EXPECT_EQ(supervisor.GetStatus()->GetDeviceStatus().GetDeviceState(), dsClosed) << "port closed";
-    ExpectSendReturned(sent);
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    EXPECT_FALSE(recipient->IsSent());
     EXPECT_EQ(supervisor.GetFailureCount(), 0) << "a stop is no failure";
 }
+
+// A stop that comes while the modem holds a PDU: the answer, when it comes
+// within the grace, decides what the send was; silence is given up after it.
+struct StopWithAPduOut {
+    const char *name;
+    bool answers;  // the modem answers, slowly; else it never does
+};
+
+class SupervisorStoppedWithAPduOut : public SupervisorOnSimulator,
+                                     public ::testing::WithParamInterface<StopWithAPduOut> {};
+
+TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
+{
+    const bool answers = GetParam().answers;
+    // The PDU's own time-out (30 s) lies far beyond the test.
+    m_options.device.timing.timeoutScale = 1.0;
+    m_options.device.stopGrace = answers ? ms(20000) : ms(500);
+    if (answers)
+        m_sim.SetSubmitDelay(ms(800));
+    else
+        m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::NoAnswer, 0, -1}); });
+    TVGSMServiceThread &supervisor = Supervise(1);
+    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    const TVGSMObject *sent = SendInProgress();
+    ASSERT_NE(sent, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Submitted() == 1; })) << "the PDU is with the modem";
+
+    const auto stopped = Clock::now();
+    supervisor.SetRunRequest(rcStop);
+    ASSERT_TRUE(WaitFor([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
+                        ms(30000)));
+    const auto took = Clock::now() - stopped;
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    const auto submissions = m_sim.WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    ASSERT_EQ(submissions.size(), 1);
+    if (answers) {
+        EXPECT_TRUE(recipient->IsSent()) << "the modem took it";
+        ASSERT_GT(submissions[0].messageReference, 0);
+        EXPECT_EQ(recipient->GetMessageRef().toInt(), submissions[0].messageReference);
+        EXPECT_LT(took, m_options.device.stopGrace) << "the answer ends the wait";
+    } else {
+        EXPECT_FALSE(recipient->IsSent());
+        EXPECT_EQ(recipient->GetAttemptCount(), 1);
+        EXPECT_GE(took, m_options.device.stopGrace) << "the grace is waited out";
+        EXPECT_LT(took, ms(15000)) << "not the PDU's time-out";
+    }
+
+    // Started again, the device has nothing left to send.
+    supervisor.SetRunRequest(rcStart);
+    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    EXPECT_EQ(Submitted(), 1);
+    EXPECT_TRUE(TakeReturnedSends().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, SupervisorStoppedWithAPduOut,
+                         ::testing::Values(StopWithAPduOut{"SlowAnswer", true}, StopWithAPduOut{"NoAnswer", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A send the modem does not take comes back once, whichever way it failed,
+// so the engine records one attempt for it: refused on every try (the device
+// retries on its own), never answered (the time-out closes the line), or cut
+// off by a hang-up (the line is gone). Where the line closed, the device
+// restarts without handing it back again.
+struct FailedSend {
+    const char *name;
+    Kind kind;
+    int attempts;
+    bool lineCloses;
+};
+
+class SupervisorWithAFailedSend : public SupervisorOnSimulator, public ::testing::WithParamInterface<FailedSend> {};
+
+TEST_P(SupervisorWithAFailedSend, ReturnsItOnce)
+{
+    const FailedSend &c = GetParam();
+    m_sim.WithModem([&](SimulatedModem &m) {
+        for (int n = 1; n <= 3; ++n)
+            m.SetSubmitFault(n, {c.kind, 500, -1});
+    });
+    TVGSMServiceThread &supervisor = Supervise(1);
+    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    const TVGSMObject *sent = SendInProgress();
+    ASSERT_NE(sent, nullptr);
+
+    TVGSMObjectContainer &mailbox = supervisor.GetContainer();
+    ASSERT_TRUE(WaitFor([&] { return mailbox.CountResultsOfKind(gokSendCommand) > 0; }));
+    if (c.lineCloses) {
+        ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 1; }));
+        if (!m_sim.IsRunning())
+            StartModem();
+        ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 0 && ServiceStatus() == ssStarted; }))
+            << "restarted";
+    }
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    EXPECT_FALSE(recipient->IsSent());
+    EXPECT_EQ(recipient->GetAttemptCount(), c.attempts);
+    EXPECT_EQ(Submitted(), c.attempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SupervisorWithAFailedSend,
+                         ::testing::Values(FailedSend{"RefusedOnEveryTry", Kind::CmsError, 3, false},
+                                           FailedSend{"NeverAnswered", Kind::NoAnswer, 1, true},
+                                           FailedSend{"HungUp", Kind::HangUp, 1, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendReturned)
 {
@@ -232,7 +363,9 @@ TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendRetur
 
     ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStopped; }));
-    ExpectSendReturned(sent);
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    EXPECT_FALSE(recipient->IsSent());
 
     // The modem is plugged in again; the next device thread finds it.
     StartModem();
