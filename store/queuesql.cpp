@@ -4,6 +4,11 @@
 
 #include <QStringList>
 
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kDialectTop = static_cast<int>(SQLDialect::Top);
@@ -85,21 +90,26 @@ QString LevelColumns(const QString &alias, const LevelExpressions &level)
     return out.join(QLatin1Char(','));
 }
 
+// What each "?" of a queue text takes. The text itself depends on the mode
+// and the dialect only, so it is written once per pair and kept (see
+// Template); a text's values are its roles filled in anew for each call.
+enum class ValueRole : int { Now, OutboxId, DeviceCode, RowLimit, FolderCode };
+
+QVariant Role(ValueRole role)
+{
+    return QVariant(static_cast<int>(role));
+}
+
 class Builder {
 public:
-    Builder(int mode, const QString &outboxId, int rowLimit, int dialect, const QString &deviceCode,
-            int folderCode, const QDateTime &now)
-        : m_mode(mode), m_outboxId(outboxId), m_rowLimit(rowLimit), m_dialect(dialect),
-          m_deviceCode(deviceCode), m_folderCode(folderCode), m_now(now)
-    {
-    }
+    Builder(int mode, int dialect) : m_mode(mode), m_dialect(dialect) {}
 
     TVSQLText Build() const
     {
         TVSQLText sql;
         sql.Add(QStringLiteral("SELECT"));
         if (Limited() && m_dialect == kDialectTop)
-            sql.Add(QStringLiteral("TOP (?)"), {m_rowLimit});
+            sql.Add(QStringLiteral("TOP (?)"), {Role(ValueRole::RowLimit)});
         sql.Add(Prefixed(TVQueueSQL::OutputColumns(), QStringLiteral("TU")));
         sql.Add(QStringLiteral("FROM"));
         sql.Add(QStringLiteral("("));
@@ -113,7 +123,7 @@ public:
             sql.Add(QStringLiteral(
                 "ORDER BY PRIORITY DESC,SCHEDULEDSENT DESC,SCHEDULE ASC,CREATEDDATE ASC,CONTACTID"));
             if (m_dialect == kDialectLimit)
-                sql.Add(QStringLiteral("LIMIT ?"), {m_rowLimit});
+                sql.Add(QStringLiteral("LIMIT ?"), {Role(ValueRole::RowLimit)});
         }
         return sql;
     }
@@ -134,24 +144,24 @@ private:
                 QStringLiteral("OUTBOXRECIPIENT INNER JOIN OUTBOXMASTER ON OUTBOXRECIPIENT.OUTBOXID=OUTBOXMASTER.OUTBOXID") +
                 QStringLiteral(" WHERE OUTBOXRECIPIENT.RECIPIENTTYPE=") + QString::number(kind));
         const auto schedule = [&] {
-            sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {m_now});
+            sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Role(ValueRole::Now)});
         };
         switch (m_mode) {
         case QueueMessageLog:
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {m_outboxId});
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {Role(ValueRole::OutboxId)});
             break;
         case QueueDevice:
             sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=1"));
             schedule();
-            sql.Add(QStringLiteral("AND DEVICECODE=?"), {m_deviceCode});
+            sql.Add(QStringLiteral("AND DEVICECODE=?"), {Role(ValueRole::DeviceCode)});
             break;
         case QueuePending:
             sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=1"));
             schedule();
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {m_outboxId});
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {Role(ValueRole::OutboxId)});
             break;
         case QueueFolderRecipients:
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=?"), {m_folderCode});
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=?"), {Role(ValueRole::FolderCode)});
             break;
         case QueueAllDevices:
         default:
@@ -170,7 +180,7 @@ private:
         TVSQLText sql;
         sql.Add(QStringLiteral("SELECT"));
         if (top && Dialected() && m_dialect == kDialectTop)
-            sql.Add(QStringLiteral("TOP (?)"), {m_rowLimit});
+            sql.Add(QStringLiteral("TOP (?)"), {Role(ValueRole::RowLimit)});
         sql.Add(LevelColumns(belowAlias, level));
         sql.Add(QStringLiteral("FROM"));
         sql.Add(QStringLiteral("("));
@@ -198,11 +208,11 @@ private:
         if (!Dialected())
             return;
         if (m_dialect == kDialectRownum)
-            sql.Add(hasWhere ? QStringLiteral("AND ROWNUM<=?") : QStringLiteral("WHERE ROWNUM<=?"), {m_rowLimit});
+            sql.Add(hasWhere ? QStringLiteral("AND ROWNUM<=?") : QStringLiteral("WHERE ROWNUM<=?"), {Role(ValueRole::RowLimit)});
         sql.Add(QStringLiteral("ORDER BY %1.PRIORITY DESC,%1.SCHEDULEDSENT DESC,%1.SCHEDULE ASC,%1.CREATEDDATE ASC,%1.%2")
                     .arg(alias, lastKey));
         if (m_dialect == kDialectLimit)
-            sql.Add(QStringLiteral("LIMIT ?"), {m_rowLimit});
+            sql.Add(QStringLiteral("LIMIT ?"), {Role(ValueRole::RowLimit)});
     }
 
     // Numbers (kind 0) or contacts (kind 1), never attempted or attempted.
@@ -280,13 +290,36 @@ private:
     }
 
     int m_mode;
-    QString m_outboxId;
-    int m_rowLimit;
     int m_dialect;
-    QString m_deviceCode;
-    int m_folderCode;
-    QDateTime m_now;
 };
+
+// A queue text with the role of each of its values, in order.
+struct Template {
+    QString text;
+    std::vector<ValueRole> roles;
+};
+
+// The text of a mode and dialect, written at its first use and shared by
+// every caller after it (any thread): the six-branch text is long, and the
+// engine asks for it for every device on every step.
+const Template &TemplateOf(int mode, int dialect)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, Template> templates;
+    const std::lock_guard guard(lock);
+    const auto key = std::pair{mode, dialect};
+    auto found = templates.find(key);
+    if (found == templates.end()) {
+        const TVSQLText sql = Builder(mode, dialect).Build();
+        Template made{sql.Text(), {}};
+        made.roles.reserve(static_cast<size_t>(sql.Values().size()));
+        for (const QVariant &role : sql.Values())
+            made.roles.push_back(static_cast<ValueRole>(role.toInt()));
+        found = templates.emplace(key, std::move(made)).first;
+    }
+    // Entries are never removed: the reference stays valid.
+    return found->second;
+}
 
 } // namespace
 
@@ -299,5 +332,17 @@ const QStringList &TVQueueSQL::OutputColumns()
 TVBoundSQL TVQueueSQL::Build(int mode, const QString &outboxId, int rowLimit, SQLDialect dialect,
                              const QString &deviceCode, int folderCode, const QDateTime &now)
 {
-    return Builder(mode, outboxId, rowLimit, static_cast<int>(dialect), deviceCode, folderCode, now).Build().Bound();
+    const Template &shape = TemplateOf(mode, static_cast<int>(dialect));
+    TVBoundSQL sql{shape.text, {}};
+    sql.values.reserve(static_cast<qsizetype>(shape.roles.size()));
+    for (const ValueRole role : shape.roles) {
+        switch (role) {
+        case ValueRole::Now: sql.values << now; break;
+        case ValueRole::OutboxId: sql.values << outboxId; break;
+        case ValueRole::DeviceCode: sql.values << deviceCode; break;
+        case ValueRole::RowLimit: sql.values << rowLimit; break;
+        case ValueRole::FolderCode: sql.values << folderCode; break;
+        }
+    }
+    return sql;
 }

@@ -2,6 +2,7 @@
 
 #include "core/messages/gsms_outbox_master.h"
 #include "core/messages/gsms_outbox_recipient.h"
+#include "store/db/kept_query.h"
 #include "store/dbitemlist.h"
 #include "store/queuesql.h"
 
@@ -56,10 +57,13 @@ public:
     // uses them. A row whose message cannot be loaded or whose tags cannot be
     // filled is skipped. True when the queue gave at least one row.
     //
-    // The queue statement stays prepared in the adapter for the next call on
-    // the same connection: PostgreSQL then stops planning the six-branch
-    // union on every device step. Keep one adapter per connection for that,
-    // and free it before the connection closes.
+    // An indexed look at the Outbox comes first: with no message of the
+    // device in folder 1 whose schedule has come, nothing can be due, and
+    // the six-branch union is not run at all. The queue statement (and the
+    // archiving statement of ArchiveIfDone) stay prepared in the adapter for
+    // the next call on the same connection: the database then stops parsing
+    // and planning them on every device step. Keep one adapter per
+    // connection for that, and free it before the connection closes.
     bool LoadSendCommands(TVItemList &list, int rowLimit, const QString &deviceCode, bool oneDevice,
                           const QString &signature, const QString &leadingText = QString());
 
@@ -84,13 +88,15 @@ public:
     bool LogRefusedSend(const TGSMSOutboxRecipient &recipient, const QString &reason);
     // Moves the message from the Outbox to the Archive when none of its
     // recipients is pending any more. False when the statement failed.
+    // Once per message after its recorded sends is enough: it looks at all
+    // of the message's recipients.
     bool ArchiveIfDone(const QString &outboxId);
     // The later pass for messages whose archiving failed after their last
     // log row was written: every Outbox message of the device (or of every
     // device) that is due by its schedule, has a log row and has nothing
     // pending goes to the Archive, at most kArchiveSweepBatch per call.
-    // LoadSendCommands runs it whenever the queue has nothing due, so it
-    // costs one indexed query while nothing is left behind.
+    // LoadSendCommands runs it whenever the Outbox holds messages of the
+    // device whose schedule has come but the queue has nothing due in them.
     static constexpr int kArchiveSweepBatch = 64;
     bool ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice);
 
@@ -107,8 +113,11 @@ private:
     // cannot be read is missing from the map. Nothing when the query failed.
     std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>>
     LoadMessagesOf(const std::vector<QSqlRecord> &rows);
-    // Runs the queue text, reusing the prepared statement when it fits.
-    bool RunQueueQuery(const TVBoundSQL &sql);
+    // Whether the Outbox holds a message of the device (or of any device)
+    // whose schedule has come; nullopt (error recorded) when the look failed.
+    std::optional<bool> HasDueMessages(const QString &deviceCode, bool oneDevice);
+    // Runs sql on a kept statement; false (error recorded) when it failed.
+    bool RunKept(TVKeptQuery &kept, const TVBoundSQL &sql, const QString &context);
 
     // What a log row says besides its counters; no reference keeps the
     // row's own.
@@ -123,7 +132,7 @@ private:
                      const std::function<std::pair<int, int>(int, int)> &counters);
 
     QDateTime m_fixedNow;
-    std::optional<QSqlQuery> m_queueQuery;
-    QString m_queueQueryText;
-    QString m_queueQueryConnection;
+    TVKeptQuery m_dueCheck;
+    TVKeptQuery m_queueQuery;
+    TVKeptQuery m_archiveStatement;
 };

@@ -32,12 +32,21 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
     ClearError();
     if (!RequireConnection())
         return false;
+    const std::optional<bool> anyDue = HasDueMessages(deviceCode, oneDevice);
+    if (!anyDue)
+        return false;
+    if (!*anyDue) {
+        // Nor is anything left behind for the archiving pass: it looks at
+        // the same messages.
+        SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
+        return false;
+    }
     const SQLDialect dialect = QueueDialect();
     const TVBoundSQL sql = oneDevice ? BuildQueueSQL(QueueDevice, QString(), rowLimit, dialect, deviceCode, 0)
                                      : BuildQueueSQL(QueueAllDevices, QString(), rowLimit, dialect, QString(), 0);
-    if (!RunQueueQuery(sql))
+    if (!RunKept(m_queueQuery, sql, QStringLiteral("cannot read the send queue")))
         return false;
-    QSqlQuery &query = *m_queueQuery;
+    QSqlQuery &query = m_queueQuery.Query();
 
     // Take the rows first: PostgreSQL streams a forward-only result and
     // loses it when the connection runs another query (the message loads).
@@ -46,10 +55,10 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         rows.push_back(query.record());
     if (query.lastError().isValid()) {
         SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the send queue broke off")));
-        m_queueQuery.reset();
+        m_queueQuery.Reset();
         return false;
     }
-    query.finish();
+    m_queueQuery.Finish();
 
     TVDBItemList_Contact phonebook;
     phonebook.SetConnection(Database());
@@ -148,36 +157,39 @@ TVDBItemList_SMSOutboxRecipient::LoadMessagesOf(const std::vector<QSqlRecord> &r
     return messages;
 }
 
-bool TVDBItemList_SMSOutboxRecipient::RunQueueQuery(const TVBoundSQL &sql)
+std::optional<bool> TVDBItemList_SMSOutboxRecipient::HasDueMessages(const QString &deviceCode, bool oneDevice)
 {
-    const QSqlDatabase db = Database();
-    const bool reusable = m_queueQuery && m_queueQueryText == sql.text &&
-                          m_queueQueryConnection == db.connectionName() && m_queueQuery->driver() &&
-                          m_queueQuery->driver()->isOpen();
-    if (!reusable) {
-        m_queueQuery.reset();
-        m_queueQuery.emplace(db);
-        m_queueQuery->setForwardOnly(true);
-        if (!m_queueQuery->prepare(sql.text)) {
-            SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot prepare the send queue")));
-            m_queueQuery.reset();
-            return false;
-        }
-        m_queueQueryText = sql.text;
-        m_queueQueryConnection = db.connectionName();
+    // The queue index (SMSTYPE, DEVICECODE, PRIORITY, SCHEDULEDSENT,
+    // SCHEDULE, ...) answers this alone. Same conditions as the queue's
+    // innermost query, so "no" means the queue is empty.
+    TVSQLText sql;
+    sql.Add(QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1"));
+    if (oneDevice)
+        sql.Add(QStringLiteral("AND DEVICECODE=?"), {deviceCode});
+    sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Now()});
+    sql.Add(QStringLiteral("LIMIT 1"));
+    if (!RunKept(m_dueCheck, sql.Bound(), QStringLiteral("cannot look into the Outbox")))
+        return std::nullopt;
+    QSqlQuery &query = m_dueCheck.Query();
+    const bool found = query.next();
+    if (!found && query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot look into the Outbox")));
+        m_dueCheck.Reset();
+        return std::nullopt;
     }
-    for (int i = 0; i < sql.values.size(); ++i) {
-        const QVariant &value = sql.values.at(i);
-        m_queueQuery->bindValue(i, value.metaType().id() == QMetaType::QDateTime
-                                       ? TVDBDateTime::ToDb(Driver(), value.toDateTime())
-                                       : value);
-    }
-    if (!m_queueQuery->exec()) {
-        SetError(TVDBError::From(m_queueQuery->lastError(), QStringLiteral("cannot read the send queue")));
-        m_queueQuery.reset();
-        return false;
-    }
-    return true;
+    m_dueCheck.Finish();
+    return found;
+}
+
+bool TVDBItemList_SMSOutboxRecipient::RunKept(TVKeptQuery &kept, const TVBoundSQL &sql, const QString &context)
+{
+    TVDBError error;
+    if (kept.Run(Database(), sql, error))
+        return true;
+    if (!context.isEmpty())
+        error.text = context + QStringLiteral(": ") + error.text;
+    SetError(error);
+    return false;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent, bool unfinished)

@@ -97,6 +97,8 @@ bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r,
 bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
 {
     ClearError();
+    if (!RequireConnection())
+        return false;
     TVSQLText sql;
     sql.Glue(QStringLiteral(" "));
     sql.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=2 WHERE (OUTBOXMASTER.SMSTYPE=1  AND "
@@ -106,7 +108,12 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
     sql.Append(GetPendingSQL(outboxId));
     sql.Add(QStringLiteral(")T5"));
     sql.Add(QStringLiteral("))"));
-    return ExecStatement(sql.Bound());
+    // The text is the same for every message: prepared once, the pending
+    // test is not parsed and planned again for each one.
+    if (!RunKept(m_archiveStatement, sql.Bound(), QString()))
+        return false;
+    m_archiveStatement.Finish();
+    return true;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice)

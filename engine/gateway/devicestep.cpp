@@ -71,6 +71,9 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
                 TVItemList_GSMObject deleteCommands;
                 ProcessDeviceResults(results, deleteCommands, status);
                 mailbox.AddRequests(deleteCommands);
+                // Before the device's queue is read: what is finished is
+                // gone from it then.
+                ArchiveRecordedMessages();
             }
             if (!CanSend(status, engineState))
                 continue;
@@ -82,6 +85,7 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     } catch (const std::exception &) {
         // The remaining devices wait for the next step; the snapshot still goes.
     }
+    ArchiveRecordedMessages();
     snapshot->SetServerState(engineState);
     m_outputs.engineMailbox->AddResult(std::move(snapshot));
 }
@@ -107,6 +111,7 @@ void TVDeviceStep::RecordFinishedSends(const std::vector<TVStepDevice *> &device
         while (finished.GetCount() > 0)
             ProcessSendResult(finished.Remove(0));
     }
+    ArchiveRecordedMessages();
 }
 
 void TVDeviceStep::ProcessDeviceResults(TVItemList_GSMObject &results, TVItemList_GSMObject &deleteCommands,
@@ -231,6 +236,7 @@ void TVDeviceStep::RecordUnrecordedAgain()
         PostNotice(dctOutbox);
         return true;
     });
+    ArchiveRecordedMessages();
 }
 
 void TVDeviceStep::ReportUnrecordedAtStop()
@@ -259,6 +265,7 @@ void TVDeviceStep::TakeOverResultsOfRemovedDevice(TVItemList_GSMObject &results)
         else
             unprocessed.Add(std::move(object));
     }
+    ArchiveRecordedMessages();
     m_outputs.postLogEvents(logEvents);
     m_outputs.engineMailbox->AddResults(unprocessed);
 }
@@ -311,9 +318,18 @@ bool TVDeviceStep::StoreSendResult(const TGSMSOutboxRecipient &recipient)
 {
     if (!m_sendQueue || !m_sendQueue->LogSendAttempt(recipient))
         return false;
-    // A message whose archiving fails now is archived by a later pass.
-    m_sendQueue->ArchiveIfDone(recipient.GetOutboxID());
+    m_recordedMessages.insert(recipient.GetOutboxID());
     return true;
+}
+
+void TVDeviceStep::ArchiveRecordedMessages()
+{
+    // A message whose archiving fails now is archived by a later pass of the
+    // send queue (when its device's queue has nothing due).
+    if (m_sendQueue)
+        for (const QString &outboxId : m_recordedMessages)
+            m_sendQueue->ArchiveIfDone(outboxId);
+    m_recordedMessages.clear();
 }
 
 void TVDeviceStep::LoadOutgoingSMS(TVItemList &commands, int limit, const QString &deviceCode,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TGSMSOutboxRecipient;
@@ -101,6 +102,11 @@ private:
     bool CanSend(TVSMSServiceStatus &status, int engineState) const;
     void PostNotice(int table);
 
+    // Moves the messages of the sends recorded since the last call to the
+    // Archive when nothing of them is pending: once per message, after all
+    // of its results at hand are in the send log.
+    void ArchiveRecordedMessages();
+
     // Database hooks.
     void StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSInbox &stored, TVItemList_SMSInbox &duplicates,
                           TVItemList_SMSInbox &undecodable);
@@ -111,6 +117,8 @@ private:
     std::unique_ptr<TVDBItemList_SMSOutboxRecipient> m_sendQueue;
     std::unique_ptr<TVDBItemList_SMSInbox> m_inbox;
     TVUnrecordedSends m_unrecorded;
+    // Messages with a send recorded and not yet looked at for archiving.
+    std::set<QString> m_recordedMessages;
     // The last store failure logged, so a lasting one is logged once.
     QString m_lastStoreError;
 };

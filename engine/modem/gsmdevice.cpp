@@ -14,6 +14,8 @@
 
 #include <QSerialPort>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <thread>
 
@@ -173,6 +175,21 @@ void TVGSMDevice::OnPortLost()
                                       "(modem unplugged, switched off or reset)"));
 }
 
+bool TVGSMDevice::LineStaysQuiet(int waitMs) const
+{
+    // Qt's own wait that times out raises a time-out error (its text made,
+    // the error signalled) that the caller then clears, on every quiet tick
+    // of every modem. Waiting on the descriptor costs nothing of that; Qt
+    // takes over as soon as the line has anything to say, a hang-up
+    // included. A write still under way is Qt's to finish.
+    if (m_port->bytesToWrite() > 0)
+        return false;
+    pollfd line{};
+    line.fd = m_port->handle();
+    line.events = POLLIN;
+    return ::poll(&line, 1, waitMs) == 0;
+}
+
 bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
 {
     if (gotData)
@@ -185,6 +202,8 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
         if (waitMs > 0 && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
             return true;
     }
+    if (LineStaysQuiet(waitMs))
+        return true;
     if (m_port->waitForReadyRead(waitMs)) {
         CommRxChar(m_port->readAll());
         if (gotData)

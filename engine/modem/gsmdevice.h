@@ -139,6 +139,9 @@ private:
     // the line was lost on the way (the port is closed then). gotData tells
     // whether anything came.
     bool ReceiveWaiting(int waitMs, bool *gotData = nullptr);
+    // Waits up to waitMs (0: only looks) for the line to stir; true when
+    // nothing at all came.
+    bool LineStaysQuiet(int waitMs) const;
     // The process stands between two commands: its next tick writes one (or
     // ends the step) without waiting for the modem.
     bool HasStepDue() const;

@@ -8,24 +8,39 @@
 
 namespace {
 
-bool PrepareBindExec(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error, bool forwardOnly)
+bool IsOpen(const QSqlQuery &query, TVDBError &error)
 {
     const QSqlDriver *driver = query.driver();
-    if (!driver || !driver->isOpen()) {
-        error = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open"));
+    if (driver && driver->isOpen())
+        return true;
+    error = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open"));
+    return false;
+}
+
+bool PrepareBindExec(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error, bool forwardOnly)
+{
+    if (!IsOpen(query, error))
         return false;
-    }
-    const TVDBDriver kind = driver->dbmsType() == QSqlDriver::PostgreSQL ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql.text)) {
         error = TVDBError::From(query.lastError(), QStringLiteral("cannot prepare"));
         return false;
     }
-    for (const QVariant &value : sql.values) {
-        if (value.metaType().id() == QMetaType::QDateTime)
-            query.addBindValue(TVDBDateTime::ToDb(kind, value.toDateTime()));
-        else
-            query.addBindValue(value);
+    return ExecPrepared(query, sql.values, error);
+}
+
+} // namespace
+
+bool ExecPrepared(QSqlQuery &query, const QVariantList &values, TVDBError &error)
+{
+    if (!IsOpen(query, error))
+        return false;
+    const TVDBDriver kind =
+        query.driver()->dbmsType() == QSqlDriver::PostgreSQL ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        query.bindValue(i, value.metaType().id() == QMetaType::QDateTime ? TVDBDateTime::ToDb(kind, value.toDateTime())
+                                                                         : value);
     }
     if (!query.exec()) {
         error = TVDBError::From(query.lastError());
@@ -33,8 +48,6 @@ bool PrepareBindExec(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error, 
     }
     return true;
 }
-
-} // namespace
 
 bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
 {

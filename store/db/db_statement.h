@@ -26,6 +26,11 @@ bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
 // and forth.
 bool RunScrollableSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
 
+// Binds values to the positional placeholders of a query already prepared
+// (replacing what the last run bound) and executes it, QDateTime values
+// converted as RunSQL does.
+bool ExecPrepared(QSqlQuery &query, const QVariantList &values, TVDBError &error);
+
 // Runs a statement that returns no rows; affected receives the row count
 // (-1 when the driver cannot tell).
 bool ExecSQL(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &error, int *affected = nullptr);

@@ -411,6 +411,51 @@ TEST_P(DeviceStepTest, FinishedSendsAreRecordedWhileTheDeviceStillWorks)
     EXPECT_EQ(owner.noticeTables, std::vector<int>{dctOutbox});
 }
 
+// Results are recorded in a batch and each message is looked at once after
+// it: a message goes to the Archive exactly when none of its recipients is
+// pending any more, however its results were split between passes.
+TEST_P(DeviceStepTest, AMessageIsArchivedOnceAllItsRecipientsAreRecorded)
+{
+    QueuedMessage split = Msg(QStringLiteral("{split}"));
+    AddMessage(split);
+    QueuedMessage whole = Msg(QStringLiteral("{whole}"));
+    whole.created = whole.created.addSecs(1);
+    AddMessage(whole);
+    for (int i = 0; i < 3; ++i)
+        AddRecipient(QStringLiteral("{split-%1}").arg(i), split.id, QStringLiteral("+43664100000%1").arg(i));
+    for (int i = 0; i < 2; ++i)
+        AddRecipient(QStringLiteral("{whole-%1}").arg(i), whole.id, QStringLiteral("+43664200000%1").arg(i));
+    FakeDevice device(QStringLiteral("GSM1"));
+    TVItemList commands;
+    m_queue.LoadSendCommands(commands, 5, QStringLiteral("GSM1"), true, QString());
+    ASSERT_EQ(commands.GetCount(), 5);
+    const auto returnSent = [&](const QString &recipientId) {
+        for (int i = 0; i < commands.GetCount(); ++i) {
+            auto *command = static_cast<TVGSMCommand_SendSMSOutboxRecipient *>(commands.GetItem(i));
+            TGSMSOutboxRecipient *recipient = command->GetRecipient();
+            if (recipient->GetID() != recipientId)
+                continue;
+            recipient->SetAttemptCount(1);
+            recipient->SetSent(true);
+            recipient->SetModifiedDate(QDateTime::currentDateTime());
+            std::unique_ptr<TVBase> taken = commands.Remove(i);
+            device.mailbox.AddResult(std::unique_ptr<TVGSMObject>(static_cast<TVGSMObject *>(taken.release())));
+            return;
+        }
+        ADD_FAILURE() << "not loaded: " << recipientId.toStdString();
+    };
+
+    for (const char *id : {"{split-0}", "{whole-0}", "{split-1}", "{whole-1}"})
+        returnSent(QString::fromLatin1(id));
+    m_step->RecordFinishedSends({&device});
+    EXPECT_EQ(Folder(whole.id), 2) << "both recipients recorded in one pass";
+    EXPECT_EQ(Folder(split.id), 1) << "one recipient still pending";
+
+    returnSent(QStringLiteral("{split-2}"));
+    m_step->RecordFinishedSends({&device});
+    EXPECT_EQ(Folder(split.id), 2);
+}
+
 TEST_P(DeviceStepTest, ASendResultTheDatabaseRefusesIsKeptAndItsDeviceWaitsForIt)
 {
     QueueMessages(2);

@@ -60,6 +60,28 @@ TEST(QueueSQLShape, ValuesNeverEnterTheText)
     }
 }
 
+// The text of a mode and dialect is written once and kept; the values must
+// still be each call's own.
+TEST(QueueSQLShape, EachCallBindsItsOwnValues)
+{
+    const QDateTime later = kNow.addDays(3);
+    for (int mode = QueueMessageLog; mode <= QueueAllDevices; ++mode) {
+        SCOPED_TRACE(mode);
+        const TVBoundSQL first = TVQueueSQL::Build(mode, QStringLiteral("{M1}"), 5, SQLDialect::Limit,
+                                                   QStringLiteral("GSM1"), 2, kNow);
+        const TVBoundSQL second = TVQueueSQL::Build(mode, QStringLiteral("{M2}"), 9, SQLDialect::Limit,
+                                                    QStringLiteral("GSM2"), 6, later);
+        EXPECT_EQ(first.text, second.text);
+        ASSERT_EQ(first.values.size(), second.values.size());
+        for (const QVariant &stale : {QVariant(QStringLiteral("{M1}")), QVariant(QStringLiteral("GSM1")),
+                                      QVariant(kNow), QVariant(5), QVariant(2)})
+            EXPECT_FALSE(second.values.contains(stale)) << stale.toString().toStdString();
+        const bool limited = mode == QueueDevice || mode == QueueAllDevices;
+        EXPECT_EQ(second.values.count(QVariant(9)), limited ? 7 : 0);
+        EXPECT_EQ(second.values.count(QVariant(6)), mode == QueueFolderRecipients ? 6 : 0);
+    }
+}
+
 TEST(QueueSQLShape, OutputColumnsAreTheThirtyThreeInOrder)
 {
     const QStringList &cols = TVQueueSQL::OutputColumns();
