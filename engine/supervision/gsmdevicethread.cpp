@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options)
-    : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options)
+TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options,
+                                     std::function<void()> onFailed)
+    : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options), m_onFailed(std::move(onFailed))
 {
     m_device->SetTiming(options.timing);
     Start();
@@ -39,6 +40,8 @@ void TVGSMDeviceThread::Execute()
             // Never opened, or closed by the driver after a failure: the
             // driver never reopens its own port, a new device will.
             m_failed = true;
+            if (m_onFailed)
+                m_onFailed();
         }
         if (m_device->IsPortOpen())
             m_device->WaitForData(LoopSleep());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,16 +27,18 @@ struct GSMDeviceThreadOptions {
 // The thread that runs one modem driver: opens its port once, then ticks it
 // every loop sleep until terminated. The serial port lives and dies in this
 // thread. A stop that finds a PDU on its way to the network waits a little
-// for the modem's answer before the port closes. It reports failure (a port that would not open, or closed, or the
-// thread's end) through HasFailed; its supervisor then replaces it with a
-// fresh one, which opens the port anew.
+// for the modem's answer before the port closes. It reports failure (a port
+// that would not open, or closed, or the thread's end) through HasFailed; its
+// supervisor then replaces it with a fresh one, which opens the port anew.
 class TVGSMDeviceThread : public TVServerThread {
 public:
     using Options = GSMDeviceThreadOptions;
 
     // Creates the driver from the bundle (the driver frees it) and starts
-    // running.
-    explicit TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options = Options());
+    // running. onFailed, when given, is called (on this thread) the moment
+    // the thread gives its port up, so a supervisor need not keep asking.
+    explicit TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options = Options(),
+                               std::function<void()> onFailed = {});
     // Terminates the loop, waits for it (the port is closed on the way out)
     // and frees the driver.
     ~TVGSMDeviceThread() override;
@@ -53,5 +56,6 @@ private:
 
     std::unique_ptr<TVGSMDevice> m_device;
     Options m_options;
+    std::function<void()> m_onFailed;
     std::atomic<bool> m_failed{false};
 };

@@ -46,7 +46,7 @@ void TVGSMServiceThread::Execute()
         } catch (const std::exception &) {
             // A pass that went wrong is tried again by the next one.
         }
-        Sleep(m_options.passPeriod);
+        Sleep(IsQuiet() ? m_options.quietPassPeriod : m_options.passPeriod);
     }
     // Stopping the device here rather than in the destructor lets an owner
     // terminate many supervisors first and have their devices close in
@@ -80,13 +80,19 @@ void TVGSMServiceThread::Pass()
     }
 }
 
+bool TVGSMServiceThread::IsQuiet() const
+{
+    return m_runRequest.load() == rcStart && m_deviceThread && !m_deviceThread->HasFailed()
+        && m_status->GetServiceStatus() == ssStarted;
+}
+
 void TVGSMServiceThread::StartDeviceThread()
 {
     auto bundle = std::make_unique<TVGSMDeviceContainer>();
     bundle->SetSettings(&m_status->GetSettings());
     bundle->SetContainer(m_container.get());
     bundle->SetStatus(&m_status->GetDeviceStatus());
-    m_deviceThread = std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device);
+    m_deviceThread = std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device, [this] { Wake(); });
     m_status->SetServiceStatus(ssStarting);
     m_lastStart = Clock::now();
 }

@@ -14,6 +14,11 @@
 struct GSMServiceThreadOptions {
     // One supervision pass, then this pause.
     std::chrono::milliseconds passPeriod{400};
+    // The pause while the device runs ready and nothing is asked of the
+    // supervisor: a pass would change nothing then. A failing device thread
+    // and a new run request wake the supervisor at once, so this only bounds
+    // how long a missed wake could go unnoticed.
+    std::chrono::milliseconds quietPassPeriod{5000};
     // A new device thread only when more than this has passed since the last
     // one was created ...
     std::chrono::milliseconds startSpacing{6000};
@@ -56,8 +61,12 @@ public:
     // device thread.
     TVGSMObjectContainer &GetContainer() { return *m_container; }
 
-    // RemoteControlCommand; any thread.
-    void SetRunRequest(int request) { m_runRequest = request; }
+    // RemoteControlCommand; any thread. The next pass comes at once.
+    void SetRunRequest(int request)
+    {
+        m_runRequest = request;
+        Wake();
+    }
     int GetRunRequest() const { return m_runRequest.load(); }
 
     // Device-thread failures since the device was last ready.
@@ -70,6 +79,9 @@ protected:
 
 private:
     void Pass();
+    // The device thread runs, ready, and is wanted: nothing for a pass to do
+    // until something wakes the supervisor.
+    bool IsQuiet() const;
     void StartDeviceThread();
     void StopDeviceThread();
     // With no device thread left to work on them: queued requests are

@@ -27,8 +27,21 @@ bool TVServerThread::WaitFor(Period limit)
     return wait(QDeadlineTimer(limit));
 }
 
+void TVServerThread::Wake()
+{
+    {
+        std::lock_guard lock(m_sleepLock);
+        m_woken = true;
+    }
+    m_sleepWake.notify_all();
+}
+
 bool TVServerThread::Sleep(Period period)
 {
     std::unique_lock lock(m_sleepLock);
-    return !m_sleepWake.wait_for(lock, period, [this] { return m_terminated.load(); });
+    m_sleepWake.wait_for(lock, period, [this] { return m_terminated.load() || m_woken; });
+    // A wake that came while the body was busy ends this sleep at once: what
+    // it announced happened after the body last looked.
+    m_woken = false;
+    return !m_terminated.load();
 }

@@ -34,18 +34,22 @@ public:
     // Waits until the body has ended (at once when it never started); false
     // when the limit passed first.
     bool WaitFor(Period limit = Period::max());
+    // Ends the body's current (or next) Sleep early, so it looks at once at
+    // whatever changed; any thread.
+    void Wake();
 
 protected:
     virtual void Execute() = 0;
     void Start() { start(); }
-    // Waits for the period; returns early, with false, once termination was
-    // asked for, and true after the whole period.
+    // Waits for the period; returns early once termination was asked for
+    // (false) or Wake was called (true, as after the whole period).
     bool Sleep(Period period);
 
 private:
     void run() final { Execute(); }
 
     std::atomic<bool> m_terminated{false};
+    bool m_woken = false;  // under m_sleepLock
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
 };

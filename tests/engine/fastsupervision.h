@@ -12,6 +12,9 @@ inline GSMServiceThreadOptions FastSupervisorOptions()
     using ms = std::chrono::milliseconds;
     GSMServiceThreadOptions options;
     options.passPeriod = ms(20);
+    // A ready device's supervisor then waits on its wakes alone: a failure or
+    // a run request it would only notice by its periodic pass fails a test.
+    options.quietPassPeriod = ms(3600 * 1000);
     options.startSpacing = ms(100);
     options.restartPause = ms(400);
     options.device.timing.timeoutScale = 0.05;

@@ -35,11 +35,13 @@ public:
         WaitFor();
     }
     std::atomic<int> sleepsCut{0};
+    std::atomic<int> passes{0};
 
 protected:
     void Execute() override
     {
         while (!IsTerminated()) {
+            ++passes;
             if (!Sleep(ms(600000)))
                 ++sleepsCut;
         }
@@ -56,6 +58,18 @@ TEST(ServerThread, TerminateCutsTheSleepShortAndWaitForSeesTheEnd)
     EXPECT_LT(Clock::now() - asked, ms(5000));
     EXPECT_EQ(thread.sleepsCut.load(), 1);
     EXPECT_TRUE(thread.isFinished());
+}
+
+TEST(ServerThread, WakeEndsTheSleepAndTheBodyGoesOnWithItsNextPass)
+{
+    SleepyThread thread;
+    ASSERT_TRUE(WaitFor([&] { return thread.passes.load() == 1; }));
+    EXPECT_FALSE(thread.WaitFor(ms(50))) << "asleep in its first pass";
+    thread.Wake();
+    ASSERT_TRUE(WaitFor([&] { return thread.passes.load() == 2; }, ms(5000)));
+    EXPECT_FALSE(thread.WaitFor(ms(50))) << "a wake is no stop";
+    EXPECT_EQ(thread.sleepsCut.load(), 0);
+    EXPECT_EQ(thread.passes.load(), 2) << "one wake, one extra pass";
 }
 
 // A supervisor on a simulated modem, reached through a link of our own so
