@@ -43,13 +43,35 @@ TVGSMObjectContainer::~TVGSMObjectContainer() = default;
 bool TVGSMObjectContainer::AddRequest(std::unique_ptr<TVGSMObject> object)
 {
     std::lock_guard lock(m_requestsLock);
-    return AppendOwned(m_requests, std::move(object));
+    const bool added = AppendOwned(m_requests, std::move(object));
+    if (added && m_requestWaker)
+        m_requestWaker();
+    return added;
 }
 
 void TVGSMObjectContainer::AddRequests(TVItemList_GSMObject &objects)
 {
     std::lock_guard lock(m_requestsLock);
+    const bool any = objects.GetCount() > 0;
     MoveAll(objects, m_requests);
+    if (any && m_requestWaker)
+        m_requestWaker();
+}
+
+void TVGSMObjectContainer::SetRequestWaker(const void *owner, std::function<void()> waker)
+{
+    std::lock_guard lock(m_requestsLock);
+    m_wakerOwner = owner;
+    m_requestWaker = std::move(waker);
+}
+
+void TVGSMObjectContainer::ClearRequestWaker(const void *owner)
+{
+    std::lock_guard lock(m_requestsLock);
+    if (m_wakerOwner != owner)
+        return;
+    m_wakerOwner = nullptr;
+    m_requestWaker = nullptr;
 }
 
 int TVGSMObjectContainer::GetRequestCount() const

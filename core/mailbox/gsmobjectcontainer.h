@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,13 @@ public:
     // request queue; the caller's list ends empty.
     void AddRequests(TVItemList_GSMObject &objects);
     int GetRequestCount() const;
+    // The working side's doorbell: called (on the posting thread, under the
+    // request lock, so it must neither block nor touch this mailbox) after
+    // every request added, so a worker that waits for work need not keep
+    // looking. Cleared by the same owner only, so a worker going away never
+    // takes a successor's doorbell with it.
+    void SetRequestWaker(const void *owner, std::function<void()> waker);
+    void ClearRequestWaker(const void *owner);
 
     // Makes the first queued request the request in progress and returns it,
     // or returns null (and clears the slot) when the queue is empty. A request
@@ -87,6 +95,8 @@ private:
     // (std::scoped_lock also avoids a deadlock whatever the order).
     mutable std::mutex m_requestsLock;
     TVItemList_GSMObject m_requests;
+    const void *m_wakerOwner = nullptr;    // under m_requestsLock
+    std::function<void()> m_requestWaker;  // under m_requestsLock
     mutable std::mutex m_currentLock;
     std::unique_ptr<TVGSMObject> m_current;
     mutable std::mutex m_resultsLock;

@@ -16,6 +16,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -32,9 +33,15 @@ TVGSMDevice::TVGSMDevice(std::unique_ptr<TVGSMDeviceContainer> bundle)
         m_status->SetDeviceState(dsClosed);
     }
     m_commandTime = Clock::now();
+    if (m_mailbox)
+        m_mailbox->SetRequestWaker(this, [this] { m_doorbell.Ring(); });
 }
 
-TVGSMDevice::~TVGSMDevice() = default;
+TVGSMDevice::~TVGSMDevice()
+{
+    if (m_mailbox)
+        m_mailbox->ClearRequestWaker(this);
+}
 
 QString TVGSMDevice::DeviceCode() const { return m_settings ? m_settings->GetDeviceCode() : QString(); }
 
@@ -175,7 +182,7 @@ void TVGSMDevice::OnPortLost()
                                       "(modem unplugged, switched off or reset)"));
 }
 
-bool TVGSMDevice::LineStaysQuiet(int waitMs) const
+TVGSMDevice::LineWait TVGSMDevice::AwaitLine(int waitMs) const
 {
     // Qt's own wait that times out raises a time-out error (its text made,
     // the error signalled) that the caller then clears, on every quiet tick
@@ -183,17 +190,32 @@ bool TVGSMDevice::LineStaysQuiet(int waitMs) const
     // takes over as soon as the line has anything to say, a hang-up
     // included. A write still under way is Qt's to finish.
     if (m_port->bytesToWrite() > 0)
-        return false;
-    pollfd line{};
-    line.fd = m_port->handle();
-    line.events = POLLIN;
-    return ::poll(&line, 1, waitMs) == 0;
+        return LineWait::Stirred;
+    pollfd watched[2]{};
+    watched[0].fd = m_port->handle();
+    watched[0].events = POLLIN;
+    nfds_t count = 1;
+    if (m_doorbell.Descriptor() >= 0) {
+        watched[1].fd = m_doorbell.Descriptor();
+        watched[1].events = POLLIN;
+        count = 2;
+    }
+    // An interrupted wait counts as a quiet one: the caller waits on until
+    // its own deadline.
+    if (::poll(watched, count, waitMs) <= 0)
+        return LineWait::Quiet;
+    if (watched[0].revents != 0)
+        return LineWait::Stirred;
+    m_doorbell.Drain();
+    return LineWait::Rung;
 }
 
-bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
+bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData, bool *rung)
 {
     if (gotData)
         *gotData = false;
+    if (rung)
+        *rung = false;
     if (m_port->bytesAvailable() > 0) {
         CommRxChar(m_port->readAll());
         if (gotData)
@@ -202,8 +224,16 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
         if (waitMs > 0 && m_replyAwaited && m_commandSet.IsReplyComplete(GetReceivedText()))
             return true;
     }
-    if (LineStaysQuiet(waitMs))
+    switch (AwaitLine(waitMs)) {
+    case LineWait::Quiet:
         return true;
+    case LineWait::Rung:
+        if (rung)
+            *rung = true;
+        return true;
+    case LineWait::Stirred:
+        break;
+    }
     if (m_port->waitForReadyRead(waitMs)) {
         CommRxChar(m_port->readAll());
         if (gotData)
@@ -222,6 +252,27 @@ bool TVGSMDevice::ReceiveWaiting(int waitMs, bool *gotData)
     return true;
 }
 
+std::chrono::milliseconds TVGSMDevice::PauseLength(std::chrono::milliseconds loopSleep) const
+{
+    // Sixty-four modems ticking five times a second cost an idle gateway
+    // more than all else. A ready modem with no command out and no work
+    // queued has nothing to do before its next periodic step: the doorbell
+    // (a request) and the line (an indication) end the rest sooner.
+    if (!IsPortOpen() || m_replyAwaited || m_process != dpIdle || m_doorbell.Descriptor() < 0 || !m_status ||
+        m_status->GetDeviceState() != dsReady || (m_mailbox && m_mailbox->GetRequestCount() > 0))
+        return loopSleep;
+    const auto now = Clock::now();
+    auto until = now + kQuietPauseLimit;
+    // Tick finds a periodic step due once more than its period has passed.
+    const auto dueAt = [&](const std::optional<Clock::time_point> &last, std::chrono::milliseconds period) {
+        until = std::min(until, last ? *last + period + std::chrono::milliseconds(1) : now);
+    };
+    if (m_settings && m_settings->GetLoadInbox())
+        dueAt(m_lastReadTime, m_timing.readInterval);
+    dueAt(m_lastPropertiesTime, m_timing.propertiesInterval);
+    return std::max(loopSleep, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+}
+
 bool TVGSMDevice::HasStepDue() const
 {
     return IsPortOpen() && !m_replyAwaited && m_process != dpIdle;
@@ -238,7 +289,7 @@ void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
         return;
     }
     m_ticksWithoutPause = 0;
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = Clock::now() + PauseLength(wait);
     while (IsPortOpen()) {
         // Rounded up: the pause never ends before the loop sleep is over.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -247,8 +298,11 @@ void TVGSMDevice::WaitForData(std::chrono::milliseconds wait)
                 CommRxChar(m_port->readAll());
             return;
         }
-        bool gotData = false;
-        if (!ReceiveWaiting(static_cast<int>(left.count()), &gotData))
+        bool gotData = false, rung = false;
+        if (!ReceiveWaiting(static_cast<int>(left.count()), &gotData, &rung))
+            return;
+        // Work was posted (or a stop asked for): the next tick sees to it.
+        if (rung)
             return;
         // Only what arrived during this pause can end it: an answer that was
         // already complete before (a prompt the process chose to wait past)

@@ -3,6 +3,7 @@
 #include "core/base.h"
 #include "core/mailbox/devicestatus.h"
 #include "engine/modem/atcommandset.h"
+#include "engine/modem/doorbell.h"
 #include "engine/modem/memorytypeindexer.h"
 
 #include <QByteArray>
@@ -40,9 +41,12 @@ enum GSMDeviceErrorBit : int {
 // One GSM modem on one serial port, driven by its device thread: the thread
 // opens the port once, then calls Tick and waits for the next tick in
 // between (WaitForData): at most the loop sleep, and no longer than the
-// running command's answer takes to arrive. Everything the modem says is collected in the
-// receive buffer and classified against the running command on the device
-// thread; the QSerialPort is created, used and destroyed there too.
+// running command's answer takes to arrive. A ready modem with nothing to
+// do rests longer, until its next inbox read or property pass (a second at
+// most); a request posted to its mailbox or anything the modem says ends
+// the rest at once. Everything the modem says is collected in the receive
+// buffer and classified against the running command on the device thread;
+// the QSerialPort is created, used and destroyed there too.
 //
 // The device talks to the engine through its mailbox (requests in, results
 // out) and its device status; both have their own locks.
@@ -87,8 +91,13 @@ public:
     // result, error or prompt), so the next command goes out at once; it
     // does not wait at all while the process stands between two commands
     // (the next part of a message, a request just taken); otherwise it lasts
-    // `wait`, the loop sleep. Returns at once when the port is closed.
+    // `wait`, the loop sleep, or the longer rest of a ready modem with
+    // nothing to do. Returns at once when the port is closed.
     void WaitForData(std::chrono::milliseconds wait);
+    // Ends the device thread's current or next pause; any thread.
+    void Wake() const { m_doorbell.Ring(); }
+    // The longest rest of a ready modem with nothing to do.
+    static constexpr std::chrono::milliseconds kQuietPauseLimit{1000};
 
     int GetLoopSleep() const { return m_loopSleepMs; }
     void SetLoopSleep(int ms);
@@ -137,11 +146,15 @@ private:
     void OnPortLost();
     // Takes in whatever the port holds or brings within waitMs; false when
     // the line was lost on the way (the port is closed then). gotData tells
-    // whether anything came.
-    bool ReceiveWaiting(int waitMs, bool *gotData = nullptr);
-    // Waits up to waitMs (0: only looks) for the line to stir; true when
-    // nothing at all came.
-    bool LineStaysQuiet(int waitMs) const;
+    // whether anything came, rung whether the doorbell ended the wait.
+    bool ReceiveWaiting(int waitMs, bool *gotData = nullptr, bool *rung = nullptr);
+    enum class LineWait { Quiet, Stirred, Rung };
+    // Waits up to waitMs (0: only looks) for the line to stir or the
+    // doorbell to ring.
+    LineWait AwaitLine(int waitMs) const;
+    // How long the pause after a tick may last: the loop sleep, or longer
+    // for a ready modem that has nothing to do until its next periodic step.
+    std::chrono::milliseconds PauseLength(std::chrono::milliseconds loopSleep) const;
     // The process stands between two commands: its next tick writes one (or
     // ends the step) without waiting for the modem.
     bool HasStepDue() const;
@@ -177,6 +190,8 @@ private:
     TVGSMObjectContainer *m_mailbox = nullptr;
     TVGSMDeviceStatus *m_status = nullptr;
     std::unique_ptr<QSerialPort> m_port;
+    // Rung by the mailbox when a request comes, and by a stop.
+    TVDoorbell m_doorbell;
     TVATCommandSet m_commandSet;
     TVMemoryTypeIndexer m_smsStorages;
     TVMemoryTypeIndexer m_phonebookStorages;

@@ -19,6 +19,12 @@ TVGSMDeviceThread::~TVGSMDeviceThread()
     m_device.reset();
 }
 
+void TVGSMDeviceThread::OnWakeAsked()
+{
+    if (m_device)
+        m_device->Wake();
+}
+
 std::chrono::milliseconds TVGSMDeviceThread::LoopSleep() const
 {
     return m_options.loopSleep ? *m_options.loopSleep : std::chrono::milliseconds(m_device->GetLoopSleep());

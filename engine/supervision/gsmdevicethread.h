@@ -47,6 +47,8 @@ public:
 
 protected:
     void Execute() override;
+    // A stop need not wait out the modem's rest.
+    void OnWakeAsked() override;
 
 private:
     std::chrono::milliseconds LoopSleep() const;

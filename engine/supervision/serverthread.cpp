@@ -18,6 +18,7 @@ void TVServerThread::Terminate()
         m_terminated = true;
     }
     m_sleepWake.notify_all();
+    OnWakeAsked();
 }
 
 bool TVServerThread::WaitFor(Period limit)
@@ -34,6 +35,7 @@ void TVServerThread::Wake()
         m_woken = true;
     }
     m_sleepWake.notify_all();
+    OnWakeAsked();
 }
 
 bool TVServerThread::Sleep(Period period)

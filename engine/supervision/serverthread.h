@@ -41,6 +41,9 @@ public:
 protected:
     virtual void Execute() = 0;
     void Start() { start(); }
+    // Called by Terminate and Wake (on the caller's thread) for a body that
+    // waits on something other than Sleep; must not block.
+    virtual void OnWakeAsked() {}
     // Waits for the period; returns early once termination was asked for
     // (false) or Wake was called (true, as after the whole period).
     bool Sleep(Period period);

@@ -98,6 +98,37 @@ TEST_F(Mailbox, RequestsFlowInOrderThroughTheSlotIntoTheResults)
     EXPECT_EQ(box.GetResultCount(), 0);
 }
 
+TEST_F(Mailbox, TheDoorbellRingsForEveryPostedRequestAndOnlyItsOwnerTakesItAway)
+{
+    TVGSMObjectContainer box;
+    int rings = 0, successorRings = 0;
+    const int worker = 0, successor = 0;
+    box.SetRequestWaker(&worker, [&] { ++rings; });
+
+    box.AddRequest(NewParcel());
+    EXPECT_EQ(rings, 1);
+    TVItemList_GSMObject two;
+    two.Add(NewParcel());
+    two.Add(NewParcel());
+    box.AddRequests(two);
+    EXPECT_EQ(rings, 2) << "one ring per posting";
+    TVItemList_GSMObject none;
+    box.AddRequests(none);
+    EXPECT_FALSE(box.AddRequest(nullptr));
+    box.AddResult(NewParcel());
+    EXPECT_EQ(rings, 2) << "nothing posted, results, or a refused request ring nothing";
+
+    // A new worker took over before the old one went away.
+    box.SetRequestWaker(&successor, [&] { ++successorRings; });
+    box.ClearRequestWaker(&worker);
+    box.AddRequest(NewParcel());
+    EXPECT_EQ(successorRings, 1);
+    box.ClearRequestWaker(&successor);
+    box.AddRequest(NewParcel());
+    EXPECT_EQ(successorRings, 1);
+    EXPECT_EQ(rings, 2);
+}
+
 TEST_F(Mailbox, PostingTheSameObjectTwiceQueuesItOnce)
 {
     TVGSMObjectContainer box;

@@ -1,5 +1,6 @@
 #include "devicefixture.h"
 
+#include "core/mailbox/sendcommand.h"
 #include "engine/supervision/gsmdevicethread.h"
 
 namespace {
@@ -8,7 +9,7 @@ using ms = std::chrono::milliseconds;
 
 class DeviceThreadOnSimulator : public DeviceOnSimulator {
 protected:
-    std::unique_ptr<TVGSMDeviceThread> StartThread()
+    std::unique_ptr<TVGSMDeviceThread> StartThread(ms loopSleep = ms(10))
     {
         auto bundle = std::make_unique<TVGSMDeviceContainer>();
         bundle->SetSettings(&m_settings);
@@ -17,7 +18,7 @@ protected:
         TVGSMDeviceThread::Options options;
         options.timing = m_timing;
         options.giveUpAfter = ms(300);
-        options.loopSleep = ms(10);
+        options.loopSleep = loopSleep;
         return std::make_unique<TVGSMDeviceThread>(std::move(bundle), options);
     }
 
@@ -38,6 +39,29 @@ TEST_F(DeviceThreadOnSimulator, RunsTheHandshakeAndClosesThePortWhenStopped)
     thread.reset();
     EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
     EXPECT_TRUE(TakeEventCodes().endsWith(403));
+}
+
+TEST_F(DeviceThreadOnSimulator, ARestingModemTakesAPostedSendAndAStopAtOnce)
+{
+    // Pauses far longer than any test waits: only the doorbell can end them.
+    constexpr ms kLongPause{60000};
+    auto thread = StartThread(kLongPause);
+    ASSERT_TRUE(WaitFor([&] { return m_status.GetDeviceState() == dsReady; }, ms(20000)));
+    const auto sendAndWait = [&] {
+        m_mailbox.AddRequest(SendCommand(QStringLiteral("ring")));
+        return WaitFor([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }, ms(20000));
+    };
+    // The first send may find the modem still reading its inbox; after it
+    // the modem rests with nothing to do.
+    ASSERT_TRUE(sendAndWait());
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    ASSERT_TRUE(sendAndWait()) << "a posted request ends the rest";
+
+    const auto asked = std::chrono::steady_clock::now();
+    thread.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, ms(20000)) << "a stop ends the rest";
+    EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
 }
 
 TEST_F(DeviceThreadOnSimulator, FailsWhenThePortGoesAwayAndStaysClosed)
