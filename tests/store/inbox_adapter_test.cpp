@@ -223,8 +223,9 @@ TEST_P(InboxAdapterTest, ConnectionLostMidBatchLeavesTheRestOnTheModem)
         EXPECT_EQ(count, 1);
         EXPECT_EQ(duplicates.GetCount(), 0);
         EXPECT_EQ(undecodable.GetCount(), 0);
-        if (!loss.serverSide)
+        if (!loss.serverSide) {
             EXPECT_EQ(input.GetCount(), 2) << "the batch ends at once; the rest stays for the next read";
+        }
 
         Connection().Close();
     }
