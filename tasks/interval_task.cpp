@@ -235,13 +235,13 @@ void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
         }
         TVMessageRefs toReply;
         TVMessageRefs toSQL;
-        if (!reply.Filter({message}, &toReply, &toSQL))
+        if (!reply.Filter(logs.GetConnection(), {message}, &toReply, &toSQL))
             SetLastError(reply.GetLastError());
 
         bool acted = false;
         if (m_task->GetEnableSMSTask() && !toReply.isEmpty()) {
             acted = true;
-            reply.Execute();
+            reply.Execute(logs.GetConnection());
             QStringList outboxIDs;
             reply.TakeOutboxIDs(outboxIDs);
             if (!outboxIDs.isEmpty()) {

@@ -30,13 +30,19 @@ bool TVTask_AutoReply::Filter(const TVMessageRefs &source, TVMessageRefs *replyO
         SetLastError(connection.GetLastError());
         return false;
     }
+    return Filter(connection.Database(), source, replyOut, sqlOut);
+}
+
+bool TVTask_AutoReply::Filter(const QSqlDatabase &db, const TVMessageRefs &source, TVMessageRefs *replyOut,
+                              TVMessageRefs *sqlOut)
+{
     TVDBItemList_ContactGroupMember groups;
-    groups.SetConnection(connection.Database());
+    groups.SetConnection(db);
     bool allJudged = true;
     for (TGSMSInbox *message : source) {
         if (!message)
             continue;
-        const Verdict verdict = Judge(*message, connection.Database(), groups);
+        const Verdict verdict = Judge(*message, db, groups);
         if (verdict == Verdict::Unknown)
             allJudged = false;
         if (verdict != Verdict::Take)
@@ -155,15 +161,21 @@ std::optional<QString> TVTask_AutoReply::GetReplyText(const TGSMSInbox &message)
 
 void TVTask_AutoReply::Execute()
 {
-    const bool toRecipients = m_useRecipientList && GetRecipients().GetCount() > 0;
-    if (m_messagesToAnswer.isEmpty() || (!toRecipients && !m_replyToSender))
+    if (!HasRepliesToStore())
         return;
     TVDBConnection connection;
     if (!OpenTaskConnection(connection, GetServerConnectionSettings())) {
         SetLastError(connection.GetLastError());
         return;
     }
-    const QSqlDatabase db = connection.Database();
+    Execute(connection.Database());
+}
+
+void TVTask_AutoReply::Execute(const QSqlDatabase &db)
+{
+    if (!HasRepliesToStore())
+        return;
+    const bool toRecipients = RepliesToRecipients();
     for (TGSMSInbox *message : std::as_const(m_messagesToAnswer)) {
         if (!message)
             continue;

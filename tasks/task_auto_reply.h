@@ -33,6 +33,9 @@ public:
     // could not be reached, a group of a sender list could not be looked
     // up): the messages concerned are not taken.
     bool Filter(const TVMessageRefs &source, TVMessageRefs *replyOut, TVMessageRefs *sqlOut);
+    // The same on db, an open connection to the gateway's database that the
+    // caller holds (a runner judging message after message keeps one).
+    bool Filter(const QSqlDatabase &db, const TVMessageRefs &source, TVMessageRefs *replyOut, TVMessageRefs *sqlOut);
     bool FilterForReply(const TVMessageRefs &source, TVMessageRefs &out) { return Filter(source, &out, nullptr); }
     bool FilterForSQL(const TVMessageRefs &source, TVMessageRefs &out) { return Filter(source, nullptr, &out); }
 
@@ -40,6 +43,8 @@ public:
     // recipients in one transaction; the OUTBOXID of each stored reply is
     // kept, in order, for TakeOutboxIDs.
     void Execute() override;
+    // The same on db, an open connection to the gateway's database.
+    void Execute(const QSqlDatabase &db);
     // The text of the reply to one message, by message type: the fixed
     // text with the message's tags filled in, the task query's value (the
     // message's tags bound into the query), or the received text. Nothing
@@ -81,6 +86,13 @@ private:
     Verdict SenderPasses(const TGSMSInbox &message, TVDBItemList_ContactGroupMember &groups);
     // The reply to this message has somewhere to go.
     bool HasDestination(const TGSMSInbox &message) const;
+    // Replies go to the task's recipients.
+    bool RepliesToRecipients() const { return m_useRecipientList && GetRecipients().GetCount() > 0; }
+    // There is a message to answer and somewhere a reply may go.
+    bool HasRepliesToStore() const
+    {
+        return !m_messagesToAnswer.isEmpty() && (RepliesToRecipients() || m_replyToSender);
+    }
 
     TVAutoReplyFilter m_keywordFilter;
     TVItemList_TaskMemberContactFilter_WhiteList m_senderWhiteList;
