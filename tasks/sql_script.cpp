@@ -27,6 +27,14 @@ QStringList SplitTaskScript(const QString &script)
     return blocks;
 }
 
+TVBoundSQL ToBoundSQL(const TVTagBoundSQL &bound)
+{
+    TVBoundSQL statement{bound.sql, {}};
+    for (const QString &value : bound.values)
+        statement.values << value;
+    return statement;
+}
+
 bool ExecScriptStatement(QSqlQuery &query, const TVBoundSQL &statement, TVDBError &error)
 {
     if (!statement.values.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/messages/tag_binder.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
 
@@ -13,6 +14,9 @@
 // taken as they stand, untrimmed. A "<#SQL>" without a "</#SQL>" after it
 // starts no block, so such a script is one statement, markers and all.
 QStringList SplitTaskScript(const QString &script);
+
+// A statement whose tags were bound (bound.ok) as one to run.
+TVBoundSQL ToBoundSQL(const TVTagBoundSQL &bound);
 
 // Runs one statement of a user's script on query. A statement with values
 // is prepared and bound; one without is sent as it stands, so that

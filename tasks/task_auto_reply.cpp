@@ -7,6 +7,7 @@
 #include "core/util.h"
 #include "store/dbitemlist_contactgroup.h"
 #include "store/inbox_adapter.h"
+#include "tasks/sql_script.h"
 #include "tasks/task_connection.h"
 
 namespace {
@@ -141,10 +142,7 @@ std::optional<QString> TVTask_AutoReply::GetReplyText(const TGSMSInbox &message)
             SetLastError(TVDBError::Make(TVDBErrorKind::Item, QStringLiteral("cannot fill the query's tags: ") + bound.error));
             return std::nullopt;
         }
-        TVBoundSQL query{bound.sql, {}};
-        for (const QString &value : bound.values)
-            query.values << value;
-        return QueryMessageText(query);
+        return QueryMessageText(ToBoundSQL(bound));
     }
     case mtPlainText: {
         const TVTagResult filled = tags.ApplyInboxTags(GetPlainText(), message);

@@ -98,22 +98,23 @@ TVScriptResult TVTask_ExecSQL::RunStatements(const std::vector<TVBoundSQL> &stat
 void TVTask_ExecSQL_EventInboxLoaded::Execute()
 {
     ResetOutcome();
+    if (GetScript().trimmed().isEmpty())
+        return;
+    // The script splits the same way for every message; only the tags differ.
+    const QStringList blocks = SplitTaskScript(GetScript());
     const TVSMSTag tags;
     for (TGSMSInbox *message : m_messages) {
-        if (!message || GetScript().trimmed().isEmpty())
+        if (!message)
             continue;
         std::vector<TVBoundSQL> statements;
         QString error;
-        for (const QString &block : SplitTaskScript(GetScript())) {
+        for (const QString &block : blocks) {
             const TVTagBoundSQL bound = tags.ApplyInboxTagsBound(block, *message);
             if (!bound.ok) {
                 error = bound.error;
                 break;
             }
-            TVBoundSQL statement{bound.sql, {}};
-            for (const QString &value : bound.values)
-                statement.values << value;
-            statements.push_back(std::move(statement));
+            statements.push_back(ToBoundSQL(bound));
         }
         if (error.isEmpty()) {
             RunStatements(statements);
