@@ -115,8 +115,9 @@ void TVMemoryTable::Rebuild()
                      [this](const QVariantList &a, const QVariantList &b) { return Less(a, b); });
     m_shown.clear();
     if (FilterActive()) {
+        const QList<int> fields = TermFields(m_filter);
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (Matches(m_rows[i], m_filter))
+            if (Matches(m_rows[i], m_filter, fields))
                 m_shown.push_back(static_cast<int>(i));
         }
     }
@@ -136,10 +137,20 @@ bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b) const
     return false;
 }
 
-bool TVMemoryTable::Matches(const QVariantList &values, const TVRowFilter &filter) const
+QList<int> TVMemoryTable::TermFields(const TVRowFilter &filter) const
 {
-    for (const TVFilterTerm &term : filter.Terms()) {
-        const int index = FieldIndex(term.field);
+    QList<int> fields;
+    for (const TVFilterTerm &term : filter.Terms())
+        fields << FieldIndex(term.field);
+    return fields;
+}
+
+bool TVMemoryTable::Matches(const QVariantList &values, const TVRowFilter &filter, const QList<int> &fields) const
+{
+    const QList<TVFilterTerm> &terms = filter.Terms();
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        const TVFilterTerm &term = terms.at(t);
+        const int index = fields.at(t);
         if (index < 0 || IsNullValue(values.at(index)))
             continue;
         const QVariant &value = values.at(index);
@@ -274,8 +285,9 @@ void TVMemoryTable::RemoveShownRows()
     }
     beginResetModel();
     std::vector<QVariantList> kept;
+    const QList<int> fields = TermFields(m_filter);
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (!Matches(m_rows[i], m_filter))
+        if (!Matches(m_rows[i], m_filter, fields))
             kept.push_back(m_rows[i]);
     }
     m_rows.swap(kept);
@@ -295,8 +307,10 @@ int TVMemoryTable::CountMatching(const TVRowFilter &filter) const
 {
     if (filter.IsEmpty())
         return TotalRowCount();
-    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(),
-                                          [&](const QVariantList &values) { return Matches(values, filter); }));
+    const QList<int> fields = TermFields(filter);
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [&](const QVariantList &values) {
+        return Matches(values, filter, fields);
+    }));
 }
 
 QStringList TVMemoryTable::FieldTexts(const QString &field) const
