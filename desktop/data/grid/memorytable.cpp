@@ -111,8 +111,9 @@ void TVMemoryTable::SetFiltered(bool on)
 void TVMemoryTable::Rebuild()
 {
     beginResetModel();
+    const QList<int> sortFields = SortFields();
     std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [this](const QVariantList &a, const QVariantList &b) { return Less(a, b); });
+                     [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); });
     m_shown.clear();
     if (FilterActive()) {
         const QList<int> fields = TermFields(m_filter);
@@ -124,10 +125,19 @@ void TVMemoryTable::Rebuild()
     endResetModel();
 }
 
-bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b) const
+QList<int> TVMemoryTable::SortFields() const
 {
-    for (const TVSortKey &key : m_sort) {
-        const int index = FieldIndex(key.field);
+    QList<int> fields;
+    for (const TVSortKey &key : m_sort)
+        fields << FieldIndex(key.field);
+    return fields;
+}
+
+bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b, const QList<int> &fields) const
+{
+    for (qsizetype k = 0; k < m_sort.size(); ++k) {
+        const TVSortKey &key = m_sort.at(k);
+        const int index = fields.at(k);
         if (index < 0)
             continue;
         const int order = CompareValues(a.at(index), b.at(index), m_fields.at(index).kind);
@@ -215,8 +225,9 @@ QVariant TVMemoryTable::Value(int row, const QString &field) const
 int TVMemoryTable::InsertRow(const TVMemoryRow &row)
 {
     const QVariantList &values = row.m_values;
+    const QList<int> sortFields = SortFields();
     const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), values,
-                                        [this](const QVariantList &a, const QVariantList &b) { return Less(a, b); });
+                                        [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); });
     const int store = static_cast<int>(place - m_rows.begin());
     if (!FilterActive()) {
         beginInsertRows({}, store, store);

@@ -115,7 +115,11 @@ private:
     {
         return Matches(values, filter, TermFields(filter));
     }
-    bool Less(const QVariantList &a, const QVariantList &b) const;
+    // The field index of each sort key (-1 where the table has no such
+    // field): looked up once before a sort or a search for a row's place.
+    QList<int> SortFields() const;
+    bool Less(const QVariantList &a, const QVariantList &b, const QList<int> &fields) const;
+    bool Less(const QVariantList &a, const QVariantList &b) const { return Less(a, b, SortFields()); }
     int StoreIndex(int row) const;
     void Rebuild();
 
