@@ -133,25 +133,24 @@ bool TGOffLineADODataSet_OutboxRecipient::ReadForeignRow(const QAbstractItemMode
         return false;
     TGContact &contact = recipient->GetContact();
     const auto text = [&](const char *field) { return FieldValue(source, row, QString::fromLatin1(field)).toString(); };
-    if (HasField(source, QStringLiteral("CONTACTID"))) {
-        const QVariant id = FieldValue(source, row, QStringLiteral("CONTACTID"));
+    // The first key column the source has decides; a contact brings its number.
+    const struct {
+        const char *keyField;
+        int type;
+    } kinds[] = {{"CONTACTID", rtContact}, {"CONTACTGROUPID", rtContactGroup}};
+    for (const auto &kind : kinds) {
+        const int keyColumn = FieldColumn(source, QString::fromLatin1(kind.keyField));
+        if (keyColumn < 0)
+            continue;
+        const QVariant id = ColumnValue(source, row, keyColumn);
         if (IsNullValue(id))
             return false;
         recipient->SetID(id.toString());
         recipient->SetRecipient(id.toString());
-        recipient->SetRecipientType(rtContact);
+        recipient->SetRecipientType(kind.type);
         contact.SetContactName(text("CONTACTNAME"));
-        contact.SetMobileNumber(text("MOBILENUMBER"));
-        return true;
-    }
-    if (HasField(source, QStringLiteral("CONTACTGROUPID"))) {
-        const QVariant id = FieldValue(source, row, QStringLiteral("CONTACTGROUPID"));
-        if (IsNullValue(id))
-            return false;
-        recipient->SetID(id.toString());
-        recipient->SetRecipient(id.toString());
-        recipient->SetRecipientType(rtContactGroup);
-        contact.SetContactName(text("CONTACTNAME"));
+        if (kind.type == rtContact)
+            contact.SetMobileNumber(text("MOBILENUMBER"));
         return true;
     }
     return false;
