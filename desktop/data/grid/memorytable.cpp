@@ -226,8 +226,8 @@ int TVMemoryTable::InsertRow(const TVMemoryRow &row)
 {
     const QVariantList &values = row.m_values;
     const QList<int> sortFields = SortFields();
-    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), values,
-                                        [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); });
+    const auto less = [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); };
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), values, less);
     const int store = static_cast<int>(place - m_rows.begin());
     if (!FilterActive()) {
         beginInsertRows({}, store, store);
