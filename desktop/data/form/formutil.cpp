@@ -46,11 +46,12 @@ void TVFormUtil::SelectAllRows(QItemSelectionModel &selection)
 int TVFormUtil::GetSelectedValues(const QAbstractItemModel &model, const QList<int> &rows, QStringList &list,
                                   const QString &field, int max)
 {
-    if (!HasField(model, field))
+    const int column = FieldColumn(model, field);
+    if (column < 0)
         return 0;
     const QList<int> visited = FirstRows(rows, max);
     for (const int row : visited) {
-        const QVariant value = FieldValue(model, row, field);
+        const QVariant value = ColumnValue(model, row, column);
         if (!IsNullValue(value))
             list << value.toString();
     }
@@ -61,12 +62,14 @@ int TVFormUtil::GetSelectedValuePairs(const QAbstractItemModel &model, const QLi
                                       QStringList &second, const QString &firstField, const QString &secondField,
                                       int max)
 {
-    if (!HasField(model, firstField) || !HasField(model, secondField))
+    const int firstColumn = FieldColumn(model, firstField);
+    const int secondColumn = FieldColumn(model, secondField);
+    if (firstColumn < 0 || secondColumn < 0)
         return 0;
     const QList<int> visited = FirstRows(rows, max);
     for (const int row : visited) {
-        const QVariant a = FieldValue(model, row, firstField);
-        const QVariant b = FieldValue(model, row, secondField);
+        const QVariant a = ColumnValue(model, row, firstColumn);
+        const QVariant b = ColumnValue(model, row, secondColumn);
         if (IsNullValue(a) || IsNullValue(b))
             continue;
         first << a.toString();
@@ -87,10 +90,11 @@ void TVFormUtil::DeleteSelectedRows(TVMemoryTable &table, const QList<int> &rows
 
 void TVFormUtil::FieldValuesToStrings(const QAbstractItemModel &model, const QString &field, QStringList &strings)
 {
-    if (!HasField(model, field))
+    const int column = FieldColumn(model, field);
+    if (column < 0)
         return;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const QVariant value = FieldValue(model, row, field);
+        const QVariant value = ColumnValue(model, row, column);
         if (!IsNullValue(value))
             strings << value.toString();
     }

@@ -111,22 +111,33 @@ void TVMemoryTable::SetFiltered(bool on)
 void TVMemoryTable::Rebuild()
 {
     beginResetModel();
+    const QList<int> sortFields = SortFields();
     std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [this](const QVariantList &a, const QVariantList &b) { return Less(a, b); });
+                     [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); });
     m_shown.clear();
     if (FilterActive()) {
+        const QList<int> fields = TermFields(m_filter);
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (Matches(m_rows[i], m_filter))
+            if (Matches(m_rows[i], m_filter, fields))
                 m_shown.push_back(static_cast<int>(i));
         }
     }
     endResetModel();
 }
 
-bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b) const
+QList<int> TVMemoryTable::SortFields() const
 {
-    for (const TVSortKey &key : m_sort) {
-        const int index = FieldIndex(key.field);
+    QList<int> fields;
+    for (const TVSortKey &key : m_sort)
+        fields << FieldIndex(key.field);
+    return fields;
+}
+
+bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b, const QList<int> &fields) const
+{
+    for (qsizetype k = 0; k < m_sort.size(); ++k) {
+        const TVSortKey &key = m_sort.at(k);
+        const int index = fields.at(k);
         if (index < 0)
             continue;
         const int order = CompareValues(a.at(index), b.at(index), m_fields.at(index).kind);
@@ -136,10 +147,20 @@ bool TVMemoryTable::Less(const QVariantList &a, const QVariantList &b) const
     return false;
 }
 
-bool TVMemoryTable::Matches(const QVariantList &values, const TVRowFilter &filter) const
+QList<int> TVMemoryTable::TermFields(const TVRowFilter &filter) const
 {
-    for (const TVFilterTerm &term : filter.Terms()) {
-        const int index = FieldIndex(term.field);
+    QList<int> fields;
+    for (const TVFilterTerm &term : filter.Terms())
+        fields << FieldIndex(term.field);
+    return fields;
+}
+
+bool TVMemoryTable::Matches(const QVariantList &values, const TVRowFilter &filter, const QList<int> &fields) const
+{
+    const QList<TVFilterTerm> &terms = filter.Terms();
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        const TVFilterTerm &term = terms.at(t);
+        const int index = fields.at(t);
         if (index < 0 || IsNullValue(values.at(index)))
             continue;
         const QVariant &value = values.at(index);
@@ -204,8 +225,9 @@ QVariant TVMemoryTable::Value(int row, const QString &field) const
 int TVMemoryTable::InsertRow(const TVMemoryRow &row)
 {
     const QVariantList &values = row.m_values;
-    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), values,
-                                        [this](const QVariantList &a, const QVariantList &b) { return Less(a, b); });
+    const QList<int> sortFields = SortFields();
+    const auto less = [&](const QVariantList &a, const QVariantList &b) { return Less(a, b, sortFields); };
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), values, less);
     const int store = static_cast<int>(place - m_rows.begin());
     if (!FilterActive()) {
         beginInsertRows({}, store, store);
@@ -274,8 +296,9 @@ void TVMemoryTable::RemoveShownRows()
     }
     beginResetModel();
     std::vector<QVariantList> kept;
+    const QList<int> fields = TermFields(m_filter);
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (!Matches(m_rows[i], m_filter))
+        if (!Matches(m_rows[i], m_filter, fields))
             kept.push_back(m_rows[i]);
     }
     m_rows.swap(kept);
@@ -295,8 +318,10 @@ int TVMemoryTable::CountMatching(const TVRowFilter &filter) const
 {
     if (filter.IsEmpty())
         return TotalRowCount();
-    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(),
-                                          [&](const QVariantList &values) { return Matches(values, filter); }));
+    const QList<int> fields = TermFields(filter);
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [&](const QVariantList &values) {
+        return Matches(values, filter, fields);
+    }));
 }
 
 QStringList TVMemoryTable::FieldTexts(const QString &field) const

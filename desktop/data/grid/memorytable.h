@@ -107,8 +107,19 @@ public:
 private:
     QVariant Convert(int field, const QVariant &value) const;
     bool FilterActive() const { return m_filtered && !m_filter.IsEmpty(); }
-    bool Matches(const QVariantList &values, const TVRowFilter &filter) const;
-    bool Less(const QVariantList &a, const QVariantList &b) const;
+    // The field index of each term of the filter (-1 where the table has no
+    // such field): looked up once before a pass over many rows.
+    QList<int> TermFields(const TVRowFilter &filter) const;
+    bool Matches(const QVariantList &values, const TVRowFilter &filter, const QList<int> &fields) const;
+    bool Matches(const QVariantList &values, const TVRowFilter &filter) const
+    {
+        return Matches(values, filter, TermFields(filter));
+    }
+    // The field index of each sort key (-1 where the table has no such
+    // field): looked up once before a sort or a search for a row's place.
+    QList<int> SortFields() const;
+    bool Less(const QVariantList &a, const QVariantList &b, const QList<int> &fields) const;
+    bool Less(const QVariantList &a, const QVariantList &b) const { return Less(a, b, SortFields()); }
     int StoreIndex(int row) const;
     void Rebuild();
 

@@ -25,10 +25,22 @@ bool HasField(const QAbstractItemModel &model, const QString &field)
 
 QVariant FieldValue(const QAbstractItemModel &model, int row, const QString &field)
 {
-    const int column = FieldColumn(model, field);
+    return ColumnValue(model, row, FieldColumn(model, field));
+}
+
+QVariant ColumnValue(const QAbstractItemModel &model, int row, int column)
+{
     if (column < 0 || row < 0 || row >= model.rowCount())
         return {};
     return model.data(model.index(row, column), Qt::EditRole);
+}
+
+QList<int> AllRows(const QAbstractItemModel &model)
+{
+    QList<int> rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << row;
+    return rows;
 }
 
 bool IsNullValue(const QVariant &value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -17,5 +18,10 @@ bool HasField(const QAbstractItemModel &model, const QString &field);
 // The value of the field in the row: NULL as a null or invalid QVariant,
 // an invalid QVariant when the model has no such field or row.
 QVariant FieldValue(const QAbstractItemModel &model, int row, const QString &field);
+// The same for a column FieldColumn found: look the column up once, then
+// read it row by row.
+QVariant ColumnValue(const QAbstractItemModel &model, int row, int column);
+// 0 .. rowCount()-1: every row of the model, in order.
+QList<int> AllRows(const QAbstractItemModel &model);
 // NULL in any of the forms the models give it.
 bool IsNullValue(const QVariant &value);

@@ -1,5 +1,7 @@
 #include "desktop/data/grid/offlinedataset.h"
 
+#include "desktop/data/grid/model_fields.h"
+
 #include <QSet>
 
 TGOfflineADODataSet::TGOfflineADODataSet(const TVMemoryFields &fields, const QString &indexFieldNames, QObject *parent)
@@ -101,10 +103,7 @@ void TGOfflineADODataSet::ReadSourceRows(const QAbstractItemModel &source, const
 
 void TGOfflineADODataSet::LoadFromDataSet(const QAbstractItemModel &source)
 {
-    QList<int> rows;
-    for (int row = 0; row < source.rowCount(); ++row)
-        rows << row;
-    ReadSourceRows(source, rows);
+    ReadSourceRows(source, AllRows(source));
 }
 
 void TGOfflineADODataSet::LoadFromGrid(const QAbstractItemModel &source, const QList<int> &rows)

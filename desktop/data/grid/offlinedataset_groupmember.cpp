@@ -67,14 +67,17 @@ bool TGOfflineADODataSet_ContactGroupMember::ReadRow(int row, TVBase &item) cons
 void TGOfflineADODataSet_ContactGroupMember::LoadFromDataSet(const QAbstractItemModel &source)
 {
     const QSet<QString> members = KnownValues(QStringLiteral("CONTACTID"));
+    const int idColumn = FieldColumn(source, QStringLiteral("CONTACTID"));
+    const int nameColumn = FieldColumn(source, QStringLiteral("CONTACTNAME"));
+    const int numberColumn = FieldColumn(source, QStringLiteral("MOBILENUMBER"));
     TGContact contact;
     for (int row = 0; row < source.rowCount(); ++row) {
-        const QString id = FieldValue(source, row, QStringLiteral("CONTACTID")).toString();
+        const QString id = ColumnValue(source, row, idColumn).toString();
         if (id.isEmpty() || members.contains(id))
             continue;
         contact.SetID(id);
-        contact.SetContactName(FieldValue(source, row, QStringLiteral("CONTACTNAME")).toString());
-        contact.SetMobileNumber(FieldValue(source, row, QStringLiteral("MOBILENUMBER")).toString());
+        contact.SetContactName(ColumnValue(source, row, nameColumn).toString());
+        contact.SetMobileNumber(ColumnValue(source, row, numberColumn).toString());
         AddItem(contact, false);
     }
 }

@@ -21,14 +21,6 @@ TVMemoryFields RecipientFields()
             {QStringLiteral("SMSTYPE"), TVFieldKind::Integer, 0}};
 }
 
-QList<int> AllRows(const QAbstractItemModel &model)
-{
-    QList<int> rows;
-    for (int row = 0; row < model.rowCount(); ++row)
-        rows << row;
-    return rows;
-}
-
 QVariant Or(const QVariant &value, const QVariant &fallback)
 {
     return IsNullValue(value) ? fallback : value;
@@ -141,47 +133,50 @@ bool TGOffLineADODataSet_OutboxRecipient::ReadForeignRow(const QAbstractItemMode
         return false;
     TGContact &contact = recipient->GetContact();
     const auto text = [&](const char *field) { return FieldValue(source, row, QString::fromLatin1(field)).toString(); };
-    if (HasField(source, QStringLiteral("CONTACTID"))) {
-        const QVariant id = FieldValue(source, row, QStringLiteral("CONTACTID"));
+    // The first key column the source has decides; a contact brings its number.
+    const struct {
+        const char *keyField;
+        int type;
+    } kinds[] = {{"CONTACTID", rtContact}, {"CONTACTGROUPID", rtContactGroup}};
+    for (const auto &kind : kinds) {
+        const int keyColumn = FieldColumn(source, QString::fromLatin1(kind.keyField));
+        if (keyColumn < 0)
+            continue;
+        const QVariant id = ColumnValue(source, row, keyColumn);
         if (IsNullValue(id))
             return false;
         recipient->SetID(id.toString());
         recipient->SetRecipient(id.toString());
-        recipient->SetRecipientType(rtContact);
+        recipient->SetRecipientType(kind.type);
         contact.SetContactName(text("CONTACTNAME"));
-        contact.SetMobileNumber(text("MOBILENUMBER"));
-        return true;
-    }
-    if (HasField(source, QStringLiteral("CONTACTGROUPID"))) {
-        const QVariant id = FieldValue(source, row, QStringLiteral("CONTACTGROUPID"));
-        if (IsNullValue(id))
-            return false;
-        recipient->SetID(id.toString());
-        recipient->SetRecipient(id.toString());
-        recipient->SetRecipientType(rtContactGroup);
-        contact.SetContactName(text("CONTACTNAME"));
+        if (kind.type == rtContact)
+            contact.SetMobileNumber(text("MOBILENUMBER"));
         return true;
     }
     return false;
 }
 
-void TGOffLineADODataSet_OutboxRecipient::AddFromRows(const QAbstractItemModel &source, const QList<int> &rows,
-                                                      const QString &idField, const QString &nameField,
-                                                      const QString &numberField, int recipientType, int copies)
+void TGOffLineADODataSet_OutboxRecipient::AddFromGridSelection(const QAbstractItemModel &source, const QList<int> &rows,
+                                                               const QString &idField, const QString &nameField,
+                                                               const QString &numberField, int recipientType,
+                                                               int copies)
 {
     // Numbers in the grid before the call; the rows added now do not count.
     const QSet<QString> known = KnownValues(QStringLiteral("MOBILENUMBER"));
+    const int idColumn = FieldColumn(source, idField);
+    const int nameColumn = FieldColumn(source, nameField);
+    const int numberColumn = numberField.isEmpty() ? -1 : FieldColumn(source, numberField);
     for (const int row : rows) {
         TGOutboxRecipient recipient;
-        recipient.SetRecipient(FieldValue(source, row, idField).toString());
+        recipient.SetRecipient(ColumnValue(source, row, idColumn).toString());
         recipient.SetRecipientType(recipientType);
         recipient.SetCopy(copies);
-        recipient.GetContact().SetContactName(FieldValue(source, row, nameField).toString());
+        recipient.GetContact().SetContactName(ColumnValue(source, row, nameColumn).toString());
         if (numberField.isEmpty()) {
             AddItem(recipient, true);
             continue;
         }
-        const QString number = FieldValue(source, row, numberField).toString();
+        const QString number = ColumnValue(source, row, numberColumn).toString();
         recipient.GetContact().SetMobileNumber(number);
         if (!known.contains(number))
             AddItem(recipient, false);
@@ -192,15 +187,7 @@ void TGOffLineADODataSet_OutboxRecipient::AddFromDataSet(const QAbstractItemMode
                                                          const QString &nameField, const QString &numberField,
                                                          int recipientType, int copies)
 {
-    AddFromRows(source, AllRows(source), idField, nameField, numberField, recipientType, copies);
-}
-
-void TGOffLineADODataSet_OutboxRecipient::AddFromGridSelection(const QAbstractItemModel &source, const QList<int> &rows,
-                                                               const QString &idField, const QString &nameField,
-                                                               const QString &numberField, int recipientType,
-                                                               int copies)
-{
-    AddFromRows(source, rows, idField, nameField, numberField, recipientType, copies);
+    AddFromGridSelection(source, AllRows(source), idField, nameField, numberField, recipientType, copies);
 }
 
 void TGOffLineADODataSet_OutboxRecipient::AddNumbers(const QStringList &numbers, int copies)

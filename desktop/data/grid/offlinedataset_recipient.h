@@ -41,8 +41,4 @@ public:
     TVRowFilter KeyFilter(const TVBase &item) const override;
     bool WriteRow(TVMemoryRow &row, const TVBase &item) const override;
     std::unique_ptr<TVBase> NewItem() const override;
-
-private:
-    void AddFromRows(const QAbstractItemModel &source, const QList<int> &rows, const QString &idField,
-                     const QString &nameField, const QString &numberField, int recipientType, int copies);
 };

@@ -45,12 +45,20 @@ bool TVromProxy::Columns(QSqlRecord &columns)
     return true;
 }
 
-QString TVromProxy::ColumnOf(const QSqlRecord &columns, const QString &field)
+QString TVromProxy::FindColumn(const QSqlRecord &columns, const QString &field)
 {
     for (int i = 0; i < columns.count(); ++i) {
         if (columns.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
             return columns.fieldName(i);
     }
+    return {};
+}
+
+QString TVromProxy::ColumnOf(const QSqlRecord &columns, const QString &field)
+{
+    const QString column = FindColumn(columns, field);
+    if (!column.isEmpty())
+        return column;
     Fail(TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("table %1 has no column \"%2\"").arg(m_tableName, field)));
     return {};
 }
@@ -180,22 +188,36 @@ bool TVromProxy::WriteRecords(TVromArray &records, const TVromModel &model)
 {
     m_lastError = {};
     m_failedKeys.clear();
+    // The table's columns are read once for the whole batch (again after a
+    // failed read), not once per record.
+    QSqlRecord columns;
     for (int i = 0; i < records.GetCount(); ++i) {
         auto *record = dynamic_cast<TVromRecordObject *>(records.GetItem(i));
-        if (record && !WriteRecord(*record, model))
+        if (!record || !NeedsWrite(*record))
+            continue;
+        if ((columns.isEmpty() && !Columns(columns)) || !WriteRow(*record, model, columns))
             m_failedKeys << KeyText(record->GetValue(model.GetKeyField()));
     }
     return m_failedKeys.isEmpty();
 }
 
-bool TVromProxy::WriteRecord(TVromRecordObject &record, const TVromModel &model)
+bool TVromProxy::NeedsWrite(const TVromRecordObject &record)
 {
     const int state = record.GetState();
-    if (state != rsNew && state != rsChanged && state != rsDeleted)
+    return state == rsNew || state == rsChanged || state == rsDeleted;
+}
+
+bool TVromProxy::WriteRecord(TVromRecordObject &record, const TVromModel &model)
+{
+    if (!NeedsWrite(record))
         return true;
     QSqlRecord columns;
-    if (!Columns(columns))
-        return false;
+    return Columns(columns) && WriteRow(record, model, columns);
+}
+
+bool TVromProxy::WriteRow(TVromRecordObject &record, const TVromModel &model, const QSqlRecord &columns)
+{
+    const int state = record.GetState();
     const QString keyColumn = ColumnOf(columns, model.GetKeyField());
     if (keyColumn.isEmpty())
         return false;
@@ -214,13 +236,11 @@ bool TVromProxy::WriteRecord(TVromRecordObject &record, const TVromModel &model)
             RomValuesEqual(field->GetValue(), record.GetLoadedValues().GetValue(field->GetName())) &&
             record.GetLoadedValues().Find(field->GetName()))
             continue;
-        for (int c = 0; c < columns.count(); ++c) {
-            if (columns.fieldName(c).compare(field->GetName(), Qt::CaseInsensitive) == 0) {
-                assigned << columns.fieldName(c);
-                values << field->GetValue();
-                break;
-            }
-        }
+        const QString column = FindColumn(columns, field->GetName());
+        if (column.isEmpty())
+            continue;
+        assigned << column;
+        values << field->GetValue();
     }
 
     if (state == rsNew && assigned.isEmpty())

@@ -82,13 +82,19 @@ public:
 
 private:
     bool Columns(QSqlRecord &columns);
-    // The table's name of a field; empty (error set) when it has none.
+    // The table's name of a field; empty when it has none.
+    static QString FindColumn(const QSqlRecord &columns, const QString &field);
+    // As FindColumn, with the error set when there is none.
     QString ColumnOf(const QSqlRecord &columns, const QString &field);
     // The table's column of each field of record, in order; false (error
     // set) at the first field that names none.
     bool ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names);
     bool Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql);
     bool Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql);
+    // New, changed or deleted: a state that WriteRecord writes.
+    static bool NeedsWrite(const TVromRecordObject &record);
+    // WriteRecord with the table's columns already read.
+    bool WriteRow(TVromRecordObject &record, const TVromModel &model, const QSqlRecord &columns);
     bool RunView();
     bool Fail(const TVDBError &error);
 
