@@ -19,12 +19,9 @@ constexpr int kEventTooManyClients = 1302; // "TCP Service Error Event"
 
 TVCorvane_TCPServer::TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &settings, const QByteArray &versionText,
                                          const TVEngineFactory &engineFactory, LogHook log, QObject *parent)
-    : QObject(parent), m_versionText(versionText), m_log(std::move(log)),
+    : QObject(parent), m_settings(settings), m_versionText(versionText), m_log(std::move(log)),
       m_mailbox(std::make_unique<TVGSMObjectContainer>()), m_monitor(std::make_unique<TVCorvaneMonitor>())
 {
-    m_settings.SetPort(settings.GetPort());
-    m_settings.SetPassword(settings.GetPassword());
-    m_settings.SetAddressText(settings.GetAddressText());
     if (engineFactory)
         m_engine = engineFactory(*m_mailbox);
     // Clients that connect together (a desktop fleet after a network
