@@ -130,9 +130,10 @@ void TVCorvane_TCPServer::DrainEngineObjects()
         return;
     TVItemList_GSMObject results;
     m_mailbox->TakeAllResults(results);
-    // Only the newest picture matters to clients; trace lines and change
-    // notices have no reader here and go with the list.
-    for (int i = 0; i < results.GetCount(); ++i) {
+    // Only the newest picture matters to clients, so only it is turned into
+    // a status message; trace lines and change notices have no reader here
+    // and go with the list.
+    for (int i = results.GetCount() - 1; i >= 0; --i) {
         const TVGSMObject *object = results.GetItem(i);
         if (!object || object->GetKind() != gokMonitor)
             continue;
@@ -141,6 +142,7 @@ void TVCorvane_TCPServer::DrainEngineObjects()
             continue;
         m_monitor->Assign(*snapshot);
         m_monitor->SetStatusText(TVLinkStatusMessage::Build(*m_monitor));
+        return;
     }
 }
 
