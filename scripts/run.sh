@@ -43,12 +43,12 @@ fi
 
 # Only the database this script set up is created here; a settings file that
 # names another database is left to its owner.
-if grep -qF "Database=$db\"" "$conf" && [ ! -e "$db" ]; then
-  mkdir -p "$(dirname "$db")"
-  sqlite3 "$db" <schema/sqlite.sql
-  echo "Created the SQLite database $db"
-fi
 if grep -qF "Database=$db\"" "$conf"; then
+  if [ ! -e "$db" ]; then
+    mkdir -p "$(dirname "$db")"
+    sqlite3 "$db" <schema/sqlite.sql
+    echo "Created the SQLite database $db"
+  fi
   devices=$(sqlite3 "$db" 'SELECT COUNT(*) FROM SMSSERVICE;')
   if [ "$devices" = 0 ]; then
     cat <<HINT

@@ -162,13 +162,15 @@ std::optional<bool> TVDBItemList_SMSOutboxRecipient::HasDueMessages(const QStrin
     // The queue index (SMSTYPE, DEVICECODE, PRIORITY, SCHEDULEDSENT,
     // SCHEDULE, ...) answers this alone. Same conditions as the queue's
     // innermost query, so "no" means the queue is empty.
-    TVSQLText sql;
-    sql.Add(QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1"));
-    if (oneDevice)
-        sql.Add(QStringLiteral("AND DEVICECODE=?"), {deviceCode});
-    sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Now()});
-    sql.Add(QStringLiteral("LIMIT 1"));
-    if (!RunKept(m_dueCheck, sql.Bound(), QStringLiteral("cannot look into the Outbox")))
+    // Asked on every device step: fixed texts, nothing assembled per call.
+    const TVBoundSQL sql =
+        oneDevice ? TVBoundSQL{QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1 AND DEVICECODE=? AND "
+                                              "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1"),
+                               {deviceCode, Now()}}
+                  : TVBoundSQL{QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1 AND "
+                                              "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1"),
+                               {Now()}};
+    if (!RunKept(m_dueCheck, sql, QStringLiteral("cannot look into the Outbox")))
         return std::nullopt;
     QSqlQuery &query = m_dueCheck.Query();
     const bool found = query.next();

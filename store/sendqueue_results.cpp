@@ -99,18 +99,22 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
     ClearError();
     if (!RequireConnection())
         return false;
-    TVSQLText sql;
-    sql.Glue(QStringLiteral(" "));
-    sql.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=2 WHERE (OUTBOXMASTER.SMSTYPE=1  AND "
-                           "OUTBOXMASTER.OUTBOXID=? AND OUTBOXMASTER.OUTBOXID NOT IN("),
-            {outboxId});
-    sql.Add(QStringLiteral("SELECT DISTINCT(OUTBOXID) FROM("));
-    sql.Append(GetPendingSQL(outboxId));
-    sql.Add(QStringLiteral(")T5"));
-    sql.Add(QStringLiteral("))"));
-    // The text is the same for every message: prepared once, the pending
-    // test is not parsed and planned again for each one.
-    if (!RunKept(m_archiveStatement, sql.Bound(), QString()))
+    // The text is the same for every message: written once, and prepared
+    // once, the pending test is not parsed and planned again for each one.
+    static const QString text = [] {
+        TVSQLText sql;
+        sql.Glue(QStringLiteral(" "));
+        sql.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=2 WHERE (OUTBOXMASTER.SMSTYPE=1  AND "
+                               "OUTBOXMASTER.OUTBOXID=? AND OUTBOXMASTER.OUTBOXID NOT IN("),
+                {QVariant()});
+        sql.Add(QStringLiteral("SELECT DISTINCT(OUTBOXID) FROM("));
+        sql.Append(TVQueueSQL::Build(QueuePending, QString(), 0, SQLDialect::None, QString(), 0, QDateTime()));
+        sql.Add(QStringLiteral(")T5"));
+        sql.Add(QStringLiteral("))"));
+        return sql.Text();
+    }();
+    const TVBoundSQL pending = GetPendingSQL(outboxId);
+    if (!RunKept(m_archiveStatement, {text, QVariantList{outboxId} + pending.values}, QString()))
         return false;
     m_archiveStatement.Finish();
     return true;
@@ -134,7 +138,6 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveFinishedMessages(const QString &dev
                            "OUTBOXLOG.OUTBOXRECIPIENTID=OUTBOXRECIPIENT.OUTBOXRECIPIENTID "
                            "WHERE OUTBOXRECIPIENT.OUTBOXID=OUTBOXMASTER.OUTBOXID)"));
     QSqlQuery query(Database());
-    query.setForwardOnly(true);
     if (!RunQuery(query, sql.Bound()))
         return false;
     QStringList candidates;

@@ -31,16 +31,10 @@ TVDaemonOptions TVDaemonOptions::Parse(const QStringList &arguments)
             ok = setAction(options, Action::Uninstall, argument);
         } else if (argument == u"--config" || argument.startsWith(u"--config=")) {
             QString file;
-            if (argument == u"--config") {
-                if (i + 1 >= arguments.size()) {
-                    options.action = Action::Error;
-                    options.errorText = QStringLiteral("--config needs a file name");
-                    return options;
-                }
-                file = arguments[++i];
-            } else {
+            if (argument != u"--config")
                 file = argument.mid(QStringLiteral("--config=").size());
-            }
+            else if (i + 1 < arguments.size())
+                file = arguments[++i];
             if (file.isEmpty()) {
                 options.action = Action::Error;
                 options.errorText = QStringLiteral("--config needs a file name");

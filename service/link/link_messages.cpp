@@ -38,8 +38,7 @@ QByteArray TVLinkMessages::ApplicationProbeAnswer() { return QByteArrayLiteral("
 
 QByteArray TVLinkMessages::Login(const QString &password)
 {
-    return QByteArrayLiteral("<SMSSTA><CONNECT>PASSWORD=") + TVLinkText::Quote(password.toUtf8())
-        + QByteArrayLiteral("</CONNECT></SMSSTA>");
+    return LoginStart() + TVLinkText::Quote(password.toUtf8()) + LoginEnd();
 }
 
 QByteArray TVLinkMessages::DeviceCommand(const QString &deviceCode, int command)
@@ -52,7 +51,7 @@ QByteArray TVLinkMessages::StatusRequest() { return QByteArrayLiteral("<SMSSTA>S
 
 QByteArray TVLinkMessages::ApplicationProbe(const QString &password)
 {
-    return QByteArrayLiteral("password=") + TVLinkText::FormEncode(password.toUtf8());
+    return ApplicationProbeStart() + TVLinkText::FormEncode(password.toUtf8());
 }
 
 std::optional<TVLinkDeviceCommand> TVLinkMessages::ParseDeviceCommand(const QByteArray &blockContent)

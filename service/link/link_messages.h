@@ -41,6 +41,11 @@ public:
     // sends to learn which application listens on the port.
     static QByteArray ApplicationProbe(const QString &password);
 
+    // What surrounds the password in a login, and what comes before it in an
+    // application probe.
+    static QByteArray LoginStart() { return QByteArrayLiteral("<SMSSTA><CONNECT>PASSWORD="); }
+    static QByteArray LoginEnd() { return QByteArrayLiteral("</CONNECT></SMSSTA>"); }
+    static QByteArray ApplicationProbeStart() { return QByteArrayLiteral("password="); }
     static QByteArray CommandBlockStart() { return QByteArrayLiteral("<SMSSCA>"); }
     static QByteArray CommandBlockEnd() { return QByteArrayLiteral("</SMSSCA>"); }
 

@@ -2,12 +2,6 @@
 
 #include "service/link/link_text.h"
 
-namespace {
-const QByteArray kLoginPrefix = QByteArrayLiteral("<SMSSTA><CONNECT>PASSWORD=");
-const QByteArray kLoginSuffix = QByteArrayLiteral("</CONNECT></SMSSTA>");
-const QByteArray kProbePrefix = QByteArrayLiteral("password=");
-}  // namespace
-
 TVLinkSession::TVLinkSession(const QByteArray &versionText, const QString &password)
     : m_greeting(TVLinkMessages::Greeting(versionText) + TVLinkMessages::PasswordWanted()),
       m_quotedPassword(TVLinkText::Quote(password.toUtf8())),
@@ -78,7 +72,7 @@ TVLinkTickResult TVLinkSession::Tick(const QByteArray &received, const QByteArra
 bool TVLinkSession::TakeLogin()
 {
     qsizetype end = 0;
-    if (!m_quotedPassword.FindBetween(m_receiveBuffer, kLoginPrefix, kLoginSuffix, &end))
+    if (!m_quotedPassword.FindBetween(m_receiveBuffer, TVLinkMessages::LoginStart(), TVLinkMessages::LoginEnd(), &end))
         return false;
     // What came after the login (a command sent right behind it) stays for
     // this very tick.
@@ -88,5 +82,5 @@ bool TVLinkSession::TakeLogin()
 
 bool TVLinkSession::HasApplicationProbe() const
 {
-    return m_encodedPassword.FindBetween(m_receiveBuffer, kProbePrefix, QByteArray());
+    return m_encodedPassword.FindBetween(m_receiveBuffer, TVLinkMessages::ApplicationProbeStart(), QByteArray());
 }

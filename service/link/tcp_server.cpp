@@ -19,12 +19,9 @@ constexpr int kEventTooManyClients = 1302; // "TCP Service Error Event"
 
 TVCorvane_TCPServer::TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &settings, const QByteArray &versionText,
                                          const TVEngineFactory &engineFactory, LogHook log, QObject *parent)
-    : QObject(parent), m_versionText(versionText), m_log(std::move(log)),
+    : QObject(parent), m_settings(settings), m_versionText(versionText), m_log(std::move(log)),
       m_mailbox(std::make_unique<TVGSMObjectContainer>()), m_monitor(std::make_unique<TVCorvaneMonitor>())
 {
-    m_settings.SetPort(settings.GetPort());
-    m_settings.SetPassword(settings.GetPassword());
-    m_settings.SetAddressText(settings.GetAddressText());
     if (engineFactory)
         m_engine = engineFactory(*m_mailbox);
     // Clients that connect together (a desktop fleet after a network
@@ -133,9 +130,10 @@ void TVCorvane_TCPServer::DrainEngineObjects()
         return;
     TVItemList_GSMObject results;
     m_mailbox->TakeAllResults(results);
-    // Only the newest picture matters to clients; trace lines and change
-    // notices have no reader here and go with the list.
-    for (int i = 0; i < results.GetCount(); ++i) {
+    // Only the newest picture matters to clients, so only it is turned into
+    // a status message; trace lines and change notices have no reader here
+    // and go with the list.
+    for (int i = results.GetCount() - 1; i >= 0; --i) {
         const TVGSMObject *object = results.GetItem(i);
         if (!object || object->GetKind() != gokMonitor)
             continue;
@@ -144,6 +142,7 @@ void TVCorvane_TCPServer::DrainEngineObjects()
             continue;
         m_monitor->Assign(*snapshot);
         m_monitor->SetStatusText(TVLinkStatusMessage::Build(*m_monitor));
+        return;
     }
 }
 
