@@ -71,7 +71,6 @@ public:
     // is stored, recorded (results are kept) or loaded.
     void Bind(const QSqlDatabase &db);
     void Unbind();
-    bool IsBound() const { return m_sendQueue != nullptr; }
 
     // One device step; the snapshot (engine state, database connection
     // string, device copies) goes to the engine mailbox.

@@ -1,4 +1,5 @@
 #include "devicefixture.h"
+#include "polling.h"
 
 #include "core/mailbox/sendcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
@@ -101,10 +102,7 @@ bool DeviceOnSimulator::RunUntil(const std::function<bool()> &done, ms limit)
 
 bool DeviceOnSimulator::RunUntilWithoutTicks(const std::function<bool()> &done, ms limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(ms(5));
-    return done();
+    return PollUntil(done, limit);
 }
 
 bool DeviceOnSimulator::Handshake()

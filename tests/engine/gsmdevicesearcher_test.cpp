@@ -1,5 +1,6 @@
 #include "engine/search/gsmdevicesearcher.h"
 #include "fastsupervision.h"
+#include "polling.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -17,10 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 bool WaitFor(const std::function<bool()> &done, ms limit = ms(15000))
 {
-    const auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(ms(2));
-    return done();
+    return PollUntil(done, limit);
 }
 
 TEST(ModemSearchPorts, ChoosesTheSystemPortsAndTheExtraNamesWithoutThoseLeftOut)

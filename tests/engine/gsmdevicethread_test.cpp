@@ -1,4 +1,5 @@
 #include "devicefixture.h"
+#include "polling.h"
 
 #include "core/mailbox/sendcommand.h"
 #include "engine/supervision/gsmdevicethread.h"
@@ -22,13 +23,7 @@ protected:
         return std::make_unique<TVGSMDeviceThread>(std::move(bundle), options);
     }
 
-    static bool WaitFor(const std::function<bool()> &done, ms limit = ms(5000))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(ms(10));
-        return done();
-    }
+    static bool WaitFor(const std::function<bool()> &done, ms limit = ms(5000)) { return PollUntil(done, limit); }
 };
 
 TEST_F(DeviceThreadOnSimulator, RunsTheHandshakeAndClosesThePortWhenStopped)

@@ -2,6 +2,7 @@
 #include "core/messages/gsms_outbox_recipient.h"
 #include "engine/supervision/gsmservicethread.h"
 #include "fastsupervision.h"
+#include "polling.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,6 @@ namespace {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using Kind = SimulatedModem::FaultKind;
-
-bool WaitFor(const std::function<bool()> &done, ms limit = ms(10000))
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(ms(2));
-    return done();
-}
 
 class SleepyThread : public TVServerThread {
 public:
@@ -63,10 +56,10 @@ TEST(ServerThread, TerminateCutsTheSleepShortAndWaitForSeesTheEnd)
 TEST(ServerThread, WakeEndsTheSleepAndTheBodyGoesOnWithItsNextPass)
 {
     SleepyThread thread;
-    ASSERT_TRUE(WaitFor([&] { return thread.passes.load() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return thread.passes.load() == 1; }));
     EXPECT_FALSE(thread.WaitFor(ms(50))) << "asleep in its first pass";
     thread.Wake();
-    ASSERT_TRUE(WaitFor([&] { return thread.passes.load() == 2; }, ms(5000)));
+    ASSERT_TRUE(PollUntil([&] { return thread.passes.load() == 2; }, ms(5000)));
     EXPECT_FALSE(thread.WaitFor(ms(50))) << "a wake is no stop";
     EXPECT_EQ(thread.sleepsCut.load(), 0);
     EXPECT_EQ(thread.passes.load(), 2) << "one wake, one extra pass";
@@ -133,7 +126,7 @@ protected:
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
         mailbox.AddRequest(std::move(command));
         mailbox.AddRequest(std::make_unique<TVGSMCommand_DeleteSmsOnMemory>());
-        return WaitFor([&] {
+        return PollUntil([&] {
                    return mailbox.GetCurrentRequest() == sent || mailbox.CountResultsOfKind(gokSendCommand) > 0;
                })
                    ? sent
@@ -164,7 +157,7 @@ protected:
         TVGSMObjectContainer &mailbox = m_supervisor->GetContainer();
         // The device hands the send back as its port closes, the supervisor
         // drops the queue after the thread has ended: wait for both.
-        EXPECT_TRUE(WaitFor([&] { return mailbox.GetRequestCount() == 0 && mailbox.GetCurrentRequest() == nullptr; }))
+        EXPECT_TRUE(PollUntil([&] { return mailbox.GetRequestCount() == 0 && mailbox.GetCurrentRequest() == nullptr; }))
             << "nothing queued, nothing in progress";
         const QList<const TVGSMCommand_SendSMSOutboxRecipient *> sends = TakeReturnedSends();
         EXPECT_EQ(sends.size(), 1) << "returned exactly once";
@@ -199,7 +192,7 @@ TEST_F(SupervisorOnSimulator, ADeviceWithoutAutoConnectWaitsForAStartCommand)
     EXPECT_EQ(supervisor.GetStatus()->GetRunRequest(), rcStop);
 
     supervisor.SetRunRequest(rcStart);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     EXPECT_EQ(supervisor.GetStatus()->GetRunRequest(), rcStart) << "the status carries the run request";
     EXPECT_EQ(supervisor.GetStatus()->GetDeviceStatus().GetDeviceState(), dsReady);
     EXPECT_EQ(supervisor.GetFailureCount(), 0);
@@ -214,7 +207,7 @@ TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePaus
     EXPECT_EQ(supervisor.GetRunRequest(), rcStart);
     QList<int> seen;
     Clock::time_point failedAt, restartedAt;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PollUntil([&] {
         const int status = ServiceStatus();
         if (seen.isEmpty() || seen.back() != status) {
             seen << status;
@@ -246,12 +239,12 @@ TEST_F(SupervisorOnSimulator, AStopWhileSendingReturnsTheSendAndDropsTheQueue)
     m_options.device.stopGrace = ms(200);
     m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::NoAnswer, 0, -1}); });
     TVGSMServiceThread &supervisor = Supervise(1);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     const TVGSMObject *sent = SendInProgress();
     ASSERT_NE(sent, nullptr);
 
     supervisor.SetRunRequest(rcStop);
-    ASSERT_TRUE(WaitFor([&] { return supervisor.GetContainer().GetCurrentRequest() == nullptr; }));
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetContainer().GetCurrentRequest() == nullptr; }));
     EXPECT_EQ(ServiceStatus(), ssStopped);
     EXPECT_EQ(supervisor.GetStatus()->GetDeviceStatus().GetDeviceState(), dsClosed) << "port closed";
     const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
@@ -281,14 +274,14 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
     else
         m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::NoAnswer, 0, -1}); });
     TVGSMServiceThread &supervisor = Supervise(1);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     const TVGSMObject *sent = SendInProgress();
     ASSERT_NE(sent, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Submitted() == 1; })) << "the PDU is with the modem";
+    ASSERT_TRUE(PollUntil([&] { return Submitted() == 1; })) << "the PDU is with the modem";
 
     const auto stopped = Clock::now();
     supervisor.SetRunRequest(rcStop);
-    ASSERT_TRUE(WaitFor([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
                         ms(30000)));
     const auto took = Clock::now() - stopped;
     const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
@@ -309,7 +302,7 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
 
     // Started again, the device has nothing left to send.
     supervisor.SetRunRequest(rcStart);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     EXPECT_EQ(Submitted(), 1);
     EXPECT_TRUE(TakeReturnedSends().isEmpty());
 }
@@ -340,17 +333,17 @@ TEST_P(SupervisorWithAFailedSend, ReturnsItOnce)
             m.SetSubmitFault(n, {c.kind, 500, -1});
     });
     TVGSMServiceThread &supervisor = Supervise(1);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     const TVGSMObject *sent = SendInProgress();
     ASSERT_NE(sent, nullptr);
 
     TVGSMObjectContainer &mailbox = supervisor.GetContainer();
-    ASSERT_TRUE(WaitFor([&] { return mailbox.CountResultsOfKind(gokSendCommand) > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return mailbox.CountResultsOfKind(gokSendCommand) > 0; }));
     if (c.lineCloses) {
-        ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 1; }));
+        ASSERT_TRUE(PollUntil([&] { return supervisor.GetFailureCount() == 1; }));
         if (!m_sim.IsRunning())
             StartModem();
-        ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 0 && ServiceStatus() == ssStarted; }))
+        ASSERT_TRUE(PollUntil([&] { return supervisor.GetFailureCount() == 0 && ServiceStatus() == ssStarted; }))
             << "restarted";
     }
     const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
@@ -370,20 +363,20 @@ TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendRetur
 {
     m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {Kind::HangUp, 0, -1}); });
     TVGSMServiceThread &supervisor = Supervise(1);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     EXPECT_EQ(supervisor.GetFailureCount(), 0);
     const TVGSMObject *sent = SendInProgress();
     ASSERT_NE(sent, nullptr);
 
-    ASSERT_TRUE(WaitFor([&] { return supervisor.GetFailureCount() == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStopped; }));
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetFailureCount() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStopped; }));
     const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
     ASSERT_NE(recipient, nullptr);
     EXPECT_FALSE(recipient->IsSent());
 
     // The modem is plugged in again; the next device thread finds it.
     StartModem();
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     EXPECT_EQ(supervisor.GetFailureCount(), 0) << "ready again";
     EXPECT_EQ(supervisor.GetRunRequest(), rcStart);
 }
@@ -391,7 +384,7 @@ TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendRetur
 TEST_F(SupervisorOnSimulator, DeletingARunningSupervisorClosesItsDevice)
 {
     TVGSMServiceThread &supervisor = Supervise(1);
-    ASSERT_TRUE(WaitFor([&] { return ServiceStatus() == ssStarted; }));
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
     supervisor.Terminate();
     ASSERT_TRUE(supervisor.WaitFor(ms(10000)));
     EXPECT_EQ(supervisor.GetStatus()->GetDeviceStatus().GetDeviceState(), dsClosed)

@@ -14,7 +14,6 @@
 struct TDecodedSubmit {
     QString number;
     QString text;
-    int coding = 0;  // 0 GSM 7-bit, 1 8-bit, 2 UCS2
     std::optional<TVConcatInfo> concat;
 };
 
