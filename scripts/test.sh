@@ -23,6 +23,9 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -G Ninja -DQUELVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
   cmake --build build-fuzz -j"$jobs"
+  # The targets are independent: run them side by side, each for the same
+  # wall time, and fail if any of them found a crash.
+  pids=() names=()
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
@@ -31,10 +34,19 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     seeds=()
     [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
     echo "== fuzzing $name for ${FUZZ_SECONDS:-30} s"
-    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1 \
-      || { tail -50 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
-    grep -E '^(#[0-9]+ +DONE|Done)' "build-fuzz/$name.log" | tail -1 || true
+    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1 &
+    pids+=($!) names+=("$name")
   done
+  failed=0
+  for i in "${!pids[@]}"; do
+    name=${names[$i]}
+    if wait "${pids[$i]}"; then
+      echo "$name: $(grep -E '^(#[0-9]+ +DONE|Done)' "build-fuzz/$name.log" | tail -1)"
+    else
+      tail -50 "build-fuzz/$name.log"; echo "fuzz target $name failed"; failed=1
+    fi
+  done
+  [ "$failed" = 0 ] || exit 1
 fi
 
 pgdir=$(mktemp -d /tmp/quelvo-pg.XXXXXX)

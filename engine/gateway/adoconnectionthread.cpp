@@ -1,5 +1,7 @@
 #include "engine/gateway/adoconnectionthread.h"
 
+#include "store/db/schema_upgrade.h"
+
 TVADOConnectionThread::TVADOConnectionThread(TVConnectionMode mode, const TVProgramSettings_Vantrel20 &settings,
                                              ReportedConnectionString reported, const Options &options)
     : m_mode(mode), m_settings(settings), m_reported(std::move(reported)), m_options(options)
@@ -40,6 +42,16 @@ bool TVADOConnectionThread::KeepConnected()
     ++m_attempts;
     if (!m_connection.Open(*chosen, m_options.purpose)) {
         m_lastError = m_connection.GetLastError();
+        return false;
+    }
+    // A database made from an older schema file gets the gateway's newer
+    // columns and indexes before anything relies on them.
+    const TVSchemaUpgradeResult upgrade = UpgradeSchema(m_connection.Database());
+    m_schemaNotes = upgrade.skipped;
+    if (!upgrade.ok) {
+        m_lastError = upgrade.error;
+        m_lastError.kind = TVDBErrorKind::NoConnection;
+        m_connection.Close();
         return false;
     }
     m_lastError = {};

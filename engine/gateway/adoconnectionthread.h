@@ -6,6 +6,7 @@
 #include "store/db/db_connection.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -70,6 +71,10 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
     // Counts the attempts that were made, for the owner's log.
     int GetAttemptCount() const { return m_attempts; }
+    // Optional schema additions the last connect could not make (an index
+    // the database refused), for the owner's log; the connection works
+    // without them.
+    const QStringList &GetSchemaNotes() const { return m_schemaNotes; }
 
 private:
     const TVConnectionMode m_mode;
@@ -81,4 +86,5 @@ private:
     QString m_appliedConnectionString;
     TVDBError m_lastError;
     int m_attempts = 0;
+    QStringList m_schemaNotes;
 };

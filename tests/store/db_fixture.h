@@ -24,9 +24,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 enum class TestDatabase { SQLite, PostgreSQL };
+
+// Names the row in test lists and failures instead of a byte dump.
+inline void PrintTo(TestDatabase database, std::ostream *os)
+{
+    *os << (database == TestDatabase::SQLite ? "SQLite" : "PostgreSQL");
+}
 
 inline std::string DatabaseParamName(const ::testing::TestParamInfo<TestDatabase> &info)
 {

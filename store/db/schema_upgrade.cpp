@@ -1,0 +1,87 @@
+#include "store/db/schema_upgrade.h"
+
+#include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <vector>
+
+std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
+{
+    // Append new steps at the end; a step, once released, is never changed,
+    // only followed by another.
+    static const std::vector<TVSchemaUpgradeStep> steps = {};
+    return steps;
+}
+
+TVSchemaUpgradeResult UpgradeSchema(const QSqlDatabase &db)
+{
+    return UpgradeSchema(db, GatewaySchemaUpgradeSteps());
+}
+
+TVSchemaUpgradeResult UpgradeSchema(const QSqlDatabase &db, std::span<const TVSchemaUpgradeStep> steps)
+{
+    TVSchemaUpgradeResult result;
+    const TVDBDriver driver = DBDriverOf(db);
+    for (const TVSchemaUpgradeStep &step : steps) {
+        if (step.isPresent(db))
+            continue;
+        TVDBError error;
+        TVDBTransaction transaction(db);
+        bool done = transaction.IsActive();
+        if (!done)
+            error = transaction.GetError();
+        for (const QString &sql : step.statements(driver)) {
+            if (!done)
+                break;
+            // Unprepared: PostgreSQL cannot prepare DDL.
+            QSqlQuery query(db);
+            done = query.exec(sql);
+            if (!done)
+                error = TVDBError::From(query.lastError(), sql);
+        }
+        if (done && !transaction.Commit()) {
+            done = false;
+            error = transaction.GetError();
+        }
+        if (!done) {
+            transaction.Rollback();
+            const QString reason = QStringLiteral("cannot add %1 to the database: %2").arg(step.name, error.text);
+            if (step.required) {
+                result.ok = false;
+                result.error = error;
+                result.error.text = reason;
+                return result;
+            }
+            result.skipped.append(reason);
+            continue;
+        }
+        result.applied.append(step.name);
+    }
+    return result;
+}
+
+namespace {
+
+// Asks the database itself rather than the driver's catalogue lookup, which
+// on PostgreSQL ignores the session's search path and the case folding of
+// unquoted names. Names come from code, never from input.
+bool Selects(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql);
+}
+
+} // namespace
+
+bool SchemaHasColumn(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    return Selects(db, QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(column, table));
+}
+
+bool SchemaHasTable(const QSqlDatabase &db, const QString &table)
+{
+    return Selects(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+}
