@@ -108,6 +108,18 @@ QStringList TVSearchIndexSchema::CreateStatements(TVDBDriver driver, const QStri
     };
 }
 
+QStringList TVSearchIndexSchema::DropStatements(TVDBDriver driver, const QString &table)
+{
+    if (driver == TVDBDriver::PostgreSQL)
+        return {QStringLiteral("DROP INDEX IF EXISTS %1").arg(PostgreSQLIndex(table))};
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(TriggerName(table, "INSERT")),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(TriggerName(table, "DELETE")),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(TriggerName(table, "UPDATE")),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(SQLiteSearchTable(table)),
+    };
+}
+
 bool TVSearchIndexSchema::CountIndexesPresent(const QSqlDatabase &db)
 {
     if (DBDriverOf(db) == TVDBDriver::PostgreSQL)

@@ -35,6 +35,9 @@ bool IsPresent(const QSqlDatabase &db, const QString &table);
 // The statements that (re)create the table's index and fill it from the
 // rows already stored. Run in one transaction.
 QStringList CreateStatements(TVDBDriver driver, const QString &table);
+// The statements that take the table's index away, for a bulk change of
+// the table that fills it anew afterwards (CreateStatements).
+QStringList DropStatements(TVDBDriver driver, const QString &table);
 
 // The folder count indexes: INBOX and OUTBOXMASTER by SMSTYPE and
 // SMSSTATUS, for the rows that have a key.
