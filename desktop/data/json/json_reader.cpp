@@ -195,8 +195,10 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
             return false;
         const bool toCompleter = kind == Kind::Number || kind == Kind::Object || kind == Kind::Array;
         bool ok = false;
+        // Only a nested value needs the names above it.
+        const bool nested = kind == Kind::Object || kind == Kind::Array;
         auto value = BuildValue(kind, valueBegin, toCompleter ? pos : valueEnd, depth,
-                                isObject ? path + QStringList{name} : path, ok);
+                                nested && isObject ? path + QStringList{name} : path, ok);
         if (!ok)
             return false;
         if (isObject)
