@@ -106,7 +106,9 @@ inline void BenchOpen(BenchDatabase &b, const QString &name, bool postgres, cons
         connection = QStringLiteral("Driver=QSQLITE;Database=") + file;
     }
     b.connectionString = connection;
-    if (!b.connection.Open(connection, QStringLiteral("bench"))) {
+    // Filling a million rows (and their trigram index) on a busy machine
+    // takes longer than a command may take in the gateway.
+    if (!b.connection.Open(connection, QStringLiteral("bench"), {std::chrono::seconds(15), std::chrono::hours(1)})) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(name), qPrintable(b.connection.GetLastError().text));
         std::abort();
     }
