@@ -6,6 +6,8 @@
 
 #include "store/db_fixture.h"
 
+#include "core/pdu_samples.h"
+
 #include "core/messages/contact.h"
 #include "core/messages/gsms_inbox.h"
 #include "core/pdu/gsm_alphabet.h"
@@ -102,16 +104,29 @@ protected:
         return id;
     }
 
-    // A received message as the engine stores it, from sender on device.
+    // A received message as the engine stores it, from sender on device,
+    // read from the modem at received (now when null).
     std::unique_ptr<TGSMSInbox> StoreReceived(const QString &sender, const QString &text,
                                                const QString &device = QStringLiteral("GSM1"),
-                                               const QByteArray &headerHex = {})
+                                               const QByteArray &headerHex = {}, const QDateTime &received = {})
+    {
+        return StorePDU(TaskTesting::DeliverFrom(sender, text, headerHex), 0, device, received);
+    }
+
+    // A delivery report (folder 7) of one of our sends to +491701234567.
+    std::unique_ptr<TGSMSInbox> StoreReport(const QString &device = QStringLiteral("GSM1"))
+    {
+        return StorePDU(PduSamples::StatusReport(0), 7, device, QDateTime());
+    }
+
+    std::unique_ptr<TGSMSInbox> StorePDU(const QByteArray &pdu, int folder, const QString &device,
+                                          const QDateTime &received)
     {
         auto message = std::make_unique<TGSMSInbox>();
-        message->SetPDU(TaskTesting::DeliverFrom(sender, text, headerHex));
+        message->SetPDU(pdu);
         message->SetDeviceCode(device);
-        message->SetReceivedDate(QDateTime::currentDateTime());
-        message->SetSMSType(0);
+        message->SetReceivedDate(received.isValid() ? received : QDateTime::currentDateTime());
+        message->SetSMSType(folder);
         message->SetIMSI(QStringLiteral("262011234567890"));
         TVDBItemList_SMSInbox inbox;
         inbox.SetConnection(Db());
