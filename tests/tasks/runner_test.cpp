@@ -103,36 +103,6 @@ protected:
         runner.RunEventTasks(tasks);
     }
 
-    // The stored task as the editor would load it.
-    std::unique_ptr<TVCompositeTask> Stored(const QString &taskId)
-    {
-        auto task = std::make_unique<TVCompositeTask>();
-        task->SetID(taskId);
-        TVDBItemList_CompositeTask tasks;
-        tasks.SetConnection(Db());
-        EXPECT_TRUE(tasks.Load(task.get())) << tasks.GetLastError().text.toStdString();
-        return task;
-    }
-
-    // Saves an edited task as the task editor does: the whole row and its
-    // member lists.
-    void SaveEdit(TVCompositeTask &task)
-    {
-        TVDBItemList_CompositeTask tasks;
-        tasks.SetConnection(Db());
-        ASSERT_TRUE(tasks.Update(&task)) << tasks.GetLastError().text.toStdString();
-    }
-
-    QStringList OutboxTexts()
-    {
-        QSqlQuery query(Db());
-        EXPECT_TRUE(query.exec("SELECT SMSMESSAGE FROM OUTBOXMASTER ORDER BY CREATEDDATE, SMSMESSAGE"));
-        QStringList texts;
-        while (query.next())
-            texts << query.value(0).toString();
-        return texts;
-    }
-
     TVManualClock m_clock{At(9, 59, 59)};
 };
 
@@ -397,7 +367,7 @@ TEST_P(RunnerTest, ADailyTaskKeepsItsTimeAfterTheSpringChange)
         }
     }
     EXPECT_EQ(runs, (QStringList{"03-28 02:30", "03-29 03:30", "03-30 02:30", "03-31 02:30"}));
-    EXPECT_EQ(Stored(task->GetID())->GetNextExecCycle(), QDateTime(QDate(2026, 4, 1), QTime(2, 30)));
+    EXPECT_EQ(LoadStoredTask(task->GetID())->GetNextExecCycle(), QDateTime(QDate(2026, 4, 1), QTime(2, 30)));
     EXPECT_EQ(Count("OUTBOXMASTER"), 4);
 }
 
@@ -486,12 +456,12 @@ TEST_P(RunnerTest, AnEditOfARunningTimerTaskTakesEffectAtItsNextCycle)
         runner->SetEditCheckPeriod(c.editCheckPeriod);
         ASSERT_EQ(Poll(*runner, std::chrono::seconds(2)), 1) << "the 10:00 cycle";
 
-        auto edited = Stored(task->GetID());
+        auto edited = LoadStoredTask(task->GetID());
         edited->SetSMSMessagePlainText("Report v2");
         edited->GetRecipients().Add(Recipient(rtMobileNumber, "+4917088"));
         if (c.moveNextCycle)
             edited->SetNextExecCycle(At(11, 30));
-        SaveEdit(*edited);
+        StoreTask(*edited, true);
         m_clock.Advance(std::chrono::seconds(3));
         runner->RunPass();
 
@@ -501,11 +471,11 @@ TEST_P(RunnerTest, AnEditOfARunningTimerTaskTakesEffectAtItsNextCycle)
         const int atHalfPast = Poll(*runner, std::chrono::seconds(1));
         EXPECT_EQ(atEleven, c.moveNextCycle ? 0 : 1);
         EXPECT_EQ(atHalfPast, c.moveNextCycle ? 1 : 0);
-        EXPECT_EQ(OutboxTexts(), (QStringList{"Report", "Report v2"}));
+        EXPECT_EQ(Texts("SELECT SMSMESSAGE FROM OUTBOXMASTER ORDER BY CREATEDDATE, SMSMESSAGE"), (QStringList{"Report", "Report v2"}));
         const QString last = Scalar("SELECT OUTBOXID FROM OUTBOXMASTER WHERE SMSMESSAGE='Report v2'").toString();
         EXPECT_EQ(RecipientRows(last), (QStringList{"0|+4917088|1", "0|+4917099|1"}));
 
-        auto after = Stored(task->GetID());
+        auto after = LoadStoredTask(task->GetID());
         EXPECT_EQ(after->GetSMSMessagePlainText(), "Report v2");
         EXPECT_EQ(after->GetRecipients().GetCount(), 2);
         EXPECT_EQ(after->GetNextExecCycle(), c.moveNextCycle ? At(12, 30) : At(12, 0));

@@ -134,11 +134,24 @@ protected:
         return message;
     }
 
-    void StoreTask(TVCompositeTask &task)
+    // Inserts a new task, or with edit saves a stored one as the task editor
+    // does: the whole row and its member lists.
+    void StoreTask(TVCompositeTask &task, bool edit = false)
     {
         TVDBItemList_CompositeTask tasks;
         tasks.SetConnection(Db());
-        ASSERT_TRUE(tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+        ASSERT_TRUE(edit ? tasks.Update(&task) : tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+    }
+
+    // The stored task with its members, as the task editor loads it.
+    std::unique_ptr<TVCompositeTask> LoadStoredTask(const QString &taskId)
+    {
+        auto task = std::make_unique<TVCompositeTask>();
+        task->SetID(taskId);
+        TVDBItemList_CompositeTask tasks;
+        tasks.SetConnection(Db());
+        EXPECT_TRUE(tasks.Load(task.get())) << tasks.GetLastError().text.toStdString();
+        return task;
     }
 
     // A number recipient, contact or group entry for a task or message.
@@ -149,6 +162,17 @@ protected:
         r->SetRecipient(value);
         r->SetCopy(copies);
         return r;
+    }
+
+    // The first column of every row of a query, as text.
+    QStringList Texts(const QString &sql)
+    {
+        QSqlQuery query(Db());
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+        QStringList texts;
+        while (query.next())
+            texts << query.value(0).toString();
+        return texts;
     }
 
     // "TYPE|RECIPIENT|COPY" of every OUTBOXRECIPIENT row of a message, sorted.
@@ -181,13 +205,5 @@ protected:
     }
 
     // TXT of every row, by N and TXT.
-    QStringList Notes()
-    {
-        QSqlQuery query(Db());
-        EXPECT_TRUE(query.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
-        QStringList notes;
-        while (query.next())
-            notes << query.value(0).toString();
-        return notes;
-    }
+    QStringList Notes() { return Texts("SELECT TXT FROM NOTE ORDER BY N, TXT"); }
 };
