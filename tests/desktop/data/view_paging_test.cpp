@@ -70,20 +70,36 @@ protected:
 
 TEST_P(ViewPagingTest, NextPageFollowsTheLastRowShownWhatEverArrivesOrLeaves)
 {
-    // M1 newest ... M6 oldest.
-    for (int i = 1; i <= 6; ++i)
-        AddAt(QStringLiteral("M%1").arg(i), 10 - i);
-    TVMessageViewModel &model = Open(MaskOf({fcInbox}));
-    ASSERT_THAT(Ids(), ElementsAre("M1", "M2", "M3"));
-
-    // Between the pages a message arrives (newest) and M4, not shown yet,
-    // goes to the deleted folder; M2, shown, too.
-    AddAt(QStringLiteral("M0"), 20);
-    Exec(QStringLiteral("UPDATE INBOX SET SMSTYPE=4 WHERE INBOXID IN ('M2','M4')"));
-    model.fetchMore({});
-    // No row twice (M3 would come again by offset), none missing (M5).
-    EXPECT_THAT(Ids(), ElementsAre("M1", "M2", "M3", "M5", "M6"));
-    EXPECT_FALSE(model.canFetchMore({}));
+    // What happens between the first page (M1, M2, M3) and the next ones.
+    // Read by offset, an arrival above repeats a row and a shown row that
+    // leaves skips one; read after the last row shown, neither.
+    const struct {
+        const char *name;
+        bool arrives;         // M0, newest of all, comes in
+        QStringList leaving;  // these rows go to the deleted folder
+        QStringList expected; // every row read, in order
+    } cases[] = {
+        {"ArrivalAboveRepeatsNoRow", true, {}, {"M1", "M2", "M3", "M4", "M5", "M6"}},
+        {"ShownRowLeavingSkipsNone", false, {"M2"}, {"M1", "M2", "M3", "M4", "M5", "M6"}},
+        {"TwoShownRowsLeavingSkipNone", false, {"M1", "M3"}, {"M1", "M2", "M3", "M4", "M5", "M6"}},
+        {"RowNotShownYetLeaves", false, {"M4"}, {"M1", "M2", "M3", "M5", "M6"}},
+        {"ArrivalAndBothKindsOfLeaving", true, {"M2", "M4"}, {"M1", "M2", "M3", "M5", "M6"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM INBOX"));
+        // M1 newest ... M6 oldest.
+        for (int i = 1; i <= 6; ++i)
+            AddAt(QStringLiteral("M%1").arg(i), 10 - i);
+        TVMessageViewModel &model = Open(MaskOf({fcInbox}));
+        ASSERT_THAT(Ids(), ElementsAre("M1", "M2", "M3"));
+        if (c.arrives)
+            AddAt(QStringLiteral("M0"), 20);
+        for (const QString &id : c.leaving)
+            Exec(QStringLiteral("UPDATE INBOX SET SMSTYPE=4 WHERE INBOXID=?"), {id});
+        FetchAll(model);
+        EXPECT_THAT(Ids(), ElementsAreArray(c.expected));
+    }
 }
 
 TEST_P(ViewPagingTest, UndatedAndSameSecondRowsAreReadOnceInAFixedOrder)
