@@ -68,3 +68,5 @@ void BM_ReadExportedWorkbook(benchmark::State &state)
 BENCHMARK(BM_ReadExportedWorkbook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
