@@ -79,12 +79,7 @@ bool TService1::ServiceStart(QString &errorText)
     }
     if (!LockSettingsFile(settings.fileName, errorText))
         return false;
-    OpenLog(settings.GetLogFileName());
-    m_log.Event(EventStarting, QStringLiteral("%1, settings file %2, log file %3")
-                                   .arg(m_displayName, settings.fileName, settings.GetLogFileName()));
-    for (const TVDaemonSettings::Note &note : settings.notes)
-        m_log.Event(note.code, note.text);
-    StartLinkServer(settings);
+    StartLinkServer(settings, QString());
     m_started = true;
     return true;
 }
@@ -105,17 +100,18 @@ bool TService1::ServiceReload(QString &errorText)
     m_log.Event(EventStopping, QStringLiteral("SIGHUP received: restarting the engine with the settings of %1")
                                    .arg(settings.fileName));
     FreeLinkServer();
-    OpenLog(settings.GetLogFileName());
-    m_log.Event(EventStarting, QStringLiteral("%1, settings file %2 reloaded, log file %3")
-                                   .arg(m_displayName, settings.fileName, settings.GetLogFileName()));
-    for (const TVDaemonSettings::Note &note : settings.notes)
-        m_log.Event(note.code, note.text);
-    StartLinkServer(settings);
+    StartLinkServer(settings, QStringLiteral(" reloaded"));
     return true;
 }
 
-void TService1::StartLinkServer(TVDaemonSettings &settings)
+void TService1::StartLinkServer(TVDaemonSettings &settings, const QString &how)
 {
+    OpenLog(settings.GetLogFileName());
+    m_log.Event(EventStarting, QStringLiteral("%1, settings file %2%3, log file %4")
+                                   .arg(m_displayName, settings.fileName, how, settings.GetLogFileName()));
+    for (const TVDaemonSettings::Note &note : settings.notes)
+        m_log.Event(note.code, note.text);
+
     const int generation = ++m_generation;
     TVCorvaneOptions options;
     options.logWriter.echo = [this](const QString &line) { m_log.EchoLine(line); };

@@ -65,7 +65,9 @@ public:
 private:
     bool LockSettingsFile(const QString &fileName, QString &errorText);
     void OpenLog(const QString &fileName);
-    void StartLinkServer(TVDaemonSettings &settings);
+    // Opens the log of the settings, logs the start (how: "" or " reloaded")
+    // and creates the link server with its engine.
+    void StartLinkServer(TVDaemonSettings &settings, const QString &how);
     void OnClaim(int generation, bool held, const QString &refusal);
     void FreeLinkServer();
 
