@@ -115,6 +115,46 @@ TEST_P(ConnectionKeeper, DesktopModeMakesNoAttemptBeforeTheFirstSnapshot)
     EXPECT_EQ(keeper.GetAttemptCount(), 1);
 }
 
+TEST_P(ConnectionKeeper, EngineConnectionClaimsItsDatabaseAndTakesItAgainAfterReconnecting)
+{
+    SetDatabase(ConnectionString());
+    QStringList reports;
+    TVADOConnectionThread::Options options;
+    options.clock = &m_clock;
+    options.claimReport = [&](bool held, const QString &refusal) {
+        reports << (held ? QStringLiteral("held") : refusal);
+    };
+    TVADOConnectionThread::Options firstOptions = options;
+    firstOptions.claimOwner = QStringLiteral("first engine");
+    TVADOConnectionThread first(TVConnectionMode::Engine, m_settings, {}, firstOptions);
+    TVADOConnectionThread second(TVConnectionMode::Engine, m_settings, {}, options);
+
+    ASSERT_TRUE(first.KeepConnected()) << first.GetLastError().text.toStdString();
+    EXPECT_FALSE(second.KeepConnected());
+    EXPECT_FALSE(second.IsOpen()) << "a refused engine keeps no connection";
+    EXPECT_TRUE(second.GetLastError().text.contains(QStringLiteral("first engine")))
+        << second.GetLastError().text.toStdString();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0], QStringLiteral("held"));
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("in use by another engine")));
+
+    // A desktop connection to the same database claims nothing.
+    TVADOConnectionThread::Options desktopOptions = options;
+    desktopOptions.purpose = QStringLiteral("desktop");
+    std::optional<QString> reported = ConnectionString();
+    TVADOConnectionThread desktop(TVConnectionMode::Desktop, m_settings, [&] { return reported; }, desktopOptions);
+    EXPECT_TRUE(desktop.KeepConnected()) << desktop.GetLastError().text.toStdString();
+
+    // The first engine's connection drops: the second takes over at its
+    // next attempt, and the first, reconnecting, is the one refused now.
+    first.Close();
+    m_clock.Advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(second.KeepConnected()) << second.GetLastError().text.toStdString();
+    EXPECT_FALSE(first.KeepConnected());
+    EXPECT_EQ(first.GetAttemptCount(), 2);
+    EXPECT_TRUE(first.GetLastError().text.contains(QStringLiteral("in use by another engine")));
+}
+
 QUELVO_DATABASE_SUITE(ConnectionKeeper);
 
 } // namespace

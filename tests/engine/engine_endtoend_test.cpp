@@ -561,7 +561,7 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     const QString log = LogText();
     EXPECT_FALSE(log.contains(QStringLiteral("s3cr3t"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Password=****"))) << log.toStdString();
-    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
     QList<int> codes;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QStringLiteral(" ; "));
