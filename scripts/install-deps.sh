@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql sqlite3 python3-gammu
+  postgresql sqlite3 tzdata python3-gammu
 )
 
 missing=()
