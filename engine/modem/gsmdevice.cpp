@@ -11,6 +11,7 @@
 #include "core/settings/smsservicesettings.h"
 #include "engine/modem/atunsolicited.h"
 #include "engine/modem/gsmdevicecontainer.h"
+#include "engine/modem/portopenfailure.h"
 
 #include <QSerialPort>
 
@@ -115,12 +116,16 @@ void TVGSMDevice::OpenPort()
     PostLogEvent(400, QString());
     errno = 0;
     const bool opened = m_port->open(QIODevice::ReadWrite);
-    // The system's error number explains a failed open best; the port's own
-    // error enum stands in when the system left none.
     const int systemError = errno;
-    int errorCode = 0;
+    // A failed open is looked into (missing device, no permission, a lock
+    // held by another program): the system's error number alone says too
+    // little, and after Qt's lock file it may not even be the open's.
+    std::optional<TVPortOpenFailure> failure;
     if (!opened)
-        errorCode = systemError != 0 ? systemError : static_cast<int>(m_port->error());
+        failure = DescribePortOpenFailure(InspectPortAfterFailedOpen(PortName(), systemError, m_port->errorString()));
+    int errorCode = 0;
+    if (failure)
+        errorCode = failure->code != 0 ? failure->code : static_cast<int>(m_port->error());
     if (m_status)
         m_status->SetWinApiError(errorCode);
 
@@ -138,11 +143,8 @@ void TVGSMDevice::OpenPort()
         if (m_status)
             m_status->SetDeviceState(dsHandshaking);
     } else {
-        const QString message = errorCode != kNoErrorCode
-                                    ? QStringLiteral("WIN API error code ") + QString::number(errorCode)
-                                    : QString();
         m_port.reset();
-        PostLogEvent(405, message);
+        PostLogEvent(405, failure->message);
     }
 }
 
