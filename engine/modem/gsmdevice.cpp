@@ -148,12 +148,28 @@ void TVGSMDevice::OpenPort()
     }
 }
 
+void TVGSMDevice::AskStop()
+{
+    m_stopAsked = true;
+    m_doorbell.Ring();
+}
+
+void TVGSMDevice::DiscardUnwritten()
+{
+    if (IsPortOpen())
+        m_port->clear(QSerialPort::Output);
+}
+
 void TVGSMDevice::ClosePort()
 {
     ClearReply();
     DropReceived();
     EndCommand();
     if (IsPortOpen()) {
+        // Bytes a modem holds back with flow control would make the close
+        // wait for them (half a minute on a serial driver); nobody is
+        // waiting for them any more.
+        DiscardUnwritten();
         m_port->close();
         if (m_status)
             m_status->Reset();
@@ -359,6 +375,35 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
         m_mailbox->AddResults(reports);
 }
 
+TVGSMDevice::WriteOutcome TVGSMDevice::WriteCommandText(const QByteArray &text)
+{
+    const auto lost = [this] {
+        const QSerialPort::SerialPortError error = m_port->error();
+        return error == QSerialPort::ResourceError || error == QSerialPort::WriteError;
+    };
+    if (m_port->write(text) < 0)
+        return lost() ? WriteOutcome::LineLost : WriteOutcome::HeldBack;
+    // A modem that sent XOFF (or drops CTS) takes nothing until it is ready
+    // again. Waiting in one piece for the whole time-out would keep a stop
+    // waiting as long; in slices, the stop is seen within one.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeout());
+    while (m_port->bytesToWrite() > 0) {
+        if (m_stopAsked.load())
+            return WriteOutcome::Stopped;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return WriteOutcome::HeldBack;
+        if (!m_port->waitForBytesWritten(static_cast<int>(std::min(left, kWriteSlice).count()))) {
+            if (lost())
+                return WriteOutcome::LineLost;
+            // A slice that passed with nothing written is no failure yet.
+            if (m_port->error() != QSerialPort::NoError)
+                m_port->clearError();
+        }
+    }
+    return WriteOutcome::Written;
+}
+
 void TVGSMDevice::SendCommand()
 {
     {
@@ -369,12 +414,25 @@ void TVGSMDevice::SendCommand()
     if (IsPortOpen() && !text.isEmpty()) {
         if (m_status)
             m_status->SetFailedCommand(QString::fromLatin1(text));
-        const qint64 written = m_port->write(text);
-        if (written < 0 || !m_port->waitForBytesWritten(ScaledTimeout())) {
-            if (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::WriteError) {
-                OnPortLost();
-                return;
-            }
+        // A command that did not wholly leave was not given to the modem:
+        // no answer is awaited for it, and a PDU cut short was never sent
+        // (its Ctrl-Z is the last byte).
+        switch (WriteCommandText(text)) {
+        case WriteOutcome::Written:
+            break;
+        case WriteOutcome::LineLost:
+            OnPortLost();
+            return;
+        case WriteOutcome::Stopped:
+            // The thread ends; closing now hands the request back at once.
+            DiscardUnwritten();
+            ClosePort();
+            return;
+        case WriteOutcome::HeldBack:
+            DiscardUnwritten();
+            m_timeoutNote = QStringLiteral(" (the modem did not take the command: flow control held it back)");
+            RaiseError(deTimeout);
+            return;
         }
     }
     m_replyAwaited = true;
@@ -479,7 +537,8 @@ void TVGSMDevice::RaiseError(int bit)
         PostLogEvent(4101, QString());
         break;
     case deTimeout: {
-        const QString command = QString::fromLatin1(m_commandSet.GetCommandText());
+        const QString command = QString::fromLatin1(m_commandSet.GetCommandText()) + m_timeoutNote;
+        m_timeoutNote.clear();
         ClosePort();
         if (m_status)
             m_status->SetHaltReason(hrTimeout);
