@@ -424,12 +424,11 @@ void TVGSMDevice::SendCommand()
             OnPortLost();
             return;
         case WriteOutcome::Stopped:
-            // The thread ends; closing now hands the request back at once.
-            DiscardUnwritten();
+            // The thread ends; closing now (which drops the unwritten rest)
+            // hands the request back at once.
             ClosePort();
             return;
         case WriteOutcome::HeldBack:
-            DiscardUnwritten();
             m_timeoutNote = QStringLiteral(" (the modem did not take the command: flow control held it back)");
             RaiseError(deTimeout);
             return;
