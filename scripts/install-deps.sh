@@ -12,7 +12,7 @@ run_packages=(
   build-essential cmake ninja-build g++
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
   pkg-config libzip-dev libxlsxwriter-dev
-  sqlite3
+  sqlite3 tzdata
 )
 test_packages=(
   clang libclang-rt-14-dev

@@ -1,5 +1,6 @@
 #include "engine/gateway/adoconnectionthread.h"
 
+#include "store/db/schema_check.h"
 #include "store/db/schema_upgrade.h"
 
 TVADOConnectionThread::TVADOConnectionThread(TVConnectionMode mode, const TVProgramSettings_Vantrel20 &settings,
@@ -42,6 +43,15 @@ bool TVADOConnectionThread::KeepConnected()
     ++m_attempts;
     if (!m_connection.Open(*chosen, m_options.purpose)) {
         m_lastError = m_connection.GetLastError();
+        return false;
+    }
+    // A database that never got the schema file would fail every query; it
+    // is no connection the gateway can use, and the reason says what to load.
+    const TVSchemaCheck schema = CheckGatewaySchema(m_connection.Database());
+    if (!schema.IsComplete()) {
+        m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection,
+                                      MissingSchemaReason(m_connection.Database(), schema));
+        m_connection.Close();
         return false;
     }
     if (m_mode == TVConnectionMode::Engine && !Claim())

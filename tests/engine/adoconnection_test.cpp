@@ -155,6 +155,30 @@ TEST_P(ConnectionKeeper, EngineConnectionClaimsItsDatabaseAndTakesItAgainAfterRe
     EXPECT_TRUE(first.GetLastError().text.contains(QStringLiteral("in use by another engine")));
 }
 
+// A table of the schema missing makes the database no connection for the
+// gateway: the keeper names what is missing and the schema file to load,
+// rather than opening a connection whose queries fail.
+TEST_P(ConnectionKeeper, ADatabaseLackingATableIsNoConnectionAndSaysWhatToLoad)
+{
+    Exec(QStringLiteral("DROP TABLE TASKLOG"));
+    SetDatabase(ConnectionString());
+    TVADOConnectionThread::Options options;
+    options.clock = &m_clock;
+    TVADOConnectionThread keeper(TVConnectionMode::Engine, m_settings, {}, options);
+    EXPECT_FALSE(keeper.KeepConnected());
+    EXPECT_FALSE(keeper.IsOpen());
+    const QString reason = keeper.GetLastError().text;
+    EXPECT_EQ(keeper.GetLastError().kind, TVDBErrorKind::NoConnection);
+    EXPECT_TRUE(reason.contains(QStringLiteral("lacks the tables TASKLOG,"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(IsPostgreSQL() ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql")))
+        << reason.toStdString();
+
+    // Restored, the next attempt connects.
+    Exec(QStringLiteral("CREATE TABLE TASKLOG (TASKLOGID VARCHAR(38) PRIMARY KEY)"));
+    m_clock.Advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(keeper.KeepConnected()) << keeper.GetLastError().text.toStdString();
+}
+
 QUELVO_DATABASE_SUITE(ConnectionKeeper);
 
 } // namespace
