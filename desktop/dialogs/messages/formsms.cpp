@@ -181,7 +181,6 @@ void TFormSMS::ConnectHandlers()
         connect(grid, &QTableView::doubleClicked, this, &TFormSMS::AddSelectedRecipients);
     for (QLineEdit *box : {m_ui.EditContactSearch, m_ui.EditGroupSearch, m_ui.EditImportSearch})
         connect(box, &QLineEdit::textEdited, this, [this, box] { SearchRecipientSource(box); });
-    connect(m_ui.Button1, &QPushButton::clicked, this, &TFormSMS::ImportNumbersFromFile);
     connect(m_timer, &QTimer::timeout, this, &TFormSMS::ThreadedTimerMainTimer);
 
     connect(m_ui.ToolButtonMMReply, &QToolButton::clicked, this, &TFormSMS::ToolButtonMMReplyClick);
@@ -278,6 +277,18 @@ void TFormSMS::CheckPriorityItem(int priority)
 void TFormSMS::SelectDevice(const QString &code)
 {
     m_ui.ComboBoxDevice->setCurrentIndex(code.isEmpty() ? -1 : m_ui.ComboBoxDevice->findText(code));
+}
+
+template <class Options>
+void TFormSMS::ShowOptions(const Options &options)
+{
+    m_ui.FlashSMS1->setChecked(options.GetFlashSMS());
+    m_ui.LongSMS1->setChecked(options.GetLongSMS());
+    m_ui.UseVariable1->setChecked(options.GetUseVariable());
+    m_ui.DeliveryReport1->setChecked(options.GetStatusRequest());
+    m_ui.Requestreply1->setChecked(options.GetRequestReply());
+    CheckCodingItem(options.GetCharEncoding());
+    CheckPriorityItem(options.GetPriority());
 }
 
 // ---- Received message -----------------------------------------------------
@@ -453,26 +464,15 @@ void TFormSMS::ApplyProfileOptions()
         if (profiles.Load(&stored))
             profile.Assign(stored);
     }
-    m_ui.FlashSMS1->setChecked(profile.GetFlashSMS());
-    m_ui.LongSMS1->setChecked(profile.GetLongSMS());
-    m_ui.UseVariable1->setChecked(profile.GetUseVariable());
-    m_ui.DeliveryReport1->setChecked(profile.GetStatusRequest());
-    m_ui.Requestreply1->setChecked(profile.GetRequestReply());
-    CheckCodingItem(profile.GetCharEncoding());
-    CheckPriorityItem(profile.GetPriority());
+    ShowOptions(profile);
 }
 
 void TFormSMS::PresetRecipients()
 {
     const FormMode mode = GetMode();
     if (mode == FormMode::NewSms || mode == FormMode::Forward) {
-        for (const QString &number : GetParameters()) {
-            TGOutboxRecipient recipient;
-            recipient.SetRecipientType(rtMobileNumber);
-            recipient.SetRecipient(number);
-            recipient.SetCopy(1);
-            m_recipients->AddUniqueItem(recipient);
-        }
+        for (const QString &number : GetParameters())
+            AddNumber(number, 1);
     } else if (mode == FormMode::NewSmsToRecipients) {
         TVDBItemList_ContactGroup groups;
         groups.SetConnection(Db());
@@ -502,11 +502,7 @@ void TFormSMS::AddReplyRecipients()
         message.SetID(id);
         if (!inbox.Load(&message))
             continue;
-        TGOutboxRecipient recipient;
-        recipient.SetRecipientType(rtMobileNumber);
-        recipient.SetRecipient(message.GetMobileNumber());
-        recipient.SetCopy(1);
-        m_recipients->AddUniqueItem(recipient);
+        AddNumber(message.GetMobileNumber(), 1);
         if (!devices.isEmpty() && devices.last() != message.GetDeviceCode())
             mixed = true;
         devices << message.GetDeviceCode();
@@ -577,13 +573,7 @@ void TFormSMS::LoadOutboxMessage()
         UpdateTabCaptions();
         setWindowTitle(GetFolderName(master.GetSMSType()) + QStringLiteral(" - ") +
                        TVSMSTag::DateTimeText(master.GetCreatedDate()));
-        m_ui.FlashSMS1->setChecked(master.GetFlashSMS());
-        m_ui.LongSMS1->setChecked(master.GetLongSMS());
-        m_ui.UseVariable1->setChecked(master.GetUseVariable());
-        m_ui.DeliveryReport1->setChecked(master.GetStatusRequest());
-        m_ui.Requestreply1->setChecked(master.GetRequestReply());
-        CheckCodingItem(master.GetCharEncoding());
-        CheckPriorityItem(master.GetPriority());
+        ShowOptions(master);
         m_ui.EditSUbject->setText(master.GetSubject());
         m_ui.MemoMessage->setPlainText(master.GetMessage());
         m_ui.EditDevice->setText(master.GetDeviceCode());

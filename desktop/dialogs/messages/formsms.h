@@ -93,6 +93,10 @@ private:
     void LoadStoredRecipients(const QString &outboxId);
     // Options and priority items take clicks, or only show stored values.
     void SetOptionsEditable(bool editable);
+    // Checks the option, coding and priority items as a profile or a stored
+    // message has them (both answer the same getters).
+    template <class Options>
+    void ShowOptions(const Options &options);
     void CheckCodingItem(int coding);
     void CheckPriorityItem(int priority);
     void SelectDevice(const QString &code);
@@ -109,10 +113,10 @@ private:
     void AddSelectedRecipients();
     void AddAllRecipients();
     void AddNumberRecipient(int copies);
+    void AddNumber(const QString &number, int copies);
     void ButtonRemoveSelectedClick();
     void ButtonRemoveAllClick();
     void SearchRecipientSource(QLineEdit *box);
-    void ImportNumbersFromFile();
     void ThreadedTimerMainTimer();
 
     // ---- Commands on an open message ----------------------------------------

@@ -46,10 +46,16 @@ void TFormSMS::AddNumberRecipient(int copies)
                           MessageBox::Button::NoButton, windowTitle());
         return;
     }
+    AddNumber(number, copies);
+}
+
+void TFormSMS::AddNumber(const QString &number, int copies)
+{
     TGOutboxRecipient recipient;
     recipient.SetRecipientType(rtMobileNumber);
     recipient.SetRecipient(number);
     recipient.SetCopy(copies);
+    // Refused when the number is no phone number or is listed already.
     m_recipients->AddUniqueItem(recipient);
 }
 
@@ -73,14 +79,8 @@ void TFormSMS::AddSelectedRecipients()
         TVItemList contacts;
         m_numbers->SelectedRowsToList(SelectedRows(*m_ui.DBGridImport), contacts);
         for (int i = 0; i < contacts.GetCount(); ++i) {
-            const auto *contact = dynamic_cast<const TGContact *>(contacts.GetItem(i));
-            if (!contact)
-                continue;
-            TGOutboxRecipient recipient;
-            recipient.SetRecipientType(rtMobileNumber);
-            recipient.SetRecipient(contact->GetMobileNumber());
-            recipient.SetCopy(*copies);
-            m_recipients->AddUniqueItem(recipient);
+            if (const auto *contact = dynamic_cast<const TGContact *>(contacts.GetItem(i)))
+                AddNumber(contact->GetMobileNumber(), *copies);
         }
     }
     UpdateTabCaptions();
@@ -132,8 +132,4 @@ void TFormSMS::SearchRecipientSource(QLineEdit *box)
     else if (box == m_ui.EditImportSearch)
         TVFormUtil::FilterLike(*m_numbers->GetDataSet(), text, {QStringLiteral("MOBILENUMBER")});
     UpdateTabCaptions();
-}
-
-void TFormSMS::ImportNumbersFromFile()
-{
 }

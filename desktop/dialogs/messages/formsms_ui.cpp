@@ -96,6 +96,7 @@ QTableView *Grid(QWidget *parent, const char *name, QAbstractItemView::Selection
     grid->setSelectionMode(selection);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
 
@@ -403,6 +404,10 @@ void BuildRecipientPage(TFormSMSControls &ui)
     ui.EditImportSearch = SearchBox(ui.TabSheetImport, "EditImportSearch");
     ui.Button1 = Named(new QPushButton(Tr("Open File"), ui.TabSheetImport), "Button1");
     ui.Button1->setAutoDefault(false);
+    // Reading numbers from a file is a progress job of its own that this
+    // build does not have yet; the page takes numbers from nowhere else.
+    ui.Button1->setEnabled(false);
+    ui.Button1->setToolTip(Tr("Importing numbers from a file is not available yet."));
     importRow->addWidget(ui.EditImportSearch, 1);
     importRow->addWidget(ui.Button1);
     static_cast<QVBoxLayout *>(ui.TabSheetImport->layout())->addLayout(importRow);
@@ -458,28 +463,27 @@ void BuildPropertiesPage(TFormSMSControls &ui)
     flags->addWidget(ui.CheckBoxLongSMS);
     flags->addStretch(1);
     form->addRow(QString(), flags);
-    ui.EditSMSInboxMobileNumber = ReadOnlyEdit(page, "EditSMSInboxMobileNumber");
-    form->addRow(Tr("Sender :"), ui.EditSMSInboxMobileNumber);
-    ui.EditInboxSMSC = ReadOnlyEdit(page, "EditInboxSMSC");
-    form->addRow(Tr("SMSC :"), ui.EditInboxSMSC);
-    ui.EditInboxSMSCTimeStamp = ReadOnlyEdit(page, "EditInboxSMSCTimeStamp");
-    form->addRow(Tr("SMSC Timestamp :"), ui.EditInboxSMSCTimeStamp);
-    ui.EditInboxReceivedDate = ReadOnlyEdit(page, "EditInboxReceivedDate");
-    form->addRow(Tr("Received Date :"), ui.EditInboxReceivedDate);
-    ui.EditInboxUDHI = ReadOnlyEdit(page, "EditInboxUDHI");
-    form->addRow(Tr("UDHI :"), ui.EditInboxUDHI);
-    ui.EditInboxReference = ReadOnlyEdit(page, "EditInboxReference");
-    form->addRow(Tr("Reference :"), ui.EditInboxReference);
-    ui.EditInboxTextEncoding = ReadOnlyEdit(page, "EditInboxTextEncoding");
-    form->addRow(Tr("Text Encoding :"), ui.EditInboxTextEncoding);
-    ui.EditInboxIMSI = ReadOnlyEdit(page, "EditInboxIMSI");
-    form->addRow(Tr("IMSI :"), ui.EditInboxIMSI);
-    ui.MemoInboxPDU = ReadOnlyMemo(page, "MemoInboxPDU");
-    form->addRow(Tr("PDU :"), ui.MemoInboxPDU);
-    ui.MemoInboxEncodedMessage = ReadOnlyMemo(page, "MemoInboxEncodedMessage");
-    form->addRow(Tr("Text Encoded :"), ui.MemoInboxEncodedMessage);
-    ui.MemoInboxMessage = ReadOnlyMemo(page, "MemoInboxMessage");
-    form->addRow(Tr("Text Message :"), ui.MemoInboxMessage);
+    const auto edit = [&](const char *caption, const char *name) {
+        QLineEdit *box = ReadOnlyEdit(page, name);
+        form->addRow(Tr(caption), box);
+        return box;
+    };
+    ui.EditSMSInboxMobileNumber = edit("Sender :", "EditSMSInboxMobileNumber");
+    ui.EditInboxSMSC = edit("SMSC :", "EditInboxSMSC");
+    ui.EditInboxSMSCTimeStamp = edit("SMSC Timestamp :", "EditInboxSMSCTimeStamp");
+    ui.EditInboxReceivedDate = edit("Received Date :", "EditInboxReceivedDate");
+    ui.EditInboxUDHI = edit("UDHI :", "EditInboxUDHI");
+    ui.EditInboxReference = edit("Reference :", "EditInboxReference");
+    ui.EditInboxTextEncoding = edit("Text Encoding :", "EditInboxTextEncoding");
+    ui.EditInboxIMSI = edit("IMSI :", "EditInboxIMSI");
+    const auto memo = [&](const char *caption, const char *name) {
+        QPlainTextEdit *box = ReadOnlyMemo(page, name);
+        form->addRow(Tr(caption), box);
+        return box;
+    };
+    ui.MemoInboxPDU = memo("PDU :", "MemoInboxPDU");
+    ui.MemoInboxEncodedMessage = memo("Text Encoded :", "MemoInboxEncodedMessage");
+    ui.MemoInboxMessage = memo("Text Message :", "MemoInboxMessage");
 }
 
 void BuildLogPage(TFormSMSControls &ui)

@@ -353,23 +353,28 @@ TEST_P(StoredMessageWindowTest, SavingADraftReplacesItUnderANewKey)
     EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT")), 3);
 }
 
-TEST_P(StoredMessageWindowTest, SendingADraftTakesItOutOfTheDrafts)
+// A draft that goes out is no draft any more; a template stays for the next
+// time.
+TEST_P(StoredMessageWindowTest, SendingAStoredMessageQueuesACopy)
 {
-    AddStored(QStringLiteral("{d1}"), 6);
-    TFormSMS *window = Open(FormMode::EditDraft, {}, QStringLiteral("{d1}"));
-    Click(window, "ToolButtonMMSend");
-    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=6")), 0);
-    EXPECT_EQ(RecipientRows(OnlyOutboxId(1)), m_keptRecipients);
-}
-
-TEST_P(StoredMessageWindowTest, SendingATemplateKeepsIt)
-{
-    AddStored(QStringLiteral("{t1}"), 3);
-    TFormSMS *window = Open(FormMode::EditTemplate, {}, QStringLiteral("{t1}"));
-    ASSERT_TRUE(window->IsReady());
-    Click(window, "ToolButtonMMSend");
-    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{t1}' AND SMSTYPE=3")), 1);
-    EXPECT_EQ(RecipientRows(OnlyOutboxId(1)), m_keptRecipients);
+    const struct {
+        const char *name;
+        int folder;
+        FormMode mode;
+        int left;
+    } cases[] = {{"draft", 6, FormMode::EditDraft, 0}, {"template", 3, FormMode::EditTemplate, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM OUTBOXRECIPIENT"));
+        Exec(QStringLiteral("DELETE FROM OUTBOXMASTER"));
+        AddStored(QStringLiteral("{stored}"), c.folder);
+        TFormSMS *window = Open(c.mode, {}, QStringLiteral("{stored}"));
+        ASSERT_TRUE(window->IsReady());
+        Click(window, "ToolButtonMMSend");
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{stored}' AND SMSTYPE=?"), {c.folder}),
+                  c.left);
+        EXPECT_EQ(RecipientRows(OnlyOutboxId(1)), m_keptRecipients);
+    }
 }
 
 TEST_P(StoredMessageWindowTest, AFailedSaveKeepsTheDraftAndTheWindow)

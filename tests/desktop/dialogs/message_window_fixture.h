@@ -79,6 +79,16 @@ protected:
                            device);
     }
 
+    // A message received in three parts, "Hello " "big " "world"; the INBOXID
+    // of its second part.
+    QString AddThreePartMessage()
+    {
+        AddPart(QStringLiteral("Hello "), 1);
+        const QString second = AddPart(QStringLiteral("big "), 2);
+        AddPart(QStringLiteral("world"), 3);
+        return second;
+    }
+
     // The window as the main window would create it; null when the test
     // should not keep it. Shown when it is ready.
     TFormSMS *Open(FormMode mode, const QStringList &parameters = {}, const QString &key = {})

@@ -81,9 +81,7 @@ protected:
 TEST_P(OpenMessageWindowTest, AReceivedMessageShowsItsPartsAndIsMarkedRead)
 {
     AddDevice(QStringLiteral("GSM1"));
-    AddPart(QStringLiteral("Hello "), 1);
-    const QString second = AddPart(QStringLiteral("big "), 2);
-    AddPart(QStringLiteral("world"), 3);
+    const QString second = AddThreePartMessage();
 
     TFormSMS *window = Open(FormMode::ViewInboxSms, {}, second);
     ASSERT_TRUE(window->IsReady());
@@ -170,9 +168,7 @@ TEST_P(OpenMessageWindowTest, ReplyAnswersEverySenderThroughTheirDevice)
 TEST_P(OpenMessageWindowTest, ForwardCarriesTheTextOfAReceivedOrAStoredMessage)
 {
     AddDevice(QStringLiteral("GSM1"));
-    AddPart(QStringLiteral("Hello "), 1);
-    const QString part = AddPart(QStringLiteral("big "), 2);
-    AddPart(QStringLiteral("world"), 3);
+    const QString part = AddThreePartMessage();
     TFormSMS *received = Open(FormMode::Forward, {}, part);
     ASSERT_TRUE(received->IsReady());
     EXPECT_EQ(Child<QPlainTextEdit>(received, "MemoMessage")->toPlainText(), QStringLiteral("Hello big world"));
@@ -420,9 +416,7 @@ TEST_P(OpenMessageWindowTest, AFileThatCannotGoOutWholeIsRefused)
 
 TEST_P(OpenMessageWindowTest, SaveToFileWritesTheJoinedText)
 {
-    AddPart(QStringLiteral("Hello "), 1);
-    const QString part = AddPart(QStringLiteral("big "), 2);
-    AddPart(QStringLiteral("world"), 3);
+    const QString part = AddThreePartMessage();
     TFormSMS *window = Open(FormMode::ViewInboxSms, {}, part);
     ASSERT_TRUE(window->IsReady());
     QTemporaryDir dir;
