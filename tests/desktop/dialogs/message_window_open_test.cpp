@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -199,6 +201,49 @@ TEST_P(OpenMessageWindowTest, AStoredMessageShowsItsLogAndIsMarkedRead)
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Child<QWidget>(window, "TabSheetMainRecipientList"))));
     // The stored options only show.
     EXPECT_FALSE(Child<QAction>(window, "FlashSMS1")->isEnabled());
+}
+
+// The log grid follows the engine's sends while the window is open, and its
+// titles sort it.
+TEST_P(OpenMessageWindowTest, TheLogRefreshesAndSortsByItsTitles)
+{
+    AddSentMessage(QStringLiteral("{o1}"), 1);
+    TFormSMS *window = Open(FormMode::OpenOutboxSms, {}, QStringLiteral("{o1}"));
+    ASSERT_TRUE(window->IsReady());
+    auto *grid = Child<QTableView>(window, "DBGridSMSOutboxLog");
+    const auto column = [grid](const QString &title) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c) && grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        }
+        return -1;
+    };
+    const int numbers = column(QStringLiteral("Mobile Number"));
+    const int sent = column(QStringLiteral("Sent"));
+    ASSERT_GE(numbers, 0);
+    ASSERT_GE(sent, 0);
+    const auto numberColumn = [&] {
+        QStringList texts;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            texts << grid->model()->index(row, numbers).data().toString();
+        return texts;
+    };
+
+    grid->horizontalHeader()->sectionClicked(numbers);
+    EXPECT_EQ(numberColumn(), (QStringList{QStringLiteral("+4917099999"), QStringLiteral("+4917022222"),
+                                           QStringLiteral("+4917011111")}));
+    grid->horizontalHeader()->sectionClicked(numbers);
+    EXPECT_EQ(numberColumn(), (QStringList{QStringLiteral("+4917011111"), QStringLiteral("+4917022222"),
+                                           QStringLiteral("+4917099999")}));
+
+    grid->setCurrentIndex(grid->model()->index(2, numbers));
+    Exec(QStringLiteral("UPDATE OUTBOXLOG SET SENT=1 WHERE OUTBOXRECIPIENTID='{r1}'"));
+    QTimer *refresh = window->findChild<QTimer *>();
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isActive());
+    emit refresh->timeout({});
+    EXPECT_EQ(grid->model()->index(2, sent).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
 }
 
 TEST_P(OpenMessageWindowTest, SaveAsTemplateCopiesTheShownMessage)
