@@ -329,28 +329,41 @@ protected:
                                        QStringLiteral("2 {g1} x1")};
 };
 
-TEST_P(StoredMessageWindowTest, SavingADraftReplacesItUnderANewKey)
+// Save writes the edited message into its own folder under a new key and
+// takes the old one away, in the same transaction.
+TEST_P(StoredMessageWindowTest, SavingReplacesTheStoredMessageUnderANewKey)
 {
-    AddStored(QStringLiteral("{d1}"), 6);
-    TFormSMS *window = Open(FormMode::EditDraft, {}, QStringLiteral("{d1}"));
-    ASSERT_TRUE(window->IsReady());
-    EXPECT_EQ(Child<QComboBox>(window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
-    // The deleted contact is no recipient any more.
-    EXPECT_EQ(Child<QTabWidget>(window, "PageControlRecipientList")->tabText(0), QStringLiteral("Recipient List (3)"));
-    auto *memo = Child<QPlainTextEdit>(window, "MemoMessage");
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("stored text"));
-    EXPECT_FALSE(memo->isReadOnly());
-    memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(memo, QStringLiteral(" edited"));
-    Click(window, "ToolButtonMMSave");
+    const struct {
+        const char *name;
+        int folder;
+        FormMode mode;
+    } cases[] = {{"draft", 6, FormMode::EditDraft}, {"template", 3, FormMode::EditTemplate}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM OUTBOXRECIPIENT"));
+        Exec(QStringLiteral("DELETE FROM OUTBOXMASTER"));
+        AddStored(QStringLiteral("{stored}"), c.folder);
+        TFormSMS *window = Open(c.mode, {}, QStringLiteral("{stored}"));
+        ASSERT_TRUE(window->IsReady());
+        EXPECT_EQ(Child<QComboBox>(window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
+        // The deleted contact is no recipient any more.
+        EXPECT_EQ(Child<QTabWidget>(window, "PageControlRecipientList")->tabText(0),
+                  QStringLiteral("Recipient List (3)"));
+        auto *memo = Child<QPlainTextEdit>(window, "MemoMessage");
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("stored text"));
+        EXPECT_FALSE(memo->isReadOnly());
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral(" edited"));
+        Click(window, "ToolButtonMMSave");
 
-    EXPECT_EQ(window->GetDocumentState(), DocumentState::Finished);
-    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{d1}'")), 0);
-    const QString id = OnlyOutboxId(6);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSMESSAGE FROM OUTBOXMASTER WHERE OUTBOXID=?"), {id}).toString(),
-              QStringLiteral("stored text edited"));
-    EXPECT_EQ(RecipientRows(id), m_keptRecipients);
-    EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT")), 3);
+        EXPECT_EQ(window->GetDocumentState(), DocumentState::Finished);
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{stored}'")), 0);
+        const QString id = OnlyOutboxId(c.folder);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSMESSAGE FROM OUTBOXMASTER WHERE OUTBOXID=?"), {id}).toString(),
+                  QStringLiteral("stored text edited"));
+        EXPECT_EQ(RecipientRows(id), m_keptRecipients);
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT")), 3);
+    }
 }
 
 // A draft that goes out is no draft any more; a template stays for the next
