@@ -459,18 +459,30 @@ TEST_P(OpenMessageWindowTest, AFileThatCannotGoOutWholeIsRefused)
     EXPECT_EQ(MessageBox::calls().size(), refused.size());
 }
 
-TEST_P(OpenMessageWindowTest, SaveToFileWritesTheJoinedText)
+// A text message goes into the file as its joined text, 8-bit data as the
+// bytes it came in.
+TEST_P(OpenMessageWindowTest, SaveToFileWritesTheTextOrTheReceivedBytes)
 {
-    const QString part = AddThreePartMessage();
-    TFormSMS *window = Open(FormMode::ViewInboxSms, {}, part);
-    ASSERT_TRUE(window->IsReady());
+    const QString text = AddThreePartMessage();
+    const QByteArray data("\x01\x7F\x80\xFFok", 6);
+    const QString binary = AddReceived(PduSamples::Deliver(QString::fromLatin1(data), 1));
+    const struct {
+        const char *name;
+        QString id;
+        QByteArray content;
+    } cases[] = {{"text", text, "Hello big world\n"}, {"8-bit", binary, data}};
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("message.txt"));
-    FileDialog::setNextFileName(path);
-    Click(window, "ToolButtonSaveContent1");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("Hello big world\n"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormSMS *window = Open(FormMode::ViewInboxSms, {}, c.id);
+        ASSERT_TRUE(window->IsReady());
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        FileDialog::setNextFileName(path);
+        Click(window, "ToolButtonSaveContent1");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content);
+    }
 }
 
 QUELVO_DATABASE_SUITE(OpenMessageWindowTest);
