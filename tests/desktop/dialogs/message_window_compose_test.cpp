@@ -325,6 +325,16 @@ protected:
         AddRecipient(id + QStringLiteral("-x"), id, QStringLiteral("{deleted contact}"), 1);
     }
 
+    // A fresh outbox holding only the stored message {stored} of folder, opened
+    // in mode.
+    TFormSMS *OpenOnlyStored(int folder, FormMode mode)
+    {
+        Exec(QStringLiteral("DELETE FROM OUTBOXRECIPIENT"));
+        Exec(QStringLiteral("DELETE FROM OUTBOXMASTER"));
+        AddStored(QStringLiteral("{stored}"), folder);
+        return Open(mode, {}, QStringLiteral("{stored}"));
+    }
+
     const QStringList m_keptRecipients{QStringLiteral("0 +4917099999 x2"), QStringLiteral("1 {c1} x1"),
                                        QStringLiteral("2 {g1} x1")};
 };
@@ -340,10 +350,7 @@ TEST_P(StoredMessageWindowTest, SavingReplacesTheStoredMessageUnderANewKey)
     } cases[] = {{"draft", 6, FormMode::EditDraft}, {"template", 3, FormMode::EditTemplate}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Exec(QStringLiteral("DELETE FROM OUTBOXRECIPIENT"));
-        Exec(QStringLiteral("DELETE FROM OUTBOXMASTER"));
-        AddStored(QStringLiteral("{stored}"), c.folder);
-        TFormSMS *window = Open(c.mode, {}, QStringLiteral("{stored}"));
+        TFormSMS *window = OpenOnlyStored(c.folder, c.mode);
         ASSERT_TRUE(window->IsReady());
         EXPECT_EQ(Child<QComboBox>(window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
         // The deleted contact is no recipient any more.
@@ -378,10 +385,7 @@ TEST_P(StoredMessageWindowTest, SendingAStoredMessageQueuesACopy)
     } cases[] = {{"draft", 6, FormMode::EditDraft, 0}, {"template", 3, FormMode::EditTemplate, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Exec(QStringLiteral("DELETE FROM OUTBOXRECIPIENT"));
-        Exec(QStringLiteral("DELETE FROM OUTBOXMASTER"));
-        AddStored(QStringLiteral("{stored}"), c.folder);
-        TFormSMS *window = Open(c.mode, {}, QStringLiteral("{stored}"));
+        TFormSMS *window = OpenOnlyStored(c.folder, c.mode);
         ASSERT_TRUE(window->IsReady());
         Click(window, "ToolButtonMMSend");
         EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{stored}' AND SMSTYPE=?"), {c.folder}),
