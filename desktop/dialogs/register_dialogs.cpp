@@ -1,10 +1,13 @@
 #include "desktop/dialogs/register_dialogs.h"
 
+#include "desktop/dialogs/messages/formsms.h"
 #include "desktop/main/dialog_registry.h"
 
 // One line per dialog, e.g.
 //   registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
 void RegisterDesktopDialogs(TVDialogRegistry &registry)
 {
-    (void)registry;
+    registry.RegisterForm<TFormSMS>({FormMode::ViewInboxSms, FormMode::NewSms, FormMode::NewSmsToRecipients,
+                                     FormMode::OpenOutboxSms, FormMode::Reply, FormMode::Forward, FormMode::EditDraft,
+                                     FormMode::EditTemplate});
 }
