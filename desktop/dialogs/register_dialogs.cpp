@@ -1,10 +1,19 @@
 #include "desktop/dialogs/register_dialogs.h"
 
+#include "desktop/dialogs/blocked/blocked_number_page.h"
+#include "desktop/dialogs/blocked/blockednumber.h"
+#include "desktop/dialogs/contacts/contact.h"
+#include "desktop/dialogs/contacts/contactgroup.h"
 #include "desktop/main/dialog_registry.h"
 
 // One line per dialog, e.g.
 //   registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
 void RegisterDesktopDialogs(TVDialogRegistry &registry)
 {
-    (void)registry;
+    registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
+    registry.RegisterForm<TFormContactGroup>({FormMode::OpenContactGroup, FormMode::NewContactGroup});
+    registry.RegisterForm<TFormBlockedNumber>({FormMode::AddBlockedNumbers});
+    registry.RegisterWindow(DesktopWindow::BlockedNumberPage, [](QWidget *owner, TVCoreProp *context) {
+        return std::unique_ptr<QWidget>(new TVBlockedNumberPage(context, owner));
+    });
 }
