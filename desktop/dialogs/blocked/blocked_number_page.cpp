@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kKey = QStringLiteral("SMSBLOCKEDID");
@@ -186,9 +188,12 @@ void TVBlockedNumberPage::ToolButton1Click()
 
 void TVBlockedNumberPage::Delete1Click()
 {
+    // The order of unblocking does not matter; selectedRows stays linear for
+    // a selection of every row.
     QList<int> sourceRows;
-    for (const int row : TVFormUtil::SelectedRows(*m_grid->selectionModel()))
-        sourceRows << m_filter->mapToSource(m_titles->mapToSource(m_titles->index(row, 0))).row();
+    for (const QModelIndex &row : m_grid->selectionModel()->selectedRows())
+        sourceRows << m_filter->mapToSource(m_titles->mapToSource(row)).row();
+    std::sort(sourceRows.begin(), sourceRows.end());
     TVromArray records(rkRecordObject);
     m_blockedNumbers.GetProxy().ReadSelectedRows(sourceRows, records, MaxSelectedRows);
     QList<TVBlockedNumbers::Entry> entries;

@@ -73,6 +73,10 @@ void TFormContactGroup::SetupUi()
     m_buttonEditMember = new QPushButton(tr("Edit"), memberBox);
     m_buttonEditMember->setObjectName(QStringLiteral("ButtonEditMember"));
     m_buttonEditMember->setAutoDefault(false);
+    // Members are picked in the source-destination picker; until it is
+    // built here, a group gets its members from the contact grid's "Create
+    // New Group" and keeps or loses them through this window.
+    m_buttonEditMember->setEnabled(false);
     memberLayout->addWidget(m_buttonEditMember, 0, Qt::AlignRight);
     propertiesLayout->addWidget(memberBox, 1);
     m_pageControlMain->addTab(properties, tr("Properties"));
@@ -121,7 +125,6 @@ void TFormContactGroup::SetupUi()
     m_dbGridMember->verticalHeader()->hide();
 
     connect(m_buttonOK, &QPushButton::clicked, this, &TFormContactGroup::ButtonOKClick);
-    connect(m_buttonEditMember, &QPushButton::clicked, this, &TFormContactGroup::ButtonEditMemberClick);
     connect(m_editGroupName, &QLineEdit::textChanged, this, &TFormContactGroup::EditGroupNameChange);
 }
 
@@ -236,11 +239,6 @@ void TFormContactGroup::ButtonOKClick()
     if (text.isEmpty())
         text = TVPhonebookTexts::GroupStoreFailed(failure);
     MessageBox::error(this, text, MessageBox::Button::Ok, MessageBox::Button::NoButton, Caption());
-}
-
-void TFormContactGroup::ButtonEditMemberClick()
-{
-    // Filled in with the source-destination picker.
 }
 
 void TFormContactGroup::EditGroupNameChange(const QString &text)

@@ -3,23 +3,19 @@
 #include "desktop/main/form0.h"
 #include "store/dbitemlist_contactgroup.h"
 
-#include <memory>
-
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
 class TGContactGroup;
 class TVColumnTitles;
-class TVDBItemList_Contact;
 class TVGroupMemberDataSet;
 
 // "New Group" / "Group - name": edits one contact group: its name, six
 // detail fields, its members and its id. Opened non-modally by the main
 // window, FormMode OpenContactGroup with the CONTACTGROUPID as key (not
 // shown when the group does not load) or NewContactGroup, optionally with
-// CONTACTIDs as parameters that become its first members. The members are
-// edited in the source-destination picker ("Edit").
+// CONTACTIDs as parameters that become its first members.
 //
 // Save stores the group row and its members in one transaction, tells the
 // main window that the groups changed and closes; a refused or failed save
@@ -42,7 +38,6 @@ public:
 
     // Handlers, named after their controls.
     void ButtonOKClick();
-    void ButtonEditMemberClick();
     void EditGroupNameChange(const QString &text);
 
 protected:
@@ -57,8 +52,6 @@ private:
     TVGroupMemberDataSet *m_members = nullptr; // child
     TVColumnTitles *m_memberTitles = nullptr;  // child
     TVDBItemList_ContactGroup m_groups;
-    // The picker's source: the phonebook, opened when the picker is.
-    std::unique_ptr<TVDBItemList_Contact> m_phonebook;
 
     QTabWidget *m_pageControlMain = nullptr;
     QLineEdit *m_editGroupName = nullptr;

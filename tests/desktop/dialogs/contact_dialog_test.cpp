@@ -3,6 +3,7 @@
 #include "phonebook_dialog_fixture.h"
 #include "store/refusing_trigger.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -173,6 +174,19 @@ TEST_P(ContactDialogTest, LeavingTheNumberBoxChecksIt)
 
     QTest::keyClicks(number, QStringLiteral("+62812"));
     dialog->EditMobileNumberExit();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+
+    // Tabbing out of the box is leaving it; the window losing the focus is not.
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("abc"));
+    QApplication::setActiveWindow(dialog.get());
+    number->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(number->hasFocus());
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    QTest::keyClick(number, Qt::Key_Tab);
+    EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("Phonebook Contact|Invalid Mobile Number: 'abc'")});
+    number->setFocus(Qt::OtherFocusReason);
+    dialog->hide();
     EXPECT_TRUE(TakeMessages().isEmpty());
 }
 

@@ -11,6 +11,23 @@
 
 namespace {
 
+// Collects what Qt warns about while it lives.
+class WarningTrap {
+public:
+    WarningTrap() { s_previous = qInstallMessageHandler(&WarningTrap::Handle); }
+    ~WarningTrap() { qInstallMessageHandler(s_previous); }
+    static QStringList Taken() { return s_messages; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_messages << text;
+    }
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 class ContactGroupDialogTest : public PhonebookDialogTest {
 protected:
     void SetUp() override
@@ -185,7 +202,13 @@ TEST_P(ContactGroupDialogTest, AFailedSaveChangesNothingAndIsReported)
     ShowWhenReady(*dialog);
     Type(*dialog, "EditGroupName", QStringLiteral("Renamed"));
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "ButtonOK");
+    {
+        WarningTrap trap;
+        Click(*dialog, "ButtonOK");
+        for (const QString &warning : WarningTrap::Taken())
+            EXPECT_FALSE(warning.contains(QStringLiteral("Unable to free statement")))
+                << "a statement of the failed save leaked on the connection: " << warning.toStdString();
+    }
     const QList<MessageBox::Call> calls = MessageBox::calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().caption, QStringLiteral("Phonebook Group"));
