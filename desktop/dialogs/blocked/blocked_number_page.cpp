@@ -171,10 +171,14 @@ void TVBlockedNumberPage::BlockSenders(const QStringList &numbers)
 {
     const QSqlDatabase db = m_context ? m_context->Database() : QSqlDatabase();
     TVBlockedNumbers blocking(db);
-    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(numbers);
+    ShowOutcome(blocking.BlockAll(numbers), tr("Error: these numbers could not be blocked:"));
+}
+
+void TVBlockedNumberPage::ShowOutcome(const TVBlockedNumbers::Outcome &outcome, const QString &failureLead)
+{
     RequeryViews();
     NotifyBlockedNumbersChanged(m_context, this);
-    ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
+    ReportFailures(this, outcome, failureLead);
 }
 
 void TVBlockedNumberPage::ToolButton1Click()
@@ -207,10 +211,7 @@ void TVBlockedNumberPage::Delete1Click()
 
     const QSqlDatabase db = m_context ? m_context->Database() : QSqlDatabase();
     TVBlockedNumbers blocking(db);
-    const TVBlockedNumbers::Outcome outcome = blocking.UnblockAll(entries);
-    RequeryViews();
-    NotifyBlockedNumbersChanged(m_context, this);
-    ReportFailures(this, outcome, tr("Error: these numbers could not be unblocked:"));
+    ShowOutcome(blocking.UnblockAll(entries), tr("Error: these numbers could not be unblocked:"));
 }
 
 void TVBlockedNumberPage::SelectAll1Click()

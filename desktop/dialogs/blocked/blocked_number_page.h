@@ -64,6 +64,9 @@ private:
     void ApplyColumns();
     void ShowPopup(const QPoint &position);
     void SortByTitle(int column);
+    // After a batch: the rows read again here and in the window, failures
+    // reported.
+    void ShowOutcome(const TVBlockedNumbers::Outcome &outcome, const QString &failureLead);
 
     TVCoreProp *m_context;
     TVromStore m_blockedNumbers;

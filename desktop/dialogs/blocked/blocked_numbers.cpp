@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace {
 
 const QString kBlockedTable = QStringLiteral("SMSBLOCKED");
@@ -83,6 +85,33 @@ bool TVBlockedNumbers::Retype(const QString &number, int from, int to, int &move
     return true;
 }
 
+TVBlockedNumbers::Result TVBlockedNumbers::FailWith(const TVDBError &error)
+{
+    m_lastError = error;
+    return Result::Failed;
+}
+
+TVBlockedNumbers::Result TVBlockedNumbers::InOneTransaction(const std::function<Result(int &)> &work,
+                                                            int *messagesMoved)
+{
+    if (!m_db.isValid() || !m_db.isOpen())
+        return FailWith(
+            TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open")));
+    // Any return before the commit rolls back what work wrote.
+    TVDBTransaction scope(m_db);
+    if (!scope.IsActive())
+        return FailWith(scope.GetError());
+    int moved = 0;
+    const Result result = work(moved);
+    if (result != Result::Done)
+        return result;
+    if (!scope.Commit())
+        return FailWith(scope.GetError());
+    if (messagesMoved)
+        *messagesMoved = moved;
+    return Result::Done;
+}
+
 TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *messagesMoved)
 {
     m_lastError = {};
@@ -90,47 +119,27 @@ TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *mes
         *messagesMoved = 0;
     if (IsBlank(number))
         return Result::Skipped;
-    if (!m_db.isValid() || !m_db.isOpen()) {
-        Fail(TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open")));
-        return Result::Failed;
-    }
+    return InOneTransaction(
+        [&](int &moved) {
+            const int rows = CountRows(number);
+            if (rows != 0)
+                return rows < 0 ? Result::Failed : Result::Skipped;
+            if (!Retype(number, fcInbox, fcBlockedSender, moved))
+                return Result::Failed;
 
-    // Everything for the number commits at once; any return before the
-    // commit rolls back what was written.
-    TVDBTransaction scope(m_db);
-    if (!scope.IsActive()) {
-        Fail(scope.GetError());
-        return Result::Failed;
-    }
-    const int rows = CountRows(number);
-    if (rows < 0)
-        return Result::Failed;
-    if (rows > 0)
-        return Result::Skipped;
-
-    int moved = 0;
-    if (!Retype(number, fcInbox, fcBlockedSender, moved))
-        return Result::Failed;
-
-    TVromStore blocked;
-    SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
-    blocked.GetFilterRecord().SetValue(kNumber, number);
-    auto row = std::make_unique<TVromRecordObject>();
-    row->SetValue(kBlockedKey, TVBase::NewGuidText());
-    row->SetValue(kNumber, number);
-    row->SetState(rsNew);
-    blocked.AddRecord(std::move(row));
-    if (!blocked.ApplyUpdates()) {
-        Fail(blocked.GetProxy().GetLastError());
-        return Result::Failed;
-    }
-    if (!scope.Commit()) {
-        Fail(scope.GetError());
-        return Result::Failed;
-    }
-    if (messagesMoved)
-        *messagesMoved = moved;
-    return Result::Done;
+            TVromStore blocked;
+            SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
+            blocked.GetFilterRecord().SetValue(kNumber, number);
+            auto row = std::make_unique<TVromRecordObject>();
+            row->SetValue(kBlockedKey, TVBase::NewGuidText());
+            row->SetValue(kNumber, number);
+            row->SetState(rsNew);
+            blocked.AddRecord(std::move(row));
+            if (!blocked.ApplyUpdates())
+                return FailWith(blocked.GetProxy().GetLastError());
+            return Result::Done;
+        },
+        messagesMoved);
 }
 
 TVBlockedNumbers::Result TVBlockedNumbers::Unblock(const Entry &entry, int *messagesMoved)
@@ -140,51 +149,33 @@ TVBlockedNumbers::Result TVBlockedNumbers::Unblock(const Entry &entry, int *mess
         *messagesMoved = 0;
     if (entry.id.isEmpty())
         return Result::Skipped;
-    if (!m_db.isValid() || !m_db.isOpen()) {
-        Fail(TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open")));
-        return Result::Failed;
-    }
-
-    TVDBTransaction scope(m_db);
-    if (!scope.IsActive()) {
-        Fail(scope.GetError());
-        return Result::Failed;
-    }
-    TVromStore blocked;
-    SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
-    blocked.GetFilterRecord().SetValue(kBlockedKey, entry.id);
-    if (!blocked.Load()) {
-        Fail(blocked.GetProxy().GetLastError());
-        return Result::Failed;
-    }
-    if (blocked.GetRecords().GetCount() == 0)
-        return Result::Skipped;
-    TVromRecordObject *row = blocked.GetRecord(0);
-    // The number as stored, not as a grid showed it a while ago.
-    const QVariant number = row->GetValue(kNumber);
-    row->SetState(rsDeleted);
-    if (!blocked.ApplyUpdates()) {
-        Fail(blocked.GetProxy().GetLastError());
-        return Result::Failed;
-    }
-
-    int moved = 0;
-    if (!IsBlank(number)) {
-        // The same number blocked twice keeps its messages aside until its
-        // last row goes.
-        const int rows = CountRows(number.toString());
-        if (rows < 0)
-            return Result::Failed;
-        if (rows == 0 && !Retype(number.toString(), fcBlockedSender, fcInbox, moved))
-            return Result::Failed;
-    }
-    if (!scope.Commit()) {
-        Fail(scope.GetError());
-        return Result::Failed;
-    }
-    if (messagesMoved)
-        *messagesMoved = moved;
-    return Result::Done;
+    return InOneTransaction(
+        [&](int &moved) {
+            TVromStore blocked;
+            SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
+            blocked.GetFilterRecord().SetValue(kBlockedKey, entry.id);
+            if (!blocked.Load())
+                return FailWith(blocked.GetProxy().GetLastError());
+            if (blocked.GetRecords().GetCount() == 0)
+                return Result::Skipped;
+            TVromRecordObject *row = blocked.GetRecord(0);
+            // The number as stored, not as a grid showed it a while ago.
+            const QVariant number = row->GetValue(kNumber);
+            row->SetState(rsDeleted);
+            if (!blocked.ApplyUpdates())
+                return FailWith(blocked.GetProxy().GetLastError());
+            if (IsBlank(number))
+                return Result::Done;
+            // The same number blocked twice keeps its messages aside until
+            // its last row goes.
+            const int rows = CountRows(number.toString());
+            if (rows < 0)
+                return Result::Failed;
+            if (rows == 0 && !Retype(number.toString(), fcBlockedSender, fcInbox, moved))
+                return Result::Failed;
+            return Result::Done;
+        },
+        messagesMoved);
 }
 
 TVBlockedNumbers::Outcome TVBlockedNumbers::BlockAll(const QStringList &numbers)

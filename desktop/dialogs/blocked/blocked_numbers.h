@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Blocking and unblocking mobile numbers. A blocked number has a row in
 // SMSBLOCKED; the engine stores what arrives from it in folder 17 instead of
 // the inbox, and the messages it already has in the inbox move to folder 17
@@ -76,6 +78,10 @@ private:
     // Moves the number's INBOX rows of folder from to folder to.
     bool Retype(const QString &number, int from, int to, int &moved);
     bool Fail(const TVDBError &error);
+    Result FailWith(const TVDBError &error);
+    // Runs work (which counts the messages it moved) in one transaction on
+    // an open connection and commits when it reports Done.
+    Result InOneTransaction(const std::function<Result(int &)> &work, int *messagesMoved);
 
     QSqlDatabase m_db;
     TVDBError m_lastError;

@@ -4,14 +4,13 @@
 #include "desktop/dialogs/blocked/blocked_numbers.h"
 #include "desktop/main/coreprop.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TFormBlockedNumber::TFormBlockedNumber(const Args &args) : TForm0(args)
+TFormBlockedNumber::TFormBlockedNumber(const Args &args) : TVDocumentForm(args)
 {
     SetupUi();
 }
@@ -63,16 +62,4 @@ void TFormBlockedNumber::Button_AddBlockedNumberClick()
     TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
     TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
     close();
-}
-
-void TFormBlockedNumber::closeEvent(QCloseEvent *event)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::closeEvent(event);
-}
-
-void TFormBlockedNumber::done(int result)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::done(result);
 }

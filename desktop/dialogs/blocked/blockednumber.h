@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/main/form0.h"
+#include "desktop/dialogs/common/document_form.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -12,7 +12,7 @@ class QPushButton;
 // dialog closes itself after "Add"; closing it in any way finishes it, so
 // the main window frees it. Opened non-modally by the main window
 // (FormMode AddBlockedNumbers, a new key each time).
-class TFormBlockedNumber : public TForm0 {
+class TFormBlockedNumber : public TVDocumentForm {
     Q_OBJECT
 public:
     explicit TFormBlockedNumber(const Args &args);
@@ -22,8 +22,6 @@ public:
 
 protected:
     void SetupForm() override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void SetupUi();

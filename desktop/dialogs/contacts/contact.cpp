@@ -9,7 +9,6 @@
 #include "desktop/main/modal/message_box.h"
 #include "store/dbitemlist_contact.h"
 
-#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QLabel>
@@ -35,7 +34,7 @@ QWidget *NewSheet(const QString &name, QTabWidget *pages, const QString &title)
 
 } // namespace
 
-TFormContact::TFormContact(const Args &args) : TForm0(args)
+TFormContact::TFormContact(const Args &args) : TVDocumentForm(args)
 {
     SetupUi();
 }
@@ -246,16 +245,4 @@ bool TFormContact::eventFilter(QObject *watched, QEvent *event)
             EditMobileNumberExit();
     }
     return TForm0::eventFilter(watched, event);
-}
-
-void TFormContact::closeEvent(QCloseEvent *event)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::closeEvent(event);
-}
-
-void TFormContact::done(int result)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::done(result);
 }

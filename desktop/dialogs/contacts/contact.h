@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/main/form0.h"
+#include "desktop/dialogs/common/document_form.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,7 +18,7 @@ class TGContact;
 // the contact, tells the main window that the phonebook changed and closes;
 // a store the database refuses is reported and the window stays open.
 // Closing the window in any way finishes it, so the main window frees it.
-class TFormContact : public TForm0 {
+class TFormContact : public TVDocumentForm {
     Q_OBJECT
 public:
     // Characters an edit box takes.
@@ -40,8 +40,6 @@ public:
 protected:
     void SetupForm() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void SetupUi();

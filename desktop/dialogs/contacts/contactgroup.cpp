@@ -11,7 +11,6 @@
 #include "desktop/main/modal/message_box.h"
 #include "store/dbitemlist_contact.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +38,7 @@ QLineEdit *NamedEdit(const QString &name, QWidget *parent)
 } // namespace
 
 TFormContactGroup::TFormContactGroup(const Args &args)
-    : TForm0(args), m_members(new TVGroupMemberDataSet(this)), m_memberTitles(new TVColumnTitles(this))
+    : TVDocumentForm(args), m_members(new TVGroupMemberDataSet(this)), m_memberTitles(new TVColumnTitles(this))
 {
     SetupUi();
 }
@@ -244,16 +243,4 @@ void TFormContactGroup::ButtonOKClick()
 void TFormContactGroup::EditGroupNameChange(const QString &text)
 {
     setWindowTitle(tr("Group - ") + text);
-}
-
-void TFormContactGroup::closeEvent(QCloseEvent *event)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::closeEvent(event);
-}
-
-void TFormContactGroup::done(int result)
-{
-    SetDocumentState(DocumentState::Finished);
-    TForm0::done(result);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/main/form0.h"
+#include "desktop/dialogs/common/document_form.h"
 #include "store/dbitemlist_contactgroup.h"
 
 class QLineEdit;
@@ -21,7 +21,7 @@ class TVGroupMemberDataSet;
 // main window that the groups changed and closes; a refused or failed save
 // says why and keeps the window open. Closing the window in any way
 // finishes it, so the main window frees it.
-class TFormContactGroup : public TForm0 {
+class TFormContactGroup : public TVDocumentForm {
     Q_OBJECT
 public:
     explicit TFormContactGroup(const Args &args);
@@ -42,8 +42,6 @@ public:
 
 protected:
     void SetupForm() override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void SetupUi();

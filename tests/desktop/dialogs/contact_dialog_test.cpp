@@ -22,13 +22,6 @@ protected:
              {id, name, number});
     }
 
-    static void Type(QWidget &dialog, const char *edit, const QString &text)
-    {
-        QLineEdit *box = Find<QLineEdit>(dialog, edit);
-        ASSERT_NE(box, nullptr);
-        box->clear();
-        QTest::keyClicks(box, text);
-    }
 };
 
 TEST_P(ContactDialogTest, NewContactIsStoredAndAnnounced)

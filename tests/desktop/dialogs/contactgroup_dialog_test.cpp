@@ -81,13 +81,6 @@ protected:
         return names;
     }
 
-    static void Type(QWidget &dialog, const char *edit, const QString &text)
-    {
-        QLineEdit *box = Find<QLineEdit>(dialog, edit);
-        ASSERT_NE(box, nullptr);
-        box->clear();
-        QTest::keyClicks(box, text);
-    }
 };
 
 TEST_P(ContactGroupDialogTest, NewGroupWithContactsFromTheGridIsStoredInOneGo)

@@ -14,6 +14,7 @@
 #include "desktop/widget_test.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 
 class PhonebookDialogTest : public DatabaseTest {
@@ -41,6 +42,15 @@ protected:
         Control *control = window.findChild<Control *>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << "no control " << name;
         return control;
+    }
+
+    // Replaces the text of an edit box as the user would type it.
+    static void Type(QWidget &window, const char *edit, const QString &text)
+    {
+        QLineEdit *box = Find<QLineEdit>(window, edit);
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, text);
     }
 
     static void Click(QWidget &window, const char *name)
