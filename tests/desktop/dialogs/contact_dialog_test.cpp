@@ -1,4 +1,9 @@
+#include "desktop/dialogs/blocked/blocked_number_page.h"
+#include "desktop/dialogs/blocked/blockednumber.h"
 #include "desktop/dialogs/contacts/contact.h"
+#include "desktop/dialogs/contacts/contactgroup.h"
+#include "desktop/dialogs/register_dialogs.h"
+#include "desktop/main/dialog_registry.h"
 
 #include "phonebook_dialog_fixture.h"
 #include "store/refusing_trigger.h"
@@ -200,6 +205,37 @@ TEST_P(ContactDialogTest, ClosingFinishesTheWindow)
         EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished);
     }
     EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 0);
+}
+
+// The main window opens these windows by FormMode through the registry the
+// program fills; each mode gets its own dialog, set up on the context.
+TEST_P(ContactDialogTest, TheProgramRegistersThePhonebookAndBlockedWindows)
+{
+    AddContact(QStringLiteral("c1"), QStringLiteral("Bob"), QStringLiteral("0812"));
+    TVDialogRegistry registry;
+    RegisterDesktopDialogs(registry);
+    const struct Case {
+        const char *name;
+        FormMode mode;
+        QString key;
+        const char *className;
+    } cases[] = {
+        {"open contact", FormMode::OpenContact, QStringLiteral("c1"), "TFormContact"},
+        {"new contact", FormMode::NewContact, QString(), "TFormContact"},
+        {"new group", FormMode::NewContactGroup, QString(), "TFormContactGroup"},
+        {"blocked numbers", FormMode::AddBlockedNumbers, QStringLiteral("{any}"), "TFormBlockedNumber"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TForm0> dialog = registry.CreateForm(c.mode, nullptr, {}, c.key, &m_context);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_STREQ(dialog->metaObject()->className(), c.className);
+        EXPECT_TRUE(dialog->IsReady());
+        EXPECT_EQ(dialog->GetMode(), c.mode);
+    }
+    EXPECT_TRUE(registry.HasForm(FormMode::OpenContactGroup));
+    std::unique_ptr<QWidget> page = registry.CreateWindow(DesktopWindow::BlockedNumberPage, nullptr, &m_context);
+    EXPECT_NE(dynamic_cast<TVBlockedNumbersArea *>(page.get()), nullptr);
 }
 
 QUELVO_DATABASE_SUITE(ContactDialogTest);
