@@ -317,14 +317,17 @@ bool TVDBItemList::Update(TVBase *item)
     if (!RequireConnection())
         return false;
 
+    // Outlives the transaction: when a later step fails on PostgreSQL, the
+    // count's prepared statement can only be freed after the rollback.
+    QSqlQuery count(Database());
     return InTransaction([&] {
-        QSqlQuery count(Database());
         if (!RunQuery(count,
                       {QStringLiteral("SELECT COUNT(*) FROM ") + m_tableName + QStringLiteral(" WHERE ") + m_keyFieldName +
                            QStringLiteral("=?"),
                        {item->GetID()}}))
             return false;
         const int rows = count.next() ? count.value(0).toInt() : -1;
+        count.finish();
         if (rows != 1) {
             SetError(TVDBErrorKind::NotFound, rows == 0 ? QStringLiteral("no row carries the key")
                                                         : QStringLiteral("the key does not name exactly one row"));

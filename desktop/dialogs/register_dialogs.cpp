@@ -1,5 +1,9 @@
 #include "desktop/dialogs/register_dialogs.h"
 
+#include "desktop/dialogs/blocked/blocked_number_page.h"
+#include "desktop/dialogs/blocked/blockednumber.h"
+#include "desktop/dialogs/contacts/contact.h"
+#include "desktop/dialogs/contacts/contactgroup.h"
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/main/dialog_registry.h"
 
@@ -10,4 +14,10 @@ void RegisterDesktopDialogs(TVDialogRegistry &registry)
     registry.RegisterForm<TFormSMS>({FormMode::ViewInboxSms, FormMode::NewSms, FormMode::NewSmsToRecipients,
                                      FormMode::OpenOutboxSms, FormMode::Reply, FormMode::Forward, FormMode::EditDraft,
                                      FormMode::EditTemplate});
+    registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
+    registry.RegisterForm<TFormContactGroup>({FormMode::OpenContactGroup, FormMode::NewContactGroup});
+    registry.RegisterForm<TFormBlockedNumber>({FormMode::AddBlockedNumbers});
+    registry.RegisterWindow(DesktopWindow::BlockedNumberPage, [](QWidget *owner, TVCoreProp *context) {
+        return std::unique_ptr<QWidget>(new TVBlockedNumberPage(context, owner));
+    });
 }

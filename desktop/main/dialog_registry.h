@@ -22,6 +22,7 @@ enum class DesktopWindow {
     About,
     DeviceInfo,
     PortPicker,
+    BlockedNumberPage, // the page of the main window, a TVBlockedNumbersArea
 };
 
 // How the main window creates dialogs without knowing their classes: the

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "desktop/data/rom/romstore.h"
+#include "desktop/main/blocked_numbers_area.h"
+
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class TVBlockedNumberFilter;
+class TVColumnTitles;
+class TVCoreProp;
+
+// The main window's "Blocked Number" page: the blocked numbers (the store
+// on SMSBLOCKED, sorted by number) in DBGrid_NumberBlocked with a search box
+// over the number, "Add Blocked" (the blocked-number dialog), and the grid's
+// menu: "&Delete" unblocks the selected numbers, "Select &All".
+//
+// It reads and writes through the window's connection, which the context
+// hands out afresh at every use (the window reconnects under new names).
+// Main thread only.
+class TVBlockedNumberPage : public QWidget, public TVBlockedNumbersArea {
+    Q_OBJECT
+public:
+    // At most this many selected rows are read for one unblock.
+    static constexpr int MaxSelectedRows = 100000;
+
+    explicit TVBlockedNumberPage(TVCoreProp *context, QWidget *parent = nullptr);
+    ~TVBlockedNumberPage() override;
+
+    void OpenViews() override;
+    void RequeryViews() override;
+    void BlockSenders(const QStringList &numbers) override;
+
+    // After numbers were blocked or unblocked: every blocked-number page of
+    // the main window (but the one already requeried) reads its rows again
+    // and the message views are reloaded at the next heartbeat.
+    static void NotifyBlockedNumbersChanged(TVCoreProp *context, const TVBlockedNumberPage *requeried = nullptr);
+    // One error box (caption "Blocked Number") naming the numbers that
+    // failed and why; nothing when none did.
+    static void ReportFailures(QWidget *parent, const TVBlockedNumbers::Outcome &outcome, const QString &lead);
+
+    TVromStore &GetBlockedNumberStore() { return m_blockedNumbers; }
+    QTableView *GetGrid() const { return m_grid; }
+    TVBlockedNumberFilter *GetFilter() const { return m_filter; }
+    // The model the grid shows: the filter's rows under the grid's titles.
+    TVColumnTitles *GetGridModel() const { return m_titles; }
+
+    // Handlers, named after their controls.
+    void ToolButton1Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void Edit_BlockedSMSSearchChange(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void SetupUi();
+    // The grid's columns: the store's grid layout, the rest hidden.
+    void ApplyColumns();
+    void ShowPopup(const QPoint &position);
+    void SortByTitle(int column);
+    // After a batch: the rows read again here and in the window, failures
+    // reported.
+    void ShowOutcome(const TVBlockedNumbers::Outcome &outcome, const QString &failureLead);
+
+    TVCoreProp *m_context;
+    TVromStore m_blockedNumbers;
+    TVromGrid m_gridLayout;
+    TVBlockedNumberFilter *m_filter = nullptr;
+    TVColumnTitles *m_titles = nullptr;
+    QTableView *m_grid = nullptr;
+    QLineEdit *m_search = nullptr;
+    QMenu *m_popup = nullptr;
+    QAction *m_delete = nullptr;
+    QAction *m_selectAll = nullptr;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
