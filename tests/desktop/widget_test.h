@@ -48,10 +48,14 @@ inline ::testing::Environment *const g_application = ::testing::AddGlobalTestEnv
 
 } // namespace widgettest
 
-class WidgetTest : public ::testing::Test {
+// Base may be another fixture (a database fixture, say); its SetUp runs
+// first and its TearDown last.
+template <class Base = ::testing::Test>
+class BasicWidgetTest : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         MessageBox::reset();
         FileDialog::reset();
         MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
@@ -80,9 +84,12 @@ protected:
         FileDialog::setUnansweredHandler({});
         TForm0::SetModalRunner({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Base::TearDown();
     }
 
     // The next modal dialogs run runner instead of a modal loop: it gets the
     // dialog, shown, and returns its result.
     static void RunModalWith(TForm0::ModalRunner runner) { TForm0::SetModalRunner(std::move(runner)); }
 };
+
+using WidgetTest = BasicWidgetTest<>;
