@@ -49,11 +49,12 @@ void TFormGSMInfo::ShowForDevice(const QString &deviceCode)
 {
     m_deviceCode = deviceCode;
     setWindowTitle(deviceCode);
+    // Placed once shown, when its layout has given it its final size.
+    show();
     if (m_owner) {
         const QRect owner = m_owner->frameGeometry();
         move(owner.left() + owner.width() / 2 - width() / 2, owner.top() + owner.height() / 2 - height() / 2);
     }
-    show();
     raise();
 }
 
