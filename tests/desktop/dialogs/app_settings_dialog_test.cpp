@@ -417,6 +417,38 @@ TEST_P(AppSettingsDialogTest, BackupAndRestoreRunAsJobsAndTheRestoreRefreshesThe
     EXPECT_TRUE(m_dialog->findChildren<TFormProgress *>().isEmpty());
 }
 
+TEST_P(AppSettingsDialogTest, TheLogAndSoundFilesAreChosenThroughTheFileDialog)
+{
+    Open();
+    const QString log = m_files.filePath("gateway-log.txt");
+    FileDialog::setNextFileName(log);
+    Click(*m_dialog, "ButtonServerSaveLogFile");
+    EXPECT_EQ(FileDialog::calls().last().filter, "Text Files (*.txt)|*.txt");
+    EXPECT_TRUE(QFileInfo(log).isFile()) << "a log file chosen anew is created empty";
+    EXPECT_EQ(Get<QLineEdit>("EditServerLogFile")->text(), log);
+
+    const QString missing = m_files.filePath("never-written.txt");
+    Type("EditServerLogFile", missing);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Click(*m_dialog, "ButtonServerViewLogFile");
+    EXPECT_TRUE(MessageBox::calls().last().text.contains(missing));
+
+    Get<QCheckBox>("CheckBoxIconEvenEnableSoundOnEventNotificaton")->click();
+    EXPECT_TRUE(Get<QLineEdit>("EditIconEventSoundFile")->isEnabled());
+    FileDialog::setNextFileName(m_files.filePath("bell.wav"));
+    Click(*m_dialog, "ButtonIconEventSaveSoundFile");
+    EXPECT_EQ(FileDialog::calls().last().filter, "WAV Files (*.wav)|*.wav");
+    EXPECT_EQ(Get<QLineEdit>("EditIconEventSoundFile")->text(), m_files.filePath("bell.wav"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Click(*m_dialog, "ButtonIconEventPlaySoundFile");
+    EXPECT_TRUE(MessageBox::calls().last().text.contains("does not exist")) << "the file was never there";
+
+    Save();
+    EXPECT_TRUE(m_settings.GetEnableSoundlNotification());
+    EXPECT_EQ(m_settings.GetSoundNotificationMediaFile(), m_files.filePath("bell.wav"));
+    EXPECT_EQ(m_settings.GetServerSettings().GetLogFileName(), missing);
+}
+
 QUELVO_DATABASE_SUITE(AppSettingsDialogTest);
 
 } // namespace

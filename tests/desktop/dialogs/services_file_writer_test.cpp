@@ -43,9 +43,24 @@ protected:
         m_edited.GetClientSettings().SetSMSServerHost("window-side");
     }
 
+    // Through a stand-in pkexec that runs the real helper.
+    std::pair<bool, QString> WriteAsAdministrator(const QString &file)
+    {
+        TVServicesFileWriter::Options options;
+        options.helperProgram = QStringLiteral(CORVANE_SERVICES_PATH);
+        options.pkexec = m_standIns.Path("pkexec");
+        TVServicesFileWriter writer(options);
+        std::optional<std::pair<bool, QString>> outcome;
+        writer.WriteAsAdministrator(m_edited, file,
+                                    [&](bool ok, const QString &error) { outcome = std::make_pair(ok, error); });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(std::make_pair(false, QStringLiteral("no answer")));
+    }
+
     QTemporaryDir m_dir;
     QString m_daemonFile;
     TVProgramSettings_Vantrel20 m_edited;
+    ServiceStandIns m_standIns;
 };
 
 TEST_F(ServicesFileWriterTest, WritesOnlyTheServicesGroupIntoAWritableFile)
@@ -73,20 +88,12 @@ TEST_F(ServicesFileWriterTest, KnowsWhichFilesItMayWrite)
 
 TEST_F(ServicesFileWriterTest, AsAdministratorTheHelperCopiesTheGroupOver)
 {
-    ServiceStandIns standIns;
-    TVServicesFileWriter::Options options;
-    options.helperProgram = QStringLiteral(CORVANE_SERVICES_PATH);
-    options.pkexec = standIns.Path("pkexec");
-    TVServicesFileWriter writer(options);
-    std::optional<std::pair<bool, QString>> outcome;
-    writer.WriteAsAdministrator(m_edited, m_daemonFile,
-                                [&](bool ok, const QString &error) { outcome = std::make_pair(ok, error); });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return outcome.has_value(); }));
-    ASSERT_TRUE(outcome->first) << outcome->second.toStdString();
+    const auto [ok, error] = WriteAsAdministrator(m_daemonFile);
+    ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(RawValue(m_daemonFile, kServices + "SMSServerPort"), "3131");
     EXPECT_EQ(RawValue(m_daemonFile, kClient + "SMSServerHost"), "daemon-side");
 
-    const QStringList calls = standIns.Calls();
+    const QStringList calls = m_standIns.Calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].startsWith("pkexec " + QStringLiteral(CORVANE_SERVICES_PATH) + " --from "))
         << calls[0].toStdString();
@@ -95,20 +102,12 @@ TEST_F(ServicesFileWriterTest, AsAdministratorTheHelperCopiesTheGroupOver)
 
 TEST_F(ServicesFileWriterTest, AHelperFailureComesBackWithItsReason)
 {
-    ServiceStandIns standIns;
-    TVServicesFileWriter::Options options;
-    options.helperProgram = QStringLiteral(CORVANE_SERVICES_PATH);
-    options.pkexec = standIns.Path("pkexec");
-    TVServicesFileWriter writer(options);
     // A folder where the file should be: the helper cannot write it.
     const QString folder = m_dir.filePath("folder.conf");
     ASSERT_TRUE(QDir().mkpath(folder));
-    std::optional<std::pair<bool, QString>> outcome;
-    writer.WriteAsAdministrator(m_edited, folder,
-                                [&](bool ok, const QString &error) { outcome = std::make_pair(ok, error); });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return outcome.has_value(); }));
-    EXPECT_FALSE(outcome->first);
-    EXPECT_TRUE(outcome->second.contains("corvane_services:")) << outcome->second.toStdString();
+    const auto [ok, error] = WriteAsAdministrator(folder);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains("corvane_services:")) << error.toStdString();
 }
 
 TEST(ServicesFileHelper, RefusesIncompleteArguments)
