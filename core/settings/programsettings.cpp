@@ -1,6 +1,12 @@
 #include "core/settings/programsettings.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -291,6 +297,26 @@ bool TVProgramSettings_Vantrel20::SaveToRegistry(const QString &fileName)
     return SaveInto(fileName, &TVProgramSettings_Vantrel20::SaveValues);
 }
 
+namespace {
+
+std::optional<std::pair<uid_t, gid_t>> fileOwners(const QString &fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return std::nullopt;
+    return std::make_pair(info.st_uid, info.st_gid);
+}
+
+bool giveBack(const QString &fileName, const std::pair<uid_t, gid_t> &owners)
+{
+    const std::optional<std::pair<uid_t, gid_t>> now = fileOwners(fileName);
+    if (now == owners)
+        return true;
+    return ::chown(QFile::encodeName(fileName).constData(), owners.first, owners.second) == 0;
+}
+
+} // namespace
+
 bool TVProgramSettings_Vantrel20::SaveServicesToRegistry(const QString &fileName)
 {
     return SaveInto(fileName, &TVProgramSettings_Vantrel20::SaveServicesValues);
@@ -300,6 +326,11 @@ bool TVProgramSettings_Vantrel20::SaveInto(const QString &fileName,
                                            void (TVProgramSettings_Vantrel20::*write)(QSettings &) const)
 {
     auto lock = Lock();
+    // QSettings writes a new file and renames it over the old one, so the
+    // file would change hands to whoever saves it: the daemon's file, which
+    // root owns and the service's group reads, would become unreadable to
+    // the service after root saved it.
+    const std::optional<std::pair<uid_t, gid_t>> owners = fileOwners(fileName);
     QString errorText;
     if (TVSettingsFile::PrepareForWriting(fileName, &errorText) != TVSettingsFile::Status::Ok) {
         SetLastErrorText(errorText);
@@ -325,6 +356,10 @@ bool TVProgramSettings_Vantrel20::SaveInto(const QString &fileName,
             SetLastErrorText(QStringLiteral("cannot write settings file: ") + fileName);
             return false;
         }
+    }
+    if (owners && !giveBack(fileName, *owners)) {
+        SetLastErrorText(QStringLiteral("cannot give the settings file back to its owner and group: ") + fileName);
+        return false;
     }
     if (!TVSettingsFile::RestrictPermissions(fileName)) {
         SetLastErrorText(QStringLiteral("cannot restrict the access rights of ") + fileName);

@@ -11,6 +11,7 @@
 #include "service_standins.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <unistd.h>
@@ -98,6 +99,34 @@ TEST_F(ServicesFileWriterTest, AsAdministratorTheHelperCopiesTheGroupOver)
     EXPECT_TRUE(calls[0].startsWith("pkexec " + QStringLiteral(CORVANE_SERVICES_PATH) + " --from "))
         << calls[0].toStdString();
     EXPECT_TRUE(calls[0].endsWith(" --into " + m_daemonFile)) << calls[0].toStdString();
+}
+
+TEST_F(ServicesFileWriterTest, TheDaemonsFileKeepsItsOwnerGroupAndRights)
+{
+    // The installed daemon runs as its own user and reads a file of root's
+    // that its group may read: a rewrite by root must leave it readable.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may hand a file to another owner";
+    constexpr uid_t kOwner = 1;
+    constexpr gid_t kGroup = 2;
+    const QByteArray path = QFile::encodeName(m_daemonFile);
+    ASSERT_EQ(::chown(path.constData(), kOwner, kGroup), 0);
+    ASSERT_TRUE(QFile::setPermissions(m_daemonFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                         | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions rights = QFile::permissions(m_daemonFile);
+
+    const auto [ok, error] = WriteAsAdministrator(m_daemonFile);
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(RawValue(m_daemonFile, kServices + "SMSServerPort"), "3131");
+    const QFileInfo info(m_daemonFile);
+    EXPECT_EQ(info.ownerId(), kOwner);
+    EXPECT_EQ(info.groupId(), kGroup);
+    EXPECT_EQ(QFile::permissions(m_daemonFile), rights);
+
+    QString directError;
+    ASSERT_TRUE(TVServicesFileWriter::Write(m_edited, m_daemonFile, directError)) << directError.toStdString();
+    EXPECT_EQ(QFileInfo(m_daemonFile).groupId(), kGroup) << "a direct write keeps them too";
 }
 
 TEST_F(ServicesFileWriterTest, AHelperFailureComesBackWithItsReason)
