@@ -32,6 +32,8 @@ struct BenchDatabase {
     bool postgres = false;
     QString server;
     QString schema;
+    // What a connection of its own (another thread, a child process) opens.
+    QString connectionString;
     TVDBConnection connection;
     QSqlDatabase db;
 };
@@ -58,12 +60,13 @@ inline QString BenchSeries(const BenchDatabase &b, int n)
         .arg(n - 1);
 }
 
-// The time stamp i seconds after New Year 2026, as an SQL expression.
-inline QString BenchSecondsFromNewYear(const BenchDatabase &b)
+// The time stamp i x step seconds after New Year 2026, as an SQL expression.
+inline QString BenchSecondsFromNewYear(const BenchDatabase &b, int step = 1)
 {
     if (b.postgres)
-        return QStringLiteral("TIMESTAMP '2026-01-01 00:00:00' + i * INTERVAL '1 second'");
-    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','2026-01-01 00:00:00','+' || i || ' seconds')");
+        return QStringLiteral("TIMESTAMP '2026-01-01 00:00:00' + i * INTERVAL '%1 second'").arg(step);
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','2026-01-01 00:00:00','+' || (i * %1) || ' seconds')")
+        .arg(step);
 }
 
 inline QTemporaryDir &BenchTempDir()
@@ -102,7 +105,10 @@ inline void BenchOpen(BenchDatabase &b, const QString &name, bool postgres, cons
         }
         connection = QStringLiteral("Driver=QSQLITE;Database=") + file;
     }
-    if (!b.connection.Open(connection, QStringLiteral("bench"))) {
+    b.connectionString = connection;
+    // Filling a million rows (and their trigram index) on a busy machine
+    // takes longer than a command may take in the gateway.
+    if (!b.connection.Open(connection, QStringLiteral("bench"), {std::chrono::seconds(15), std::chrono::hours(1)})) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(name), qPrintable(b.connection.GetLastError().text));
         std::abort();
     }

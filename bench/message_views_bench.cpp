@@ -1,24 +1,40 @@
 // The desktop's message views over a million received messages, on SQLite
 // and, when QUELVO_TEST_PG names a server, on PostgreSQL: opening the inbox
-// folder view and running a message search, each up to its first page of
-// rows (what the grid shows). Target: under 200 ms.
+// folder view and running message searches up to their first page of rows
+// (what the grid shows), a page deep down the inbox, the refresh of a view
+// scrolled far down, the count of a folder, and a backup and a restore of the
+// whole database with their peak resident memory.
+//
+// Targets: every page and refresh under 50 ms, a search's first page under
+// 50 ms (several folders and rare terms included), the count under 200 ms,
+// the backup's peak memory under 200 MiB.
 //
 // Data: 1,000,000 INBOX rows, one a second from New Year on, one in fifty a
 // status report; senders from 5,000 numbers, 1,000 of them in the
-// phonebook. The query plans are printed to stderr before the runs.
+// phonebook; 1,000 outbox messages (half still in the Outbox, half in the
+// Archive), each to a number, every tenth also to a contact. The query plans
+// go to stderr before the runs.
 //
-// A search whose terms most messages meet walks a date index newest first
-// and stops at the first page; one whose terms few messages meet has to
-// look at every row (LIKE '%...%' has no index), which is the figure to
-// watch as the inbox grows.
+// The backup and the restore run in a child process of this program, so
+// that its peak resident memory is theirs alone.
 
 #include "bench_database.h"
+#include "desktop/data/backup/appbackupandrestore.h"
 #include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/folder_sql.h"
 #include "desktop/data/sms_search_view.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -26,8 +42,15 @@
 namespace {
 
 constexpr int kInboxRows = 1000000;
+constexpr int kOutboxMessages = 1000;
+constexpr int kDeepRow = 900000;
+constexpr int kScrolledRows = 20000;
 constexpr FolderMask kInbox = TVFolderCodes::Bit(fcInbox);
 constexpr FolderMask kInboxAndReports = TVFolderCodes::Bit(fcInbox) | TVFolderCodes::Bit(fcStatusReport);
+constexpr FolderMask kInboxAndArchive = TVFolderCodes::Bit(fcInbox) | TVFolderCodes::Bit(fcArchive);
+constexpr FolderMask kEveryFolder = TVFolderCodes::kUsedBits;
+
+const char kChildSwitch[] = "--backup-child";
 
 void Fill(BenchDatabase &b)
 {
@@ -40,23 +63,44 @@ void Fill(BenchDatabase &b)
                                    "CASE WHEN i % 50 = 0 THEN 7 ELSE 0 END, '0791' || (10000000 + i), "
                                    "'+4915' || (1000000 + i % 5000), 'Hello ' || i, '26201123456789', %2 FROM %1")
                         .arg(BenchSeries(b, kInboxRows), BenchSecondsFromNewYear(b)));
+    // Sent messages spread over the same weeks as the received ones (one
+    // every 1,000 seconds).
+    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SUBJECT,SMSTYPE,DEVICECODE,CREATEDDATE) "
+                                   "SELECT 'O' || (10000 + i), 'Hello outbox ' || i, 'Subject ' || i, "
+                                   "CASE WHEN i % 2 = 0 THEN 2 ELSE 1 END, 'GSM' || (i % 8), %2 FROM %1")
+                        .arg(BenchSeries(b, kOutboxMessages), BenchSecondsFromNewYear(b, 1000)));
+    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
+                                   "SELECT 'R' || (10000 + i), 'O' || (10000 + i), '+4916' || (1000000 + i), 0 FROM %1")
+                        .arg(BenchSeries(b, kOutboxMessages)));
+    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
+                                   "SELECT 'S' || (10000 + i), 'O' || (10000 + i), 'C' || i, 1 FROM %1 "
+                                   "WHERE i % 10 = 0")
+                        .arg(BenchSeries(b, kOutboxMessages)));
     BenchExec(b.db, b.postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    // A database-wide VACUUM ANALYZE leaves the new rows' pages unmarked as
+    // all-visible (autovacuum would mark them later): mark them now, so that
+    // counts read the index alone as on a settled database.
+    if (b.postgres)
+        BenchExec(b.db, QStringLiteral("VACUUM INBOX"));
 }
 
 // The plan of a view's first page.
 void PrintPlan(BenchDatabase &b, const QString &title, TVDBItemList_DisplaySMSInbox &view)
 {
-    TVBoundSQL sql = view.GetViewModel()->GetStatement();
-    sql.text += QStringLiteral(" LIMIT ? OFFSET ?");
-    sql.values << view.GetCacheSize() << 0;
-    BenchPrintPlan(b, title, sql);
+    BenchPrintPlan(b, title, view.GetViewModel()->GetStatement());
+}
+
+void OpenInbox(TVDBItemList_DisplaySMSInbox &view, BenchDatabase *b)
+{
+    view.SetConnection(b->db);
+    view.DetectSQLDialect();
+    view.OpenFolders(kInbox, view.GetSQLDialect());
 }
 
 void BM_InboxFolderFirstPage(benchmark::State &state, BenchDatabase *b)
 {
     TVDBItemList_DisplaySMSInbox view;
-    view.SetConnection(b->db);
-    view.DetectSQLDialect();
+    OpenInbox(view, b);
     int rows = 0;
     for (auto _ : state) {
         view.CloseDataSet();
@@ -68,6 +112,91 @@ void BM_InboxFolderFirstPage(benchmark::State &state, BenchDatabase *b)
         rows = view.GetViewModel()->rowCount();
     }
     state.counters["rows"] = rows;
+}
+
+// The page of the inbox after row 900,000: what the grid reads when the
+// user has scrolled that far. The view reads it as the rows after the last
+// one shown; that row's position is looked up once.
+void BM_InboxFolderDeepPage(benchmark::State &state, BenchDatabase *b)
+{
+    TVFolderSQL::SourceOptions options;
+    options.driver = b->postgres ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+    const TVViewSource source = TVFolderSQL::Source(kInbox, options);
+    TVDBError error;
+    QSqlQuery at(b->db);
+    const QString date = b->postgres ? QStringLiteral("CAST(SMSCTIMESTAMP AS TEXT)") : QStringLiteral("SMSCTIMESTAMP");
+    if (!RunSQL(at, {QStringLiteral("SELECT %1, INBOXID, ANUMBER FROM INBOX WHERE SMSTYPE=0 "
+                                    "ORDER BY SMSCTIMESTAMP DESC, INBOXID LIMIT 1 OFFSET ?").arg(date),
+                     {kDeepRow - 1}},
+                error) ||
+        !at.next()) {
+        state.SkipWithError(qPrintable(QStringLiteral("no row ") + QString::number(kDeepRow) + error.text));
+        return;
+    }
+    const TVViewCursor cursor{at.value(0), at.value(1), fcInbox, at.value(2), QString()};
+    at.finish();
+    const TVBoundSQL sql = TVViewSQL::Rows(source, {cursor, std::nullopt}, TVDBItemList_DisplaySMSInbox::kDefaultCacheSize);
+    if (state.thread_index() == 0 && !qEnvironmentVariableIsEmpty("QUELVO_BENCH_SQL"))
+        std::fprintf(stderr, "%s\n", qPrintable(BenchInlined(b->db, sql)));
+    BenchPrintPlan(*b, QStringLiteral("inbox folder, page at row 900000"), sql);
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery query(b->db);
+        if (!RunSQL(query, sql, error)) {
+            state.SkipWithError(qPrintable(error.text));
+            break;
+        }
+        rows = 0;
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(query.value(c));
+            ++rows;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+
+// A refresh of the inbox scrolled down to row 20,000.
+void BM_InboxFolderRefreshScrolled(benchmark::State &state, BenchDatabase *b)
+{
+    TVDBItemList_DisplaySMSInbox view;
+    OpenInbox(view, b);
+    if (!view.OpenBrowse()) {
+        state.SkipWithError(qPrintable(view.GetLastError().text));
+        return;
+    }
+    TVMessageViewModel &model = *view.GetViewModel();
+    while (model.rowCount() < kScrolledRows && model.canFetchMore({}))
+        model.fetchMore({});
+    for (auto _ : state) {
+        view.Requery();
+        if (view.GetLastError().IsError()) {
+            state.SkipWithError(qPrintable(view.GetLastError().text));
+            break;
+        }
+    }
+    state.counters["rows"] = model.rowCount();
+}
+
+void BM_InboxFolderCount(benchmark::State &state, BenchDatabase *b)
+{
+    TVDBItemList_DisplaySMSInbox view;
+    OpenInbox(view, b);
+    if (!view.OpenBrowse()) {
+        state.SkipWithError(qPrintable(view.GetLastError().text));
+        return;
+    }
+    int count = 0;
+    for (auto _ : state) {
+        const std::optional<int> counted = view.GetViewModel()->CountAll();
+        if (!counted) {
+            state.SkipWithError(qPrintable(view.GetViewModel()->GetLastError().text));
+            break;
+        }
+        count = *counted;
+    }
+    state.counters["count"] = count;
 }
 
 void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask mask, QString text)
@@ -91,6 +220,59 @@ void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask ma
     state.counters["rows"] = rows;
 }
 
+// Runs a backup or restore of every section in a child process; its time
+// is the job's own, its peak resident memory a counter.
+void BM_BackupRestore(benchmark::State &state, BenchDatabase *b, BackupMode mode)
+{
+    const QString file = BenchTempDir().filePath(b->name + QStringLiteral(".qvbk"));
+    static const QRegularExpression reply(QStringLiteral("seconds=([0-9.]+) maxrss_kb=([0-9]+) succeeded=([01])"));
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kChildSwitch), QString::number(static_cast<int>(mode)),
+                     b->connectionString, file});
+        if (!child.waitForFinished(-1)) {
+            state.SkipWithError("the child did not finish");
+            break;
+        }
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QRegularExpressionMatch m = reply.match(out);
+        if (!m.hasMatch() || m.captured(3) != QStringLiteral("1")) {
+            state.SkipWithError(qPrintable(QStringLiteral("the job failed: ") + out.trimmed()));
+            break;
+        }
+        state.SetIterationTime(m.captured(1).toDouble());
+        state.counters["peak_MiB"] = m.captured(2).toDouble() / 1024.0;
+    }
+    state.counters["file_MiB"] = QFileInfo(file).size() / 1048576.0;
+}
+
+// The child: runs one job and reports its time and peak memory on stdout.
+int RunBackupChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 5)
+        return 2;
+    TVAppBackupAndRestore job;
+    job.SetSMSFolders(true);
+    job.SetPhonebook(true);
+    job.SetGSMDevices(true);
+    job.SetTasks(true);
+    job.SetMode(static_cast<BackupMode>(QString::fromLocal8Bit(argv[2]).toInt()));
+    job.SetConnectionString(QString::fromLocal8Bit(argv[3]), {std::chrono::seconds(15), std::chrono::seconds(3600)});
+    job.SetFileName(QString::fromLocal8Bit(argv[4]));
+    QElapsedTimer timer;
+    timer.start();
+    job.Run();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds=%.3f maxrss_kb=%ld succeeded=%d %s\n", seconds, usage.ru_maxrss,
+                job.GetStatus().GetSucceeded() ? 1 : 0, qPrintable(job.GetErrorText()));
+    return 0;
+}
+
 void AddDatabase(const QString &name, bool postgres, const QString &server)
 {
     auto b = std::make_unique<BenchDatabase>();
@@ -99,14 +281,18 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
 
     {
         TVDBItemList_DisplaySMSInbox view;
-        view.SetConnection(b->db);
-        view.DetectSQLDialect();
-        view.OpenFolders(kInbox, view.GetSQLDialect());
+        OpenInbox(view, b.get());
         view.OpenBrowse();
         PrintPlan(*b, QStringLiteral("inbox folder"), view);
-        for (const auto &[title, mask, text] : {std::tuple{"search inbox, common term", kInbox, "Hello"},
-                                                std::tuple{"search inbox and reports, common term", kInboxAndReports,
-                                                           "Hello"}}) {
+        TVFolderSQL::SourceOptions options;
+        options.driver = b->postgres ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+        BenchPrintPlan(*b, QStringLiteral("inbox folder count"), TVViewSQL::Count(TVFolderSQL::Source(kInbox, options)));
+        for (const auto &[title, mask, text] :
+             {std::tuple{"search inbox, common term", kInbox, "Hello"},
+              std::tuple{"search inbox and reports, common term", kInboxAndReports, "Hello"},
+              std::tuple{"search inbox and archive, common term", kInboxAndArchive, "Hello"},
+              std::tuple{"search inbox, rare term", kInbox, "4242"},
+              std::tuple{"search every folder, common term", kEveryFolder, "Hello"}}) {
             TVDBItemList_SMSSearch search;
             search.SetConnection(b->db);
             search.DetectSQLDialect();
@@ -120,25 +306,38 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
     }
 
     BenchDatabase *raw = b.get();
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/InboxFolder/first_page")), BM_InboxFolderFirstPage,
-                                 raw)
-        ->Unit(benchmark::kMillisecond);
+    const auto add = [&](const char *what, auto &&...args) {
+        benchmark::RegisterBenchmark(qPrintable(name + u'/' + QString::fromLatin1(what)), args...)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("InboxFolder/first_page", BM_InboxFolderFirstPage, raw);
+    add("InboxFolder/page_at_row_900000", BM_InboxFolderDeepPage, raw);
+    add("InboxFolder/refresh_scrolled_to_row_20000", BM_InboxFolderRefreshScrolled, raw);
+    add("InboxFolder/count", BM_InboxFolderCount, raw);
     // Most messages match: the first page is found at once, walking the
     // folder index newest first.
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Search/inbox_common_term_first_page")),
-                                 BM_SearchFirstPage, raw, kInbox, QStringLiteral("Hello"))
-        ->Unit(benchmark::kMillisecond);
-    // About 400 messages match: every row is looked at.
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Search/inbox_rare_terms_first_page")),
-                                 BM_SearchFirstPage, raw, kInbox, QStringLiteral("Hello 4242"))
-        ->Unit(benchmark::kMillisecond);
-    // Two folders: no one index gives the order, so every match is sorted.
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Search/two_folders_common_term_first_page")),
-                                 BM_SearchFirstPage, raw, kInboxAndReports, QStringLiteral("Hello"))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Search/two_folders_rare_terms_first_page")),
-                                 BM_SearchFirstPage, raw, kInboxAndReports, QStringLiteral("Hello 4242"))
-        ->Unit(benchmark::kMillisecond);
+    add("Search/inbox_common_term_first_page", BM_SearchFirstPage, raw, kInbox, QStringLiteral("Hello"));
+    // About 400 messages match.
+    add("Search/inbox_rare_term_first_page", BM_SearchFirstPage, raw, kInbox, QStringLiteral("4242"));
+    add("Search/inbox_rare_terms_first_page", BM_SearchFirstPage, raw, kInbox, QStringLiteral("Hello 4242"));
+    add("Search/two_folders_common_term_first_page", BM_SearchFirstPage, raw, kInboxAndReports,
+        QStringLiteral("Hello"));
+    add("Search/two_folders_rare_terms_first_page", BM_SearchFirstPage, raw, kInboxAndReports,
+        QStringLiteral("Hello 4242"));
+    add("Search/inbox_and_archive_common_term_first_page", BM_SearchFirstPage, raw, kInboxAndArchive,
+        QStringLiteral("Hello"));
+    add("Search/every_folder_common_term_first_page", BM_SearchFirstPage, raw, kEveryFolder, QStringLiteral("Hello"));
+    // Last: the restore writes every table anew.
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Backup/whole_database")), BM_BackupRestore, raw,
+                                 BackupMode::Backup)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Restore/whole_database")), BM_BackupRestore, raw,
+                                 BackupMode::Restore)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
     BenchDatabases().push_back(std::move(b));
 }
 
@@ -146,5 +345,7 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], kChildSwitch) == 0)
+        return RunBackupChild(argc, argv);
     return BenchMain(argc, argv, AddDatabase);
 }

@@ -280,3 +280,17 @@ CREATE TABLE SMSBLOCKED (
     MOBILENUMBER  text
 );
 CREATE INDEX IX_SMSBLOCKED_MOBILENUMBER ON SMSBLOCKED (MOBILENUMBER);
+
+-- Message views. They count a folder from these indexes alone: the rows a
+-- view shows are those with a key.
+CREATE INDEX IX_INBOX_COUNT ON INBOX (SMSTYPE, SMSSTATUS) WHERE INBOXID IS NOT NULL;
+CREATE INDEX IX_OUTBOXMASTER_COUNT ON OUTBOXMASTER (SMSTYPE, SMSSTATUS) WHERE OUTBOXID IS NOT NULL;
+-- The message search finds a text inside SMSMESSAGE (ILIKE '%...%') through
+-- trigram indexes of pg_trgm, a trusted extension that the database's owner
+-- may create. Its operator class is looked up in the schema the extension
+-- lives in, wherever that is. The gateway adds the indexes to a database
+-- created without them when it connects.
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+SELECT set_config('search_path', current_setting('search_path') || ',' || (SELECT quote_ident(n.nspname) FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'), false);
+CREATE INDEX IX_INBOX_SMSMESSAGE_TRGM ON INBOX USING gin (SMSMESSAGE gin_trgm_ops);
+CREATE INDEX IX_OUTBOXMASTER_SMSMESSAGE_TRGM ON OUTBOXMASTER USING gin (SMSMESSAGE gin_trgm_ops);

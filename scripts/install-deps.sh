@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build g++
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   pkg-config libzip-dev libxlsxwriter-dev
   sqlite3 tzdata
 )

@@ -64,6 +64,7 @@ TVBoundSQL TVDBItemList_DisplaySMSInbox::GetSearchFolderSQL(FolderMask mask, SQL
 bool TVDBItemList_DisplaySMSInbox::OpenFolders(FolderMask mask, SQLDialect dialect)
 {
     ClearError();
+    m_folderMask = mask;
     const TVBoundSQL statement = TVFolderSQL::FolderViewStatement(mask, dialect);
     SetTableSQL(statement);
     if (statement.IsEmpty()) {
@@ -84,19 +85,65 @@ bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
     }
     if (!RequireConnection())
         return false;
-    std::optional<TVBoundSQL> statement = BrowseStatement();
+    const TVMessageViewModel::Fetch fetch{m_cacheSize, m_maxRecordCount};
+    if (ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0) {
+        const std::optional<TVViewSource> source = BrowseSource();
+        if (!source)
+            return false;
+        if (!m_model->Open(GetConnection(), *source, fetch)) {
+            SetError(m_model->GetLastError());
+            return false;
+        }
+        return true;
+    }
+    const std::optional<TVBoundSQL> statement = BrowseStatement();
     if (!statement)
         return false;
-    const bool pages = ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0;
-    // A grid's order replaces the view's own; rows of equal sort values
-    // still need a fixed order to be read page by page.
-    if (pages && !GetIndexFieldNames().trimmed().isEmpty())
-        statement->text += u',' + TVFolderSQL::TieBreakColumns();
-    if (!m_model->Open(GetConnection(), *statement, {pages ? m_cacheSize : 0, m_maxRecordCount})) {
+    if (!m_model->Open(GetConnection(), *statement, fetch)) {
         SetError(m_model->GetLastError());
         return false;
     }
     return true;
+}
+
+std::optional<QList<std::pair<QString, bool>>> TVDBItemList_DisplaySMSInbox::GridOrder()
+{
+    QList<std::pair<QString, bool>> order;
+    if (GetIndexFieldNames().trimmed().isEmpty())
+        return order;
+    const std::optional<QStringList> known = SourceColumns();
+    if (!known)
+        return std::nullopt;
+    const std::optional<QString> checked = CheckedOrderBy(GetIndexFieldNames(), *known);
+    if (!checked) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("the order columns \"%1\" are not columns of the list")
+                                             .arg(GetIndexFieldNames().left(60)));
+        return std::nullopt;
+    }
+    // " ORDER BY A DESC,B": names as the view spells them.
+    for (const QString &item : checked->mid(QStringLiteral(" ORDER BY ").size()).split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = item.split(u' ', Qt::SkipEmptyParts);
+        order.append({words.at(0), words.size() > 1 && words.at(1) == QLatin1String("DESC")});
+    }
+    return order;
+}
+
+std::optional<TVViewSource> TVDBItemList_DisplaySMSInbox::BrowseSource()
+{
+    const std::optional<QList<std::pair<QString, bool>>> gridOrder = GridOrder();
+    if (!gridOrder)
+        return std::nullopt;
+    TVFolderSQL::SourceOptions options;
+    options.driver = Driver();
+    for (const auto &[column, descending] : *gridOrder)
+        options.namesInParts = options.namesInParts || column.compare(QLatin1String("CONTACTNAME"), Qt::CaseInsensitive) == 0;
+    TVViewSource source = TVFolderSQL::Source(m_folderMask, options);
+    if (source.IsEmpty()) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("the folder mask selects no folder"));
+        return std::nullopt;
+    }
+    source.order = TVFolderSQL::OrderBy(*gridOrder);
+    return source;
 }
 
 void TVDBItemList_DisplaySMSInbox::CloseDataSet()

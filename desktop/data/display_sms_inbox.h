@@ -17,6 +17,11 @@
 // GetDataSet() is not used by the views. Order columns set with
 // SetIndexFieldNames (a grid's title click) are checked against the view's
 // columns like any adapter's.
+//
+// With a row-limiting dialect (LIMIT: SQLite, PostgreSQL) the model reads
+// the folders as a TVViewSource, page by page after the last row shown;
+// Requery keeps the rows shown and brings them up to date (see
+// TVMessageViewModel). Without one it reads the statement whole.
 class TVDBItemList_DisplaySMSInbox : public TVDBItemList {
 public:
     static constexpr int ListKind = 3;
@@ -41,6 +46,9 @@ public:
     static TVBoundSQL GetFolderSQL(FolderMask mask, SQLDialect dialect);
     static TVBoundSQL GetSearchFolderSQL(FolderMask mask, SQLDialect dialect);
     static TVBoundSQL BuildFolderSQL(FolderMask mask, bool searchForm, SQLDialect dialect);
+
+    // The folders of the last OpenFolders.
+    FolderMask GetFolderMask() const { return m_folderMask; }
 
     bool OpenBrowse() override;
     void CloseDataSet() override;
@@ -68,15 +76,22 @@ public:
     static void SetInboxColumnsWithDevice(TVGridColumns &grid);
 
 protected:
-    // Whether the statement may be followed by "LIMIT ? OFFSET ?" and is in
-    // a total order, so that it can be read page by page.
+    // Whether the view's rows can be read page by page as a TVViewSource.
     virtual bool ReadsInPages() const { return true; }
+    // What the model reads page by page: the folders in the grid's order,
+    // then newest first. Called with a connection and dialect LIMIT.
+    virtual std::optional<TVViewSource> BrowseSource();
+    // The grid's order columns as view columns with their direction;
+    // nullopt (error recorded) when one is not a column of the view.
+    std::optional<QList<std::pair<QString, bool>>> GridOrder();
+    void SetFolderMask(FolderMask mask) { m_folderMask = mask; }
 
 private:
     // Records are neither read nor written here: false, error Unsupported.
     bool Refuse();
 
     std::unique_ptr<TVMessageViewModel> m_model;
+    FolderMask m_folderMask = 0;
     int m_cacheSize = kDefaultCacheSize;
     int m_maxRecordCount = 0;
 };

@@ -32,19 +32,22 @@ Flavour FlavourOf(SQLDialect dialect)
     return {QStringLiteral("||"), QStringLiteral("CAST(NULL AS INTEGER)"), QStringLiteral("CAST(NULL AS TIMESTAMP)")};
 }
 
-QString InboxColumns(bool searchForm, const Flavour &flavour)
+// One phonebook name per sender even when two contacts share the number:
+// a scalar subquery that finds two rows makes the whole view fail.
+const QString kSenderName =
+    QStringLiteral("(SELECT MIN(CONTACTNAME) FROM PHONEBOOK WHERE PHONEBOOK.MOBILENUMBER=INBOX.ANUMBER)");
+
+QString InboxColumns(bool searchForm, const Flavour &flavour, bool withName = true)
 {
-    // One phonebook name per sender even when two contacts share the number:
-    // a scalar subquery that finds two rows makes the whole view fail.
     return flavour.noCount +
            QStringLiteral(" AS RECIPIENTCOUNT, NULL AS RECIPIENTDISPLAY_0,NULL AS RECIPIENTDISPLAY_1,"
                           "NULL AS RECIPIENTDISPLAY_2,") +
            (searchForm ? QStringLiteral(" INBOX.PDU") : QStringLiteral("NULL AS PDU")) +
            QStringLiteral(",NULL AS CONTACTGROUPNAME,NULL AS OUTBOXID,0 AS SCHEDULEDSENT,") + flavour.noSchedule +
            QStringLiteral(" AS SCHEDULE,INBOX.DEVICECODE ,SMSCTIMESTAMP AS SMSDATE,INBOXID AS SMSID,ANUMBER AS "
-                          "MOBILENUMBER, (SELECT MIN(CONTACTNAME) FROM PHONEBOOK WHERE "
-                          "PHONEBOOK.MOBILENUMBER=INBOX.ANUMBER) AS CONTACTNAME,SMSMESSAGE,NULL AS SMSSUBJECT,"
-                          "SMSSTATUS, INBOX.IMSI,SMSTYPE");
+                          "MOBILENUMBER, ") +
+           (withName ? kSenderName : QStringLiteral("NULL")) +
+           QStringLiteral(" AS CONTACTNAME,SMSMESSAGE,NULL AS SMSSUBJECT,SMSSTATUS, INBOX.IMSI,SMSTYPE");
 }
 
 const QString kOutboxColumns = QStringLiteral(
@@ -149,7 +152,7 @@ TVBoundSQL TVFolderSQL::Build(FolderMask mask, bool searchForm, SQLDialect diale
     const Flavour flavour = FlavourOf(dialect);
     TVBoundSQL unionText;
     const auto addPart = [&](const TVBoundSQL &part) {
-        unionText.text += unionText.text.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" UNION ");
+        unionText.text += unionText.text.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" UNION ALL ");
         unionText.text += part.text;
         unionText.values += part.values;
     };
@@ -206,4 +209,167 @@ TVBoundSQL TVFolderSQL::FolderViewStatement(FolderMask mask, SQLDialect dialect)
     if (folders.IsEmpty())
         return {};
     return {u' ' + folders.text + QStringLiteral(" WHERE T1.SMSID IS NOT NULL ") + NewestFirst() + u' ', folders.values};
+}
+
+namespace {
+
+const QStringList kViewColumns = {
+    QStringLiteral("RECIPIENTCOUNT"), QStringLiteral("RECIPIENTDISPLAY_0"), QStringLiteral("RECIPIENTDISPLAY_1"),
+    QStringLiteral("RECIPIENTDISPLAY_2"), QStringLiteral("PDU"), QStringLiteral("CONTACTGROUPNAME"),
+    QStringLiteral("OUTBOXID"), QStringLiteral("SCHEDULEDSENT"), QStringLiteral("SCHEDULE"),
+    QStringLiteral("DEVICECODE"), QStringLiteral("SMSDATE"), QStringLiteral("SMSID"), QStringLiteral("MOBILENUMBER"),
+    QStringLiteral("CONTACTNAME"), QStringLiteral("SMSMESSAGE"), QStringLiteral("SMSSUBJECT"),
+    QStringLiteral("SMSSTATUS"), QStringLiteral("IMSI"), QStringLiteral("SMSTYPE"), QStringLiteral("SMSTYPENAME"),
+};
+
+const QString kDateKey = QStringLiteral("QV_DATEKEY");
+const QString kRowKey = QStringLiteral("QV_ROWKEY");
+
+// Folder codes whose rows come from INBOX, and from OUTBOXMASTER.
+constexpr int kInboxCodes[] = {fcBlockedSender, fcInbox, fcDeletedInbox, fcStatusReport, fcDeletedStatusReport};
+constexpr int kOutboxCodes[] = {fcOutbox, fcArchive, fcTemplate, fcDraft, fcDeletedOutbox};
+constexpr int kRecipientCodes[] = {fcRecipientOutbox, fcRecipientArchive, fcRecipientDraft, fcRecipientTemplate,
+                                   fcRecipientDeletedOutbox};
+
+// The date of a row as its key column: exactly as stored. PostgreSQL's
+// time stamps hold microseconds that a QDateTime drops; their text in the
+// session's own style reads back to the same value.
+QString DateKey(const QString &expression, TVDBDriver driver)
+{
+    if (driver == TVDBDriver::PostgreSQL)
+        return QStringLiteral("CAST(") + expression + QStringLiteral(" AS TEXT) AS ") + kDateKey;
+    return expression + QStringLiteral(" AS ") + kDateKey;
+}
+
+// A part's rows in the view's column order, then its keys.
+QString WithKeys(const QString &inner)
+{
+    return QStringLiteral("SELECT ") + kPartColumns + QStringLiteral(",TX.") + kDateKey + QStringLiteral(",TX.") +
+           kRowKey + QStringLiteral(" FROM (") + inner + QStringLiteral(")TX");
+}
+
+// The rows of table found through its trigram table: only the rowids whose
+// text the match expression finds, each looked up in the table.
+QString IndexedFrom(const QString &table)
+{
+    const QString search = table + QStringLiteral("_SEARCH");
+    // CROSS JOIN keeps SQLite from walking the whole table instead.
+    return QStringLiteral("(SELECT rowid AS QV_MATCH FROM %1 WHERE %1 MATCH ?) F CROSS JOIN %2 ON %2.rowid=F.QV_MATCH")
+        .arg(search, table);
+}
+
+QString SenderNameAfterMerge()
+{
+    QStringList codes;
+    for (int code : kInboxCodes)
+        codes << QString::number(code);
+    return QStringLiteral("CASE WHEN T2.SMSTYPE IN (%1) THEN (SELECT MIN(PHONEBOOK.CONTACTNAME) FROM PHONEBOOK WHERE "
+                          "PHONEBOOK.MOBILENUMBER=T2.MOBILENUMBER) ELSE T2.CONTACTNAME END")
+        .arg(codes.join(u','));
+}
+
+TVViewSortTerm Term(const QString &column, bool descending)
+{
+    // SMSID, SMSTYPE and the row key are never NULL in a part.
+    const bool nullable = column != QLatin1String("SMSID") && column != QLatin1String("SMSTYPE") && column != kRowKey;
+    return {column, descending, nullable, column == QLatin1String("SMSDATE") ? kDateKey : QString()};
+}
+
+} // namespace
+
+QList<TVViewSortTerm> TVFolderSQL::NewestFirstOrder()
+{
+    return {Term(QStringLiteral("SMSDATE"), true), Term(QStringLiteral("SMSID"), false),
+            Term(QStringLiteral("SMSTYPE"), false), Term(QStringLiteral("MOBILENUMBER"), false), Term(kRowKey, false)};
+}
+
+QList<TVViewSortTerm> TVFolderSQL::OrderBy(const QList<std::pair<QString, bool>> &columnsDescending)
+{
+    QList<TVViewSortTerm> order;
+    QStringList taken;
+    for (const auto &[column, descending] : columnsDescending) {
+        const QString name = column.toUpper();
+        if (taken.contains(name))
+            continue;
+        order << Term(name, descending);
+        taken << name;
+    }
+    for (const TVViewSortTerm &term : NewestFirstOrder()) {
+        if (!taken.contains(term.column))
+            order << term;
+    }
+    return order;
+}
+
+TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
+{
+    const Flavour flavour = FlavourOf(SQLDialect::Limit);
+    TVViewSource source;
+    source.driver = options.driver;
+    source.columns = kViewColumns;
+    source.keyColumns = {kDateKey, kRowKey};
+    source.order = NewestFirstOrder();
+    const bool narrows = options.driver == TVDBDriver::SQLite && !options.trigramMatch.isEmpty();
+    const auto part = [&](const QString &table, const QString &columns, const QString &where, const QString &date,
+                          int code) {
+        TVViewPart p;
+        // Along the folder index, without the rows.
+        p.extent = {QStringLiteral("SELECT %1 AS SMSDATE FROM %2 WHERE SMSTYPE=%3").arg(date, table).arg(code), {}};
+        // A message's creation date is required; a received one may lack
+        // its time stamp.
+        if (table == QLatin1String("OUTBOXMASTER"))
+            p.neverNull << QStringLiteral("SMSDATE");
+        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + where), {}};
+        if (narrows && options.indexedTables.contains(table)) {
+            p.indexedRows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + IndexedFrom(table) +
+                                      where),
+                             {options.trigramMatch}};
+            p.fewIndexed = options.fewMatchTables.contains(table);
+        }
+        source.parts << p;
+    };
+
+    const QString inboxColumns = InboxColumns(options.searchForm, flavour, options.namesInParts) + u',' + kNoName +
+                                 u',' + DateKey(QStringLiteral("SMSCTIMESTAMP"), options.driver) +
+                                 QStringLiteral(",'' AS ") + kRowKey;
+    for (int code : kInboxCodes) {
+        if (TVFolderCodes::Has(mask, code))
+            part(QStringLiteral("INBOX"), inboxColumns, QStringLiteral(" WHERE SMSTYPE=%1 AND INBOXID IS NOT NULL").arg(code),
+                 QStringLiteral("SMSCTIMESTAMP"), code);
+    }
+    const QString outboxColumns = RecipientPrefix(SQLDialect::Limit, flavour) + kOutboxColumns + u',' + kNoName + u',' +
+                                  DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) +
+                                  QStringLiteral(",'' AS ") + kRowKey;
+    for (int code : kOutboxCodes) {
+        if (TVFolderCodes::Has(mask, code))
+            part(QStringLiteral("OUTBOXMASTER"), outboxColumns,
+                 QStringLiteral(" WHERE SMSTYPE=%1 AND OUTBOXMASTER.OUTBOXID IS NOT NULL").arg(code),
+                 QStringLiteral("CREATEDDATE"), code);
+    }
+    const TVDBItemList_SMSOutboxRecipient recipients;
+    for (int code : kRecipientCodes) {
+        if (!TVFolderCodes::Has(mask, code))
+            continue;
+        const TVBoundSQL targets = recipients.GetRecipientDisplaySQL(TVFolderCodes::MasterOf(code));
+        // A group's members share their recipient's id: the member's
+        // contact tells them apart.
+        const QString columns = RecipientColumns(flavour) + u',' + QString::number(code) + QStringLiteral(" AS SMSTYPE,") +
+                                RecipientName(code) + u',' + DateKey(QStringLiteral("TR.CREATEDDATE"), options.driver) +
+                                QStringLiteral(",COALESCE(TR.CONTACTID,'') AS ") + kRowKey;
+        TVViewPart p;
+        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (") + targets.text +
+                           QStringLiteral(")TR WHERE TR.OUTBOXRECIPIENTID IS NOT NULL")),
+                  targets.values};
+        p.neverNull << QStringLiteral("SMSDATE"); // the message's creation date
+        source.parts << p;
+    }
+    if (source.parts.isEmpty())
+        return {};
+
+    if (!options.namesInParts) {
+        for (const QString &column : kViewColumns)
+            source.finalExpressions << (column == QLatin1String("CONTACTNAME") ? SenderNameAfterMerge()
+                                                                                : QStringLiteral("T2.") + column);
+    }
+    return source;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "desktop/data/folder_codes.h"
+#include "desktop/data/view_source.h"
+#include "store/db/db_connection_string.h"
 #include "store/db/db_statement.h"
 #include "store/dbitemlist.h"
 
-// The SELECT of a set of message folders: a UNION of an INBOX part, an
+#include <utility>
+
+// The SELECT of a set of message folders: a UNION ALL of an INBOX part, an
 // OUTBOXMASTER part and one part per recipient folder (11 to 15), all
 // reduced to the same twenty columns (RECIPIENTCOUNT, RECIPIENTDISPLAY_0..2,
 // PDU, CONTACTGROUPNAME, OUTBOXID, SCHEDULEDSENT, SCHEDULE, DEVICECODE,
@@ -15,6 +19,9 @@
 // is NULL in one part and a number or time stamp in another is a typed NULL,
 // since PostgreSQL reads an untyped NULL of a derived table as text and then
 // refuses the UNION.
+//
+// The folder sets of the parts are disjoint, so their rows are simply put
+// together (UNION ALL): nothing to sort out twice.
 namespace TVFolderSQL {
 
 // The text of the folders of mask; empty (no text, no values) when the mask
@@ -36,5 +43,38 @@ TVBoundSQL FolderViewStatement(FolderMask mask, SQLDialect dialect);
 QString TieBreakColumns();
 // "ORDER BY" over T1: newest first, then the tie-break columns.
 QString NewestFirst();
+
+// How Source builds the parts of a view.
+struct SourceOptions {
+    bool searchForm = false;
+    TVDBDriver driver = TVDBDriver::SQLite;
+    // The condition or the order uses CONTACTNAME: received rows then look
+    // their sender's name up in their part. Otherwise only the rows of a
+    // page do, after the parts are merged.
+    bool namesInParts = false;
+    // SQLite: an FTS5 MATCH expression that every row meeting the
+    // condition meets (TVSearchSMSParam::TrigramMatch), and the tables
+    // whose trigram table is there; such tables' parts get indexed rows.
+    // In fewMatchTables the match finds few rows of the whole table.
+    QString trigramMatch;
+    QStringList indexedTables;
+    QStringList fewMatchTables;
+};
+
+// The folders of mask as the model reads them page by page: one part per
+// folder code (INBOX and OUTBOXMASTER rows of one code come newest first
+// along their folder index), in the columns of Build plus the key columns
+// QV_DATEKEY (the date exactly as stored, for positions) and QV_ROWKEY
+// (which member of a group a recipient row is). Ordered newest first by
+// NewestFirstOrder. Empty when the mask selects no folder. For dialect
+// Limit only.
+TVViewSource Source(FolderMask mask, const SourceOptions &options);
+
+// SMSDATE newest first (undated rows last), then SMSID, SMSTYPE,
+// MOBILENUMBER and QV_ROWKEY: a total order of the view's rows.
+QList<TVViewSortTerm> NewestFirstOrder();
+// The order of a grid's sort columns (checked names of the view, each with
+// its direction), completed by NewestFirstOrder into a total order.
+QList<TVViewSortTerm> OrderBy(const QList<std::pair<QString, bool>> &columnsDescending);
 
 } // namespace TVFolderSQL

@@ -1,11 +1,14 @@
 #include "desktop/data/search_sms_param.h"
 
+#include "store/db/sqlite_functions.h"
+
 #include <QDate>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kMaxPasses = 100;
-constexpr QChar kEscape = u'!';
 
 bool IsBlank(QChar c)
 {
@@ -106,23 +109,75 @@ QList<TVSearchSMSParam::Term> TVSearchSMSParam::CutTerms(const QString &text)
     return terms;
 }
 
-QString TVSearchSMSParam::EscapeLike(const QString &text)
+QString TVSearchSMSParam::EscapeLike(const QString &text, QChar escape)
 {
     QString escaped;
     escaped.reserve(text.size());
     for (QChar c : text) {
-        if (c == u'%' || c == u'_' || c == kEscape)
-            escaped += kEscape;
+        if (c == u'%' || c == u'_' || c == escape)
+            escaped += escape;
         escaped += c;
     }
     return escaped;
 }
 
-TVBoundSQL TVSearchSMSParam::LikeTerms(const QString &text, const QString &column)
+TVBoundSQL TVSearchSMSParam::LikeTerms(const QString &text, const QString &column, TVDBDriver driver)
 {
-    return JoinTerms(text, column + QStringLiteral(" LIKE ? ESCAPE '!'"), [](const QString &term) {
-        return QVariant(u'%' + EscapeLike(term) + u'%');
-    });
+    if (driver == TVDBDriver::PostgreSQL) {
+        // The backslash is PostgreSQL's own LIKE escape: without an ESCAPE
+        // clause the pattern stays a plain value the trigram index reads.
+        return JoinTerms(text, column + QStringLiteral(" ILIKE ?"), [](const QString &term) {
+            return QVariant(u'%' + EscapeLike(term, u'\\') + u'%');
+        });
+    }
+    return JoinTerms(text, QString::fromLatin1(TVSQLiteFunctions::kContains) + u'(' + column + QStringLiteral(", ?)"),
+                     [](const QString &term) { return QVariant(term); });
+}
+
+QString TVSearchSMSParam::TrigramPhrase(const QString &term)
+{
+    return u'"' + QString(term).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString TVSearchSMSParam::TrigramMatch(const QString &text, const std::function<qint64(const QString &)> &frequency)
+{
+    // Terms joined by AND bind closer than OR, in SQL and in an FTS5 query
+    // alike: the groups are the runs of terms joined by AND.
+    QStringList groups;
+    QStringList group;
+    bool narrows = true;
+    const auto closeGroup = [&] {
+        if (group.isEmpty()) {
+            narrows = false; // a group nothing in the index can stand for
+        } else {
+            if (frequency && group.size() > 1) {
+                QList<std::pair<qint64, QString>> ranked;
+                for (const QString &phrase : group)
+                    ranked.append({frequency(phrase), phrase});
+                std::stable_sort(ranked.begin(), ranked.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+                group.clear();
+                for (const auto &[count, phrase] : ranked)
+                    group << phrase;
+            }
+            groups << group.join(QStringLiteral(" AND "));
+        }
+        group.clear();
+    };
+    const QList<Term> terms = CutTerms(text);
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        if (i > 0 && !terms.at(i).andWithPrevious)
+            closeGroup();
+        const QString &term = terms.at(i).text;
+        // Shorter terms cannot be looked up; the group's other terms still
+        // narrow it, and the condition checks every row found anyway.
+        if (term.toUcs4().size() >= 3)
+            group << TrigramPhrase(term);
+    }
+    if (terms.isEmpty())
+        return QString();
+    closeGroup();
+    return narrows ? groups.join(QStringLiteral(" OR ")) : QString();
 }
 
 TVBoundSQL TVSearchSMSParam::EqualTerms(const QString &text, const QString &column)
@@ -152,20 +207,20 @@ TVBoundSQL TVSearchSMSParam::FolderCondition(FolderMask mask, const QString &col
     return sql;
 }
 
-TVBoundSQL TVSearchSMSParam::BuildWhere(bool bare) const
+TVBoundSQL TVSearchSMSParam::BuildWhere(bool bare, TVDBDriver driver) const
 {
     TVBoundSQL dates;
     if (m_useDateRange)
         dates = {QStringLiteral("SMSDATE >=? AND SMSDATE <?"), {m_dateFrom, m_dateTo}};
     const TVBoundSQL parts[] = {
-        LikeTerms(m_messageText, QStringLiteral("SMSMESSAGE")),
+        LikeTerms(m_messageText, QStringLiteral("SMSMESSAGE"), driver),
         EqualTerms(m_deviceCode, QStringLiteral("DEVICECODE")),
-        LikeTerms(m_subject, QStringLiteral("SMSSUBJECT")),
-        LikeTerms(m_contactName, QStringLiteral("CONTACTNAME")),
+        LikeTerms(m_subject, QStringLiteral("SMSSUBJECT"), driver),
+        LikeTerms(m_contactName, QStringLiteral("CONTACTNAME"), driver),
         EqualTerms(m_mobileNumber, QStringLiteral("MOBILENUMBER")),
         FolderCondition(m_folderMask, QStringLiteral("SMSTYPE")),
         dates,
-        LikeTerms(m_imsi, QStringLiteral("IMSI")),
+        LikeTerms(m_imsi, QStringLiteral("IMSI"), driver),
     };
     TVBoundSQL where;
     for (const TVBoundSQL &part : parts) {

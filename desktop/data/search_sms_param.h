@@ -2,16 +2,25 @@
 
 #include "core/base.h"
 #include "desktop/data/folder_codes.h"
+#include "store/db/db_connection_string.h"
 #include "store/db/db_statement.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // The criteria of a message search and the condition they make. A criterion
 // text may hold several terms: words separated by a blank must all match
 // (AND), by a comma or a semicolon either may (OR); a "quoted phrase" is one
-// term as typed. Every value is bound; % and _ in a LIKE term match
-// themselves.
+// term as typed. Every value is bound.
+//
+// A text term matches a column that holds it anywhere, without regard to
+// case in any alphabet (Cyrillic, Greek and accented letters too), with no
+// wildcard characters: % and _ match themselves. The same search finds the
+// same rows on both databases: on SQLite through the gateway's function
+// quelvo_contains (SQLite's LIKE folds ASCII only), on PostgreSQL through
+// ILIKE, which the trigram index serves.
 //
 // The condition reads the columns of the search text's outer select
 // (TVFolderSQL in search form): SMSDATE is the time stamp of received rows
@@ -44,11 +53,26 @@ public:
     // The condition (without WHERE) of the criteria that are set, each part
     // in parentheses unless bare; empty when none is set. Parts in order:
     // message text, device code, subject, contact name, mobile number,
-    // folders, date range, IMSI, joined by AND.
-    TVBoundSQL BuildWhere(bool bare) const;
+    // folders, date range, IMSI, joined by AND. The text terms take the
+    // form of the database they run on.
+    TVBoundSQL BuildWhere(bool bare, TVDBDriver driver = TVDBDriver::SQLite) const;
 
-    // "column LIKE ? ESCAPE '!'" per term ("%term%"), joined as typed.
-    static TVBoundSQL LikeTerms(const QString &text, const QString &column);
+    // One "text contains term" condition per term, joined as typed: on
+    // SQLite "quelvo_contains(column, ?)" with the term, on PostgreSQL
+    // "column ILIKE ?" with "%term%" (its wildcards and backslashes escaped
+    // by a backslash).
+    static TVBoundSQL LikeTerms(const QString &text, const QString &column, TVDBDriver driver = TVDBDriver::SQLite);
+    // For an FTS5 trigram table: a MATCH expression that every row meeting
+    // LikeTerms(text) meets, so it may narrow the rows to look at; empty
+    // when it would not narrow anything (no text, or a group of terms joined
+    // by AND none of which has three characters, the least a trigram index
+    // can look up). FTS5 walks a group's first term and looks the others up,
+    // so the terms of a group come rarest first when frequency tells how
+    // often a term occurs (lower: rarer).
+    static QString TrigramMatch(const QString &text,
+                                const std::function<qint64(const QString &phrase)> &frequency = {});
+    // A term as an FTS5 phrase: in double quotes, inner ones doubled.
+    static QString TrigramPhrase(const QString &term);
     // "column = ?" per term, joined as typed.
     static TVBoundSQL EqualTerms(const QString &text, const QString &column);
     // "column=?" per folder of the mask (0 to 8, then 11, 12, 14, 15, 13
@@ -63,8 +87,9 @@ public:
     };
     static QList<Term> CutTerms(const QString &text);
 
-    // The text with the LIKE wildcards and the escape character escaped.
-    static QString EscapeLike(const QString &text);
+    // The text with the LIKE wildcards and the escape character escaped by
+    // escape (by default "!").
+    static QString EscapeLike(const QString &text, QChar escape = u'!');
 
 private:
     QString m_messageText;

@@ -1,6 +1,9 @@
 #include "desktop/data/sms_search_view.h"
 
 #include "desktop/data/folder_sql.h"
+#include "store/db/search_index_schema.h"
+
+#include <QSqlQuery>
 
 TVDBItemList_SMSSearch::TVDBItemList_SMSSearch()
 {
@@ -19,13 +22,15 @@ TVBoundSQL TVDBItemList_SMSSearch::GetSearchSql(FolderMask mask) const
 bool TVDBItemList_SMSSearch::SetSearch(const TVSearchSMSParam &param)
 {
     ClearError();
+    m_param = param;
+    SetFolderMask(param.GetFolderMask());
     TVBoundSQL sql = GetSearchSql(param.GetFolderMask());
     if (sql.IsEmpty()) {
         SetTableSQL({});
         SetError(TVDBErrorKind::Refused, QStringLiteral("the search selects no folder"));
         return false;
     }
-    const TVBoundSQL where = param.BuildWhere(false);
+    const TVBoundSQL where = param.BuildWhere(false, Driver());
     if (!where.IsEmpty()) {
         sql.text += QStringLiteral(" WHERE ") + where.text;
         sql.values += where.values;
@@ -35,4 +40,73 @@ bool TVDBItemList_SMSSearch::SetSearch(const TVSearchSMSParam &param)
     sql.text += u' ' + TVFolderSQL::NewestFirst();
     SetTableSQL(sql);
     return true;
+}
+
+namespace {
+
+// Matches in a whole table that are cheaper to read through the index than
+// any window of a folder's newest rows.
+constexpr int kFewMatches = 10000;
+
+} // namespace
+
+std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
+{
+    const std::optional<QList<std::pair<QString, bool>>> gridOrder = GridOrder();
+    if (!gridOrder)
+        return std::nullopt;
+    TVFolderSQL::SourceOptions options;
+    options.searchForm = true;
+    options.driver = Driver();
+    options.namesInParts = !m_param.GetContactName().isEmpty();
+    for (const auto &[column, descending] : *gridOrder)
+        options.namesInParts = options.namesInParts || column.compare(QLatin1String("CONTACTNAME"), Qt::CaseInsensitive) == 0;
+    if (options.driver == TVDBDriver::SQLite && !m_param.GetMessageText().trimmed().isEmpty()) {
+        // Without its index (a database not upgraded yet) a table is read
+        // the plain way.
+        for (const QString &table : TVSearchIndexSchema::Tables()) {
+            if (TVSearchIndexSchema::IsPresent(GetConnection(), table))
+                options.indexedTables << table;
+        }
+        if (!options.indexedTables.isEmpty()) {
+            // How often a term occurs, told apart up to a page's worth by
+            // the index of the largest table.
+            const QString search = TVSearchIndexSchema::SQLiteSearchTable(options.indexedTables.first());
+            const QSqlDatabase db = GetConnection();
+            const auto frequency = [&](const QString &phrase) -> qint64 {
+                QSqlQuery query(db);
+                TVDBError error;
+                const TVBoundSQL sql{QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
+                                         .arg(search)
+                                         .arg(kDefaultCacheSize),
+                                     {phrase}};
+                return RunSQL(query, sql, error) && query.next() ? query.value(0).toLongLong() : 0;
+            };
+            options.trigramMatch = TVSearchSMSParam::TrigramMatch(m_param.GetMessageText(), frequency);
+            // Where the index finds few rows of the whole table, they are
+            // read at once; elsewhere the model weighs each folder's
+            // newest rows against them.
+            for (const QString &table : options.indexedTables) {
+                if (options.trigramMatch.isEmpty())
+                    break;
+                QSqlQuery query(db);
+                TVDBError error;
+                const QString search = TVSearchIndexSchema::SQLiteSearchTable(table);
+                const TVBoundSQL sql{QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
+                                         .arg(search)
+                                         .arg(kFewMatches),
+                                     {options.trigramMatch}};
+                if (RunSQL(query, sql, error) && query.next() && query.value(0).toInt() < kFewMatches)
+                    options.fewMatchTables << table;
+            }
+        }
+    }
+    TVViewSource source = TVFolderSQL::Source(GetFolderMask(), options);
+    if (source.IsEmpty()) {
+        SetError(TVDBErrorKind::Refused, QStringLiteral("the search selects no folder"));
+        return std::nullopt;
+    }
+    source.condition = m_param.BuildWhere(false, options.driver);
+    source.order = TVFolderSQL::OrderBy(*gridOrder);
+    return source;
 }

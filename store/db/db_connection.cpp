@@ -1,6 +1,7 @@
 #include "store/db/db_connection.h"
 
 #include "store/db/db_statement.h"
+#include "store/db/sqlite_functions.h"
 
 #include "core/settings/dbconnectionsettings.h"
 
@@ -119,6 +120,11 @@ bool TVDBConnection::ApplySessionSettings(QSqlDatabase &db, const TVDBConnection
             m_error = TVDBError::From(query.lastError(), QStringLiteral("cannot set the page cache size"));
             return false;
         }
+        query.finish();
+        // Only the message search calls them; everything else works without.
+        QString why;
+        if (!TVSQLiteFunctions::Register(db, why))
+            qWarning("SQLite connection without the message search's functions: %s", qPrintable(why));
         return true;
     }
 

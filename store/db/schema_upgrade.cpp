@@ -2,6 +2,7 @@
 
 #include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"
+#include "store/db/search_index_schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +13,21 @@ std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
 {
     // Append new steps at the end; a step, once released, is never changed,
     // only followed by another.
-    static const std::vector<TVSchemaUpgradeStep> steps = {};
+    static const std::vector<TVSchemaUpgradeStep> steps = {
+        // The message views count folders and search message texts through
+        // these; without them they read the plain way, only slower. Filling
+        // a trigram index takes a while on a large table, once.
+        {QStringLiteral("folder count indexes"), TVSearchIndexSchema::CountIndexesPresent,
+         [](TVDBDriver) { return TVSearchIndexSchema::CountIndexStatements(); }, false},
+        {QStringLiteral("INBOX message text search index"),
+         [](const QSqlDatabase &db) { return TVSearchIndexSchema::IsPresent(db, QStringLiteral("INBOX")); },
+         [](TVDBDriver driver) { return TVSearchIndexSchema::CreateStatements(driver, QStringLiteral("INBOX")); },
+         false},
+        {QStringLiteral("OUTBOXMASTER message text search index"),
+         [](const QSqlDatabase &db) { return TVSearchIndexSchema::IsPresent(db, QStringLiteral("OUTBOXMASTER")); },
+         [](TVDBDriver driver) { return TVSearchIndexSchema::CreateStatements(driver, QStringLiteral("OUTBOXMASTER")); },
+         false},
+    };
     return steps;
 }
 

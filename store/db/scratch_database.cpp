@@ -1,6 +1,7 @@
 #include "store/db/scratch_database.h"
 
 #include "store/db/db_connection.h"
+#include "store/db/db_statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -47,6 +49,36 @@ bool RunScript(QSqlDatabase db, const QString &script, QString &error)
     return true;
 }
 
+bool HasExtension(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery query(db);
+    TVDBError error;
+    return RunSQL(query, {QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = ?"), {name}}, error) &&
+           query.next();
+}
+
+// The schema script creates pg_trgm where it is missing, in the schema it
+// runs in. Scratch schemas come and go side by side in one database (tests
+// run in parallel), and dropping the schema that holds the extension would
+// drop it, and the indexes of every other scratch schema with it: so it is
+// created once in "public", which outlives them. Two processes may try at
+// the same moment; the loser waits for the winner's extension.
+bool EnsureSharedTrigramExtension(QSqlDatabase db, QString &error)
+{
+    const QString name = QStringLiteral("pg_trgm");
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (HasExtension(db, name))
+            return true;
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public")))
+            return true;
+        error = query.lastError().text();
+        QThread::msleep(100);
+    }
+    error = QStringLiteral("cannot create the extension pg_trgm: ") + error;
+    return false;
+}
+
 } // namespace
 
 QStringList TVScratchDatabase::SplitScript(const QString &script)
@@ -57,12 +89,26 @@ QStringList TVScratchDatabase::SplitScript(const QString &script)
         const qsizetype comment = line.indexOf(QStringLiteral("--"));
         withoutComments += (comment >= 0 ? line.left(comment) : line) + u'\n';
     }
+    // A trigger's body holds statements of its own, each ending in ';', up
+    // to the END that closes it.
+    static const QRegularExpression triggerStart(QStringLiteral("^CREATE\\s+TRIGGER\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression triggerEnd(QStringLiteral("\\bEND$"), QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
+    QString pending;
     for (const QString &part : withoutComments.split(u';')) {
-        const QString statement = part.trimmed();
+        pending += part;
+        const QString statement = pending.trimmed();
+        if (triggerStart.match(statement).hasMatch() && !triggerEnd.match(statement).hasMatch()) {
+            pending += u';';
+            continue;
+        }
         if (!statement.isEmpty())
             statements << statement;
+        pending.clear();
     }
+    if (!pending.trimmed().isEmpty())
+        statements << pending.trimmed();
     return statements;
 }
 
@@ -110,6 +156,8 @@ bool TVScratchDatabase::CreatePostgreSQLSchema(const QString &connectionString, 
     }
     QSqlDatabase db = connection.Database();
     QSqlQuery query(db);
+    if (!EnsureSharedTrigramExtension(db, error))
+        return false;
     // The name passed the identifier check above: DDL takes no parameters.
     if (!query.exec(QStringLiteral("CREATE SCHEMA ") + schemaName) ||
         !query.exec(QStringLiteral("SET search_path TO ") + schemaName)) {

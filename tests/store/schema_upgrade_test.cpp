@@ -1,6 +1,7 @@
 #include "store/db/schema_upgrade.h"
 
 #include "db_fixture.h"
+#include "store/db/search_index_schema.h"
 
 #include <vector>
 
@@ -66,4 +67,65 @@ TEST_P(SchemaUpgradeTest, FailedRequiredStepStopsWithItsReason)
     EXPECT_FALSE(SchemaHasColumn(Db(), "INBOX", "UPGRADE_PROBE"));
 }
 
+// A database made before the message views' indexes: the gateway's own
+// steps add them on connect, file the messages already stored into the
+// text search index, and leave a database that has them alone.
+TEST_P(SchemaUpgradeTest, ViewIndexesAreAddedToAnOlderDatabase)
+{
+    const TVDBDriver driver = IsPostgreSQL() ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+    for (const QString &table : TVSearchIndexSchema::Tables()) {
+        for (const QString &sql : TVSearchIndexSchema::DropStatements(driver, table))
+            Exec(sql);
+    }
+    Exec("DROP INDEX IX_INBOX_COUNT");
+    Exec("DROP INDEX IX_OUTBOXMASTER_COUNT");
+    Exec("INSERT INTO INBOX (INBOXID, SMSMESSAGE) VALUES ('{I1}', 'Stored before the upgrade')");
+    Exec("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE) VALUES ('{O1}', 'Queued before the upgrade')");
+    for (const QString &table : TVSearchIndexSchema::Tables())
+        ASSERT_FALSE(TVSearchIndexSchema::IsPresent(Db(), table));
+    ASSERT_FALSE(TVSearchIndexSchema::CountIndexesPresent(Db()));
+
+    const TVSchemaUpgradeResult first = UpgradeSchema(Db());
+    ASSERT_TRUE(first.ok) << first.error.text.toStdString();
+    EXPECT_TRUE(first.skipped.isEmpty()) << first.skipped.join(u'\n').toStdString();
+    EXPECT_EQ(first.applied, (QStringList{"folder count indexes", "INBOX message text search index",
+                                          "OUTBOXMASTER message text search index"}));
+    for (const QString &table : TVSearchIndexSchema::Tables())
+        EXPECT_TRUE(TVSearchIndexSchema::IsPresent(Db(), table)) << table.toStdString();
+    EXPECT_TRUE(TVSearchIndexSchema::CountIndexesPresent(Db()));
+    if (!IsPostgreSQL()) {
+        // The rows stored before are in the index; new ones follow by trigger.
+        Exec("INSERT INTO INBOX (INBOXID, SMSMESSAGE) VALUES ('{I2}', 'Stored after the upgrade')");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INBOX_SEARCH WHERE INBOX_SEARCH MATCH '\"upgrade\"'").toInt(), 2);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM OUTBOXMASTER_SEARCH WHERE OUTBOXMASTER_SEARCH MATCH '\"before\"'").toInt(), 1);
+    }
+    const TVSchemaUpgradeResult second = UpgradeSchema(Db());
+    EXPECT_TRUE(second.ok);
+    EXPECT_TRUE(second.applied.isEmpty());
+}
+
+// The shipped schema files already hold them.
+TEST_P(SchemaUpgradeTest, FreshDatabaseHasTheViewIndexes)
+{
+    for (const QString &table : TVSearchIndexSchema::Tables())
+        EXPECT_TRUE(TVSearchIndexSchema::IsPresent(Db(), table)) << table.toStdString();
+    EXPECT_TRUE(TVSearchIndexSchema::CountIndexesPresent(Db()));
+    EXPECT_TRUE(UpgradeSchema(Db()).applied.isEmpty());
+}
+
 QUELVO_DATABASE_SUITE(SchemaUpgradeTest);
+
+TEST(ScratchDatabase, TriggerBodiesStayWhole)
+{
+    const QStringList statements = TVScratchDatabase::SplitScript(QStringLiteral(
+        "CREATE TABLE A (X TEXT); -- a comment; with a semicolon\n"
+        "CREATE TRIGGER T AFTER INSERT ON A BEGIN\n  INSERT INTO B VALUES (1);\n  DELETE FROM C;\nEND;\n"
+        "create trigger u after delete on a begin select 1; end;\n"
+        "SELECT 2;"));
+    ASSERT_EQ(statements.size(), 4);
+    EXPECT_EQ(statements.at(0), QStringLiteral("CREATE TABLE A (X TEXT)"));
+    EXPECT_EQ(statements.at(1),
+              QStringLiteral("CREATE TRIGGER T AFTER INSERT ON A BEGIN\n  INSERT INTO B VALUES (1);\n  DELETE FROM C;\nEND"));
+    EXPECT_EQ(statements.at(2), QStringLiteral("create trigger u after delete on a begin select 1; end"));
+    EXPECT_EQ(statements.at(3), QStringLiteral("SELECT 2"));
+}

@@ -2,11 +2,20 @@
 
 #include "desktop/data/backup/backup_file.h"
 #include "desktop/data/backup/backup_table_bridge.h"
+#include "desktop/data/backup/backup_writer.h"
 #include "desktop/data/json/json_value.h"
+#include "store/db/db_connection.h"
+#include "store/db/search_index_schema.h"
 #include "store/db/db_statement.h"
 #include "store/db/db_transaction.h"
 
 #include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSet>
+
+#include <map>
+#include <new>
 
 #include <vector>
 
@@ -61,12 +70,29 @@ QString SectionDescription(BackupSection section)
     return {};
 }
 
-// The rows of one table in the file: the section's array itself for the
-// devices, else the section object's member; null when absent.
-const TVJSONValue *TableArray(const TVBackupSectionInfo &info, const TVJSONValue &sectionValue, const TVBackupTable &table)
+// The section and table whose rows an array at path holds: the section's
+// array itself for the devices, else a member of the section object.
+const TVBackupTable *TableAt(const QStringList &path, const TVBackupSectionInfo *&section)
 {
-    return info.tableIsMember ? &sectionValue : sectionValue.MemberValue(table.member);
+    for (const TVBackupSectionInfo &info : BackupSections()) {
+        if (path.value(0) != info.member)
+            continue;
+        section = &info;
+        if (info.tableIsMember)
+            return path.size() == 1 ? &info.tables.first() : nullptr;
+        if (path.size() != 2)
+            return nullptr;
+        for (const TVBackupTable &table : info.tables) {
+            if (table.member == path.at(1))
+                return &table;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
+
+const QString kBackupStopped = QStringLiteral("The backup was stopped; no file was written.");
+const QString kRestoreStopped = QStringLiteral("The restore was stopped; nothing was changed.");
 
 } // namespace
 
@@ -109,6 +135,18 @@ QString TVAppBackupAndRestore::GetErrorText() const
     return m_errorText;
 }
 
+QString TVAppBackupAndRestore::GetSummaryText() const
+{
+    QMutexLocker lock(&m_errorLock);
+    return m_summary.Text();
+}
+
+int TVAppBackupAndRestore::GetSummaryCount() const
+{
+    QMutexLocker lock(&m_errorLock);
+    return m_summary.GetCount();
+}
+
 void TVAppBackupAndRestore::Fail(const QString &text)
 {
     QMutexLocker lock(&m_errorLock);
@@ -117,10 +155,21 @@ void TVAppBackupAndRestore::Fail(const QString &text)
 
 void TVAppBackupAndRestore::Run()
 {
-    if (m_mode == BackupMode::Backup)
-        Backup();
-    else if (m_mode == BackupMode::Restore)
-        Restore();
+    // Whatever happens inside, the job ends with its reason: the thread
+    // around it swallows what escapes.
+    try {
+        if (m_mode == BackupMode::Backup)
+            Backup();
+        else if (m_mode == BackupMode::Restore)
+            Restore();
+    } catch (const std::bad_alloc &) {
+        // The unwinding dropped the unfinished file and rolled the
+        // transaction back.
+        Fail(m_mode == BackupMode::Backup
+                 ? QStringLiteral("The backup was not written: the program ran out of memory.")
+                 : QStringLiteral("The backup file was not restored, nothing was changed: the program ran out of memory."));
+        GetStatus().SetFinished();
+    }
 }
 
 bool TVAppBackupAndRestore::OpenConnection(TVDBConnection &connection)
@@ -129,6 +178,55 @@ bool TVAppBackupAndRestore::OpenConnection(TVDBConnection &connection)
         return true;
     Fail(QStringLiteral("Cannot connect to the database: ") + connection.GetLastError().text);
     return false;
+}
+
+bool TVAppBackupAndRestore::WriteSections(const QSqlDatabase &db, TVBackupWriter &writer, TVBackupSummary &summary)
+{
+    TVProgressStatus &status = GetStatus();
+    writer.BeginObject();
+    for (const TVBackupSectionInfo &info : BackupSections()) {
+        if (!IsChosen(info.section))
+            continue;
+        if (status.GetStopRequested()) {
+            Fail(kBackupStopped);
+            return false;
+        }
+        if (!BackupStepText(info.section).isEmpty())
+            status.SetStepText(BackupStepText(info.section));
+        status.ResetSub();
+        status.SetSubMax(static_cast<int>(info.tables.size()));
+        writer.Member(info.member);
+        if (!info.tableIsMember)
+            writer.BeginObject();
+        TVDBError error;
+        bool written = true;
+        for (const TVBackupTable &table : info.tables) {
+            if (!info.tableIsMember)
+                writer.Member(table.member);
+            written = WriteTableRows(writer, db, table, &status, summary, error);
+            if (!written)
+                break;
+            status.NextSubStep();
+        }
+        if (!written) {
+            if (status.GetStopRequested())
+                Fail(kBackupStopped);
+            else if (!writer.IsOk())
+                Fail(WriteErrorText + QStringLiteral(" (") + writer.GetError() + u')');
+            else
+                Fail(QStringLiteral("The backup was not written: ") + error.text);
+            return false;
+        }
+        if (!info.tableIsMember)
+            writer.End();
+        status.SetStepPercent(100);
+        status.NextOverallStep();
+    }
+    if (status.GetStopRequested()) {
+        Fail(kBackupStopped);
+        return false;
+    }
+    return true;
 }
 
 void TVAppBackupAndRestore::Backup()
@@ -144,65 +242,37 @@ void TVAppBackupAndRestore::Backup()
         status.SetFinished();
         return;
     }
-    const QSqlDatabase db = connection.Database();
-
-    TVJSONValue root(JSONValueType::Object);
-    for (const TVBackupSectionInfo &info : BackupSections()) {
-        if (!IsChosen(info.section) || status.GetStopRequested())
-            continue;
-        if (!BackupStepText(info.section).isEmpty())
-            status.SetStepText(BackupStepText(info.section));
-        status.ResetSub();
-        status.SetSubMax(static_cast<int>(info.tables.size()));
-        TVDBError error;
-        bool read = true;
-        if (info.tableIsMember) {
-            const TVBackupTable &table = info.tables.first();
-            read = TableToJSONMember(root, info.member, db, table.table, &status, error);
-            status.NextSubStep();
-        } else {
-            auto section = std::make_unique<TVJSONValue>(JSONValueType::Object);
-            for (const TVBackupTable &table : info.tables) {
-                read = TableToJSONMember(*section, table.member, db, table.table, &status, error);
-                if (!read)
-                    break;
-                status.NextSubStep();
-            }
-            if (read)
-                root.AddMember(std::make_unique<TVJSONObjectProperties>(info.member, std::move(section)));
-        }
-        if (!read) {
-            Fail(QStringLiteral("The backup was not written: ") + error.text);
-            status.SetFinished();
-            return;
-        }
-        status.SetStepPercent(100);
-        status.NextOverallStep();
+    // Until Finish, the rows go into a file beside the old one, which a
+    // failure leaves in place.
+    TVBackupWriter writer(m_fileName);
+    if (!writer.Open()) {
+        Fail(WriteErrorText + QStringLiteral(" (") + writer.GetError() + u')');
+        status.SetFinished();
+        return;
     }
-    if (status.GetStopRequested()) {
+    TVBackupSummary summary;
+    if (!WriteSections(connection.Database(), writer, summary)) {
         status.SetFinished();
         return;
     }
 
+    // The text was made row by row along the way; these steps only close it.
     status.ResetSub();
     status.SetSubMax(1);
     status.SetStepText(QStringLiteral("Creating JSON String"));
-    const QString text = root.Serialize(status.StopFlag(), true);
     status.SetStepPercent(100);
     status.NextOverallStep();
     status.ResetSub();
     status.SetSubMax(1);
-    if (status.GetStopRequested()) {
+    status.SetStepText(QStringLiteral("Writing JSON String to file"));
+    if (!writer.Finish()) {
+        Fail(WriteErrorText + QStringLiteral(" (") + writer.GetError() + u')');
         status.SetFinished();
         return;
     }
-
-    status.SetStepText(QStringLiteral("Writing JSON String to file"));
-    QString writeError;
-    if (!WriteBackupFile(m_fileName, text, writeError)) {
-        Fail(WriteErrorText + QStringLiteral(" (") + writeError + u')');
-        status.SetFinished();
-        return;
+    {
+        QMutexLocker lock(&m_errorLock);
+        m_summary = summary;
     }
     status.SetStepPercent(100);
     status.NextOverallStep();
@@ -211,74 +281,142 @@ void TVAppBackupAndRestore::Backup()
     status.SetFinished();
 }
 
-bool TVAppBackupAndRestore::CheckFile(const TVJSONValue &root, const QSqlDatabase &db, QString &error) const
+bool TVAppBackupAndRestore::RestoreFile(QString &text, const QSqlDatabase &db)
 {
-    if (root.GetType() != JSONValueType::Object) {
-        error = QStringLiteral("the file holds no backup object");
+    TVProgressStatus &status = GetStatus();
+    TVDBTransaction transaction(db);
+    if (!transaction.IsActive()) {
+        Fail(QStringLiteral("The backup file was not restored: ") + transaction.GetError().text);
         return false;
     }
+    status.SetStepText(QStringLiteral("Processing JSON String"));
+
+    // The rows are taken as the reader finds them: a section's tables are
+    // emptied at its first row, children before parents; then each row
+    // goes in. Rows of sections not chosen are passed over.
+    QSet<BackupSection> begun;
+    std::map<QString, std::unique_ptr<TVTableRestorer>> restorers;
+    QHash<QString, int> rowNumbers;
+    QString failure;
+    // A table refilled whole gets its text search index anew at the end:
+    // one pass over the rows instead of an index change per row deleted
+    // and per row inserted.
+    QStringList reindexed;
+    const TVDBDriver driver = DBDriverOf(db);
+    const auto runAll = [&](const QStringList &statements, TVDBError &error) {
+        for (const QString &statement : statements) {
+            QSqlQuery query(db); // unprepared: PostgreSQL cannot prepare DDL
+            if (!query.exec(statement)) {
+                error = TVDBError::From(query.lastError(), statement.left(60));
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto begin = [&](const TVBackupSectionInfo &info) {
+        if (begun.contains(info.section))
+            return true;
+        begun.insert(info.section);
+        status.SetStepText(RestoreStepText(info.section));
+        for (const TVBackupTable &table : info.tables) {
+            TVDBError error;
+            if (!TVSearchIndexSchema::Tables().contains(table.table) || !TVSearchIndexSchema::IsPresent(db, table.table))
+                continue;
+            if (!runAll(TVSearchIndexSchema::DropStatements(driver, table.table), error)) {
+                failure = QStringLiteral("Restoring %1 failed, nothing was changed: %2")
+                              .arg(SectionDescription(info.section), error.text);
+                return false;
+            }
+            reindexed << table.table;
+        }
+        for (const QString &table : info.clearOrder) {
+            TVDBError error;
+            if (!ExecSQL(db, {QStringLiteral("DELETE FROM ") + table, {}}, error)) {
+                failure = QStringLiteral("Restoring %1 failed, nothing was changed: cannot empty %2: %3")
+                              .arg(SectionDescription(info.section), table, error.text);
+                return false;
+            }
+        }
+        return true;
+    };
+    const TVJSONItemSink sink = [&](const QStringList &path, std::unique_ptr<TVJSONValue> &item) {
+        if (status.GetStopRequested())
+            return JSONItemUse::Fail;
+        const TVBackupSectionInfo *section = nullptr;
+        const TVBackupTable *table = TableAt(path, section);
+        if (!table)
+            return JSONItemUse::Keep;
+        if (!IsChosen(section->section))
+            return JSONItemUse::Taken; // read, and left out
+        if (!begin(*section))
+            return JSONItemUse::Fail;
+        std::unique_ptr<TVTableRestorer> &restorer = restorers[table->table];
+        TVDBError error;
+        if (!restorer) {
+            restorer = std::make_unique<TVTableRestorer>(db, table->table);
+            if (!restorer->Open(error)) {
+                failure = QStringLiteral("Restoring %1 failed, nothing was changed: %2")
+                              .arg(SectionDescription(section->section), error.text);
+                return JSONItemUse::Fail;
+            }
+        }
+        if (!restorer->Restore(*item, ++rowNumbers[table->table], error)) {
+            failure = QStringLiteral("Restoring %1 failed, nothing was changed: %2")
+                          .arg(SectionDescription(section->section), error.text);
+            return JSONItemUse::Fail;
+        }
+        item.reset();
+        return JSONItemUse::Taken;
+    };
+
+    TVJSONValue root;
+    const bool parsed = root.Parse(text, status.StopFlag(), sink);
+    text.clear();
+    const auto giveUp = [&](const QString &why) {
+        transaction.Rollback();
+        Fail(why);
+        return false;
+    };
+    if (status.GetStopRequested()) // a reading cut short restores nothing
+        return giveUp(kRestoreStopped);
+    if (!failure.isEmpty())
+        return giveUp(failure);
+    if (!parsed)
+        return giveUp(QStringLiteral("The file is not a readable backup file; nothing was restored."));
+    // What the reader kept is the file's frame: it must be a backup's.
+    if (root.GetType() != JSONValueType::Object)
+        return giveUp(QStringLiteral("The backup file was not restored, nothing was changed: the file holds no backup object"));
     for (const TVBackupSectionInfo &info : BackupSections()) {
         const TVJSONValue *section = root.MemberValue(info.member);
         if (!IsChosen(info.section) || !section)
             continue;
         const JSONValueType expected = info.tableIsMember ? JSONValueType::Array : JSONValueType::Object;
-        if (section->GetType() != expected) {
-            error = QStringLiteral("\"%1\" is not %2").arg(info.member, info.tableIsMember ? QStringLiteral("an array")
-                                                                                             : QStringLiteral("an object"));
-            return false;
-        }
+        if (section->GetType() != expected)
+            return giveUp(QStringLiteral("The backup file was not restored, nothing was changed: \"%1\" is not %2")
+                              .arg(info.member, info.tableIsMember ? QStringLiteral("an array") : QStringLiteral("an object")));
         for (const TVBackupTable &table : info.tables) {
-            const TVJSONValue *rows = TableArray(info, *section, table);
-            if (!rows)
-                continue;
-            TVTableRestorer restorer(db, table.table);
-            TVDBError checkError;
-            if (!restorer.Open(checkError) || !restorer.Check(*rows, checkError)) {
-                error = checkError.text;
-                return false;
-            }
+            const TVJSONValue *rows = info.tableIsMember ? section : section->MemberValue(table.member);
+            if (rows && rows->GetType() != JSONValueType::Array)
+                return giveUp(QStringLiteral("The backup file was not restored, nothing was changed: "
+                                             "the rows of %1 are not an array")
+                                  .arg(table.table));
         }
+        // A section in the file without rows empties its tables all the same.
+        if (!begin(info))
+            return giveUp(failure);
     }
-    return true;
-}
-
-bool TVAppBackupAndRestore::RestoreSection(const TVBackupSectionInfo &info, const TVJSONValue &root,
-                                           const QSqlDatabase &db, QString &error)
-{
-    const TVJSONValue *section = root.MemberValue(info.member);
-    if (!section)
-        return true;
-    // Declared before the transaction, so that their prepared statements
-    // are freed only after a failed section was rolled back: PostgreSQL
-    // cannot free them inside an aborted transaction.
-    std::vector<std::unique_ptr<TVTableRestorer>> restorers;
-    TVDBTransaction scope(db);
-    if (!scope.IsActive()) {
-        error = scope.GetError().text;
-        return false;
+    for (const QString &table : reindexed) {
+        TVDBError error;
+        if (!runAll(TVSearchIndexSchema::CreateStatements(driver, table), error))
+            return giveUp(QStringLiteral("The backup file was not restored, nothing was changed: "
+                                         "the search index of %1 could not be made: %2")
+                              .arg(table, error.text));
     }
-    for (const QString &table : info.clearOrder) {
-        TVDBError clearError;
-        if (!ExecSQL(db, {QStringLiteral("DELETE FROM ") + table, {}}, clearError)) {
-            error = QStringLiteral("cannot empty %1: %2").arg(table, clearError.text);
-            return false;
-        }
-    }
-    for (const TVBackupTable &table : info.tables) {
-        const TVJSONValue *rows = TableArray(info, *section, table);
-        if (!rows)
-            continue; // the table stays empty
-        restorers.push_back(std::make_unique<TVTableRestorer>(db, table.table));
-        TVDBError fillError;
-        if (!restorers.back()->Open(fillError) || !restorers.back()->Fill(*rows, fillError)) {
-            error = fillError.text;
-            return false;
-        }
-    }
-    if (!scope.Commit()) {
-        error = scope.GetError().text;
-        return false;
-    }
+    status.NextOverallStep();
+    for (int i = 0; i < ChosenCount(); ++i)
+        status.NextOverallStep();
+    if (!transaction.Commit())
+        return giveUp(QStringLiteral("The backup file was not restored: ") + transaction.GetError().text);
     return true;
 }
 
@@ -298,18 +436,8 @@ void TVAppBackupAndRestore::Restore()
         status.SetFinished();
         return;
     }
-    status.NextOverallStep();
-
-    status.SetStepText(QStringLiteral("Processing JSON String"));
-    TVJSONValue root;
-    const bool parsed = root.Parse(text, status.StopFlag());
-    text.clear();
-    if (status.GetStopRequested()) { // a parse cut short restores nothing
-        status.SetFinished();
-        return;
-    }
-    if (!parsed) {
-        Fail(QStringLiteral("The file is not a readable backup file; nothing was restored."));
+    if (status.GetStopRequested()) {
+        Fail(kRestoreStopped);
         status.SetFinished();
         return;
     }
@@ -320,44 +448,11 @@ void TVAppBackupAndRestore::Restore()
         status.SetFinished();
         return;
     }
-    const QSqlDatabase db = connection.Database();
-    QString error;
-    if (!CheckFile(root, db, error)) {
-        Fail(QStringLiteral("The backup file was not restored, nothing was changed: ") + error);
-        status.SetFinished();
-        return;
-    }
-
-    TVDBTransaction restore(db);
-    if (!restore.IsActive()) {
-        Fail(QStringLiteral("The backup file was not restored: ") + restore.GetError().text);
-        status.SetFinished();
-        return;
-    }
-    bool complete = true;
-    for (const TVBackupSectionInfo &info : BackupSections()) {
-        if (!IsChosen(info.section))
-            continue;
-        if (status.GetStopRequested()) {
-            complete = false;
-            continue;
-        }
-        status.SetStepText(RestoreStepText(info.section));
-        if (!RestoreSection(info, root, db, error)) {
-            restore.Rollback();
-            Fail(QStringLiteral("Restoring %1 failed, nothing was changed: %2").arg(SectionDescription(info.section), error));
-            status.SetFinished();
-            return;
-        }
-        status.NextOverallStep();
-    }
-    if (!restore.Commit()) {
-        Fail(QStringLiteral("The backup file was not restored: ") + restore.GetError().text);
-        status.SetFinished();
-        return;
-    }
-    status.SetStepText(QStringLiteral("Restore has been finished"));
-    if (complete)
+    if (RestoreFile(text, connection.Database())) {
+        status.SetStepText(QStringLiteral("Restore has been finished"));
         status.SetSucceeded();
+    } else if (status.GetStopRequested()) {
+        status.SetStepText(kRestoreStopped);
+    }
     status.SetFinished();
 }

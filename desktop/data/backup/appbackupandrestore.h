@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/backup/backup_catalogue.h"
+#include "desktop/data/backup/backup_summary.h"
 #include "desktop/data/progress/progress_job.h"
 #include "store/db/db_connection.h"
 
@@ -20,15 +21,24 @@ enum class BackupMode : int { None = 0, Backup = 1, Restore = 2 };
 // dialog leaves the name empty and the job ends at once, unsucceeded);
 // set the status title ("Backup Progress", "Restore Progress"); run it on
 // a TVProgressThread. Afterwards read the stop request, then GetSucceeded
-// and, without success, GetErrorText.
+// and, without success, GetErrorText; after a successful backup show
+// GetSummaryText when it is not empty.
 //
-// The job opens a connection of its own on the worker thread. A backup
-// that cannot read a table writes no file. A restore reads and checks the
-// whole file before it changes anything; then it clears and refills each
-// section in a transaction of its own, all inside one outer transaction,
-// so a failure anywhere leaves every table as it was. A stop request
-// skips the sections not yet begun; a backup then writes no file, and a
-// restore keeps the sections it completed.
+// The job opens a connection of its own on the worker thread.
+//
+// A backup reads each table a row at a time and writes the row straight
+// into the file, so its memory stays small whatever the tables hold. Every
+// value goes in the form the restore turns back into the same value; one
+// that has no such form (a date that is no date, text in an integer
+// column) is written as NULL or as the nearest text the restore takes, and
+// listed in the summary by table, row and column. A table it cannot read,
+// a file it cannot write, a stop or running out of memory leaves no file
+// (an old one stays) and says why.
+//
+// A restore reads the file and takes the rows one by one as the reader
+// finds them, writing them straight into the tables, all inside one
+// transaction: any refusal, an unreadable file, a stop or running out of
+// memory rolls everything back and says that nothing was changed.
 class TVAppBackupAndRestore : public TVBaseProgress {
 public:
     static const QString FileFilter;    // "Quelvo Backup (*.qvbk)"
@@ -51,17 +61,21 @@ public:
     // Mode Backup or Restore; any other mode does nothing.
     void Run() override;
 
-    // Why the job did not succeed; empty after a cancelled dialog or a stop.
+    // Why the job did not succeed; empty only after a cancelled dialog.
     QString GetErrorText() const;
+    // What a backup could not write as stored (empty: everything was).
+    QString GetSummaryText() const;
+    int GetSummaryCount() const;
 
 private:
     int ChosenCount() const;
     void Backup();
     void Restore();
+    bool WriteSections(const QSqlDatabase &db, class TVBackupWriter &writer, TVBackupSummary &summary);
+    // Parses text (cleared once read) into the database; false (error set,
+    // everything rolled back) on any failure or a stop.
+    bool RestoreFile(QString &text, const QSqlDatabase &db);
     bool OpenConnection(TVDBConnection &connection);
-    bool CheckFile(const TVJSONValue &root, const QSqlDatabase &db, QString &error) const;
-    bool RestoreSection(const TVBackupSectionInfo &info, const TVJSONValue &root, const QSqlDatabase &db,
-                        QString &error);
     void Fail(const QString &text);
 
     bool m_smsFolders = false;
@@ -74,4 +88,5 @@ private:
     QString m_fileName;
     mutable QMutex m_errorLock;
     QString m_errorText;
+    TVBackupSummary m_summary;
 };

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What a backup file holds: the sections, and for each the tables with the
 // member names they have in the file. Table names come from here only.
@@ -15,6 +16,7 @@ enum class BackupSection { SMSFolders, Phonebook, GSMDevices, Tasks };
 struct TVBackupTable {
     QString member; // name in the file
     QString table;
+    QStringList keys; // the columns that name a row (in a backup's summary)
 };
 
 struct TVBackupSectionInfo {

@@ -1,8 +1,41 @@
 #include "desktop/data/backup/backup_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+namespace {
+
+constexpr qint64 kPieceBytes = 4 << 20;
+
+// Decodes the file from its start; false (text cleared) when a piece does
+// not decode and stopAtError is set.
+bool Decode(QFile &file, QStringConverter::Encoding encoding, bool stopAtError, QString &text, QString &error)
+{
+    if (!file.seek(0)) {
+        error = file.errorString();
+        return false;
+    }
+    QStringDecoder decoder(encoding); // drops a byte-order mark
+    text.clear();
+    // A text never needs more characters than the file has bytes.
+    text.reserve(static_cast<qsizetype>(file.size()));
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return false;
+        }
+        text += decoder(piece);
+        if (stopAtError && decoder.hasError()) {
+            text.clear();
+            return false;
+        }
+    }
+    text.squeeze();
+    return true;
+}
+
+} // namespace
 
 bool ReadBackupFile(const QString &path, QString &text, QString &error)
 {
@@ -11,41 +44,12 @@ bool ReadBackupFile(const QString &path, QString &text, QString &error)
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
-    if (marked) {
-        QStringDecoder decoder(*marked); // drops the mark
-        text = decoder(bytes);
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(file.peek(4));
+    if (marked)
+        return Decode(file, *marked, false, text, error);
+    if (Decode(file, QStringConverter::Utf8, true, text, error))
         return true;
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return true;
-}
-
-bool WriteBackupFile(const QString &path, const QString &text, QString &error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    if (!error.isEmpty())
         return false;
-    }
-    const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray body = (text + QStringLiteral("\r\n")).toUtf8();
-    // Leaving without commit discards what was written; the old file stays.
-    if (file.write(bom) != bom.size() || file.write(body) != body.size()) {
-        error = file.errorString();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return Decode(file, QStringConverter::Latin1, false, text, error);
 }

@@ -1,107 +1,111 @@
 #include "desktop/data/backup/backup_table_bridge.h"
 
-#include "core/util.h"
-#include "desktop/data/backup/backup_catalogue.h"
-#include "desktop/data/json/json_text.h"
+#include "desktop/data/backup/backup_summary.h"
+#include "desktop/data/backup/backup_writer.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/table_columns.h"
-#include "desktop/data/variant_types.h"
 #include "store/db/db_connection.h"
-#include "store/db/db_datetime.h"
 #include "store/db/db_statement.h"
 
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
+#include <QSqlRecord>
 
 namespace {
 
-bool IsDateTimeField(const QString &table, const QSqlField &field)
-{
-    const int type = field.metaType().id();
-    return type == QMetaType::QDateTime || type == QMetaType::QDate || IsDateTimeColumn(table, field.name());
-}
-
-// A number text as the value to bind: whole numbers stay whole.
-QVariant NumberValue(const QString &text, double number)
-{
-    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
-    if (whole.match(text).hasMatch()) {
-        bool ok = false;
-        const qlonglong value = text.trimmed().toLongLong(&ok);
-        if (ok)
-            return value;
-    }
-    return number;
-}
-
 QString RowContext(const QString &table, int rowNumber)
 {
-    return QStringLiteral("%1, row %2").arg(table).arg(rowNumber);
+    return QStringLiteral("%1, row %2").arg(table, QString::number(rowNumber));
+}
+
+// A column as the SELECT of a backup reads it. PostgreSQL's time stamps
+// come as text with their microseconds and era: the driver's QDateTime
+// would drop the microseconds and cannot hold a local time that a
+// daylight-saving change skips.
+QString SelectedColumn(const QSqlDatabase &db, const TVBackupColumn &column)
+{
+    const QString name = db.driver()->escapeIdentifier(column.name, QSqlDriver::FieldName);
+    if (DBDriverOf(db) != TVDBDriver::PostgreSQL || column.kind != BackupColumnKind::DateTime)
+        return name;
+    return QStringLiteral("CASE WHEN isfinite(%1) THEN to_char(%1, 'YYYY-MM-DD HH24:MI:SS.US AD') "
+                          "ELSE CAST(%1 AS TEXT) END AS %1")
+        .arg(name);
 }
 
 } // namespace
 
-std::unique_ptr<TVJSONValue> RowToJSONObject(const QSqlRecord &record, const QString &table, TVDBDriver driver)
-{
-    auto row = std::make_unique<TVJSONValue>(JSONValueType::Object);
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        const QVariant value = field.value();
-        if (value.isNull() || !value.isValid())
-            continue;
-        const QString name = DeclaredColumnName(field.name(), driver);
-        if (IsDateTimeField(table, field)) {
-            const QDateTime dateTime = TVDBDateTime::FromDb(driver, value);
-            // A text that is no date-time is kept as it stands rather than lost.
-            row->SetMemberFromVariant(name, dateTime.isValid() ? QVariant(dateTime) : value);
-            continue;
-        }
-        row->SetMemberFromVariant(name, value);
-    }
-    return row;
-}
-
-std::unique_ptr<TVJSONValue> TableToJSONArray(const QSqlDatabase &db, const QString &table, TVProgressStatus *status,
-                                              TVDBError &error)
+bool WriteTableRows(TVBackupWriter &writer, const QSqlDatabase &db, const TVBackupTable &table, TVProgressStatus *status,
+                    TVBackupSummary &summary, TVDBError &error)
 {
     const TVDBDriver driver = DBDriverOf(db);
+    QList<TVBackupColumn> columns;
+    if (!ReadBackupColumns(db, table.table, columns, error))
+        return false;
     qlonglong total = 0;
     {
         QSqlQuery count(db);
-        if (!RunSQL(count, {QStringLiteral("SELECT COUNT(*) FROM ") + table, {}}, error))
-            return nullptr;
+        if (!RunSQL(count, {QStringLiteral("SELECT COUNT(*) FROM ") + table.table, {}}, error))
+            return false;
         if (count.next())
             total = count.value(0).toLongLong();
     }
-    QSqlQuery query(db);
-    if (!RunSQL(query, {QStringLiteral("SELECT * FROM ") + table, {}}, error)) {
-        error.text = QStringLiteral("cannot read table %1: %2").arg(table, error.text);
-        return nullptr;
+    QStringList selected;
+    QStringList names; // as the file names them
+    QList<int> keys;
+    for (const TVBackupColumn &column : columns) {
+        selected << SelectedColumn(db, column);
+        names << DeclaredColumnName(column.name, driver);
+        if (table.keys.contains(column.name, Qt::CaseInsensitive))
+            keys << static_cast<int>(names.size() - 1);
     }
-    auto array = std::make_unique<TVJSONValue>(JSONValueType::Array);
+    // Forward only: the rows stream in, on PostgreSQL one at a time.
+    QSqlQuery query(db);
+    if (!RunSQL(query, {QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), table.table), {}}, error)) {
+        error.text = QStringLiteral("cannot read table %1: %2").arg(table.table, error.text);
+        return false;
+    }
+    writer.BeginArray();
     qlonglong done = 0;
     while (query.next()) {
-        array->AddItem(RowToJSONObject(query.record(), table, driver));
+        if (status && status->GetStopRequested()) {
+            error = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("stopped"));
+            return false;
+        }
+        TVJSONValue row(JSONValueType::Object);
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = query.value(i);
+            if (!value.isValid() || value.isNull())
+                continue;
+            TVFileValue file = ColumnToFileValue(value, columns.at(i), driver);
+            if (!file.problem.isEmpty()) {
+                QStringList key;
+                for (int k : keys)
+                    key << names.at(k) + u'=' + query.value(k).toString();
+                summary.Add(table.table, key.join(u','), names.at(i), file.problem);
+            }
+            if (file.value)
+                row.AddMember(std::make_unique<TVJSONObjectProperties>(names.at(i), std::move(file.value)));
+        }
+        writer.Item();
+        writer.Value(row);
+        if (!writer.IsOk()) {
+            error = TVDBError::Make(TVDBErrorKind::Statement, writer.GetError());
+            return false;
+        }
         ++done;
         if (status && total > 0)
             status->SetStepPercent(static_cast<int>(qMin<qlonglong>(done, total) * 100 / total));
     }
     if (query.lastError().isValid()) {
-        error = TVDBError::From(query.lastError(), QStringLiteral("cannot read table ") + table);
-        return nullptr;
-    }
-    return array;
-}
-
-bool TableToJSONMember(TVJSONValue &section, const QString &member, const QSqlDatabase &db, const QString &table,
-                       TVProgressStatus *status, TVDBError &error)
-{
-    auto array = TableToJSONArray(db, table, status, error);
-    if (!array)
+        error = TVDBError::From(query.lastError(), QStringLiteral("cannot read table ") + table.table);
         return false;
-    return section.AddMember(std::make_unique<TVJSONObjectProperties>(member, std::move(array)));
+    }
+    writer.End();
+    if (!writer.IsOk()) {
+        error = TVDBError::Make(TVDBErrorKind::Statement, writer.GetError());
+        return false;
+    }
+    return true;
 }
 
 TVTableRestorer::TVTableRestorer(const QSqlDatabase &db, const QString &table)
@@ -113,91 +117,11 @@ TVTableRestorer::~TVTableRestorer() = default;
 
 bool TVTableRestorer::Open(TVDBError &error)
 {
-    m_columns.clear();
     m_columnByUpperName.clear();
-    QSqlRecord record;
-    if (!ReadTableColumns(m_db, m_table, record, error))
+    if (!ReadBackupColumns(m_db, m_table, m_columns, error))
         return false;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        const int type = field.metaType().id();
-        ColumnKind kind = ColumnKind::Other;
-        if (IsIntegerMetaType(type))
-            kind = ColumnKind::Integer;
-        else if (IsFloatMetaType(type))
-            kind = ColumnKind::Real;
-        else if (type == QMetaType::Bool)
-            kind = ColumnKind::Boolean;
-        else if (type == QMetaType::QString)
-            kind = ColumnKind::Text;
-        if (IsDateTimeField(m_table, field))
-            kind = ColumnKind::DateTime;
-        m_columnByUpperName.insert(field.name().toUpper(), static_cast<int>(m_columns.size()));
-        m_columns.append({field.name(), kind});
-    }
-    return true;
-}
-
-bool TVTableRestorer::ConvertValue(const TVJSONValue &value, const Column &column, QVariant &out, QString &why) const
-{
-    const QVariant scalar = value.GetScalar();
-    switch (value.GetType()) {
-    case JSONValueType::Object:
-    case JSONValueType::Array:
-        why = QStringLiteral("holds an object or array");
-        return false;
-    case JSONValueType::Boolean: {
-        const bool flag = scalar.toInt() == 1 || scalar.toInt() == -1;
-        if (column.kind == ColumnKind::DateTime) {
-            why = QStringLiteral("holds a boolean where a date-time belongs");
-            return false;
-        }
-        out = column.kind == ColumnKind::Boolean ? QVariant(flag) : QVariant(flag ? 1 : 0);
-        return true;
-    }
-    case JSONValueType::Number:
-    case JSONValueType::String: {
-        const bool isNumber = value.GetType() == JSONValueType::Number;
-        const QString text = isNumber ? JSONNumberText(scalar) : scalar.toString();
-        const std::optional<double> number = JSONNumberFromText(text);
-        switch (column.kind) {
-        case ColumnKind::DateTime: {
-            QDateTime dateTime = number ? TVUtil::DayNumberToDateTime(*number) : QDateTime();
-            if (!dateTime.isValid() && !isNumber)
-                dateTime = TVDBDateTime::FromDb(m_driver, text);
-            if (!dateTime.isValid()) {
-                why = QStringLiteral("holds no date-time (\"%1\")").arg(text.left(40));
-                return false;
-            }
-            out = TVDBDateTime::ToDb(m_driver, dateTime);
-            return true;
-        }
-        case ColumnKind::Integer:
-        case ColumnKind::Real:
-        case ColumnKind::Boolean:
-            if (!number) {
-                why = QStringLiteral("holds no number (\"%1\")").arg(text.left(40));
-                return false;
-            }
-            if (column.kind == ColumnKind::Boolean)
-                out = *number != 0.0;
-            else if (column.kind == ColumnKind::Real)
-                out = *number;
-            else
-                out = NumberValue(text, *number);
-            return true;
-        case ColumnKind::Text:
-        case ColumnKind::Other:
-            out = text;
-            return true;
-        }
-        return false;
-    }
-    case JSONValueType::Unset:
-    case JSONValueType::Null:
-        break;
-    }
-    out = QVariant();
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_columnByUpperName.insert(m_columns.at(i).name.toUpper(), i);
     return true;
 }
 
@@ -218,22 +142,23 @@ bool TVTableRestorer::Convert(const TVJSONValue &row, int rowNumber, QStringList
         const JSONValueType type = member->GetValue()->GetType();
         if (type == JSONValueType::Null || type == JSONValueType::Unset)
             continue;
-        const Column &column = m_columns.at(found.value());
+        const TVBackupColumn &column = m_columns.at(found.value());
+        const QString declared = DeclaredColumnName(column.name, m_driver);
         if (columns.contains(column.name)) {
             // Two members differing only in case name one column.
             error = TVDBError::Make(TVDBErrorKind::Item, RowContext(m_table, rowNumber) +
-                                                             QStringLiteral(": column %1 given twice").arg(column.name));
+                                                             QStringLiteral(": column %1 given twice").arg(declared));
             return false;
         }
-        QVariant value;
         QString why;
-        if (!ConvertValue(*member->GetValue(), column, value, why)) {
+        const std::optional<QVariant> value = FileValueToColumn(*member->GetValue(), column, m_driver, why);
+        if (!value) {
             error = TVDBError::Make(TVDBErrorKind::Item,
-                                    RowContext(m_table, rowNumber) + QStringLiteral(": column %1 ").arg(column.name) + why);
+                                    RowContext(m_table, rowNumber) + QStringLiteral(": column %1 ").arg(declared) + why);
             return false;
         }
         columns.append(column.name);
-        values.append(value);
+        values.append(*value);
     }
     return true;
 }
@@ -246,8 +171,7 @@ bool TVTableRestorer::Insert(const QStringList &columns, const QVariantList &val
         query = std::make_shared<QSqlQuery>(m_db);
         QStringList marks;
         marks.fill(QStringLiteral("?"), columns.size());
-        const QString sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, key, marks.join(u','));
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, key, marks.join(u','));
         if (!query->prepare(sql)) {
             error = TVDBError::From(query->lastError(), QStringLiteral("cannot prepare the rows of ") + m_table);
             m_inserts.remove(key);
@@ -263,34 +187,15 @@ bool TVTableRestorer::Insert(const QStringList &columns, const QVariantList &val
     return true;
 }
 
-bool TVTableRestorer::Walk(const TVJSONValue &array, bool write, TVDBError &error)
+bool TVTableRestorer::Restore(const TVJSONValue &row, int rowNumber, TVDBError &error)
 {
-    if (array.GetType() != JSONValueType::Array) {
-        error = TVDBError::Make(TVDBErrorKind::Item, QStringLiteral("the rows of %1 are not an array").arg(m_table));
-        return false;
-    }
-    m_skipped = 0;
     QStringList columns;
     QVariantList values;
-    for (int i = 0; i < array.GetItemCount(); ++i) {
-        if (!Convert(*array.GetItem(i), i + 1, columns, values, error))
-            return false;
-        if (columns.isEmpty()) {
-            ++m_skipped;
-            continue;
-        }
-        if (write && !Insert(columns, values, i + 1, error))
-            return false;
+    if (!Convert(row, rowNumber, columns, values, error))
+        return false;
+    if (columns.isEmpty()) {
+        ++m_skipped;
+        return true;
     }
-    return true;
-}
-
-bool TVTableRestorer::Check(const TVJSONValue &array, TVDBError &error)
-{
-    return Walk(array, false, error);
-}
-
-bool TVTableRestorer::Fill(const TVJSONValue &array, TVDBError &error)
-{
-    return Walk(array, true, error);
+    return Insert(columns, values, rowNumber, error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/data/backup/backup_catalogue.h"
+#include "desktop/data/backup/backup_values.h"
 #include "desktop/data/json/json_value.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
@@ -7,45 +9,38 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <memory>
 
+class TVBackupSummary;
+class TVBackupWriter;
 class TVProgressStatus;
 
-// Moves whole tables between the database and the JSON tree of a backup.
-// Table names come from the backup catalogue; column names from the
+// Moves whole tables between the database and a backup file, a row at a
+// time. Table names come from the backup catalogue; column names from the
 // database itself; every value is bound.
 
-// One row as a row object: a member per column that is not NULL, in the
-// table's column order. Date-time columns become strings holding the day
-// number. PostgreSQL reports the names folded to lower case; they are
-// written in upper case as the schema declares them, so a file reads the
-// same whichever database wrote it.
-std::unique_ptr<TVJSONValue> RowToJSONObject(const QSqlRecord &record, const QString &table, TVDBDriver driver);
+// Writes every row of the table, in the order the database returns them,
+// as the array of row objects the file holds: a member per column that is
+// not NULL, in the table's column order, named in upper case as the schema
+// declares it (PostgreSQL reports names folded), each in the form restore
+// takes back (ColumnToFileValue); what cannot be written as stored goes
+// into summary. status (when given) gets the share of rows done; its stop
+// request ends the writing. False, with the reason in error, when the table
+// cannot be read to its end (a backup must not pass a table it could not
+// read off as an empty one), the file cannot be written, or a stop was
+// requested.
+bool WriteTableRows(TVBackupWriter &writer, const QSqlDatabase &db, const TVBackupTable &table, TVProgressStatus *status,
+                    TVBackupSummary &summary, TVDBError &error);
 
-// Every row of the table, in the order the database returns them, as an
-// array of row objects; status (when given) gets the share of rows done as
-// its step percent. Null, with the reason in error, when the table cannot
-// be opened or read to its end: a backup must not pass a table it could
-// not read off as an empty one.
-std::unique_ptr<TVJSONValue> TableToJSONArray(const QSqlDatabase &db, const QString &table, TVProgressStatus *status,
-                                              TVDBError &error);
-
-// Adds member (the table's array) to the section object; false as above.
-bool TableToJSONMember(TVJSONValue &section, const QString &member, const QSqlDatabase &db, const QString &table,
-                       TVProgressStatus *status, TVDBError &error);
-
-// Writes the row objects of a backup array into one table. Members match
-// columns without regard to case (PostgreSQL folds names); members that
-// match no column are ignored, columns without a member take their
-// default, a NULL member counts as absent. A row object that matches no
-// column is skipped. Values are converted to the column's kind: day
-// numbers back to date-times, number texts to numbers, "." as decimal
-// separator whatever the locale.
+// Writes the row objects of a backup into one table. Members match columns
+// without regard to case (PostgreSQL folds names); members that match no
+// column are ignored, columns without a member take their default, a NULL
+// member counts as absent. A row object that matches no column is skipped.
+// Values pass FileValueToColumn for their column.
 class TVTableRestorer {
 public:
     TVTableRestorer(const QSqlDatabase &db, const QString &table);
@@ -55,33 +50,24 @@ public:
 
     // Reads the table's columns; false (error set) when it has none.
     bool Open(TVDBError &error);
-    // Converts every row without writing: false (error set, naming the row
-    // and column) when an item is no row object or a value does not suit
-    // its column.
-    bool Check(const TVJSONValue &array, TVDBError &error);
-    // Inserts every row; false at the first that fails. The caller holds
-    // the transaction that takes the rows back then.
-    bool Fill(const TVJSONValue &array, TVDBError &error);
+    // Inserts one row object (rowNumber counts from 1 in the table's
+    // array); false (error set, naming the row and the column) when it is
+    // no row object, a value does not suit its column, or the database
+    // refuses the row. The caller holds the transaction that takes the rows
+    // back then.
+    bool Restore(const TVJSONValue &row, int rowNumber, TVDBError &error);
     int GetSkippedRows() const { return m_skipped; }
 
 private:
-    enum class ColumnKind { Text, Integer, Real, Boolean, DateTime, Other };
-    struct Column {
-        QString name;
-        ColumnKind kind;
-    };
-
     // The columns and values of one row object; false (error set) when a
     // value does not suit its column. No columns: nothing to write.
     bool Convert(const TVJSONValue &row, int rowNumber, QStringList &columns, QVariantList &values, TVDBError &error) const;
-    bool ConvertValue(const TVJSONValue &value, const Column &column, QVariant &out, QString &why) const;
-    bool Walk(const TVJSONValue &array, bool write, TVDBError &error);
     bool Insert(const QStringList &columns, const QVariantList &values, int rowNumber, TVDBError &error);
 
     QSqlDatabase m_db;
     QString m_table;
     TVDBDriver m_driver = TVDBDriver::SQLite;
-    QList<Column> m_columns;
+    QList<TVBackupColumn> m_columns;
     QHash<QString, int> m_columnByUpperName;
     // One prepared INSERT per set of columns.
     QHash<QString, std::shared_ptr<QSqlQuery>> m_inserts;

@@ -14,11 +14,15 @@
 
 class TVJSONReader {
 public:
-    TVJSONReader(const QString &text, const TVJSONAbortFlag &abort) : m_text(text), m_abort(abort) {}
+    TVJSONReader(const QString &text, const TVJSONAbortFlag &abort, const TVJSONItemSink *sink = nullptr)
+        : m_text(text), m_abort(abort), m_sink(sink)
+    {
+    }
 
     // Fills into (already of type Object or Array) from the range; false on
-    // any error, into then ends empty.
-    bool ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth);
+    // any error, into then ends empty. path names the members from the root
+    // down to into.
+    bool ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth, const QStringList &path);
 
 private:
     enum class Scan { Found, End, Error };
@@ -42,10 +46,12 @@ private:
         return end - pos >= word.size() && QStringView(m_text).sliced(pos, word.size()) == word;
     }
 
-    std::unique_ptr<TVJSONValue> BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth, bool &ok);
+    std::unique_ptr<TVJSONValue> BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth,
+                                            const QStringList &path, bool &ok);
 
     const QString &m_text;
     const TVJSONAbortFlag &m_abort;
+    const TVJSONItemSink *m_sink;
 };
 
 TVJSONReader::Scan TVJSONReader::ScanString(qsizetype quote, qsizetype end, qsizetype &found) const
@@ -113,14 +119,15 @@ TVJSONReader::Scan TVJSONReader::ScanNested(qsizetype open, qsizetype end, qsize
     return Scan::End;
 }
 
-std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth, bool &ok)
+std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth,
+                                                      const QStringList &path, bool &ok)
 {
     ok = true;
     switch (kind) {
     case Kind::Object:
     case Kind::Array: {
         auto value = std::make_unique<TVJSONValue>(kind == Kind::Object ? JSONValueType::Object : JSONValueType::Array);
-        ok = ReadContainer(begin, end, *value, depth + 1);
+        ok = ReadContainer(begin, end, *value, depth + 1, path);
         return value;
     }
     case Kind::String: {
@@ -151,7 +158,7 @@ std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin
     return nullptr;
 }
 
-bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth)
+bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth, const QStringList &path)
 {
     const bool isObject = into.GetType() == JSONValueType::Object;
     const QChar open = isObject ? u'{' : u'[';
@@ -188,12 +195,25 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
             return false;
         const bool toCompleter = kind == Kind::Number || kind == Kind::Object || kind == Kind::Array;
         bool ok = false;
-        auto value = BuildValue(kind, valueBegin, toCompleter ? pos : valueEnd, depth, ok);
+        // Only a nested value needs the names above it.
+        const bool nested = kind == Kind::Object || kind == Kind::Array;
+        auto value = BuildValue(kind, valueBegin, toCompleter ? pos : valueEnd, depth,
+                                nested && isObject ? path + QStringList{name} : path, ok);
         if (!ok)
             return false;
         if (isObject)
             return into.AddMember(std::make_unique<TVJSONObjectProperties>(name, std::move(value)));
-        return into.AddItem(std::move(value));
+        if (m_sink && *m_sink) {
+            switch ((*m_sink)(path, value)) {
+            case JSONItemUse::Keep:
+                break;
+            case JSONItemUse::Taken:
+                return true;
+            case JSONItemUse::Fail:
+                return false;
+            }
+        }
+        return value ? into.AddItem(std::move(value)) : true;
     };
 
     for (qsizetype pos = begin; pos < end; ++pos) {
@@ -307,11 +327,16 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
 
 bool TVJSONValue::Parse(const QString &text, const TVJSONAbortFlag &abort)
 {
+    return Parse(text, abort, TVJSONItemSink());
+}
+
+bool TVJSONValue::Parse(const QString &text, const TVJSONAbortFlag &abort, const TVJSONItemSink &sink)
+{
     Reset(JSONValueType::Unset);
     if (text.startsWith(u'{') || text.startsWith(u'[')) {
         Reset(text.startsWith(u'{') ? JSONValueType::Object : JSONValueType::Array);
-        TVJSONReader reader(text, abort);
-        return reader.ReadContainer(0, text.size(), *this, 1);
+        TVJSONReader reader(text, abort, &sink);
+        return reader.ReadContainer(0, text.size(), *this, 1, QStringList());
     }
     if (text.startsWith(QLatin1StringView("true")) || text.startsWith(QLatin1StringView("false"))) {
         SetScalar(text.startsWith(QLatin1StringView("true")), JSONValueType::Boolean);

@@ -33,9 +33,17 @@ TVJSONValue::TVJSONValue(JSONValueType type) : m_type(type) {}
 
 TVJSONValue::~TVJSONValue() = default;
 
+namespace {
+
+// Below this many members a look-up compares names one by one.
+constexpr size_t kIndexedMembers = 8;
+
+} // namespace
+
 void TVJSONValue::Reset(JSONValueType type)
 {
     m_members.clear();
+    m_memberIndex.reset();
     m_items.clear();
     m_scalar = QVariant();
     m_type = type;
@@ -104,12 +112,21 @@ bool TVJSONValue::AddMember(std::unique_ptr<TVJSONObjectProperties> &&member)
     if (m_type != JSONValueType::Object || !member || IndexOfMember(member->GetName()) >= 0)
         return false;
     m_members.push_back(std::move(member));
+    if (m_memberIndex) {
+        m_memberIndex->insert(m_members.back()->GetName(), static_cast<int>(m_members.size() - 1));
+    } else if (m_members.size() > kIndexedMembers) {
+        m_memberIndex = std::make_unique<QHash<QString, int>>();
+        m_memberIndex->reserve(static_cast<qsizetype>(m_members.size() * 2));
+        for (size_t i = 0; i < m_members.size(); ++i)
+            m_memberIndex->insert(m_members[i]->GetName(), static_cast<int>(i));
+    }
     return true;
 }
 
 void TVJSONValue::ClearMembers()
 {
     m_members.clear();
+    m_memberIndex.reset();
 }
 
 TVJSONObjectProperties *TVJSONValue::GetMember(int index) const
@@ -121,6 +138,8 @@ TVJSONObjectProperties *TVJSONValue::GetMember(int index) const
 
 int TVJSONValue::IndexOfMember(const QString &name) const
 {
+    if (m_memberIndex)
+        return m_memberIndex->value(name, -1);
     for (size_t i = 0; i < m_members.size(); ++i) {
         if (m_members[i]->GetName() == name)
             return static_cast<int>(i);

@@ -2,10 +2,13 @@
 
 #include "core/base.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +34,15 @@ public:
 };
 
 class TVJSONObjectProperties;
+class TVJSONValue;
+
+// What a reader does with an item of an array it has just read: keep it in
+// the array, or hand it on (the sink now owns it and the array stays
+// without it), or fail the reading. A restore takes a backup's rows one by
+// one this way instead of holding the whole table in the tree.
+enum class JSONItemUse { Keep, Taken, Fail };
+// path: the member names from the root object down to the array.
+using TVJSONItemSink = std::function<JSONItemUse(const QStringList &path, std::unique_ptr<TVJSONValue> &item)>;
 
 // One node of a JSON tree. A value owns its members (objects) and items
 // (arrays); a member owns its value, so freeing the root frees the tree.
@@ -73,7 +85,8 @@ public:
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
     // Adds when this value is an object and no member has that name (exact
-    // comparison); otherwise member is left untouched with the caller.
+    // comparison); otherwise member is left untouched with the caller. A
+    // member keeps the name it was added with (the object indexes it).
     bool AddMember(std::unique_ptr<TVJSONObjectProperties> &&member);
     void ClearMembers();
     TVJSONObjectProperties *GetMember(int index) const;
@@ -97,6 +110,8 @@ public:
     // the reading early without error, keeping what was complete.
     bool Parse(const QString &text, const TVJSONAbortFlag &abort);
     bool Parse(const QString &text);
+    // The same, offering every array item to sink as soon as it is read.
+    bool Parse(const QString &text, const TVJSONAbortFlag &abort, const TVJSONItemSink &sink);
 
 private:
     friend class TVJSONReader;
@@ -106,6 +121,10 @@ private:
     JSONValueType m_type = JSONValueType::Unset;
     QVariant m_scalar;
     std::vector<std::unique_ptr<TVJSONObjectProperties>> m_members;
+    // Member positions by name, once an object has more than a few members:
+    // a reader checks every new name against all before it, which would
+    // otherwise take quadratic time on a wide object.
+    std::unique_ptr<QHash<QString, int>> m_memberIndex;
     std::vector<std::unique_ptr<TVJSONValue>> m_items;
 };
 

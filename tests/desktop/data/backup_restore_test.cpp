@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+
+#include <sys/resource.h>
+
 namespace {
 
 struct Sections {
@@ -439,6 +444,224 @@ TEST_P(BackupRestoreTest, RunsOnTheProgressThreadWithAConnectionOfItsOwn)
         << static_cast<TVAppBackupAndRestore &>(thread.GetJob()).GetErrorText().toStdString();
     EXPECT_EQ(thread.GetStatus().GetOverallPosition(), thread.GetStatus().GetOverallMax());
     EXPECT_TRUE(ReadAll(file).startsWith("\xEF\xBB\xBF{\r\n\"smsfolder\":{"));
+}
+
+// The process's local time zone for a while: QDateTime's local time and a
+// new database session (which takes the host's zone) follow TZ.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Values written by hand (as README invites) that a backup must still get
+// back: what the file can hold comes back exactly; what it cannot is
+// written as NULL and listed, and the restore takes the file whole.
+TEST_P(BackupRestoreTest, HandWrittenValuesRestoreOrAreListed)
+{
+    // 02:30 on 29 March 2026 does not exist on Berlin's clocks.
+    const ScopedTimeZone berlin("Europe/Berlin");
+    enum Where { Both, SQLiteOnly, PostgreSQLOnly };
+    struct Value {
+        const char *name;
+        Where where;
+        const char *table;
+        const char *key;    // column = value that names the row
+        const char *column;
+        const char *stored; // SQL literal
+        const char *after;  // the column's text after the restore (time stamps on PostgreSQL to the
+                            // microsecond); nullptr: NULL
+        bool listed;
+    };
+    const Value values[] = {
+        {"ScheduleEmpty", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O1'", "SCHEDULE", "''", nullptr, true},
+        {"ScheduleZero", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O2'", "SCHEDULE", "'0'", nullptr, true},
+        {"ScheduleInAnotherFormat", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O3'", "SCHEDULE", "'05.01.2026 10:00'",
+         nullptr, true},
+        {"StatusThatIsNoNumber", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O4'", "SMSSTATUS", "'x'", "0", true},
+        {"PriorityWithAFraction", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O5'", "PRIORITY", "1.5", "0", true},
+        {"RetriesBeyondAnInteger", SQLiteOnly, "OUTBOXMASTER", "OUTBOXID='O6'", "MAXRETRY", "1099511627776", "3", true},
+        {"MicrosecondsSQLiteDoesNotKeep", SQLiteOnly, "INBOX", "INBOXID='I3'", "SMSCTIMESTAMP",
+         "'2026-01-05 10:00:00.123456'", "2026-01-05 10:00:00.123", true},
+        {"TimeInTheSpringGap", SQLiteOnly, "INBOX", "INBOXID='I1'", "SMSCTIMESTAMP", "'2026-03-29 02:30:00.250'",
+         "2026-03-29 02:30:00.250", false},
+        {"TimeInTheSpringGapToTheMicrosecond", PostgreSQLOnly, "INBOX", "INBOXID='I2'", "SMSCTIMESTAMP",
+         "'2026-03-29 02:30:00.123456'", "2026-03-29 02:30:00.123456", false},
+        {"DayZero", SQLiteOnly, "TASK", "TASKID='T1'", "LASTEXEC", "'1899-12-30 00:00:00.000'",
+         "1899-12-30 00:00:00.000", false},
+        {"DayZeroToo", PostgreSQLOnly, "TASK", "TASKID='T1'", "LASTEXEC", "'1899-12-30 00:00:00'",
+         "1899-12-30 00:00:00.000000", false},
+        {"BeforeDayZero", SQLiteOnly, "TASK", "TASKID='T2'", "NEXTEXECCYCLE", "'1899-12-29 06:00:00.000'",
+         "1899-12-29 06:00:00.000", false},
+        {"BeforeDayZeroToo", PostgreSQLOnly, "TASK", "TASKID='T2'", "NEXTEXECCYCLE", "'1899-12-29 06:00:00'",
+         "1899-12-29 06:00:00.000000", false},
+    };
+    const auto applies = [&](const Value &v) {
+        return v.where == Both || (v.where == PostgreSQLOnly) == IsPostgreSQL();
+    };
+    // The text of a column as stored.
+    const auto textOf = [&](const Value &v) {
+        const bool dateTime = IsDateTimeColumn(QString::fromLatin1(v.table), QString::fromLatin1(v.column));
+        const QString expression = IsPostgreSQL() && dateTime
+                                       ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.US')").arg(v.column)
+                                       : QString::fromLatin1(v.column);
+        return Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(expression, v.table, v.key));
+    };
+    QStringList listed;
+    for (const Value &v : values) {
+        if (!applies(v))
+            continue;
+        const QString table = QString::fromLatin1(v.table);
+        const QString keyColumn = QString::fromLatin1(v.key).section(u'=', 0, 0);
+        const QString keyValue = QString::fromLatin1(v.key).section(u'=', 1).remove(u'\'');
+        Exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('%4', %5)")
+                 .arg(table, keyColumn, QString::fromLatin1(v.column), keyValue, QString::fromLatin1(v.stored)));
+        if (v.listed)
+            listed << QStringLiteral("%1 %2=%3: %4").arg(table, keyColumn, keyValue, QString::fromLatin1(v.column));
+    }
+    const QString file = File(QStringLiteral("odd.qvbk"));
+    auto backup = MakeJob(BackupMode::Backup, kAll, file);
+    backup->Run();
+    ASSERT_TRUE(backup->GetStatus().GetSucceeded()) << backup->GetErrorText().toStdString();
+    EXPECT_EQ(backup->GetSummaryCount(), listed.size()) << backup->GetSummaryText().toStdString();
+    for (const QString &line : listed)
+        EXPECT_TRUE(backup->GetSummaryText().contains(line)) << line.toStdString() << " in "
+                                                             << backup->GetSummaryText().toStdString();
+
+    ChangeAllTables();
+    const JobOutcome restore = Run(BackupMode::Restore, kAll, file);
+    ASSERT_TRUE(restore.succeeded) << restore.error.toStdString();
+    for (const Value &v : values) {
+        if (!applies(v))
+            continue;
+        SCOPED_TRACE(v.name);
+        const QVariant after = textOf(v);
+        if (!v.after)
+            EXPECT_TRUE(after.isNull()) << after.toString().toStdString();
+        else
+            EXPECT_EQ(after.toString(), QString::fromLatin1(v.after));
+    }
+}
+
+TEST_P(BackupRestoreTest, IntegerColumnsTakeOnlyWholeNumbersInRange)
+{
+    const struct {
+        const char *name;
+        const char *value; // as the file holds it
+        int stored;        // MAXRETRY after the restore, when taken
+        const char *refusal; // the error names the row and column; nullptr: taken
+    } cases[] = {
+        {"WholeNumber", "7", 7, nullptr},
+        {"NumberText", "\"7\"", 7, nullptr},
+        {"WholeWithZeroFraction", "7.0", 7, nullptr},
+        {"Exponent", "7e0", 7, nullptr},
+        {"Fraction", "1.5", 0, "OUTBOXMASTER, row 2: column MAXRETRY holds 1.5, not a whole number"},
+        {"FractionAsText", "\"2.25\"", 0, "OUTBOXMASTER, row 2: column MAXRETRY holds 2.25, not a whole number"},
+        {"BeyondAnInteger", "3000000000", 0, "OUTBOXMASTER, row 2: column MAXRETRY holds 3000000000, out of range"},
+        {"FarBeyond", "1e30", 0, "OUTBOXMASTER, row 2: column MAXRETRY holds 1e30, out of range"},
+    };
+    const QString file = File(QStringLiteral("numbers.qvbk"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM OUTBOXMASTER");
+        Exec("INSERT INTO OUTBOXMASTER (OUTBOXID, MAXRETRY) VALUES ('{OLD}', 9)");
+        WriteAll(file, QByteArray("{\"smsfolder\":{\"outboxmaster\":[{\"OUTBOXID\":\"{O0}\"},{\"OUTBOXID\":\"{O1}\",\"MAXRETRY\":") +
+                           c.value + "}]}}");
+        const JobOutcome restore = Run(BackupMode::Restore, {true, false, false, false}, file);
+        if (!c.refusal) {
+            ASSERT_TRUE(restore.succeeded) << restore.error.toStdString();
+            EXPECT_EQ(Scalar("SELECT MAXRETRY FROM OUTBOXMASTER WHERE OUTBOXID='{O1}'").toInt(), c.stored);
+            continue;
+        }
+        EXPECT_FALSE(restore.succeeded);
+        EXPECT_TRUE(restore.error.contains(QString::fromLatin1(c.refusal))) << restore.error.toStdString();
+        EXPECT_TRUE(restore.error.contains(QStringLiteral("nothing was changed"))) << restore.error.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("OUTBOXID='{OLD}'")), 1);
+    }
+}
+
+// A stop while the restore waits for a table another connection holds: on
+// PostgreSQL inside its first section (the old rules kept that section and
+// skipped the rest), on SQLite, whose writer takes the whole file, before
+// it. Either way nothing changes, and the job says so.
+TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
+{
+    FillAllTables();
+    const QString file = File(QStringLiteral("all.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, file).succeeded);
+    ChangeAllTables();
+    const Snapshot before = TakeSnapshot();
+
+    // Hold the tables so that the restore waits inside its first section.
+    Exec(IsPostgreSQL() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (IsPostgreSQL())
+        Exec(QStringLiteral("LOCK TABLE INBOX IN ACCESS EXCLUSIVE MODE"));
+    auto job = MakeJob(BackupMode::Restore, kAll, file);
+    job->GetStatus().SetTitle(QStringLiteral("Restore Progress"));
+    TVProgressThread thread(std::move(job));
+    const QString waitsAt = IsPostgreSQL() ? QStringLiteral("Restore SMS Folder")
+                                           : QStringLiteral("Loading JSON String from file");
+    QDeadlineTimer started(std::chrono::seconds(30));
+    while (thread.GetStatus().GetStepText() != waitsAt && !started.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(thread.GetStatus().GetStepText(), waitsAt);
+    QThread::msleep(200); // let it reach the held table
+    thread.GetStatus().RequestStop();
+    Exec(QStringLiteral("ROLLBACK"));
+
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!thread.GetStatus().GetFinished() && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(thread.GetStatus().GetFinished());
+    EXPECT_FALSE(thread.GetStatus().GetSucceeded());
+    const QString error = static_cast<TVAppBackupAndRestore &>(thread.GetJob()).GetErrorText();
+    EXPECT_TRUE(error.contains(QStringLiteral("nothing was changed"))) << error.toStdString();
+    EXPECT_EQ(TakeSnapshot(), before);
+}
+
+TEST_P(BackupRestoreTest, FullDiskEndsTheBackupWithItsReason)
+{
+    FillAllTables();
+    for (int i = 0; i < 300; ++i)
+        Exec("INSERT INTO INBOX (INBOXID, SMSMESSAGE) VALUES (?, ?)",
+             {QStringLiteral("{F%1}").arg(i), QString(400, u'x')});
+    const QString file = File(QStringLiteral("old.qvbk"));
+    WriteAll(file, "previous backup");
+
+    // Files of this process may grow to 64 KiB, no further: a disk that is
+    // full as far as this backup goes.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const JobOutcome backup = Run(BackupMode::Backup, kAll, file);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(backup.finished);
+    EXPECT_FALSE(backup.succeeded);
+    EXPECT_TRUE(backup.error.startsWith(TVAppBackupAndRestore::WriteErrorText)) << backup.error.toStdString();
+    EXPECT_GT(backup.error.size(), TVAppBackupAndRestore::WriteErrorText.size() + 4) << "with the reason";
+    EXPECT_EQ(ReadAll(file), QByteArray("previous backup"));
 }
 
 QUELVO_DATABASE_SUITE(BackupRestoreTest);

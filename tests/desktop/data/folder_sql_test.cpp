@@ -40,7 +40,7 @@ TEST(FolderSQL, InboxAloneIsOnePartWithOneCondition)
 TEST(FolderSQL, DeletedFoldersGiveInboxThenOutboxPart)
 {
     const std::string text = Text(MaskOf({fcDeletedInbox, fcDeletedOutbox, fcDeletedStatusReport}));
-    EXPECT_THAT(text, HasSubstr(" FROM INBOX WHERE   SMSTYPE=4 OR   SMSTYPE=8)TX UNION SELECT TX."));
+    EXPECT_THAT(text, HasSubstr(" FROM INBOX WHERE   SMSTYPE=4 OR   SMSTYPE=8)TX UNION ALL SELECT TX."));
     EXPECT_THAT(text, HasSubstr(" FROM OUTBOXMASTER  WHERE   SMSTYPE=5)TX)T1 "));
     EXPECT_LT(text.find("FROM INBOX"), text.find("FROM OUTBOXMASTER"));
 }
@@ -73,7 +73,7 @@ TEST(FolderSQL, RecipientPartsComeOnePerBitWithTheirMasterFolder)
         EXPECT_GT(at, last);
         last = at;
     }
-    EXPECT_EQ(Count(text, " UNION SELECT TX."), 4);
+    EXPECT_EQ(Count(text, " UNION ALL SELECT TX."), 4);
     // Each part binds the master folder whose recipients it lists.
     for (int master : {1, 2, 6, 3, 5})
         EXPECT_TRUE(all.values.contains(QVariant(master))) << master;

@@ -122,4 +122,57 @@ TEST(JSONReaderLimits, ReadingAgainReplacesTheValue)
     EXPECT_EQ(value.Serialize(false), QStringLiteral("[2]"));
 }
 
+TEST(JSONReaderLimits, WideObjectKeepsItsMembersAndRefusesATwinNameAnywhere)
+{
+    const int members = 40000;
+    QString text = QStringLiteral("{");
+    for (int i = 0; i < members; ++i)
+        text += QStringLiteral("\"m%1\":%1,").arg(i);
+    text += QStringLiteral("\"last\":true}");
+    TVJSONValue value;
+    ASSERT_TRUE(value.Parse(text));
+    EXPECT_EQ(value.GetMemberCount(), members + 1);
+    EXPECT_EQ(value.IndexOfMember(QStringLiteral("m39999")), 39999);
+    EXPECT_EQ(value.GetMemberScalar(QStringLiteral("m12345")).toString(), QStringLiteral("12345"));
+    EXPECT_EQ(value.IndexOfMember(QStringLiteral("m40000")), -1);
+    // The same name far apart is still found out.
+    text.replace(QStringLiteral("\"last\""), QStringLiteral("\"m7\""));
+    EXPECT_FALSE(value.Parse(text));
+    EXPECT_EQ(value.GetMemberCount(), 0);
+    // Members added one by one are found the same way.
+    TVJSONValue built(JSONValueType::Object);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(built.AddMember(std::make_unique<TVJSONObjectProperties>(QStringLiteral("k%1").arg(i), nullptr)));
+    EXPECT_FALSE(built.AddMember(std::make_unique<TVJSONObjectProperties>(QStringLiteral("k3"), nullptr)));
+    EXPECT_EQ(built.IndexOfMember(QStringLiteral("k19")), 19);
+    built.ClearMembers();
+    EXPECT_EQ(built.IndexOfMember(QStringLiteral("k19")), -1);
+    EXPECT_TRUE(built.AddMember(std::make_unique<TVJSONObjectProperties>(QStringLiteral("k19"), nullptr)));
+}
+
+// A reader hands each array item to the sink with the names of the members
+// above it; what the sink takes leaves the tree, a failure ends the reading.
+TEST(JSONReaderSink, ItemsAreHandedOnAsTheyAreRead)
+{
+    const QString text = QStringLiteral("{\"s\":{\"t\":[{\"a\":1},{\"a\":2}],\"u\":[[3],4]},\"v\":[5]}");
+    QStringList seen;
+    const TVJSONItemSink takeT = [&](const QStringList &path, std::unique_ptr<TVJSONValue> &item) {
+        seen << path.join(u'/') + u'=' + item->Serialize(false);
+        return path == QStringList{QStringLiteral("s"), QStringLiteral("t")} ? JSONItemUse::Taken : JSONItemUse::Keep;
+    };
+    const TVJSONAbortFlag never{false};
+    TVJSONValue value;
+    ASSERT_TRUE(value.Parse(text, never, takeT));
+    EXPECT_EQ(seen, (QStringList{"s/t={\"a\":1}", "s/t={\"a\":2}", "s/u=3", "s/u=[3]", "s/u=4", "v=5"}));
+    EXPECT_EQ(value.Serialize(false), QStringLiteral("{\"s\":{\"t\":[],\"u\":[[3],4]},\"v\":[5]}"));
+
+    int handed = 0;
+    const TVJSONItemSink failSecond = [&](const QStringList &, std::unique_ptr<TVJSONValue> &) {
+        return ++handed == 2 ? JSONItemUse::Fail : JSONItemUse::Taken;
+    };
+    EXPECT_FALSE(value.Parse(text, never, failSecond));
+    EXPECT_EQ(handed, 2) << "nothing is read after the failure";
+    EXPECT_EQ(value.GetMemberCount(), 0);
+}
+
 } // namespace

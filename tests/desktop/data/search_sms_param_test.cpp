@@ -4,55 +4,124 @@
 
 #include <gmock/gmock.h>
 
+#include <QRegularExpression>
+
+#include <ostream>
+
 namespace {
 
 struct TermCase {
     const char *name;
     QString typed;
-    const char *text; // the condition of LikeTerms on COL, '?' for each value
-    QStringList values;
+    const char *joins; // how the terms are joined: "C" per term, e.g. "C AND C OR C"
+    QStringList terms;  // the terms as cut, one per "C"
 };
 
-TEST(SearchTerms, LikeTermsOfATypedText)
+void PrintTo(const TermCase &c, std::ostream *os)
 {
-    const TermCase cases[] = {
-        {"Empty", QString(), "", {}},
-        {"OnlySeparators", QStringLiteral(" ,; ,"), "", {}},
-        {"OneWord", QStringLiteral("hello"), "COL LIKE ? ESCAPE '!'", {"%hello%"}},
-        {"BlankMeansAnd", QStringLiteral("hello world"), "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'",
-         {"%hello%", "%world%"}},
-        {"CommaMeansOr", QStringLiteral("hello,world"), "COL LIKE ? ESCAPE '!' OR COL LIKE ? ESCAPE '!'",
-         {"%hello%", "%world%"}},
-        {"SemicolonMeansOr", QStringLiteral("hello;world"), "COL LIKE ? ESCAPE '!' OR COL LIKE ? ESCAPE '!'",
-         {"%hello%", "%world%"}},
-        {"CommaAndBlankMeanAnd", QStringLiteral("hello, world"), "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'",
-         {"%hello%", "%world%"}},
-        // The blank is looked for first: the words before it run together.
-        {"BlankBeforeComma", QStringLiteral("a,b c"), "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'",
-         {"%ab%", "%c%"}},
-        {"OuterBlanksAndLeadingSeparators", QStringLiteral("  ,;x  "), "COL LIKE ? ESCAPE '!'", {"%x%"}},
-        {"PhraseKeepsItsBlanks", QStringLiteral("\"call me back\""), "COL LIKE ? ESCAPE '!'", {"%call me back%"}},
-        {"PhraseThenWordAfterBlank", QStringLiteral("\"call me\" now"),
-         "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'", {"%call me%", "%now%"}},
-        {"PhraseThenWordAfterComma", QStringLiteral("\"call me\",now"), "COL LIKE ? ESCAPE '!' OR COL LIKE ? ESCAPE '!'",
-         {"%call me%", "%now%"}},
-        {"WordThenPhrase", QStringLiteral("urgent \"call me\""), "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'",
-         {"%urgent%", "%call me%"}},
-        {"WordGluedToPhrase", QStringLiteral("re\"call me\""), "COL LIKE ? ESCAPE '!' AND COL LIKE ? ESCAPE '!'",
-         {"%re%", "%call me%"}},
-        {"LoneQuoteDropped", QStringLiteral("\"hello"), "COL LIKE ? ESCAPE '!'", {"%hello%"}},
-        {"EmptyPhrase", QStringLiteral("\"\""), "", {}},
-        {"WildcardsMatchThemselves", QStringLiteral("100%_off!"), "COL LIKE ? ESCAPE '!'", {"%100!%!_off!!%"}},
-        {"QuoteInsideAValue", QStringLiteral("O'Neil"), "COL LIKE ? ESCAPE '!'", {"%O'Neil%"}},
+    *os << c.name;
+}
+
+// The joins with each C made the condition of one term.
+QString Expanded(const char *joins, const QString &condition)
+{
+    return QString::fromLatin1(joins).replace(u'C', condition);
+}
+
+const TermCase kTermCases[] = {
+    {"Empty", QString(), "", {}},
+    {"OnlySeparators", QStringLiteral(" ,; ,"), "", {}},
+    {"OneWord", QStringLiteral("hello"), "C", {"hello"}},
+    {"BlankMeansAnd", QStringLiteral("hello world"), "C AND C", {"hello", "world"}},
+    {"CommaMeansOr", QStringLiteral("hello,world"), "C OR C", {"hello", "world"}},
+    {"SemicolonMeansOr", QStringLiteral("hello;world"), "C OR C", {"hello", "world"}},
+    {"CommaAndBlankMeanAnd", QStringLiteral("hello, world"), "C AND C", {"hello", "world"}},
+    // The blank is looked for first: the words before it run together.
+    {"BlankBeforeComma", QStringLiteral("a,b c"), "C AND C", {"ab", "c"}},
+    {"OuterBlanksAndLeadingSeparators", QStringLiteral("  ,;x  "), "C", {"x"}},
+    {"PhraseKeepsItsBlanks", QStringLiteral("\"call me back\""), "C", {"call me back"}},
+    {"PhraseThenWordAfterBlank", QStringLiteral("\"call me\" now"), "C AND C", {"call me", "now"}},
+    {"PhraseThenWordAfterComma", QStringLiteral("\"call me\",now"), "C OR C", {"call me", "now"}},
+    {"WordThenPhrase", QStringLiteral("urgent \"call me\""), "C AND C", {"urgent", "call me"}},
+    {"WordGluedToPhrase", QStringLiteral("re\"call me\""), "C AND C", {"re", "call me"}},
+    {"LoneQuoteDropped", QStringLiteral("\"hello"), "C", {"hello"}},
+    {"EmptyPhrase", QStringLiteral("\"\""), "", {}},
+    {"WildcardsAreTyped", QStringLiteral("100%_off!"), "C", {"100%_off!"}},
+    {"QuoteInsideAValue", QStringLiteral("O'Neil"), "C", {"O'Neil"}},
+};
+
+class TermCutting : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(TermCutting, JoinsEachTermAsTyped)
+{
+    const TermCase &c = GetParam();
+    const std::vector<std::pair<QString, QString>> forms = {
+        {QStringLiteral("quelvo_contains(COL, ?)"), QString()}, // SQLite
+        {QStringLiteral("COL ILIKE ?"), QStringLiteral("%")},   // PostgreSQL
     };
-    for (const TermCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const TVBoundSQL sql = TVSearchSMSParam::LikeTerms(c.typed, QStringLiteral("COL"));
-        EXPECT_EQ(sql.text, QString::fromLatin1(c.text));
+    for (const TVDBDriver driver : {TVDBDriver::SQLite, TVDBDriver::PostgreSQL}) {
+        const TVBoundSQL sql = TVSearchSMSParam::LikeTerms(c.typed, QStringLiteral("COL"), driver);
+        const bool postgres = driver == TVDBDriver::PostgreSQL;
+        EXPECT_EQ(sql.text, Expanded(c.joins, postgres ? QStringLiteral("COL ILIKE ?")
+                                                       : QStringLiteral("quelvo_contains(COL, ?)")));
         QStringList values;
         for (const QVariant &v : sql.values)
             values << v.toString();
-        EXPECT_EQ(values, c.values);
+        QStringList expected = c.terms;
+        if (postgres)
+            expected.replaceInStrings(QRegularExpression(QStringLiteral("^(.*)$")), QStringLiteral("%\\1%"));
+        if (postgres && c.typed.contains(u'%'))
+            continue; // the escaping has its own table below
+        EXPECT_EQ(values, expected) << (postgres ? "PostgreSQL" : "SQLite");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchTerms, TermCutting, ::testing::ValuesIn(kTermCases),
+                         [](const ::testing::TestParamInfo<TermCase> &info) { return std::string(info.param.name); });
+
+TEST(SearchTerms, PostgreSQLPatternsMatchTheTermLiterally)
+{
+    const struct {
+        const char *name;
+        QString typed;
+        QString pattern;
+    } cases[] = {
+        {"Percent", QStringLiteral("100%"), QStringLiteral("%100\\%%")},
+        {"Underscore", QStringLiteral("file_name"), QStringLiteral("%file\\_name%")},
+        {"Backslash", QStringLiteral("C:\\temp"), QStringLiteral("%C:\\\\temp%")},
+        {"Plain", QStringLiteral("Привет"), QStringLiteral("%Привет%")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TVBoundSQL sql = TVSearchSMSParam::LikeTerms(c.typed, QStringLiteral("COL"), TVDBDriver::PostgreSQL);
+        ASSERT_EQ(sql.values.size(), 1);
+        EXPECT_EQ(sql.values.first().toString(), c.pattern);
+    }
+}
+
+TEST(SearchTerms, TrigramMatchNarrowsOnlyWhatTheIndexCanLookUp)
+{
+    const struct {
+        const char *name;
+        QString typed;
+        QString match;
+    } cases[] = {
+        {"OneWord", QStringLiteral("hello"), QStringLiteral("\"hello\"")},
+        {"BothWords", QStringLiteral("hello world"), QStringLiteral("\"hello\" AND \"world\"")},
+        {"EitherWord", QStringLiteral("hello,world"), QStringLiteral("\"hello\" OR \"world\"")},
+        {"AndBindsCloser", QStringLiteral("call back,ring"), QStringLiteral("\"call\" AND \"back\" OR \"ring\"")},
+        // A short term cannot be looked up; its group's other terms still narrow.
+        {"ShortTermInAGroup", QStringLiteral("ab hello"), QStringLiteral("\"hello\"")},
+        // A group of short terms only could match anything the index holds.
+        {"GroupOfShortTermsOnly", QStringLiteral("hello,ab"), QString()},
+        {"OnlyShortTerms", QStringLiteral("ab"), QString()},
+        {"NoText", QString(), QString()},
+        {"ThreeLettersBeyondASCII", QStringLiteral("мир"), QStringLiteral("\"мир\"")},
+        {"WildcardsStayLiteral", QStringLiteral("100%"), QStringLiteral("\"100%\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TVSearchSMSParam::TrigramMatch(c.typed), c.match);
     }
 }
 
@@ -141,7 +210,7 @@ TEST(SearchParam, ConditionOfTheCriteria)
     };
     const Case cases[] = {
         {"MessageText", [](TVSearchSMSParam &p) { p.SetMessageText(QStringLiteral("a b")); }, false,
-         " (SMSMESSAGE LIKE ? ESCAPE '!' AND SMSMESSAGE LIKE ? ESCAPE '!')", {"%a%", "%b%"}},
+         " (quelvo_contains(SMSMESSAGE, ?) AND quelvo_contains(SMSMESSAGE, ?))", {"a", "b"}},
         {"DeviceCodeWithQuote", [](TVSearchSMSParam &p) { p.SetDeviceCode(QStringLiteral("GS'M")); }, false,
          " (DEVICECODE = ?)", {"GS'M"}},
         {"DateRangeOff", [&](TVSearchSMSParam &p) { p.SetDateFrom(from); p.SetDateTo(to); }, false, "", {}},
@@ -163,9 +232,9 @@ TEST(SearchParam, ConditionOfTheCriteria)
              p.SetMessageText(QStringLiteral("x"));
          },
          false,
-         " (SMSMESSAGE LIKE ? ESCAPE '!') AND (DEVICECODE = ?) AND (MOBILENUMBER = ? OR MOBILENUMBER = ?) AND "
+         " (quelvo_contains(SMSMESSAGE, ?)) AND (DEVICECODE = ?) AND (MOBILENUMBER = ? OR MOBILENUMBER = ?) AND "
          "( SMSTYPE=?) AND (SMSDATE >=? AND SMSDATE <?)",
-         {"%x%", "GSM1", "+4911", "+4912", 0, from, to}},
+         {"x", "GSM1", "+4911", "+4912", 0, from, to}},
         {"Bare",
          [](TVSearchSMSParam &p) {
              p.SetFolderMask(TVFolderCodes::Bit(0) | TVFolderCodes::Bit(4));

@@ -2,6 +2,7 @@
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"
+#include "store/db/search_index_schema.h"
 
 #include <gmock/gmock.h>
 
@@ -129,6 +130,97 @@ TEST_P(SearchViewTest, ResultsCarryThePduAndStopAtTheMaximum)
     FetchAll(model);
     EXPECT_THAT(Column(model, QStringLiteral("SMSID")), ElementsAre("S6", "S5", "S4", "S3", "S2"));
     EXPECT_EQ(model.CountAll(), 5);
+}
+
+TEST_P(SearchViewTest, TextIsMatchedWithoutRegardToCaseInEveryAlphabet)
+{
+    const QStringList texts = {
+        QStringLiteral("Hello World"), QStringLiteral("HELLO again"), QStringLiteral("say hello"),
+        QStringLiteral("Привет мир"),  QStringLiteral("ПРИВЕТ"),      QStringLiteral("Καλημέρα"),
+        QStringLiteral("ΚΑΛΗΜΈΡΑ σας"), QStringLiteral("École"),       QStringLiteral("l'école"),
+        QStringLiteral("Größe"),       QStringLiteral("GRÖSSE"),      QStringLiteral("100% sure"),
+        QStringLiteral("1000 sure"),   QStringLiteral("file_name"),   QStringLiteral("filexname"),
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        AddText(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), texts.at(i), i);
+    QueuedMessage sent = Msg(QStringLiteral("M1"));
+    sent.text = QStringLiteral("HeLLo from the outbox");
+    AddMessage(sent);
+
+    const struct {
+        const char *name;
+        QString typed;
+        QStringList found; // newest first
+    } cases[] = {
+        {"AsciiAnyCase", QStringLiteral("hello"), {"T02", "T01", "T00", "M1"}},
+        {"AsciiUpperCaseTyped", QStringLiteral("HELLO WORLD"), {"T00"}},
+        {"Cyrillic", QStringLiteral("привет"), {"T04", "T03"}},
+        {"CyrillicUpperCaseTyped", QStringLiteral("МИР"), {"T03"}},
+        {"GreekWithAccent", QStringLiteral("καλημέρα"), {"T06", "T05"}},
+        {"AccentedLatin", QStringLiteral("ÉCOLE"), {"T08", "T07"}},
+        {"UmlautOnlyAsTyped", QStringLiteral("größe"), {"T09"}},
+        {"PercentIsLiteral", QStringLiteral("0%"), {"T11"}},
+        {"UnderscoreIsLiteral", QStringLiteral("e_n"), {"T13"}},
+        {"SentFolderToo", QStringLiteral("HELLO FROM"), {"M1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVSearchSMSParam param;
+        param.SetFolderMask(TVFolderCodes::Bit(fcInbox) | TVFolderCodes::Bit(fcOutbox));
+        param.SetMessageText(c.typed);
+        EXPECT_EQ(Find(param), c.found);
+    }
+}
+
+// The trigram index only narrows what is looked at: with it, without it
+// (a database not upgraded), and after the rows changed under it, a search
+// finds the same rows.
+TEST_P(SearchViewTest, IndexedSearchFindsWhatThePlainScanFinds)
+{
+    for (int i = 0; i < 40; ++i) {
+        QString text = QStringLiteral("haystack %1").arg(i);
+        if (i % 13 == 0)
+            text += QStringLiteral(" NEEDLE");
+        if (i % 17 == 0)
+            text += QStringLiteral(" pin");
+        AddText(QStringLiteral("H%1").arg(i, 2, 10, QLatin1Char('0')), text, i);
+    }
+    QueuedMessage sent = Msg(QStringLiteral("M1"));
+    sent.text = QStringLiteral("a needle in the outbox");
+    AddMessage(sent);
+    const QStringList queries = {QStringLiteral("needle"), QStringLiteral("needle,pin"), QStringLiteral("needle haystack"),
+                                 QStringLiteral("pin 17"), QStringLiteral("in"), QStringLiteral("\"stack 2\"")};
+    const auto findAll = [&] {
+        QList<QStringList> found;
+        for (const QString &query : queries) {
+            TVSearchSMSParam param;
+            param.SetFolderMask(TVFolderCodes::Bit(fcInbox) | TVFolderCodes::Bit(fcOutbox));
+            param.SetMessageText(query);
+            found << Find(param);
+        }
+        return found;
+    };
+    const QList<QStringList> indexed = findAll();
+    EXPECT_EQ(indexed.at(0), (QStringList{"H39", "H26", "H13", "H00", "M1"}));
+    EXPECT_EQ(indexed.at(1), (QStringList{"H39", "H34", "H26", "H17", "H13", "H00", "M1"}));
+
+    // The rows change under the index: it follows.
+    Exec(QStringLiteral("UPDATE INBOX SET SMSMESSAGE='no longer' WHERE INBOXID='H26'"));
+    Exec(QStringLiteral("UPDATE INBOX SET SMSMESSAGE='a NEEDLE now' WHERE INBOXID='H05'"));
+    Exec(QStringLiteral("DELETE FROM INBOX WHERE INBOXID='H39'"));
+    Exec(QStringLiteral("UPDATE INBOX SET INBOXID='H13B', SMSSTATUS=1 WHERE INBOXID='H13'"));
+    const QList<QStringList> changed = findAll();
+    EXPECT_EQ(changed.at(0), (QStringList{"H13B", "H05", "H00", "M1"}));
+
+    TVDBError error;
+    for (const QString &table : TVSearchIndexSchema::Tables()) {
+        for (const QString &sql : TVSearchIndexSchema::DropStatements(IsPostgreSQL() ? TVDBDriver::PostgreSQL
+                                                                                     : TVDBDriver::SQLite,
+                                                                      table))
+            Exec(sql);
+        EXPECT_FALSE(TVSearchIndexSchema::IsPresent(Db(), table));
+    }
+    EXPECT_EQ(findAll(), changed) << "without the index";
 }
 
 QUELVO_DATABASE_SUITE(SearchViewTest);

@@ -1,0 +1,314 @@
+#include "desktop/data/view_source.h"
+
+#include "store/db/sqlite_functions.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// Where a part's rows fall for the first term of the order: a column that
+// may be NULL is read in two runs, its rows with a value (in the order an
+// index gives them) and then those without, so that neither run needs an
+// expression in its ORDER BY.
+enum class Run { Whole, Valued, Nulls };
+
+// TVBoundSQL pieces joined in order, values following their text.
+class Pieces {
+public:
+    void Add(const QString &text, const QVariantList &values = {})
+    {
+        m_texts << text;
+        m_values += values;
+    }
+    void Add(const TVBoundSQL &sql) { Add(sql.text, sql.values); }
+    bool IsEmpty() const { return m_texts.isEmpty(); }
+    TVBoundSQL Joined(const QString &separator) const { return {m_texts.join(separator), m_values}; }
+
+private:
+    QStringList m_texts;
+    QVariantList m_values;
+};
+
+QString Column(const QString &alias, const QString &column)
+{
+    return alias + u'.' + column;
+}
+
+// Rows strictly after cursor in the order, the terms before from being
+// equal to the cursor's. Never NULL, so that NOT gives the complement.
+TVBoundSQL After(const QList<TVViewSortTerm> &order, const TVViewCursor &cursor, int from, const QString &alias)
+{
+    if (from >= order.size())
+        return {QStringLiteral("1=0"), {}};
+    const TVViewSortTerm &term = order.at(from);
+    const QString column = Column(alias, term.column);
+    const QVariant value = cursor.value(from);
+    const bool last = from + 1 == order.size();
+    if (IsNullValue(value)) {
+        // Every value comes before NULL: only more NULLs can follow.
+        if (last)
+            return {QStringLiteral("1=0"), {}};
+        const TVBoundSQL rest = After(order, cursor, from + 1, alias);
+        return {u'(' + column + QStringLiteral(" IS NULL AND ") + rest.text + u')', rest.values};
+    }
+    Pieces alternatives;
+    if (term.nullable)
+        alternatives.Add(column + QStringLiteral(" IS NULL"));
+    alternatives.Add(column + (term.descending ? QStringLiteral(" < ?") : QStringLiteral(" > ?")), {value});
+    if (!last) {
+        const TVBoundSQL rest = After(order, cursor, from + 1, alias);
+        alternatives.Add(u'(' + column + QStringLiteral(" = ? AND ") + rest.text + u')', QVariantList{value} + rest.values);
+    }
+    const TVBoundSQL joined = alternatives.Joined(QStringLiteral(" OR "));
+    return {u'(' + joined.text + u')', joined.values};
+}
+
+// One term of an ORDER BY; mayBeNull puts NULLs last in either direction
+// (databases disagree on where they go by themselves).
+QString TermOrder(const TVViewSortTerm &term, const QString &alias, bool mayBeNull)
+{
+    const QString column = Column(alias, term.column);
+    const QString direction = term.descending ? QStringLiteral(" DESC") : QString();
+    if (mayBeNull)
+        return u'(' + column + QStringLiteral(" IS NULL),") + column + direction;
+    return column + direction;
+}
+
+// The ORDER BY list of the whole order; a run of a part leaves out what
+// its rows share, and orders the first term by the plain column, as an
+// index gives it.
+QString OrderList(const QList<TVViewSortTerm> &order, const QString &alias, Run run)
+{
+    QStringList terms;
+    for (int i = 0; i < order.size(); ++i) {
+        if (i == 0 && run == Run::Nulls)
+            continue;
+        const bool mayBeNull = order.at(i).nullable && !(i == 0 && run == Run::Valued);
+        terms << TermOrder(order.at(i), alias, mayBeNull);
+    }
+    return terms.join(u',');
+}
+
+QList<Run> RunsOf(const TVViewSource &source, int part)
+{
+    const TVViewSortTerm &first = source.order.first();
+    if (!first.nullable)
+        return {Run::Whole};
+    if (source.parts.at(part).neverNull.contains(first.column))
+        return {Run::Valued};
+    return {Run::Valued, Run::Nulls};
+}
+
+// One run of one part limited to the bounds, in order and at most limit
+// rows (limit 0: every row, in no order); nothing when the bounds leave no
+// row of the run.
+std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &source, const TVViewBounds &bounds,
+                                   Run run, bool withCondition, int limit, bool rough = false)
+{
+    const TVViewSortTerm &first = source.order.first();
+    const QString firstColumn = Column(QStringLiteral("TX"), first.column);
+    Pieces where;
+    if (withCondition && !source.condition.IsEmpty())
+        where.Add(u'(' + source.condition.text + u')', source.condition.values);
+    const int from = run == Run::Nulls ? 1 : 0;
+    if (run == Run::Valued)
+        where.Add(firstColumn + QStringLiteral(" IS NOT NULL"));
+    else if (run == Run::Nulls)
+        where.Add(firstColumn + QStringLiteral(" IS NULL"));
+    // The comparisons on the first term alone let the database start and
+    // stop in its index; the full ones decide.
+    if (bounds.after) {
+        const QVariant value = bounds.after->value(0);
+        if (run == Run::Valued && IsNullValue(value))
+            return std::nullopt; // every row with a value comes before
+        if (!(run == Run::Nulls && !IsNullValue(value))) {
+            if (run != Run::Nulls && !IsNullValue(value))
+                where.Add(firstColumn + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")), {value});
+            if (!rough)
+                where.Add(After(source.order, *bounds.after, from, QStringLiteral("TX")));
+        }
+    }
+    if (bounds.through) {
+        const QVariant value = bounds.through->value(0);
+        if (run == Run::Nulls && !IsNullValue(value))
+            return std::nullopt; // every row without a value comes after
+        if (!(run == Run::Valued && IsNullValue(value))) {
+            if (run != Run::Nulls && !IsNullValue(value))
+                where.Add(firstColumn + (first.descending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {value});
+            if (!rough) {
+                const TVBoundSQL after = After(source.order, *bounds.through, from, QStringLiteral("TX"));
+                where.Add(QStringLiteral("NOT ") + after.text, after.values);
+            }
+        }
+    }
+    TVBoundSQL sql{QStringLiteral("SELECT * FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
+    if (!where.IsEmpty()) {
+        const TVBoundSQL condition = where.Joined(QStringLiteral(" AND "));
+        sql.text += QStringLiteral(" WHERE ") + condition.text;
+        sql.values += condition.values;
+    }
+    if (limit > 0) {
+        sql.text += QStringLiteral(" ORDER BY ") + OrderList(source.order, QStringLiteral("TX"), run) +
+                    QStringLiteral(" LIMIT ?");
+        sql.values << limit;
+    }
+    return sql;
+}
+
+const TVBoundSQL &PartRows(const TVViewSource &source, int part, const QList<bool> &indexed)
+{
+    const TVViewPart &p = source.parts.at(part);
+    return indexed.value(part) && !p.indexedRows.IsEmpty() ? p.indexedRows : p.rows;
+}
+
+QStringList FinalExpressions(const TVViewSource &source)
+{
+    if (!source.finalExpressions.isEmpty())
+        return source.finalExpressions;
+    QStringList expressions;
+    for (const QString &column : source.columns)
+        expressions << Column(QStringLiteral("T2"), column);
+    return expressions;
+}
+
+// A hash of what a row shows, the same in a page and in a fingerprint.
+QString RowHash(const TVViewSource &source)
+{
+    const QString values = FinalExpressions(source).join(u',');
+    if (source.driver == TVDBDriver::PostgreSQL)
+        return QStringLiteral("hashtext(CAST(ROW(") + values + QStringLiteral(") AS TEXT))");
+    return QString::fromLatin1(TVSQLiteFunctions::kHash) + u'(' + values + u')';
+}
+
+QString FinalColumns(const TVViewSource &source)
+{
+    QStringList columns;
+    const QStringList expressions = FinalExpressions(source);
+    for (int i = 0; i < expressions.size(); ++i)
+        columns << expressions.at(i) + QStringLiteral(" AS ") + source.columns.value(i);
+    for (const QString &key : source.keyColumns)
+        columns << Column(QStringLiteral("T2"), key);
+    columns << RowHash(source) + QStringLiteral(" AS QV_HASH");
+    return columns.join(u',');
+}
+
+// Every run of every part within the bounds, as UNION ALL terms (limit 0:
+// all their rows, in no order).
+Pieces AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed)
+{
+    Pieces runs;
+    int alias = 0;
+    for (int part = 0; part < source.parts.size(); ++part) {
+        for (Run run : RunsOf(source, part)) {
+            const std::optional<TVBoundSQL> query = RunQuery(PartRows(source, part, indexed), source, bounds, run, true, limit);
+            if (query)
+                runs.Add(QStringLiteral("SELECT * FROM (") + query->text + QStringLiteral(") P") + QString::number(alias++),
+                         query->values);
+        }
+    }
+    if (runs.IsEmpty()) {
+        // The bounds leave nothing: the same columns, no row.
+        const TVBoundSQL &rows = source.parts.first().rows;
+        runs.Add(QStringLiteral("SELECT * FROM (") + rows.text + QStringLiteral(") P0 WHERE 1=0"), rows.values);
+    }
+    return runs;
+}
+
+} // namespace
+
+TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed)
+{
+    if (source.IsEmpty() || source.order.isEmpty())
+        return {};
+    const TVBoundSQL merged = AllRuns(source, bounds, std::max(limit, 1), indexed).Joined(QStringLiteral(" UNION ALL "));
+    TVBoundSQL sql{QStringLiteral("SELECT ") + FinalColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") +
+                       merged.text + QStringLiteral(") U ORDER BY ") +
+                       OrderList(source.order, QStringLiteral("U"), Run::Whole) + QStringLiteral(" LIMIT ?) T2 ORDER BY ") +
+                       OrderList(source.order, QStringLiteral("T2"), Run::Whole),
+                   merged.values};
+    sql.values << limit;
+    return sql;
+}
+
+TVBoundSQL TVViewSQL::WindowProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int window, int limit,
+                                  bool counting)
+{
+    if (part < 0 || part >= source.parts.size() || source.order.isEmpty())
+        return {QStringLiteral("SELECT 0"), {}};
+    // The run the bounds start in: the probe looks at the first rows.
+    Run run = Run::Whole;
+    if (source.order.first().nullable)
+        run = bounds.after && IsNullValue(bounds.after->value(0)) ? Run::Nulls : Run::Valued;
+    if (counting) {
+        // Unordered, on the first term's range: an index counts it.
+        const TVViewPart &p = source.parts.at(part);
+        const bool extent = !p.extent.IsEmpty() && source.order.first().column == QLatin1String("SMSDATE");
+        const std::optional<TVBoundSQL> query = RunQuery(extent ? p.extent : p.rows, source, bounds, run, false, 0, true);
+        if (!query)
+            return {QStringLiteral("SELECT 0"), {}};
+        return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + query->text +
+                    QStringLiteral(") TW LIMIT ?) Q"),
+                query->values + QVariantList{window}};
+    }
+    const std::optional<TVBoundSQL> query = RunQuery(source.parts.at(part).rows, source, bounds, run, false, window);
+    if (!query)
+        return {QStringLiteral("SELECT 0"), {}};
+    TVBoundSQL sql{QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + query->text + QStringLiteral(") TW"),
+                   query->values};
+    if (!source.condition.IsEmpty()) {
+        sql.text += QStringLiteral(" WHERE ") + source.condition.text;
+        sql.values += source.condition.values;
+    }
+    sql.text += QStringLiteral(" LIMIT ?) Q");
+    sql.values << limit;
+    return sql;
+}
+
+TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &indexed)
+{
+    if (source.IsEmpty())
+        return {QStringLiteral("SELECT 0"), {}};
+    Pieces counts;
+    for (int part = 0; part < source.parts.size(); ++part) {
+        const TVBoundSQL &rows = PartRows(source, part, indexed);
+        TVBoundSQL count{QStringLiteral("(SELECT COUNT(*) FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
+        if (!source.condition.IsEmpty()) {
+            count.text += QStringLiteral(" WHERE ") + source.condition.text;
+            count.values += source.condition.values;
+        }
+        count.text += u')';
+        counts.Add(count);
+    }
+    const TVBoundSQL sum = counts.Joined(QStringLiteral(" + "));
+    return {QStringLiteral("SELECT ") + sum.text, sum.values};
+}
+
+TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &ends, bool tail,
+                                   const QList<bool> &indexed)
+{
+    if (source.IsEmpty() || source.order.isEmpty())
+        return {QStringLiteral("SELECT 0 AS QV_CHUNK, 0 AS QV_COUNT, 0 AS QV_SUM WHERE 1=0"), {}};
+    TVViewBounds bounds;
+    if (!tail && !ends.isEmpty())
+        bounds.through = ends.last();
+    const TVBoundSQL merged = AllRuns(source, bounds, 0, indexed).Joined(QStringLiteral(" UNION ALL "));
+    // A row's chunk: the first end it does not come after.
+    Pieces whens;
+    for (int i = 0; i < ends.size(); ++i) {
+        const TVBoundSQL after = After(source.order, ends.at(i), 0, QStringLiteral("T2"));
+        whens.Add(QStringLiteral("WHEN NOT ") + after.text + QStringLiteral(" THEN ") + QString::number(i), after.values);
+    }
+    const TVBoundSQL chunk = whens.Joined(QStringLiteral(" "));
+    const QString chunkExpression = ends.isEmpty() ? QStringLiteral("0")
+                                                   : QStringLiteral("CASE ") + chunk.text + QStringLiteral(" ELSE ") +
+                                                         QString::number(ends.size()) + QStringLiteral(" END");
+    return {QStringLiteral("SELECT QV_CHUNK, COUNT(*) AS QV_COUNT, SUM(QV_HASH) AS QV_SUM FROM (SELECT ") + chunkExpression +
+                QStringLiteral(" AS QV_CHUNK,") + RowHash(source) + QStringLiteral(" AS QV_HASH FROM (") + merged.text +
+                QStringLiteral(") T2) Q GROUP BY QV_CHUNK"),
+            chunk.values + merged.values};
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "store/db/db_connection_string.h"
+#include "store/db/db_statement.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// What a message view reads, in a form that lets it read any stretch of its
+// rows cheaply: parts whose rows together make the view (one per folder, so
+// that each is read newest first along an index), a condition on the view's
+// columns, and a total order. The model reads a page as "the next rows after
+// the last one shown" (keyset paging): each part gives at most a page of
+// its rows after that row, in order, and the database merges them. So a
+// page deep down costs what the first one costs, and rows that arrive or
+// leave between two pages make none repeat or go missing.
+//
+// Every part is a SELECT giving the view's columns and then the key
+// columns, which the grid does not show: the exact form of the date (a
+// PostgreSQL time stamp as text keeps its microseconds, which the driver's
+// QDateTime drops) and what tells rows of one message apart.
+//
+// Each row read also carries a hash of what the grid shows (QV_HASH, last).
+// Summed by the database over a stretch of rows, it tells a refresh which
+// stretches changed without reading them.
+
+// One term of the view's order.
+struct TVViewSortTerm {
+    QString column;          // a column of the parts' rows
+    bool descending = false;
+    bool nullable = true;    // NULLs come after every value, in either direction
+    QString cursorColumn;    // the column a row's position takes the value from (empty: column)
+
+    const QString &CursorColumn() const { return cursorColumn.isEmpty() ? column : cursorColumn; }
+};
+
+struct TVViewPart {
+    // "SELECT <columns>, <key columns> FROM ..." of the part's rows.
+    TVBoundSQL rows;
+    // The same rows, found through a text index for a condition few rows
+    // meet (empty: none). Reading them costs what the matches cost, while
+    // the plain rows in order stop as soon as a page is full: the model
+    // looks at a window of the plain rows first and takes these only when
+    // that window is full and holds less than a page of matches.
+    TVBoundSQL indexedRows;
+    // Columns this part never gives as NULL: a first sort term among them
+    // needs no second run for the rows without a value.
+    QStringList neverNull;
+    // The index finds few rows for the whole table: read its rows always,
+    // without looking at a window first.
+    bool fewIndexed = false;
+    // "SELECT <date> AS SMSDATE FROM ..." of the same rows, or a superset,
+    // that an index answers alone: how many rows a stretch of the part
+    // roughly holds is counted on it (empty: on the rows).
+    TVBoundSQL extent;
+};
+
+struct TVViewSource {
+    TVDBDriver driver = TVDBDriver::SQLite;
+    QStringList columns;      // what the view shows, in order
+    QStringList keyColumns;   // after them in every part, not shown
+    // Per column, its expression over the merged page T2, for values looked
+    // up only for the rows of a page; empty: T2.<column> for every column.
+    QStringList finalExpressions;
+    QList<TVViewPart> parts;
+    TVBoundSQL condition;     // over the columns (bare names); may be empty
+    QList<TVViewSortTerm> order; // must be total
+
+    bool IsEmpty() const { return parts.isEmpty(); }
+};
+
+// A row's place in the order: its value for each sort term.
+using TVViewCursor = QVariantList;
+
+// A stretch of the view: the rows after one row, up to and including
+// another, or both; nothing means from the start, or to the end.
+struct TVViewBounds {
+    std::optional<TVViewCursor> after;
+    std::optional<TVViewCursor> through;
+};
+
+namespace TVViewSQL {
+
+// At most limit rows of the stretch, in order: the columns, the key
+// columns, QV_HASH. indexed tells per part whether to read its indexed rows
+// (a part without any reads its plain rows); empty for none.
+TVBoundSQL Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed = {});
+
+// Rows QV_CHUNK, QV_COUNT, QV_SUM: the stretches of the view ending at each
+// of ends (in order; chunk i holds the rows after end i - 1 up to and
+// including end i), and when tail is set the rest after the last end as
+// chunk ends.size(), each with its number of rows and the sum of their
+// QV_HASH. A chunk without rows has no result row.
+TVBoundSQL Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &ends, bool tail,
+                        const QList<bool> &indexed = {});
+
+// One row, one column: how many of the first window rows of the part's
+// stretch meet the condition, counted up to limit; with counting set,
+// roughly how many rows the stretch holds, up to window (counted on the
+// first sort term alone, so that an index answers without the rows).
+TVBoundSQL WindowProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int window, int limit,
+                       bool counting = false);
+
+// One row, one column: how many rows the view has.
+TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {});
+
+} // namespace TVViewSQL

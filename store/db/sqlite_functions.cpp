@@ -1,0 +1,130 @@
+#include "store/db/sqlite_functions.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString ValueText(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+void DeletePart(void *part)
+{
+    delete static_cast<QString *>(part);
+}
+
+void ContainsFunction(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    // The part is the same for every row of a statement: decode it once.
+    const QString *part = static_cast<const QString *>(sqlite3_get_auxdata(context, 1));
+    QString uncached;
+    if (!part) {
+        sqlite3_set_auxdata(context, 1, new QString(ValueText(args[1])), DeletePart);
+        part = static_cast<const QString *>(sqlite3_get_auxdata(context, 1));
+        if (!part) { // SQLite could not keep it (out of memory): decode per row
+            uncached = ValueText(args[1]);
+            part = &uncached;
+        }
+    }
+    sqlite3_result_int(context, TVSQLiteFunctions::Contains(ValueText(args[0]), *part) ? 1 : 0);
+}
+
+// FNV-1a over each value's kind and bytes, folded to 31 bits so that a sum
+// over many rows stays within a 64-bit integer.
+void HashFunction(sqlite3_context *context, int count, sqlite3_value **args)
+{
+    quint64 hash = 14695981039346656037ULL;
+    const auto mix = [&hash](const unsigned char *bytes, int size) {
+        for (int i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ULL;
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        const unsigned char kind = static_cast<unsigned char>(sqlite3_value_type(args[i]));
+        mix(&kind, 1);
+        switch (kind) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 value = sqlite3_value_int64(args[i]);
+            mix(reinterpret_cast<const unsigned char *>(&value), sizeof value);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_value_double(args[i]);
+            mix(reinterpret_cast<const unsigned char *>(&value), sizeof value);
+            break;
+        }
+        case SQLITE_TEXT:
+            mix(sqlite3_value_text(args[i]), sqlite3_value_bytes(args[i]));
+            break;
+        case SQLITE_BLOB:
+            mix(static_cast<const unsigned char *>(sqlite3_value_blob(args[i])), sqlite3_value_bytes(args[i]));
+            break;
+        default:
+            break;
+        }
+        const unsigned char separator = 0xFF;
+        mix(&separator, 1);
+    }
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>((hash ^ (hash >> 31) ^ (hash >> 62)) & 0x7FFFFFFF));
+}
+
+// The sqlite3 handle of a QSQLITE connection; null for any other.
+sqlite3 *HandleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+} // namespace
+
+bool TVSQLiteFunctions::Contains(const QString &text, const QString &part)
+{
+    // Qt compares by simple case folding, one character at a time.
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+bool TVSQLiteFunctions::Register(const QSqlDatabase &db, QString &error)
+{
+    sqlite3 *handle = HandleOf(db);
+    if (!handle) {
+        error = QStringLiteral("not an open SQLite connection");
+        return false;
+    }
+    // Qt's driver must use this very SQLite build (Debian's Qt uses the
+    // system library), or the handle is not ours to pass functions to.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT sqlite_source_id()")) || !query.next()) {
+        error = query.lastError().text();
+        return false;
+    }
+    if (query.value(0).toString() != QString::fromLatin1(sqlite3_sourceid())) {
+        error = QStringLiteral("Qt's SQLite (%1) is not the system's (%2)")
+                    .arg(query.value(0).toString().left(40), QString::fromLatin1(sqlite3_sourceid()).left(40));
+        return false;
+    }
+    query.finish();
+    int rc = sqlite3_create_function_v2(handle, kContains, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        ContainsFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(handle, kHash, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, HashFunction,
+                                        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
