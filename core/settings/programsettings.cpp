@@ -1,6 +1,12 @@
 #include "core/settings/programsettings.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -288,7 +294,43 @@ void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const TVSettin
 
 bool TVProgramSettings_Vantrel20::SaveToRegistry(const QString &fileName)
 {
+    return SaveInto(fileName, &TVProgramSettings_Vantrel20::SaveValues);
+}
+
+namespace {
+
+std::optional<std::pair<uid_t, gid_t>> fileOwners(const QString &fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return std::nullopt;
+    return std::make_pair(info.st_uid, info.st_gid);
+}
+
+bool giveBack(const QString &fileName, const std::pair<uid_t, gid_t> &owners)
+{
+    const std::optional<std::pair<uid_t, gid_t>> now = fileOwners(fileName);
+    if (now == owners)
+        return true;
+    return ::chown(QFile::encodeName(fileName).constData(), owners.first, owners.second) == 0;
+}
+
+} // namespace
+
+bool TVProgramSettings_Vantrel20::SaveServicesToRegistry(const QString &fileName)
+{
+    return SaveInto(fileName, &TVProgramSettings_Vantrel20::SaveServicesValues);
+}
+
+bool TVProgramSettings_Vantrel20::SaveInto(const QString &fileName,
+                                           void (TVProgramSettings_Vantrel20::*write)(QSettings &) const)
+{
     auto lock = Lock();
+    // QSettings writes a new file and renames it over the old one, so the
+    // file would change hands to whoever saves it: the daemon's file, which
+    // root owns and the service's group reads, would become unreadable to
+    // the service after root saved it.
+    const std::optional<std::pair<uid_t, gid_t>> owners = fileOwners(fileName);
     QString errorText;
     if (TVSettingsFile::PrepareForWriting(fileName, &errorText) != TVSettingsFile::Status::Ok) {
         SetLastErrorText(errorText);
@@ -307,13 +349,17 @@ bool TVProgramSettings_Vantrel20::SaveToRegistry(const QString &fileName)
             return false;
         }
         settings.beginGroup(GetSettingsGroup());
-        SaveValues(settings);
+        (this->*write)(settings);
         settings.endGroup();
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             SetLastErrorText(QStringLiteral("cannot write settings file: ") + fileName);
             return false;
         }
+    }
+    if (owners && !giveBack(fileName, *owners)) {
+        SetLastErrorText(QStringLiteral("cannot give the settings file back to its owner and group: ") + fileName);
+        return false;
     }
     if (!TVSettingsFile::RestrictPermissions(fileName)) {
         SetLastErrorText(QStringLiteral("cannot restrict the access rights of ") + fileName);
@@ -340,14 +386,7 @@ void TVProgramSettings_Vantrel20::SaveValues(QSettings &settings) const
     settings.setValue(kEnableSoundlNotification, flagValue(m_enableSoundlNotification));
     settings.setValue(kSoundNotificationMediaFile, m_soundNotificationMediaFile);
 
-    settings.beginGroup(kServicesGroup);
-    const TVCorvaneSettings_Server &server = *m_serverSettings;
-    settings.setValue(kSMSServerPort, server.GetSMSServerPort());
-    settings.setValue(kConnectPassword, server.GetConnectPassword());
-    settings.setValue(kLogFileName, server.GetLogFileName());
-    settings.setValue(kEnableLog, flagValue(server.GetEnableLog()));
-    writeDatabase(settings, server.GetDBConnectionSettings());
-    settings.endGroup();
+    SaveServicesValues(settings);
 
     settings.beginGroup(kClientServicesGroup);
     const TVCorvaneSettings_Client &client = *m_clientSettings;
@@ -363,6 +402,71 @@ void TVProgramSettings_Vantrel20::SaveValues(QSettings &settings) const
     settings.setValue(kGUISMSDatabaseLimitDisplayCount, m_guiSMSDatabaseLimitDisplayCount);
     settings.setValue(kGUISMSDatabaseRefreshOnChanged, flagValue(m_guiSMSDatabaseRefreshOnChanged));
     settings.endGroup();
+}
+
+void TVProgramSettings_Vantrel20::SaveServicesValues(QSettings &settings) const
+{
+    settings.beginGroup(kServicesGroup);
+    const TVCorvaneSettings_Server &server = *m_serverSettings;
+    settings.setValue(kSMSServerPort, server.GetSMSServerPort());
+    settings.setValue(kConnectPassword, server.GetConnectPassword());
+    settings.setValue(kLogFileName, server.GetLogFileName());
+    settings.setValue(kEnableLog, flagValue(server.GetEnableLog()));
+    writeDatabase(settings, server.GetDBConnectionSettings());
+    settings.endGroup();
+}
+
+namespace {
+
+void assignLink(TVWindowsServiceSettings &target, const TVWindowsServiceSettings &source)
+{
+    target.SetSMSServerPort(source.GetSMSServerPort());
+    target.SetConnectPassword(source.GetConnectPassword());
+    target.GetDBConnectionSettings().Assign(source.GetDBConnectionSettings());
+}
+
+} // namespace
+
+void TVProgramSettings_Vantrel20::Assign(const TVProgramSettings_Vantrel20 &other)
+{
+    if (&other == this)
+        return;
+    // Both locks at once, in an order that two opposite assignments cannot
+    // deadlock on.
+    std::scoped_lock locks(m_lock, other.m_lock);
+    m_installDir = other.m_installDir;
+    m_scope = other.m_scope;
+    m_maxDeviceCount = other.m_maxDeviceCount;
+    m_tasksEnabled = other.m_tasksEnabled;
+    m_serviceModeAllowed = other.m_serviceModeAllowed;
+
+    assignLink(*m_serverSettings, *other.m_serverSettings);
+    m_serverSettings->SetLogFileName(other.m_serverSettings->GetLogFileName());
+    m_serverSettings->SetEnableLog(other.m_serverSettings->GetEnableLog());
+    assignLink(*m_clientSettings, *other.m_clientSettings);
+    m_clientSettings->SetSMSServerHost(other.m_clientSettings->GetSMSServerHost());
+    m_clientSettings->SetClientConnectMode(other.m_clientSettings->GetClientConnectMode());
+
+    m_replySMSDefaultDeviceCode = other.m_replySMSDefaultDeviceCode;
+    m_newSMSDefaultDeviceCode = other.m_newSMSDefaultDeviceCode;
+    m_replySMSMode = other.m_replySMSMode;
+    m_guiTextAlignment = other.m_guiTextAlignment;
+    m_guiBiDiMode = other.m_guiBiDiMode;
+    m_guiParentBiDiMode = other.m_guiParentBiDiMode;
+    m_guiFont = other.m_guiFont;
+    m_guiParentFont = other.m_guiParentFont;
+    m_iconTrayMode = other.m_iconTrayMode;
+    m_windowsServiceMode = other.m_windowsServiceMode;
+    m_enableVisualNotification = other.m_enableVisualNotification;
+    m_enableSoundlNotification = other.m_enableSoundlNotification;
+    m_soundNotificationMediaFile = other.m_soundNotificationMediaFile;
+
+    m_smsProfileID = other.m_smsProfileID;
+    m_useCustomSMSProfile = other.m_useCustomSMSProfile;
+    m_guiFontSize = other.m_guiFontSize;
+    m_guiSMSDatabaseEnabledLimitDisplay = other.m_guiSMSDatabaseEnabledLimitDisplay;
+    m_guiSMSDatabaseLimitDisplayCount = other.m_guiSMSDatabaseLimitDisplayCount;
+    m_guiSMSDatabaseRefreshOnChanged = other.m_guiSMSDatabaseRefreshOnChanged;
 }
 
 TVProgramSettingsDBSnapshot TVProgramSettings_Vantrel20::GetDBSnapshot() const

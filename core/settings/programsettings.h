@@ -100,6 +100,16 @@ public:
     ~TVProgramSettings_Vantrel20() override;
 
     bool SaveToRegistry(const QString &fileName) override;
+    // Writes only the "Services" group (the engine's and the daemon's part)
+    // into the file and leaves every other value there as it is; the same
+    // checks as SaveToRegistry. How the settings window hands its edits of
+    // that group to the daemon, whose file is not the window's own.
+    bool SaveServicesToRegistry(const QString &fileName);
+    // Makes this object a copy of other: every value and the scope; the
+    // identity (product title, version and the names formed from them) stays
+    // this object's own. Editors work on such a copy and take it over only
+    // once it was saved.
+    void Assign(const TVProgramSettings_Vantrel20 &other);
     // Reads this object's key path in the given file into target. False when
     // the file or the key path cannot be read; then nothing changes. Values
     // that are absent or of the wrong kind keep what target holds.
@@ -187,6 +197,10 @@ private:
     void LoadValues(QSettings &settings, const TVSettingsScan &scan, QStringList &warnings,
                     QList<TVSettingsRefusal> &refusals, TVProgramSettings_Vantrel20 &target) const;
     void SaveValues(QSettings &settings) const;
+    void SaveServicesValues(QSettings &settings) const;
+    // Opens the file for writing, lets write fill this object's key path,
+    // and checks every step.
+    bool SaveInto(const QString &fileName, void (TVProgramSettings_Vantrel20::*write)(QSettings &) const);
 
     TVSettingsScope m_scope = TVSettingsScope::System;
     QString m_serviceName;

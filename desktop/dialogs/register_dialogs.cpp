@@ -1,10 +1,16 @@
 #include "desktop/dialogs/register_dialogs.h"
 
+#include "desktop/dialogs/about/formabout.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blockednumber.h"
 #include "desktop/dialogs/contacts/contact.h"
 #include "desktop/dialogs/contacts/contactgroup.h"
+#include "desktop/dialogs/devices/formcombobox.h"
+#include "desktop/dialogs/devices/formgsmdevicesettings.h"
+#include "desktop/dialogs/devices/formgsminfo.h"
 #include "desktop/dialogs/messages/formsms.h"
+#include "desktop/dialogs/settings/formappsettings.h"
+#include "desktop/main/coreprop.h"
 #include "desktop/main/dialog_registry.h"
 
 // One line per dialog, e.g.
@@ -19,5 +25,16 @@ void RegisterDesktopDialogs(TVDialogRegistry &registry)
     registry.RegisterForm<TFormBlockedNumber>({FormMode::AddBlockedNumbers});
     registry.RegisterWindow(DesktopWindow::BlockedNumberPage, [](QWidget *owner, TVCoreProp *context) {
         return std::unique_ptr<QWidget>(new TVBlockedNumberPage(context, owner));
+    });
+    registry.RegisterForm<TFormAppSettings>({FormMode::AppSettings});
+    registry.RegisterForm<TFormGSMDeviceSettings>({FormMode::EditDevice, FormMode::AddDevice});
+    registry.RegisterWindow(DesktopWindow::About, [](QWidget *owner, TVCoreProp *) {
+        return std::make_unique<TFormAbout>(owner);
+    });
+    registry.RegisterWindow(DesktopWindow::DeviceInfo, [](QWidget *owner, TVCoreProp *context) {
+        return std::make_unique<TFormGSMInfo>(owner, context ? context->GetSettings() : nullptr);
+    });
+    registry.RegisterWindow(DesktopWindow::PortPicker, [](QWidget *owner, TVCoreProp *context) {
+        return std::make_unique<TFormComboBox>(owner, context);
     });
 }

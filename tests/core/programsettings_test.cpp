@@ -1,4 +1,5 @@
 #include "core/settings/programsettings.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,6 @@ namespace {
 class OtherBuildSettings : public TVProgramSettings_Vantrel20 {
 public:
     OtherBuildSettings() : TVProgramSettings_Vantrel20(3, 0, 1) {}
-};
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QString &value) : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_saved = qgetenv(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnv()
-    {
-        if (m_saved)
-            qputenv(m_name, *m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_saved;
 };
 
 void writeFile(const QString &path, const QByteArray &content)

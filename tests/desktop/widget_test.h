@@ -49,8 +49,9 @@ inline ::testing::Environment *const g_application = ::testing::AddGlobalTestEnv
 } // namespace widgettest
 
 // Base is the GoogleTest fixture underneath: ::testing::Test, or a
-// parameterised fixture such as a database test.
-template <class Base>
+// parameterised fixture such as a database test; its SetUp runs first
+// and its TearDown last.
+template <class Base = ::testing::Test>
 class WidgetTestOf : public Base {
 protected:
     void SetUp() override
