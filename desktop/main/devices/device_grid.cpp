@@ -3,6 +3,8 @@
 #include "engine/status/enginestates.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
@@ -104,7 +106,9 @@ void TVColumnSetProxy::ApplyTo(QTableView &view) const
         if (logical < 0)
             continue;
         header->moveSection(header->visualIndex(logical), i);
-        header->resizeSection(logical, m_columns.at(i).width);
+        // Never narrower than its title.
+        const int title = header->fontMetrics().horizontalAdvance(m_columns.at(i).title) + 16;
+        header->resizeSection(logical, std::max(m_columns.at(i).width, title));
     }
 }
 

@@ -42,7 +42,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // The proxy column of a field; -1 when it is not shown.
     int ColumnOf(const QString &field) const;
-    // Puts the view's columns in the set's order with the set's widths.
+    // Puts the view's columns in the set's order with the set's widths
+    // (a column is at least as wide as its title).
     void ApplyTo(QTableView &view) const;
 
 protected:

@@ -103,6 +103,8 @@ void TVDevicePage::BuildPage(QTabWidget &pages)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_proxy->ApplyTo(*m_grid);
     const int codeColumn = m_proxy->ColumnOf(QStringLiteral("DEVICECODE"));

@@ -12,7 +12,10 @@
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -55,11 +58,24 @@ void SetControlEnabled(QWidget &window, const QString &name, bool enable)
         widget->setEnabled(enable);
 }
 
+// The engine inside the desktop program runs on the program's own settings
+// file; a log file named without a folder goes into the user's data folder,
+// never into whatever folder the program was started from.
 std::unique_ptr<TVProgramSettings_Vantrel20> DesktopSettings()
 {
     auto settings = std::make_unique<TVProgramSettings_Vantrel20>();
     settings->SetScope(TVSettingsScope::User);
     settings->LoadFromLocalMachine();
+    TVCorvaneSettings_Server &server = settings->GetServerSettings();
+    QString log = server.GetLogFileName();
+    if (log.isEmpty())
+        log = settings->GetDefaultLogFileName();
+    if (QFileInfo(log).isRelative()) {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quelvo");
+        QDir().mkpath(folder);
+        server.SetLogFileName(folder + QLatin1Char('/') + log);
+    }
     return settings;
 }
 
@@ -191,8 +207,8 @@ void TVHeartbeat::StartEngine()
     if (!IsServiceMode())
         m_engine->Start();
     settings.LoadFromLocalMachine();
-    // The connection opens again with the database in force now.
-    m_connection->Disconnect();
+    // The connection opens again with the database the new engine reports.
+    m_connection->Disconnect(true);
     const QString caption = settings.GetProductTitle() + QLatin1Char(' ') + settings.GetVersionText();
     m_window.setWindowTitle(caption);
 }

@@ -49,12 +49,12 @@ bool TVWindowConnection::IsConnected() const { return m_connection.IsOpen(); }
 
 bool TVWindowConnection::TakeConnectedAnew() { return std::exchange(m_connectedAnew, false); }
 
-void TVWindowConnection::Disconnect()
+void TVWindowConnection::Disconnect(bool atOnce)
 {
     DropProbe();
     m_connection.Close();
     m_connectedAnew = false;
-    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
+    m_lastAttempt = atOnce ? TVTimeStamp() : TVTimeStamp::Now(*m_options.clock);
 }
 
 void TVWindowConnection::KeepConnected()
@@ -63,14 +63,14 @@ void TVWindowConnection::KeepConnected()
         return;
     if (!m_lastAttempt.IsNever() && m_lastAttempt.ElapsedUntilNow(*m_options.clock) < m_options.retryPeriod)
         return;
-    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
-
     const std::optional<TVDBConnectionSettings> chosen = TVADOConnectionThread::Choose(
         TVConnectionMode::Desktop, m_settings.GetDBSnapshot(), m_reported ? m_reported() : std::nullopt);
     if (!chosen) {
+        // Looked at again at the next turn: the report may come any moment.
         m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("no database reported yet"));
         return;
     }
+    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
     m_applied.Assign(*chosen);
     m_applied.SetConnectionTimeout(Capped(chosen->GetConnectionTimeout(), m_options.connectTimeout));
     m_applied.SetCommandTimeout(Capped(chosen->GetCommandTimeout(), m_options.commandTimeout));

@@ -57,9 +57,10 @@ public:
     // attempt, starts the next attempt. Called by every heartbeat.
     void KeepConnected();
     bool IsConnected() const;
-    // Closes the connection (the database went away, or the engine
-    // restarted); the next attempt comes after the retry period.
-    void Disconnect();
+    // Closes the connection: the database went away, and the next attempt
+    // comes after the retry period; or the engine restarted (atOnce), and
+    // the next attempt comes as soon as the new engine reported.
+    void Disconnect(bool atOnce = false);
     // Takes and clears the connected-anew flag.
     bool TakeConnectedAnew();
 

@@ -78,6 +78,29 @@ TEST_F(DesktopJourney, WithoutADatabaseTheControlsWaitAndComeBackWhenItReturns)
         << StatusText(*window).toStdString();
 }
 
+TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheNewDatabase)
+{
+    auto window = MakeWindow();
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); }));
+    TVCorvaneA *before = window->GetHeartbeat().GetEngineRunner().GetEngine();
+    ASSERT_NE(before, nullptr);
+
+    const QString other = m_settings.Folder() + QStringLiteral("/other.db");
+    QString error;
+    ASSERT_TRUE(TVScratchDatabase::CreateSQLite(other, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error));
+    m_settings.SetDatabaseFile(other);
+    // What the settings dialog does after saving.
+    window->RequestEngineRestart();
+
+    const QString wanted = QStringLiteral("Driver=QSQLITE;Database=") + other;
+    ASSERT_TRUE(WaitUntil([&] {
+        return IsConnected(*window) && window->GetHeartbeat().GetWindowConnection().GetConnectionString() == wanted;
+    })) << window->GetHeartbeat().GetWindowConnection().GetConnectionString().toStdString();
+    EXPECT_TRUE(window->GetHeartbeat().GetEngineRunner().IsRunning());
+    EXPECT_FALSE(window->GetHeartbeat().GetEngineRunner().IsRetiring());
+    EXPECT_EQ(window->GetHeartbeat().GetSnapshot().GetDBConnectionString(), wanted);
+}
+
 TEST_F(DesktopJourney, UnreadCountsAreShownInBoldAndAnnouncedOnceWhenTheyRise)
 {
     AddInbox(QStringLiteral("{I1}"), 0, 0);

@@ -81,7 +81,9 @@ TEST_F(DeviceGridColumnsTest, ShowsTheChosenColumnsInOrderWithTheirTitlesAndWidt
         SCOPED_TRACE(columns.at(visual).fieldName.toStdString());
         const int logical = header->logicalIndex(visual);
         EXPECT_EQ(proxy.headerData(logical, Qt::Horizontal).toString(), columns.at(visual).title);
-        EXPECT_EQ(header->sectionSize(logical), columns.at(visual).width);
+        // The set's width, or the title's where that is wider.
+        const int title = header->fontMetrics().horizontalAdvance(columns.at(visual).title) + 16;
+        EXPECT_EQ(header->sectionSize(logical), std::max(columns.at(visual).width, title));
     }
     const QStringList titles = [&] {
         QStringList t;

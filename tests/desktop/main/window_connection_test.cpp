@@ -64,8 +64,8 @@ TEST_F(WindowConnectionTest, WaitsForTheFirstEngineStartAndForTheEnginesReport)
     EXPECT_FALSE(keeper.IsConnected());
     EXPECT_EQ(keeper.GetAttemptCount(), 0) << "nothing reported yet";
 
+    // The report is taken up at once, not after a retry period.
     m_reported = SQLiteString();
-    m_clock.Advance(2001ms);
     keeper.KeepConnected();
     ASSERT_TRUE(keeper.IsConnected()) << keeper.GetLastError().text.toStdString();
     EXPECT_EQ(keeper.GetConnectionString(), SQLiteString());
@@ -101,17 +101,25 @@ TEST_F(WindowConnectionTest, RetriesEveryTwoSecondsUntilTheDatabaseIsThere)
     EXPECT_TRUE(keeper.IsConnected());
     EXPECT_EQ(m_probes, 1);
 
-    // Let go (the database became unusable): the next attempt waits too.
+    // An engine restart: the next attempt follows at once.
+    keeper.Disconnect(true);
+    EXPECT_FALSE(keeper.IsConnected());
+    keeper.KeepConnected();
+    EXPECT_TRUE(keeper.IsConnected());
+    EXPECT_EQ(keeper.GetAttemptCount(), 3);
+    EXPECT_TRUE(keeper.TakeConnectedAnew());
+
+    // Let go (the database became unusable): the next attempt waits.
     keeper.Disconnect();
     EXPECT_FALSE(keeper.IsConnected());
     EXPECT_FALSE(keeper.TakeConnectedAnew());
     keeper.KeepConnected();
-    EXPECT_EQ(keeper.GetAttemptCount(), 2);
+    EXPECT_EQ(keeper.GetAttemptCount(), 3);
     m_clock.Advance(2001ms);
     keeper.KeepConnected();
     EXPECT_TRUE(keeper.IsConnected());
     EXPECT_TRUE(keeper.TakeConnectedAnew());
-    EXPECT_EQ(m_probes, 2);
+    EXPECT_EQ(m_probes, 3);
 }
 
 TEST_F(WindowConnectionTest, ServiceModeWithItsOwnDatabaseNeedsNoReport)
