@@ -46,6 +46,16 @@ TVDevicePage::TVDevicePage(TForm1 &window, const TVCorvaneMonitor &snapshot, TVE
     if (!m_infoWindow)
         gate.Require(m_info, DesktopWindow::DeviceInfo);
 
+    // The database came back: the commands follow the devices again.
+    connect(&window.GetHeartbeat(), &TVHeartbeat::DataControlsChanged, this, [this](bool enabled) {
+        if (!enabled)
+            return;
+        const bool haveDevices = m_proxy->rowCount() > 0;
+        m_edit->setEnabled(haveDevices);
+        m_remove->setEnabled(haveDevices);
+        UpdateSelectedCommands();
+    });
+
     SetATCommandWindow(false, QStringLiteral("0"));
     DisableDeviceCommands();
 }

@@ -295,6 +295,7 @@ void TVHeartbeat::EnableDataControls(bool enable)
 {
     for (const char *name : kDataControls)
         SetControlEnabled(m_window, QString::fromLatin1(name), enable);
+    emit DataControlsChanged(enable);
 }
 
 void TVHeartbeat::UpdateStatusBar()

@@ -81,6 +81,11 @@ public:
     QString GetStatusText() const;
     bool IsTimerActive() const { return m_timer.isActive(); }
 
+signals:
+    // The controls that need the database were enabled or disabled together;
+    // an area whose controls also follow a selection sets them right again.
+    void DataControlsChanged(bool enabled);
+
 private:
     void StopEngine();
     void StartEngine();
