@@ -8,12 +8,33 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <optional>
+
 namespace {
 
 // States the engine reports beyond esRunning; the link carries them as
 // numbers from the daemon.
 constexpr int kEngineStarting = 2;
 constexpr int kEngineStopping = 3;
+
+// The list a database-change notice is about.
+std::optional<RefreshStopwatch> ListOfTable(int table)
+{
+    switch (table) {
+    case dctInbox:
+        return RefreshStopwatch::Inbox;
+    case dctOutbox:
+        return RefreshStopwatch::Outbox;
+    case dctPhonebook:
+        return RefreshStopwatch::Contacts;
+    case dctContactGroups:
+        return RefreshStopwatch::Groups;
+    case dctStatusReports:
+        return RefreshStopwatch::StatusReport;
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -56,6 +77,33 @@ QString TVEventPump::EngineNodeText(const TVEventPumpContext &context, const QSt
     return QStringLiteral("Corvane ") + link + state;
 }
 
+void TVEventPump::TakeSnapshot(const TVCorvaneMonitor &monitor)
+{
+    m_reported = true;
+    m_snapshot.Assign(monitor);
+    const QDateTime inboxStart = m_stopwatches.Get(RefreshStopwatch::Inbox).GetStartTime().GetDateTime();
+    const QDateTime reportStart = m_stopwatches.Get(RefreshStopwatch::StatusReport).GetStartTime().GetDateTime();
+    const QString infoCode = m_view.GetDeviceInfoCode();
+    const TVItemList_SMSServiceStatus &devices = m_snapshot.GetServiceStatusList();
+    for (int i = 0; i < devices.GetCount(); ++i) {
+        const TVSMSServiceStatus *device = devices.GetItem(i);
+        if (!device)
+            continue;
+        // A device stored messages after the list was last read. (A
+        // stopwatch never started counts as long ago.)
+        const QDateTime inbox = device->GetLastInboxChange();
+        const QDateTime report = device->GetLastStatusReportChange();
+        if (inbox.isValid() && (!inboxStart.isValid() || inbox > inboxStart))
+            m_stopwatches.Get(RefreshStopwatch::Inbox).Mark();
+        if (report.isValid() && (!reportStart.isValid() || report > reportStart))
+            m_stopwatches.Get(RefreshStopwatch::StatusReport).Mark();
+        if (!infoCode.isEmpty() && device->GetSettings().GetDeviceCode() == infoCode)
+            m_view.ShowDeviceInfo(*device);
+    }
+    m_view.ShowDevices(devices);
+    m_view.EnableDeviceEditing(devices.GetCount() > 0);
+}
+
 void TVEventPump::Reset()
 {
     m_reported = false;
@@ -95,53 +143,14 @@ void TVEventPump::Pump(TVGSMObjectContainer &mailbox, const TVEventPumpContext &
                 break;
             snapshotSeen = true;
             stoppedLook = false;
-            m_reported = true;
-            m_snapshot.Assign(*monitor);
-            const QDateTime inboxStart = m_stopwatches.Get(RefreshStopwatch::Inbox).GetStartTime().GetDateTime();
-            const QDateTime reportStart =
-                m_stopwatches.Get(RefreshStopwatch::StatusReport).GetStartTime().GetDateTime();
-            const QString infoCode = m_view.GetDeviceInfoCode();
-            const TVItemList_SMSServiceStatus &devices = m_snapshot.GetServiceStatusList();
-            for (int i = 0; i < devices.GetCount(); ++i) {
-                const TVSMSServiceStatus *device = devices.GetItem(i);
-                if (!device)
-                    continue;
-                const QDateTime inbox = device->GetLastInboxChange();
-                const QDateTime report = device->GetLastStatusReportChange();
-                // A stopwatch never started counts as long ago.
-                if (inbox.isValid() && (!inboxStart.isValid() || inbox > inboxStart))
-                    m_stopwatches.Get(RefreshStopwatch::Inbox).Mark();
-                if (report.isValid() && (!reportStart.isValid() || report > reportStart))
-                    m_stopwatches.Get(RefreshStopwatch::StatusReport).Mark();
-                if (!infoCode.isEmpty() && device->GetSettings().GetDeviceCode() == infoCode)
-                    m_view.ShowDeviceInfo(*device);
-            }
-            m_view.ShowDevices(devices);
-            m_view.EnableDeviceEditing(devices.GetCount() > 0);
+            TakeSnapshot(*monitor);
             state = EngineStateText(m_snapshot.GetServerState());
             break;
         }
         case gokLogEventDB: {
             const auto *notice = dynamic_cast<const TVGSMServerLogEventDB *>(object);
-            switch (notice ? notice->GetTable() : -1) {
-            case dctInbox:
-                m_stopwatches.Get(RefreshStopwatch::Inbox).Mark();
-                break;
-            case dctOutbox:
-                m_stopwatches.Get(RefreshStopwatch::Outbox).Mark();
-                break;
-            case dctPhonebook:
-                m_stopwatches.Get(RefreshStopwatch::Contacts).Mark();
-                break;
-            case dctContactGroups:
-                m_stopwatches.Get(RefreshStopwatch::Groups).Mark();
-                break;
-            case dctStatusReports:
-                m_stopwatches.Get(RefreshStopwatch::StatusReport).Mark();
-                break;
-            default:
-                break;
-            }
+            if (const std::optional<RefreshStopwatch> list = notice ? ListOfTable(notice->GetTable()) : std::nullopt)
+                m_stopwatches.Get(*list).Mark();
             break;
         }
         default:

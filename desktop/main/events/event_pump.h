@@ -80,6 +80,9 @@ public:
     static QString EngineStateText(int engineState);
 
 private:
+    // Takes a status snapshot as the window's own and shows it.
+    void TakeSnapshot(const TVCorvaneMonitor &monitor);
+
     TVEventPumpView &m_view;
     RefreshStopwatches &m_stopwatches;
     TVCorvaneMonitor &m_snapshot;
