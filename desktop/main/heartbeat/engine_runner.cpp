@@ -20,6 +20,7 @@ bool TVEngineRunner::Start()
         return false;
     JoinReaper();
     m_engine = std::make_unique<TVCorvaneA>(&m_mailbox, m_settings ? m_settings() : nullptr, m_options);
+    ++m_starts;
     return true;
 }
 

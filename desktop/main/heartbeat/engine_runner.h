@@ -40,6 +40,8 @@ public:
     void WaitRetired();
 
     TVCorvaneA *GetEngine() const { return m_engine.get(); }
+    // How many engines this runner started.
+    int GetStartCount() const { return m_starts; }
 
 private:
     void JoinReaper();
@@ -50,4 +52,5 @@ private:
     std::unique_ptr<TVCorvaneA> m_engine;
     std::thread m_reaper;
     std::atomic<bool> m_retiring{false};
+    int m_starts = 0;
 };

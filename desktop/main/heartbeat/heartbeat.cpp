@@ -197,8 +197,10 @@ void TVHeartbeat::StopEngine()
     mailbox.ClearResults();
     m_window.GetSettings().LoadFromLocalMachine();
     EnableDataControls(false);
-    // No report and no device of the old engine stays.
+    // No report and no device of the old engine stays, and the window lets
+    // go of its database until the new engine reports one.
     m_pump->Reset();
+    m_connection->Disconnect(true);
 }
 
 void TVHeartbeat::StartEngine()

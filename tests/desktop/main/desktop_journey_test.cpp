@@ -57,6 +57,7 @@ TEST_F(DesktopJourney, WithoutADatabaseTheControlsWaitAndComeBackWhenItReturns)
     EXPECT_FALSE(texts.contains(QStringLiteral("Connected to SMS Database")));
     EXPECT_FALSE(pages->isEnabled());
     EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 1) << "no restarts while waiting";
 
     // The database appears: the engine finds it, reports it, the window follows.
     QString error;
@@ -99,6 +100,9 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
     EXPECT_TRUE(window->GetHeartbeat().GetEngineRunner().IsRunning());
     EXPECT_FALSE(window->GetHeartbeat().GetEngineRunner().IsRetiring());
     EXPECT_EQ(window->GetHeartbeat().GetSnapshot().GetDBConnectionString(), wanted);
+    // One restart, not one more for the moment the old engine was going.
+    QTest::qWait(1000);
+    EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 2);
 }
 
 TEST_F(DesktopJourney, UnreadCountsAreShownInBoldAndAnnouncedOnceWhenTheyRise)
