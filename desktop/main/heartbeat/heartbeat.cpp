@@ -8,6 +8,7 @@
 #include "desktop/main/heartbeat/heartbeat_views.h"
 #include "desktop/main/heartbeat/refresh_plan.h"
 #include "desktop/main/heartbeat/status_bar_text.h"
+#include "desktop/main/link/corvane_tcpclient.h"
 #include "desktop/main/mainwindow.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
@@ -135,6 +136,7 @@ void TVHeartbeat::Shutdown()
     m_started = false;
     m_startPending = false;
     m_engine->Stop();
+    m_link.reset();
     m_engine->WaitRetired();
     m_connection->Disconnect();
 }
@@ -155,6 +157,8 @@ void TVHeartbeat::Tick()
     if (!m_started)
         return;
     try {
+        if (m_link)
+            m_link->Tick();
         TVPinTimer &restart = m_stopwatches.Get(RefreshStopwatch::EngineRestart);
         if (restart.IsPinned() && !m_startPending) {
             restart.Start();
@@ -192,6 +196,7 @@ void TVHeartbeat::Tick()
 void TVHeartbeat::StopEngine()
 {
     m_engine->Stop();
+    m_link.reset();
     TVGSMObjectContainer &mailbox = m_window.GetMailbox();
     mailbox.ClearRequests();
     mailbox.ClearResults();
@@ -206,7 +211,12 @@ void TVHeartbeat::StopEngine()
 void TVHeartbeat::StartEngine()
 {
     TVProgramSettings_Vantrel20 &settings = m_window.GetSettings();
-    if (!IsServiceMode())
+    // In service mode the daemon runs the engine; the link client stands in
+    // for it on the window's mailbox.
+    if (IsServiceMode())
+        m_link = std::make_unique<TVCorvane_TCPClient>(
+            m_window.GetMailbox(), TVLinkClientSettings::FromProgramSettings(settings), nullptr, m_clock);
+    else
         m_engine->Start();
     settings.LoadFromLocalMachine();
     // The connection opens again with the database the new engine reports.
@@ -235,8 +245,11 @@ void TVHeartbeat::CheckConnection()
         EnableDataControls(false);
         return;
     }
+    // A report that names no database (the daemon's greeting, before the
+    // login) gives nothing to move to: the window keeps the one it has
+    // instead of restarting its link and closing every view.
     const QString wanted = WantedConnectionString(m_window.GetSettings().GetDBSnapshot(), ReportedConnectionString());
-    if (wanted != m_connection->GetConnectionString())
+    if (!wanted.isEmpty() && wanted != m_connection->GetConnectionString())
         RequestEngineRestart();
 }
 

@@ -18,6 +18,7 @@
 class QLabel;
 class TForm1;
 class TVClock;
+class TVCorvane_TCPClient;
 class TVExplorerNodes;
 class TVFolderCountWorker;
 class TVHeartbeatViews;
@@ -74,6 +75,8 @@ public:
 
     TVWindowConnection &GetWindowConnection() { return *m_connection; }
     TVEngineRunner &GetEngineRunner() { return *m_engine; }
+    // The link client that follows the daemon; none outside service mode.
+    TVCorvane_TCPClient *GetLinkClient() const { return m_link.get(); }
     const TVCorvaneMonitor &GetSnapshot() const { return m_snapshot; }
     TVFolderCountWorker &GetFolderCountWorker() { return *m_counter; }
     bool IsServiceMode() const;
@@ -105,6 +108,7 @@ private:
     TVCorvaneMonitor m_snapshot;
     std::unique_ptr<TVWindowConnection> m_connection;
     std::unique_ptr<TVEngineRunner> m_engine;
+    std::unique_ptr<TVCorvane_TCPClient> m_link;
     std::unique_ptr<TVEventPump> m_pump;
     TVFolderCounterLogic m_counterLogic;
     TVFolderCountWorker *m_counter = nullptr; // child
