@@ -3,7 +3,8 @@
 #   install-deps.sh [run]   what building and running the gateway need
 #   install-deps.sh test    that, and what the tests add: the PostgreSQL
 #                           server, clang for fuzzing, GoogleTest, Google
-#                           Benchmark, systemd-analyze, python3
+#                           Benchmark, systemd-analyze, python3, and Xvfb
+#                           with netpbm for the desktop window's screenshot
 # Idempotent: asks apt only when something is missing. Installs as root, or
 # through sudo; without either it prints the apt-get lines to run and exits 1.
 set -euo pipefail
@@ -18,6 +19,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql python3 python3-gammu systemd
+  xvfb xauth x11-apps netpbm fonts-dejavu-core
 )
 
 case "${1:-run}" in

@@ -58,3 +58,7 @@ export QT_QPA_PLATFORM=offscreen
 # A sanitizer report fails the test that caused it, with a stack trace.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The desktop program once on a real (virtual) screen: a picture of its
+# window for a person to look at, build-sanitize/corvane-screenshot.png.
+bash scripts/screenshot.sh build-sanitize

@@ -2,6 +2,8 @@
 
 #include "desktop/main/application_title.h"
 #include "desktop/main/dialog_registry.h"
+#include "desktop/main/frame/single_instance.h"
+#include "desktop/main/frame/window_frame.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
 
@@ -17,10 +19,18 @@ int RunDesktopProgram(QApplication &app, const std::function<void(TVDialogRegist
         // and its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
 
+        // A second start hands its command line to the running program,
+        // which says so in a balloon, and ends here.
+        TVSingleInstance instance;
+        if (instance.IsSecondInstance(app.arguments()))
+            return 0;
+
         TVDialogRegistry dialogs;
         if (registerDialogs)
             registerDialogs(dialogs);
         TForm1 mainWindow(dialogs);
+        QObject::connect(&instance, &TVSingleInstance::CommandLineReceived, &mainWindow.GetFrame(),
+                         &TVWindowFrame::ShowAlreadyRunning);
         mainWindow.show();
         // Dialogs do not count as last windows (TForm0), so the loop ends
         // when the main window closes, document windows open or not.

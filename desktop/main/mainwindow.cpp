@@ -1,9 +1,11 @@
 #include "desktop/main/mainwindow.h"
 
 #include "desktop/main/commands/commands.h"
+#include "desktop/main/devices/device_page.h"
 #include "desktop/main/dialog_registry.h"
+#include "desktop/main/events/explorer_nodes.h"
 #include "desktop/main/explorer/explorer.h"
-#include "desktop/main/heartbeat/heartbeat.h"
+#include "desktop/main/frame/window_frame.h"
 
 #include <QStatusBar>
 
@@ -17,13 +19,28 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
     m_coreProp.SetContainer(&m_mailbox);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    // The desktop program keeps its settings in the user's own file.
+    m_settings.SetScope(TVSettingsScope::User);
+    m_settings.LoadFromLocalMachine();
+    resize(800, 540);
 
-    m_heartbeat = std::make_unique<TVHeartbeat>(*this, options.clock ? *options.clock : TVClock::System());
+    m_heartbeat =
+        std::make_unique<TVHeartbeat>(*this, options.clock ? *options.clock : TVClock::System(), options.heartbeat);
     m_explorer = std::make_unique<TVExplorer>(*this);
     m_commands = std::make_unique<TVMainCommands>(*this);
+    m_nodes = std::make_unique<TVTreeWidgetNodes>(*m_explorer->GetTree());
+    m_devicePage = std::make_unique<TVDevicePage>(*this, m_heartbeat->GetSnapshot(), *m_nodes);
+    m_frame = std::make_unique<TVWindowFrame>(*this, options.playSound);
+    // Last: the first tick asks for the engine.
+    m_heartbeat->Start(*m_devicePage, *m_nodes);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Stopping the engine waits for its modems: out of sight, not frozen.
+    hide();
+    m_heartbeat->Shutdown();
+}
 
 void TForm1::RequestEngineRestart() { m_heartbeat->RequestEngineRestart(); }
 

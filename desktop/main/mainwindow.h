@@ -32,25 +32,34 @@
 #include "desktop/main/coreprop.h"
 #include "desktop/main/explorer/explorer_view.h"
 #include "desktop/main/form0.h"
+#include "desktop/main/heartbeat/heartbeat.h"
 #include "store/db/db_connection.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TVClock;
+class TVDevicePage;
 class TVDialogRegistry;
 class TVExplorer;
-class TVHeartbeat;
 class TVMainCommands;
 class TVSearchSMSParam;
+class TVTreeWidgetNodes;
+class TVWindowFrame;
 
 // What a test or the program's entry may choose about a main window.
 struct TVMainWindowOptions {
     // Paces the stopwatches; the system clock when null.
     const TVClock *clock = nullptr;
+    // The heartbeat's period, the window connection's and the in-process
+    // engine's options.
+    TVHeartbeatOptions heartbeat;
+    // Plays the new-message sound file; a player of the desktop when empty.
+    std::function<void(const QString &file)> playSound;
 };
 
 class TForm1 : public QMainWindow {
@@ -70,6 +79,8 @@ public:
     TVHeartbeat &GetHeartbeat() { return *m_heartbeat; }
     TVExplorer &GetExplorer() { return *m_explorer; }
     TVMainCommands &GetCommands() { return *m_commands; }
+    TVDevicePage &GetDevicePage() { return *m_devicePage; }
+    TVWindowFrame &GetFrame() { return *m_frame; }
 
     // ---- Operations that dialogs and areas call ----------------------------
 
@@ -103,4 +114,7 @@ private:
     std::unique_ptr<TVHeartbeat> m_heartbeat;
     std::unique_ptr<TVExplorer> m_explorer;
     std::unique_ptr<TVMainCommands> m_commands;
+    std::unique_ptr<TVTreeWidgetNodes> m_nodes;
+    std::unique_ptr<TVDevicePage> m_devicePage;
+    std::unique_ptr<TVWindowFrame> m_frame;
 };

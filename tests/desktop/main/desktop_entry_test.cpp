@@ -4,6 +4,7 @@
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/mainwindow.h"
 
+#include "desktop_settings.h"
 #include "probe_dialog.h"
 #include "desktop/widget_test.h"
 
@@ -14,7 +15,10 @@
 
 namespace {
 
-class DesktopEntryTest : public WidgetTest {};
+class DesktopEntryTest : public WidgetTest {
+protected:
+    ScopedDesktopSettings m_settings;
+};
 
 struct StartupFailure {
     const char *name;
@@ -67,6 +71,7 @@ TEST_F(DesktopEntryTest, RunsUntilTheMainWindowClosesEvenWithADocumentWindowOpen
                                                           &window->GetCoreProp());
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(ShowWhenReady(*document));
+        MessageBox::setNextAnswer(MessageBox::Button::Yes);
         window->close();
     });
     // Only reached when closing the main window did not end the loop.

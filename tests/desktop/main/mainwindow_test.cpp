@@ -3,6 +3,7 @@
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
 
+#include "desktop_settings.h"
 #include "probe_dialog.h"
 #include "desktop/widget_test.h"
 
@@ -22,6 +23,7 @@ protected:
         return std::make_unique<TForm1>(m_registry, options);
     }
 
+    ScopedDesktopSettings m_settings;
     TVManualClock m_clock;
     TVDialogRegistry m_registry;
 };
@@ -46,6 +48,7 @@ TEST_F(MainWindowTest, BuildsItsAreasFillsTheDialogContextAndCloses)
     EXPECT_FALSE(context.Database().isValid());
 
     EXPECT_TRUE(window->isVisible());
+    MessageBox::setNextAnswer(MessageBox::Button::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
 }

@@ -1,0 +1,250 @@
+#include "desktop_journey.h"
+
+#include "desktop/main/devices/device_page.h"
+#include "desktop/main/frame/single_instance.h"
+#include "desktop/main/frame/window_frame.h"
+#include "desktop/data/grid/offlinedataset_status.h"
+#include "tools/modemsimulator.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+class DesktopJourney : public DesktopJourneyTest {};
+
+TEST_F(DesktopJourney, FirstStartReachesConnectedToSmsDatabase)
+{
+    auto window = MakeWindow();
+    QWidget *pages = window->findChild<QWidget *>(QStringLiteral("PageControlMain"));
+    ASSERT_NE(pages, nullptr);
+    // Until the engine reports its database the window has none.
+    EXPECT_FALSE(pages->isEnabled());
+    EXPECT_TRUE(StatusText(*window).startsWith(QStringLiteral("Connecting to SMS Database")))
+        << StatusText(*window).toStdString();
+
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
+    EXPECT_TRUE(pages->isEnabled());
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("TreeViewObjectExplorer"))->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, TVExplorerNodes::kEngineNode) == "Corvane [Started]"; }))
+        << NodeText(*window, TVExplorerNodes::kEngineNode).toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("PC Vantrel 2.5.8"));
+    EXPECT_EQ(window->GetHeartbeat().GetWindowConnection().GetConnectionString(),
+              QStringLiteral("Driver=QSQLITE;Database=") + DatabasePath());
+}
+
+TEST_F(DesktopJourney, WithoutADatabaseTheControlsWaitAndComeBackWhenItReturns)
+{
+    const QString later = m_settings.Folder() + QStringLiteral("/later.db");
+    m_settings.SetDatabaseFile(later);
+    auto window = MakeWindow();
+    QWidget *pages = window->findChild<QWidget *>(QStringLiteral("PageControlMain"));
+    QAction *add = window->findChild<QAction *>(QStringLiteral("actionGSMServiceAdd"));
+    ASSERT_NE(add, nullptr);
+
+    // Ten ticks and more without a database: the status bar keeps trying,
+    // nothing that needs the database can be used.
+    QStringList texts;
+    for (int i = 0; i < 12; ++i) {
+        QTest::qWait(100);
+        texts << StatusText(*window);
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connecting to SMS Database.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connecting to SMS Database...")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Connected to SMS Database")));
+    EXPECT_FALSE(pages->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 1) << "no restarts while waiting";
+
+    // The database appears: the engine finds it, reports it, the window follows.
+    QString error;
+    ASSERT_TRUE(TVScratchDatabase::CreateSQLite(later, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error));
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
+    EXPECT_TRUE(pages->isEnabled());
+
+    // The database becomes unusable under the window: it lets go and waits.
+    TVDBConnection other;
+    ASSERT_TRUE(other.Open(QStringLiteral("Driver=QSQLITE;Database=") + later, QStringLiteral("test")));
+    QSqlQuery query(other.Database());
+    ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE SMSSERVICE RENAME TO SMSSERVICE_AWAY")));
+    ASSERT_TRUE(WaitUntil([&] { return !pages->isEnabled(); }));
+    EXPECT_FALSE(IsConnected(*window));
+    EXPECT_FALSE(add->isEnabled());
+
+    ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE SMSSERVICE_AWAY RENAME TO SMSSERVICE")));
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window) && pages->isEnabled(); }))
+        << StatusText(*window).toStdString();
+}
+
+TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheNewDatabase)
+{
+    auto window = MakeWindow();
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); }));
+    TVCorvaneA *before = window->GetHeartbeat().GetEngineRunner().GetEngine();
+    ASSERT_NE(before, nullptr);
+
+    const QString other = m_settings.Folder() + QStringLiteral("/other.db");
+    QString error;
+    ASSERT_TRUE(TVScratchDatabase::CreateSQLite(other, QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error));
+    m_settings.SetDatabaseFile(other);
+    // What the settings dialog does after saving.
+    window->RequestEngineRestart();
+
+    const QString wanted = QStringLiteral("Driver=QSQLITE;Database=") + other;
+    ASSERT_TRUE(WaitUntil([&] {
+        return IsConnected(*window) && window->GetHeartbeat().GetWindowConnection().GetConnectionString() == wanted;
+    })) << window->GetHeartbeat().GetWindowConnection().GetConnectionString().toStdString();
+    EXPECT_TRUE(window->GetHeartbeat().GetEngineRunner().IsRunning());
+    EXPECT_FALSE(window->GetHeartbeat().GetEngineRunner().IsRetiring());
+    EXPECT_EQ(window->GetHeartbeat().GetSnapshot().GetDBConnectionString(), wanted);
+    // One restart, not one more for the moment the old engine was going.
+    QTest::qWait(1000);
+    EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 2);
+}
+
+TEST_F(DesktopJourney, UnreadCountsAreShownInBoldAndAnnouncedOnceWhenTheyRise)
+{
+    AddInbox(QStringLiteral("{I1}"), 0, 0);
+    AddInbox(QStringLiteral("{I2}"), 0, 0);
+    AddInbox(QStringLiteral("{I3}"), 0, 0);
+    AddInbox(QStringLiteral("{I4}"), 0, 1);
+    AddInbox(QStringLiteral("{R1}"), 7, 0);
+    m_settings.Edit([](TVProgramSettings_Vantrel20 &settings) {
+        settings.SetEnableVisualNotification(true);
+        settings.SetEnableSoundlNotification(true);
+        settings.SetSoundNotificationMediaFile(QStringLiteral("/usr/share/sounds/new.wav"));
+    });
+    auto window = MakeWindow();
+    QSignalSpy balloons(&window->GetFrame(), &TVWindowFrame::BalloonShown);
+
+    ASSERT_TRUE(WaitUntil([&] { return NodeText(*window, 1) == QStringLiteral("Inbox (3)"); }))
+        << NodeText(*window, 1).toStdString();
+    EXPECT_TRUE(NodeIsBold(*window, 1));
+    EXPECT_EQ(NodeText(*window, 4), QStringLiteral("Status Report (1)"));
+    EXPECT_TRUE(NodeIsBold(*window, 4));
+    EXPECT_EQ(NodeText(*window, 2), QStringLiteral("Outbox"));
+    EXPECT_FALSE(NodeIsBold(*window, 2));
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_EQ(balloons[0][0].toString(), QStringLiteral("PC Vantrel"));
+    EXPECT_EQ(balloons[0][1].toString(), QStringLiteral("New SMS & New Status Report received"));
+    EXPECT_EQ(m_sounds, QStringList{QStringLiteral("/usr/share/sounds/new.wav")});
+
+    // One message read: the counter falls, nothing is announced.
+    Exec(QStringLiteral("UPDATE INBOX SET SMSSTATUS=1 WHERE INBOXID='{I1}'"));
+    window->RequestListRefresh(0);
+    ASSERT_TRUE(WaitUntil([&] { return NodeText(*window, 1) == QStringLiteral("Inbox (2)"); }));
+    EXPECT_EQ(balloons.size(), 1);
+
+    // A new one arrives: announced again.
+    AddInbox(QStringLiteral("{I5}"), 0, 0);
+    window->RequestListRefresh(0);
+    ASSERT_TRUE(WaitUntil([&] { return NodeText(*window, 1) == QStringLiteral("Inbox (3)"); }));
+    ASSERT_TRUE(WaitUntil([&] { return balloons.size() == 2; }));
+    EXPECT_EQ(balloons[1][1].toString(), QStringLiteral("New SMS received"));
+}
+
+TEST_F(DesktopJourney, InProcessEngineSendsAQueuedSmsAndTheMessageMovesToTheArchive)
+{
+    ModemSimulator modem;
+    QString error;
+    ASSERT_TRUE(modem.Start(&error)) << error.toStdString();
+    AddDevice(QStringLiteral("GSM1"), modem.SlavePath());
+    auto window = MakeWindow();
+    QTableView *grid = window->findChild<QTableView *>(QStringLiteral("DBGridSMSGatewayMonitor"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); }));
+
+    // The device page shows the modem started.
+    const TVMemoryTable &devices = *window->GetDevicePage().GetDeviceDataSet().GetDataSet();
+    ASSERT_TRUE(WaitUntil([&] {
+        return devices.RowCount() == 1 && devices.Value(0, QStringLiteral("SERVICESTATUSNAME")) == "Started";
+    }));
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(window->GetDevicePage().GetSelectedDeviceCode(), QStringLiteral("GSM1"));
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Device Code"));
+
+    Exec(QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,DEVICECODE) VALUES('{M1}','Parcel arrived','GSM1')"));
+    Exec(QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE,COPY) "
+                        "VALUES('{R1}','{M1}','+4917012345678',0,1)"));
+    window->RequestListRefresh(1);
+
+    // The engine's change notice brings the archive's counter up.
+    ASSERT_TRUE(WaitUntil([&] { return NodeText(*window, 3) == QStringLiteral("Archive (1)"); }))
+        << NodeText(*window, 3).toStdString() << " / " << NodeText(*window, 2).toStdString();
+    EXPECT_EQ(NodeText(*window, 2), QStringLiteral("Outbox"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID='{M1}'")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SENT FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID='{R1}'")).toInt(), 1);
+    EXPECT_EQ(modem.WithModem([](SimulatedModem &m) { return m.SubmissionCount(); }), 1);
+
+    // Stop from the device page: the engine stops the modem.
+    QAction *stop = window->findChild<QAction *>(QStringLiteral("actionGSMServiceStop"));
+    ASSERT_TRUE(stop && stop->isEnabled());
+    stop->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return devices.Value(0, QStringLiteral("SERVICESTATUSNAME")) == "Stopped"; }));
+    QAction *start = window->findChild<QAction *>(QStringLiteral("actionGSMServiceStart"));
+    EXPECT_TRUE(WaitUntil([&] { return start->isEnabled() && !stop->isEnabled(); }));
+}
+
+TEST_F(DesktopJourney, ASecondInstanceHandsOverAndEndsAndTheFirstShowsItsBalloon)
+{
+    auto window = MakeWindow();
+    TVSingleInstance first;
+    ASSERT_FALSE(first.IsSecondInstance({QStringLiteral("corvane")}));
+    ASSERT_TRUE(first.IsListening());
+    QObject::connect(&first, &TVSingleInstance::CommandLineReceived, &window->GetFrame(),
+                     &TVWindowFrame::ShowAlreadyRunning);
+    QSignalSpy received(&first, &TVSingleInstance::CommandLineReceived);
+    QSignalSpy balloons(&window->GetFrame(), &TVWindowFrame::BalloonShown);
+
+    // The program itself, started again by the same user.
+    QProcess second;
+    second.start(QStringLiteral(QUELVO_BINARY_DIR "/corvane"), {QStringLiteral("--again")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, ms(20000)));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; }));
+    EXPECT_TRUE(received[0][0].toStringList().contains(QStringLiteral("--again")));
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_EQ(balloons[0][1].toString(), QStringLiteral("Application is already running"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DesktopJourney, ClosingAsksAndNoKeepsTheWindowAndTheEngine)
+{
+    auto window = MakeWindow();
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); }));
+
+    MessageBox::setNextAnswer(MessageBox::Button::No);
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    const MessageBox::Call question = MessageBox::calls().at(0);
+    EXPECT_EQ(question.text, QStringLiteral("Are you sure you want to exit ?"));
+    EXPECT_EQ(question.icon, QMessageBox::Information);
+    EXPECT_EQ(question.caption, QStringLiteral("Quelvo"));
+    EXPECT_EQ(question.buttons, MessageBox::Buttons(MessageBox::Button::Yes | MessageBox::Button::No));
+    EXPECT_EQ(question.defaultButton, MessageBox::Button::No);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->GetHeartbeat().GetEngineRunner().IsRunning());
+    EXPECT_TRUE(window->GetHeartbeat().IsTimerActive());
+
+    MessageBox::setNextAnswer(MessageBox::Button::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(DesktopJourney, MinimisingKeepsTheWindowWhereThereIsNoTrayToBringItBack)
+{
+    m_settings.Edit([](TVProgramSettings_Vantrel20 &settings) { settings.SetIconTrayMode(1); });
+    auto window = MakeWindow();
+    ASSERT_FALSE(TVWindowFrame::HasTray());
+    window->showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
