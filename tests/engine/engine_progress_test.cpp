@@ -187,6 +187,48 @@ TEST_P(EngineProgress, ADatabaseThatCannotBeWrittenIsNotUsedForSending)
     EXPECT_TRUE(LogText().contains(QStringLiteral("KOR-207")));
 }
 
+// Stopping, the engine waits for each modem's answer to a PDU still out.
+// A modem that answers is on record at once, not after the one that keeps
+// silent to the end of its grace: a kill in between then finds it recorded.
+TEST_P(EngineProgress, AStopRecordsEachDevicesAnsweredSendWhileItWaitsForTheOthers)
+{
+    const int silent = AddModem(QStringLiteral("GSM1"));
+    const int slow = AddModem(QStringLiteral("GSM2"));
+    m_sims[silent]->WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {SimulatedModem::FaultKind::NoAnswer, 0, 1}); });
+    m_sims[slow]->SetSubmitDelay(ms(800));
+    QueuedMessage toSilent = Msg(QStringLiteral("{M-SILENT}"));
+    toSilent.device = QStringLiteral("GSM1");
+    AddMessage(toSilent);
+    AddRecipient(QStringLiteral("{R-SILENT}"), toSilent.id, QStringLiteral("+4917000000001"));
+    QueuedMessage toSlow = Msg(QStringLiteral("{M-SLOW}"));
+    toSlow.device = QStringLiteral("GSM2");
+    AddMessage(toSlow);
+    AddRecipient(QStringLiteral("{R-SLOW}"), toSlow.id, QStringLiteral("+4917000000002"));
+    TVCorvaneA::Options options = FastOptions();
+    options.supervisor.device.timing.timeoutScale = 1.0;  // the PDU time-out lies far beyond the test
+    options.supervisor.device.stopGrace = ms(6000);
+    StartEngine(Settings(ConnectionString()), options);
+    ASSERT_TRUE(Eventually([&] { return Submitted(silent).size() == 1 && Submitted(slow).size() == 1; }))
+        << LogText().toStdString();
+
+    std::thread stopping([&] { StopEngine(); });
+    const auto logged = [&](const char *id) {
+        return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID=?"), {QString::fromLatin1(id)}) == 1;
+    };
+    bool slowFirst = false;
+    Eventually([&] {
+        if (logged("{R-SILENT}"))
+            return true;
+        slowFirst = logged("{R-SLOW}");
+        return slowFirst;
+    }, ms(20000));
+    stopping.join();
+    EXPECT_TRUE(slowFirst) << "the answered send waited for the silent modem's grace";
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='{R-SLOW}' AND SENT=1")), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='{R-SILENT}' AND SENT=0 AND RETRY=0")), 1)
+        << "never answered: no try used";
+}
+
 QUELVO_DATABASE_SUITE(EngineProgress);
 
 }  // namespace
