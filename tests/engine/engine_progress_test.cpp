@@ -153,10 +153,10 @@ TEST_P(EngineProgress, AnAnsweredSendIsRecordedAtOnceAndTheNextBatchFollows)
     TVCorvaneA::Options options = FastOptions();
     // Passes so far apart that only the device's doorbell can bring one
     // within the test's patience.
-    options.passPeriod = ms(8000);
+    options.passPeriod = ms(6000);
     StartEngine(Settings(ConnectionString()), options);
     ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() >= 1; }, ms(30000))) << LogText().toStdString();
-    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }, ms(4000)))
+    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }, ms(3000)))
         << Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) << " of 5 recorded";
     StopEngine();
     EXPECT_EQ(Submitted(gsm1).size(), 5);
@@ -195,7 +195,7 @@ TEST_P(EngineProgress, AStopRecordsEachDevicesAnsweredSendWhileItWaitsForTheOthe
     const int silent = AddModem(QStringLiteral("GSM1"));
     const int slow = AddModem(QStringLiteral("GSM2"));
     m_sims[silent]->WithModem([](SimulatedModem &m) { m.SetSubmitFault(1, {SimulatedModem::FaultKind::NoAnswer, 0, 1}); });
-    m_sims[slow]->SetSubmitDelay(ms(800));
+    m_sims[slow]->SetSubmitDelay(ms(600));
     QueuedMessage toSilent = Msg(QStringLiteral("{M-SILENT}"));
     toSilent.device = QStringLiteral("GSM1");
     AddMessage(toSilent);
@@ -206,7 +206,7 @@ TEST_P(EngineProgress, AStopRecordsEachDevicesAnsweredSendWhileItWaitsForTheOthe
     AddRecipient(QStringLiteral("{R-SLOW}"), toSlow.id, QStringLiteral("+4917000000002"));
     TVCorvaneA::Options options = FastOptions();
     options.supervisor.device.timing.timeoutScale = 1.0;  // the PDU time-out lies far beyond the test
-    options.supervisor.device.stopGrace = ms(6000);
+    options.supervisor.device.stopGrace = ms(4000);
     StartEngine(Settings(ConnectionString()), options);
     ASSERT_TRUE(Eventually([&] { return Submitted(silent).size() == 1 && Submitted(slow).size() == 1; }))
         << LogText().toStdString();
