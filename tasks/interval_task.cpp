@@ -1,5 +1,6 @@
 #include "tasks/interval_task.h"
 
+#include "store/db/db_transaction.h"
 #include "tasks/db/dbitemlist_compositetask.h"
 #include "tasks/db/dbitemlist_tasklog.h"
 #include "tasks/task_auto_reply.h"
@@ -72,11 +73,18 @@ bool TVIntervalTask_CompositeTask::Load()
 {
     TVTimerTaskProperties &schedule = GetSchedule();
     schedule.SetEnabled(false);
+    m_lastEditCheck = TVTimeStamp::Now(GetClock());
     // A fresh definition: a load appends to the member lists.
     auto task = std::make_unique<TVCompositeTask>();
     task->SetID(m_task->GetID());
-    if (!WithTaskTable([&](TVDBItemList_CompositeTask &tasks) { return tasks.Load(task.get()); }))
+    std::optional<QVariantList> version;
+    // The version first: an edit saved between the two reads then shows as
+    // a change at the next check, never as the version of an older read.
+    if (!WithTaskTable([&](TVDBItemList_CompositeTask &tasks) {
+            return tasks.ReadStoredVersion(task->GetID(), version) && tasks.Load(task.get());
+        }))
         return false;
+    m_storedVersion = std::move(version);
     task->GetServerConnectionSettings().Assign(GetServerConnectionSettings());
     m_task = std::move(task);
     if (IsTimerTaskMode(m_task->GetTaskMode()) && !m_task->HasRunnableInterval()) {
@@ -94,27 +102,112 @@ bool TVIntervalTask_CompositeTask::TaskExists()
         [this](TVDBItemList_CompositeTask &tasks) { return tasks.RecordExists(m_task->GetID()); });
 }
 
+TVIntervalTask_CompositeTask::StoredTask TVIntervalTask_CompositeTask::CheckStoredTask()
+{
+    std::optional<QVariantList> version;
+    if (!WithTaskTable([&](TVDBItemList_CompositeTask &tasks) {
+            return tasks.ReadStoredVersion(m_task->GetID(), version);
+        }))
+        return StoredTask::Unknown; // looked at again at the next check
+    if (!version)
+        return StoredTask::Gone;
+    return version == m_storedVersion ? StoredTask::Same : StoredTask::Edited;
+}
+
+TVIntervalTask_CompositeTask::Claim TVIntervalTask_CompositeTask::ClaimCycle()
+{
+    Claim claim = Claim::Failed;
+    std::optional<QVariantList> written;
+    const QString id = m_task->GetID();
+    const bool done = WithTaskTable([&](TVDBItemList_CompositeTask &tasks) {
+        TVDBTransaction transaction(tasks.GetConnection());
+        if (!transaction.IsActive()) {
+            SetLastError(transaction.GetError());
+            return false;
+        }
+        // The lock comes before the read: an editor's save then waits for
+        // this write instead of landing between the read and it.
+        const std::optional<bool> exists = tasks.LockTask(id);
+        if (!exists)
+            return false;
+        if (!*exists) {
+            claim = Claim::Gone;
+            return true;
+        }
+        std::optional<QVariantList> stored;
+        if (!tasks.ReadStoredVersion(id, stored))
+            return false;
+        if (stored != m_storedVersion) {
+            claim = Claim::Edited; // rolled back: nothing written
+            return true;
+        }
+        if (!tasks.UpdateRunState(GetSchedule()) || !tasks.ReadStoredVersion(id, written))
+            return false;
+        if (!transaction.Commit()) {
+            SetLastError(transaction.GetError());
+            return false;
+        }
+        claim = Claim::Claimed;
+        return true;
+    });
+    if (!done)
+        return Claim::Failed;
+    if (claim == Claim::Claimed)
+        m_storedVersion = std::move(written);
+    return claim;
+}
+
 TVIntervalTaskPass TVIntervalTask_CompositeTask::RunPass()
 {
     TVIntervalTaskPass pass;
     const QDateTime passTime = GetClock().WallNow();
     TVTimerTaskProperties &schedule = GetSchedule();
-    const bool inTime = schedule.CheckDue(pass.due, pass.missed, GetClock());
-    if (pass.due && !SaveRunState()) {
-        pass.finished = true;
-        return pass;
-    }
-    bool exists = true;
-    if (inTime) {
-        exists = TaskExists();
-        if (exists) {
-            Execute();
-            pass.ran = true;
+    if (m_lastEditCheck.IsNever() || m_lastEditCheck.ElapsedUntilNow(GetClock()) >= m_editCheckPeriod) {
+        m_lastEditCheck = TVTimeStamp::Now(GetClock());
+        switch (CheckStoredTask()) {
+        case StoredTask::Gone:
+            pass.finished = true;
+            return pass;
+        case StoredTask::Edited:
+            Load(); // a task that no longer loads leaves its timer off
+            break;
+        case StoredTask::Same:
+        case StoredTask::Unknown:
+            break;
         }
+    }
+
+    const bool inTime = schedule.CheckDue(pass.due, pass.missed, GetClock());
+    if (pass.due) {
+        switch (ClaimCycle()) {
+        case Claim::Claimed:
+            break;
+        case Claim::Edited:
+            // The edited task replaces the cycle judged from the old one;
+            // the next pass judges its schedule.
+            pass.due = false;
+            pass.missed = false;
+            Load();
+            pass.finished = !schedule.GetEnabled();
+            return pass;
+        case Claim::Gone:
+            pass.due = false;
+            pass.missed = false;
+            pass.finished = true;
+            return pass;
+        case Claim::Failed:
+            SetFinished(true);
+            pass.finished = true;
+            return pass;
+        }
+    }
+    if (inTime) {
+        Execute();
+        pass.ran = true;
     }
     if (pass.missed)
         LogMissedCycle(passTime);
-    pass.finished = !schedule.GetEnabled() || GetFinished() || !exists;
+    pass.finished = !schedule.GetEnabled() || GetFinished();
     return pass;
 }
 
@@ -217,6 +310,9 @@ void TVIntervalTask_CompositeTask::RunTimerTrigger(TVDBItemList_TaskLog &logs)
 
 void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
 {
+    TVMessageRefs batch;
+    for (int i = 0; i < m_messages.GetCount(); ++i)
+        batch << m_messages.GetItem(i);
     for (int i = 0; i < m_messages.GetCount(); ++i) {
         TGSMSInbox *message = m_messages.GetItem(i);
         if (!message)
@@ -235,6 +331,7 @@ void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
         }
         TVMessageRefs toReply;
         TVMessageRefs toSQL;
+        reply.SetBatch(batch);
         if (!reply.Filter(logs.GetConnection(), {message}, &toReply, &toSQL))
             SetLastError(reply.GetLastError());
 

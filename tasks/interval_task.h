@@ -9,9 +9,12 @@
 #include "tasks/timer_task_properties.h"
 
 #include <QDateTime>
+#include <QVariantList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TVDBItemList_CompositeTask;
 class TVDBItemList_TaskLog;
@@ -115,12 +118,20 @@ public:
     // finished flag when the gateway's database could not be used.
     void Execute() override;
 
-    // One pass of the interval-task thread, every 10 ms: the due test; for a
-    // due cycle the run state is saved first (a cycle that cannot be
-    // recorded is not run, so a restarted thread never runs it twice), then
-    // the task runs when it is in time and still exists; a missed cycle
-    // gets its TASKLOG row.
+    // One pass of the interval-task thread, every 10 ms. Every edit-check
+    // period the stored task is compared with the one loaded; an edited task
+    // is loaded again, so an edit takes effect at its next cycle (a deleted
+    // one finishes). Then the due test; a due cycle is claimed before
+    // anything runs: in one transaction that holds the row, its run state is
+    // written unless the stored task changed since it was read, in which
+    // case the edit wins and the cycle is judged again by the edited
+    // schedule. A cycle that cannot be recorded is not run, so a restarted
+    // thread never runs it twice. Then the task runs when it is in time; a
+    // missed cycle gets its TASKLOG row.
     TVIntervalTaskPass RunPass();
+    // How often RunPass looks for an edit of the stored task (on the
+    // clock's monotonic time).
+    void SetEditCheckPeriod(std::chrono::milliseconds period) { m_editCheckPeriod = period; }
     // Writes the TASKLOG row of a cycle that came too late; false when it
     // could not be written.
     bool LogMissedCycle(const QDateTime &passTime);
@@ -140,6 +151,13 @@ public:
     TVItemList_SMSInbox &GetMessages() { return m_messages; }
 
 private:
+    enum class StoredTask { Same, Edited, Gone, Unknown };
+    enum class Claim { Claimed, Edited, Gone, Failed };
+
+    // Compares the stored task with the version loaded.
+    StoredTask CheckStoredTask();
+    // Records the due cycle's run state, unless the stored task changed.
+    Claim ClaimCycle();
     void RunTimerTrigger(TVDBItemList_TaskLog &logs);
     void RunMessageTrigger(TVDBItemList_TaskLog &logs);
     // Runs a filled SQL action and records it in log.
@@ -149,4 +167,9 @@ private:
 
     std::unique_ptr<TVCompositeTask> m_task;
     TVItemList_SMSInbox m_messages;
+    // The stored row and member rows the task and its schedule stand for:
+    // as loaded, or as this runner last wrote them.
+    std::optional<QVariantList> m_storedVersion;
+    std::chrono::milliseconds m_editCheckPeriod{2000};
+    TVTimeStamp m_lastEditCheck;
 };

@@ -15,6 +15,28 @@ namespace {
 // A long message has at most 255 parts; one more row leaves room for a
 // part stored twice.
 constexpr int kMaxPartRows = 256;
+// INBOX: the folder the parts are loaded from, and SMSSTATUS of a read row.
+constexpr int kInboxFolder = 0;
+constexpr int kRead = 1;
+
+// Received times in order; a part without one counts as the earliest.
+int CompareReceived(const QDateTime &a, const QDateTime &b)
+{
+    if (a.isValid() != b.isValid())
+        return a.isValid() ? 1 : -1;
+    if (!a.isValid() || a == b)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+int BatchPosition(const TVMessageRefs &batch, const QString &id)
+{
+    for (int i = 0; i < batch.size(); ++i) {
+        if (batch.at(i) && batch.at(i)->GetID() == id)
+            return i;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -39,6 +61,7 @@ bool TVTask_AutoReply::Filter(const QSqlDatabase &db, const TVMessageRefs &sourc
 {
     TVDBItemList_ContactGroupMember groups;
     groups.SetConnection(db);
+    m_filtering = source;
     bool allJudged = true;
     for (TGSMSInbox *message : source) {
         if (!message)
@@ -50,7 +73,10 @@ bool TVTask_AutoReply::Filter(const QSqlDatabase &db, const TVMessageRefs &sourc
             continue;
         if (sqlOut)
             sqlOut->append(message);
-        if (replyOut && HasDestination(*message)) {
+        // A delivery report is the network's, not a person's: answering it
+        // (its number is that of a recipient of ours) sends an SMS whose
+        // own report, with reports requested, is answered again, for ever.
+        if (replyOut && !message->IsStatusReport() && HasDestination(*message)) {
             replyOut->append(message);
             m_messagesToAnswer.append(message);
         }
@@ -63,23 +89,55 @@ bool TVTask_AutoReply::HasDestination(const TGSMSInbox &message) const
     return GetRecipients().GetCount() > 0 || (m_replyToSender && TVUtil::IsPhoneNumber(message.GetMobileNumber()));
 }
 
+bool TVTask_AutoReply::StandsForMessage(const TGSMSInbox &message, TVItemList_SMSInbox &parts) const
+{
+    const TVMessageRefs &batch = m_batch.isEmpty() ? m_filtering : m_batch;
+    const int mine = BatchPosition(batch, message.GetID());
+    QDateTime received = message.GetReceivedDate();
+    for (int i = 0; i < parts.GetCount(); ++i) {
+        if (parts.GetItem(i)->GetID() == message.GetID())
+            received = parts.GetItem(i)->GetReceivedDate(); // as stored
+    }
+    for (int i = 0; i < parts.GetCount(); ++i) {
+        const TGSMSInbox *part = parts.GetItem(i);
+        if (part->GetID() == message.GetID())
+            continue;
+        const int order = CompareReceived(part->GetReceivedDate(), received);
+        if (order > 0)
+            return false;
+        // The parts of one modem listing may share a time: the one later in
+        // the batch stands for them.
+        if (order == 0 && BatchPosition(batch, part->GetID()) > mine)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> TVTask_AutoReply::CompleteText(TGSMSInbox &message, const QSqlDatabase &db)
 {
     if (!message.GetLongSMS())
         return message.GetFullText();
-    // Only the part with the last number stands for the whole message;
-    // the earlier parts are left alone.
-    if (message.GetPartNumber() != message.GetPartCount())
-        return std::nullopt;
     TVItemList_SMSInbox parts;
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(db);
-    if (!inbox.LoadMessageWithParts(message.GetID(), parts, kMaxPartRows, true))
+    if (!inbox.LoadMessageWithParts(message.GetID(), parts, kMaxPartRows, false))
         return std::nullopt;
+    // The parts arrive in any order, over one or several batches, each
+    // stored before it is handed on. Each part's turn sees the parts stored
+    // so far; only the turn of the part stored last can see them all, and
+    // only that part stands for the message, so it is acted on once,
+    // whatever the order.
+    if (!StandsForMessage(message, parts))
+        return std::nullopt;
+    QStringList partIds;
+    for (int i = 0; i < parts.GetCount(); ++i)
+        partIds << parts.GetItem(i)->GetID();
     bool complete = false;
     const QString text = TGSMSInbox::JoinPartMessages(parts, complete);
     if (!complete)
         return std::nullopt;
+    for (const QString &id : std::as_const(partIds))
+        inbox.MoveToFolder(id, kInboxFolder, kRead);
     message.SetFullText(text);
     return text;
 }
@@ -183,6 +241,13 @@ void TVTask_AutoReply::Execute(const QSqlDatabase &db)
         std::unique_ptr<TGSMSOutboxMaster> reply =
             NewOutboxMessage(QStringLiteral("Event Task - Send SMS:") + GetName(), db);
         reply->SetMessage(*text);
+        // The text is final once made: what came from the received message
+        // (its text, a query's answer to it) must go out as it came, never
+        // be read as template tags again when the reply is sent. A fixed
+        // text without the message's tags keeps the profile's choice, so
+        // its contact tags are still filled per recipient.
+        if (GetMessageType() != mtPlainText || *text != GetPlainText())
+            reply->SetUseVariable(false);
         switch (m_deviceReplyMode) {
         case drmReceivingDevice:
             reply->SetDeviceCode(message->GetDeviceCode());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/messages/gsms_inbox.h"
 #include "tasks/auto_reply_filter.h"
 #include "tasks/task_exec_sql.h"
 #include "tasks/task_member_lists.h"
@@ -10,7 +11,6 @@
 
 #include <optional>
 
-class TGSMSInbox;
 class TVDBItemList_ContactGroupMember;
 
 // The reply part of an event task and the gate of its SQL part. For each
@@ -27,9 +27,11 @@ public:
     // Applies the tests to every message of source, in order, on one
     // connection of its own: the messages the reply part acts on go to
     // replyOut and to the messages to answer, those the SQL part acts on
-    // to sqlOut (either may be null). Of a long message only its last part
-    // is taken, and only when every part is stored; it then carries the
-    // joined text. False when the tests could not be made (the database
+    // to sqlOut (either may be null). A long message is taken once, at the
+    // part stored last, and only when every part is stored by then; that
+    // part then carries the joined text. A delivery report is never
+    // answered (the SQL part may still act on it). False when the tests
+    // could not be made (the database
     // could not be reached, a group of a sender list could not be looked
     // up): the messages concerned are not taken.
     bool Filter(const TVMessageRefs &source, TVMessageRefs *replyOut, TVMessageRefs *sqlOut);
@@ -41,7 +43,8 @@ public:
 
     // Stores a reply to each message to answer, each message with its
     // recipients in one transaction; the OUTBOXID of each stored reply is
-    // kept, in order, for TakeOutboxIDs.
+    // kept, in order, for TakeOutboxIDs. A reply whose text was filled from
+    // the received message is stored as plain text (USEVARIABLE 0).
     void Execute() override;
     // The same on db, an open connection to the gateway's database.
     void Execute(const QSqlDatabase &db);
@@ -50,6 +53,11 @@ public:
     // message's tags bound into the query), or the received text. Nothing
     // when it cannot be made; then no reply is stored.
     virtual std::optional<QString> GetReplyText(const TGSMSInbox &message);
+    // The batch the judged messages come from, in the order they were
+    // stored (the source list of each Filter call when not set): of the
+    // parts of a long message received at one time, the one later in it
+    // stands for the message. The messages must outlive the filter calls.
+    void SetBatch(const TVMessageRefs &batch) { m_batch = batch; }
     // Moves the OUTBOXIDs of the stored replies into ids (cleared first).
     void TakeOutboxIDs(QStringList &ids);
     const TVMessageRefs &GetMessagesToAnswer() const { return m_messagesToAnswer; }
@@ -81,8 +89,13 @@ private:
 
     // The tests for one message (not the reply's destination).
     Verdict Judge(TGSMSInbox &message, const QSqlDatabase &db, TVDBItemList_ContactGroupMember &groups);
-    // The whole text of a message when all of it is there.
+    // The whole text of a message when all of it is there, at the part that
+    // stands for it.
     std::optional<QString> CompleteText(TGSMSInbox &message, const QSqlDatabase &db);
+    // Whether message, one of parts (the stored parts of its long message),
+    // is the one stored last: no part was received later, and none received
+    // at the same time comes later in the batch.
+    bool StandsForMessage(const TGSMSInbox &message, TVItemList_SMSInbox &parts) const;
     Verdict SenderPasses(const TGSMSInbox &message, TVDBItemList_ContactGroupMember &groups);
     // The reply to this message has somewhere to go.
     bool HasDestination(const TGSMSInbox &message) const;
@@ -108,4 +121,6 @@ private:
     int m_deviceReplyMode = drmReceivingDevice;
     TVMessageRefs m_messagesToAnswer;
     QStringList m_outboxIDs;
+    TVMessageRefs m_batch;
+    TVMessageRefs m_filtering; // the source of the current Filter call
 };

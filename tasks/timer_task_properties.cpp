@@ -67,6 +67,23 @@ double TVTimerTaskProperties::CycleStepInDays(double interval)
     return interval > 1.0 ? std::floor(interval) : interval;
 }
 
+qint64 TVTimerTaskProperties::CycleAnchor(qint64 stepMs) const
+{
+    const qint64 next = WallMs(m_nextExecCycle);
+    if (!m_lastExecCycle.isValid() || !m_nextExecCycle.isValid())
+        return next;
+    // A cycle point that daylight saving skipped (02:30 on the spring
+    // change) is kept as the moment it stands for (03:30). Going on from
+    // that reading would move a daily task to 03:30 for good. When the
+    // last cycle plus one step, moved past the gap the same way, is exactly
+    // the stored next cycle, that next cycle stands for the skipped reading
+    // and the cycles go on from it.
+    const qint64 fromLast = WallMs(m_lastExecCycle) + stepMs;
+    if (fromLast < next && FromWallMs(fromLast) == m_nextExecCycle)
+        return fromLast;
+    return next;
+}
+
 bool TVTimerTaskProperties::CheckDue(bool &due, bool &missed, const TVClock &clock)
 {
     due = false;
@@ -78,24 +95,34 @@ bool TVTimerTaskProperties::CheckDue(bool &due, bool &missed, const TVClock &clo
     const qint64 stepMs = std::llround(stepDays * double(kMsPerDay));
     if (stepMs <= 0)
         return false;
-    const qint64 now = WallMs(clock.WallNow());
-    const qint64 next = WallMs(m_nextExecCycle);
-    if (next > now)
+    const QDateTime nowTime = clock.WallNow();
+    const qint64 now = WallMs(nowTime);
+    if (WallMs(m_nextExecCycle) > now)
         return false;
 
     due = true;
     // The first cycle point strictly after now, in one step however many
     // cycles a pause skipped; the one before it is the cycle that has come.
-    const qint64 newNext = next + ((now - next) / stepMs + 1) * stepMs;
+    const qint64 anchor = CycleAnchor(stepMs);
+    const qint64 newNext = anchor + ((now - anchor) / stepMs + 1) * stepMs;
     const qint64 cycle = newNext - stepMs;
-    const qint64 lateness = now - cycle;
+    // A task that runs again and again answers for its latest cycle. A task
+    // that runs once has one cycle only, the time it was set for: checked
+    // days later, it is late by days, not by the minutes since the latest
+    // multiple of its interval.
+    const QDateTime cameAt = m_mode == tmScheduled ? m_nextExecCycle : FromWallMs(cycle);
+    // Real time, not clock readings: a cycle that daylight saving moved is
+    // not late by the hour the clock jumped.
+    const qint64 lateness = cameAt.isValid() ? std::max<qint64>(0, cameAt.msecsTo(nowTime)) : now;
 
     m_lastExecCycle = FromWallMs(cycle);
     m_lastExec = m_lastExecCycle;
     m_nextExecCycle = FromWallMs(newNext);
 
-    // lateness / step <= tolerance %, in whole numbers.
-    const bool inTime = lateness * 100 <= qint64(m_cycleTolerance) * stepMs;
+    // lateness / step <= tolerance %. Doubles hold both sides exactly for
+    // every lateness and step that occur, and cannot overflow on a stored
+    // tolerance of any size.
+    const bool inTime = double(lateness) * 100.0 <= double(m_cycleTolerance) * double(stepMs);
     if (inTime) {
         m_isLastExecMissed = false;
     } else {

@@ -28,11 +28,13 @@ public:
     //
     // A due call moves NextExecCycle to the first cycle point strictly after
     // the clock, so a cycle is handled once: a second call at the same
-    // moment is not due again. Lateness is measured from the latest cycle
-    // point that has come, so after a pause the skipped cycles give one
-    // outcome, never a burst of runs. In mode 2 a due call switches the
-    // timer off. An interval of zero or less is never due (it could not
-    // advance).
+    // moment is not due again. In mode 1 lateness is measured from the
+    // latest cycle point that has come, so after a pause the skipped cycles
+    // give one outcome, never a burst of runs. In mode 2 it is measured from
+    // NextExecCycle, the one time the task was set for, and a due call
+    // switches the timer off, whether it ran or was missed. Cycles keep
+    // their time of day across daylight-saving changes. An interval of zero
+    // or less is never due (it could not advance).
     bool CheckDue(bool &due, bool &missed, const TVClock &clock = TVClock::System());
 
     // The step by which cycles advance: the interval, cut to whole days
@@ -62,6 +64,9 @@ public:
     void SetEnabled(bool value) { m_enabled = value; }
 
 private:
+    // The clock reading (ms on the day-number scale) the cycles go on from.
+    qint64 CycleAnchor(qint64 stepMs) const;
+
     QDateTime m_lastExec;
     QDateTime m_lastExecCycle;
     int m_cycleTolerance = 20;

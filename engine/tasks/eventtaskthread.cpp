@@ -54,10 +54,18 @@ void TVEventTaskThread::Execute()
                 TVItemList_CompositeTask tasks;
                 TVDBItemList_CompositeEventTask adapter;
                 adapter.SetConnection(connection.Database());
-                // An empty table reads as a failure too; only a broken
-                // connection makes a fresh one.
-                if (!adapter.LoadAll(tasks) && tasks.GetCount() == 0 && !connection.Ping())
+                const bool loaded = adapter.LoadAll(tasks);
+                if (!loaded && adapter.GetLastError().kind == TVDBErrorKind::NotFound) {
+                    // No event task is enabled: these messages are nobody's.
+                    // Kept, they would all be answered the moment a task is
+                    // switched on, however long ago they came.
+                    TVItemList_SMSInbox unwanted;
+                    TakeBatch(m_eventMailbox, unwanted);
+                } else if (!loaded && tasks.GetCount() == 0 && !connection.Ping()) {
+                    // Only a broken connection makes a fresh one; the
+                    // messages wait for it.
                     connection.Close();
+                }
                 if (tasks.GetCount() > 0) {
                     TVIntervalTask_CompositeTask runner;
                     runner.SetDBConnectionSettings(m_database);

@@ -19,8 +19,10 @@ struct TVEventTaskThreadOptions {
 // Runs the enabled event tasks (auto-reply and SQL actions on received
 // messages) over the messages the engine stored, which it takes from the
 // event mailbox. The tasks are read from the TASK table for every batch, so
-// a changed task acts on the next message. While no event task is enabled,
-// or the thread's connection is closed, the messages wait in the mailbox.
+// a changed task acts on the next message. Messages that arrive while no
+// event task is enabled are let go: a task acts only on what arrives while
+// it is on. While the thread's connection is closed, or the tasks cannot be
+// read, the messages wait in the mailbox.
 // Every task of a batch sees every message of it: one task that fails does
 // not keep the batch from the others.
 class TVEventTaskThread final : public TVServerThread {

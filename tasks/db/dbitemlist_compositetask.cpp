@@ -299,11 +299,74 @@ bool TVDBItemList_CompositeTask::LoadAll(TVItemList &list)
 bool TVDBItemList_CompositeTask::UpdateRunState(const TVTimerTaskProperties &schedule)
 {
     ClearError();
-    return ExecStatement({QStringLiteral("UPDATE TASK SET TASKMODE=?,TASKENABLED=?,ISLASTEXECMISSED=?,LASTEXECCYCLE=?,"
-                                         "LASTEXEC=?,NEXTEXECCYCLE=? WHERE TASKID=?"),
-                          {schedule.GetMode(), schedule.GetEnabled() ? 1 : 0, schedule.GetIsLastExecMissed() ? 1 : 0,
-                           schedule.GetLastExecCycle(), schedule.GetLastExec(), schedule.GetNextExecCycle(),
-                           schedule.GetID()}});
+    // Only what the schedule itself changes: the mode, the interval and the
+    // rest of the row are the editor's, and a run-state write must never
+    // put back values read before an edit. TASKENABLED is written only to
+    // switch a finished one-shot task off.
+    TVBoundSQL sql{QStringLiteral("UPDATE TASK SET ISLASTEXECMISSED=?,LASTEXECCYCLE=?,LASTEXEC=?,NEXTEXECCYCLE=?"),
+                   {schedule.GetIsLastExecMissed() ? 1 : 0, schedule.GetLastExecCycle(), schedule.GetLastExec(),
+                    schedule.GetNextExecCycle()}};
+    if (!schedule.GetEnabled())
+        sql.text += QStringLiteral(",TASKENABLED=0");
+    sql.text += QStringLiteral(" WHERE TASKID=?");
+    sql.values << schedule.GetID();
+    return ExecStatement(sql);
+}
+
+std::optional<bool> TVDBItemList_CompositeTask::LockTask(const QString &taskId)
+{
+    ClearError();
+    if (!RequireConnection())
+        return std::nullopt;
+    // A write that changes nothing takes the row's write lock (on SQLite
+    // the database's) in both databases alike, and tells whether the row
+    // is there.
+    int affected = -1;
+    if (!ExecStatement({QStringLiteral("UPDATE TASK SET TASKMODE=TASKMODE WHERE TASKID=?"), {taskId}}, &affected))
+        return std::nullopt;
+    return affected > 0;
+}
+
+bool TVDBItemList_CompositeTask::ReadStoredVersion(const QString &taskId, std::optional<QVariantList> &version)
+{
+    ClearError();
+    version.reset();
+    if (!RequireConnection())
+        return false;
+    // The row and its member rows exactly as stored. The editor gives
+    // member rows new ids at every save, so a changed recipient or filter
+    // list shows even when the TASK row reads the same.
+    static const QString kStatements[] = {
+        QStringLiteral("SELECT * FROM TASK WHERE TASKID=?"),
+        QStringLiteral("SELECT * FROM TASKRECIPIENTLIST WHERE TASKID=? ORDER BY TASKRECIPIENTLISTID"),
+        QStringLiteral("SELECT * FROM TASKSENDERFILTER WHERE TASKID=? ORDER BY TASKSENDERFILTERID"),
+        QStringLiteral("SELECT * FROM TASKDEVICEFILTER WHERE TASKID=? ORDER BY TASKDEVICEFILTERID"),
+    };
+    QVariantList values;
+    bool found = false;
+    for (const QString &statement : kStatements) {
+        QSqlQuery query(GetConnection());
+        if (!RunQuery(query, {statement, {taskId}}))
+            return false;
+        int rows = 0;
+        while (query.next()) {
+            ++rows;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                values << record.value(i);
+        }
+        if (query.lastError().isValid()) {
+            SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the stored task broke off")));
+            return false;
+        }
+        // Rows of one table end where the next table's count begins.
+        values << rows;
+        if (&statement == &kStatements[0])
+            found = rows > 0;
+    }
+    if (found)
+        version = std::move(values);
+    return true;
 }
 
 bool TVDBItemList_CompositeTask::GetEnabledTaskIDs(QStringList &ids, int mode)

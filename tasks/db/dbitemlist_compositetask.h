@@ -33,11 +33,21 @@ public:
     // (that task is left out; the others are in the list).
     bool LoadAll(TVItemList &list) override;
 
-    // Saves the run state of a timer task: TASKMODE, TASKENABLED,
-    // ISLASTEXECMISSED, LASTEXECCYCLE, LASTEXEC and NEXTEXECCYCLE of the
-    // schedule's task. True when the statement ran (also when the row is
-    // gone).
+    // Saves the run state of a timer task: ISLASTEXECMISSED, LASTEXECCYCLE,
+    // LASTEXEC and NEXTEXECCYCLE of the schedule's task, and TASKENABLED 0
+    // when the schedule has switched itself off; nothing else of the row.
+    // True when the statement ran (also when the row is gone).
     bool UpdateRunState(const TVTimerTaskProperties &schedule);
+    // Takes the write lock on the task's row for the rest of the caller's
+    // transaction, so that an edit saved meanwhile waits for it. True when
+    // the row exists, false when it does not, nullopt (error recorded) when
+    // the statement failed.
+    std::optional<bool> LockTask(const QString &taskId);
+    // Every stored value of the task: its row and its member rows. Two
+    // reads give equal lists exactly when nothing was changed in between.
+    // version is empty when the row does not exist. False (error recorded)
+    // when the tables could not be read.
+    bool ReadStoredVersion(const QString &taskId, std::optional<QVariantList> &version);
     // Appends the TASKID of every enabled task of that mode, in TASKNAME
     // order. False when the table could not be read.
     bool GetEnabledTaskIDs(QStringList &ids, int mode);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -88,14 +90,35 @@ TEST_P(TaskThreadsTest, EveryEventTaskSeesTheWholeBatchEvenAfterOneFails)
     EXPECT_EQ(m_eventMailbox.GetCurrentRequest(), nullptr);
 }
 
-TEST_P(TaskThreadsTest, MessagesWaitUntilAnEventTaskIsEnabled)
+// Five messages come while no event task is enabled; then an auto reply is
+// added. It answers what comes from then on, not the five.
+TEST_P(TaskThreadsTest, MessagesReceivedWhileNoEventTaskIsEnabledAreNotActedOnLater)
 {
     TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
-    // The thread looks every 10 ms; storing the task takes longer than that.
-    PostReceived(QStringLiteral("+4917011"), QStringLiteral("early"));
+    for (int i = 1; i <= 5; ++i)
+        PostReceived(QStringLiteral("+491701%1").arg(i), QStringLiteral("early %1").arg(i));
+    ASSERT_TRUE(PollUntil([&] { return m_eventMailbox.GetRequestCount() == 0; }))
+        << "the thread lets them go rather than keep them";
     StoreNotingEventTask(QStringLiteral("Late"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('<#INBOXMESSAGE>', 1)</#SQL>"));
+    PostReceived(QStringLiteral("+4917020"), QStringLiteral("after"));
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) >= 1; }));
+    EXPECT_EQ(Notes(), QStringList{"after"});
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 6) << "stored all the same";
+}
+
+// A task table that cannot be read is not an empty one: the messages wait.
+TEST_P(TaskThreadsTest, MessagesWaitWhileTheTasksCannotBeRead)
+{
+    StoreNotingEventTask(QStringLiteral("Notes"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('<#INBOXMESSAGE>', 1)</#SQL>"));
+    Exec(QStringLiteral("ALTER TABLE TASKSENDERFILTER RENAME TO TASKSENDERFILTER_GONE"));
+    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
+    PostReceived(QStringLiteral("+4917011"), QStringLiteral("kept"));
+    // Many passes of the thread.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 1);
+    Exec(QStringLiteral("ALTER TABLE TASKSENDERFILTER_GONE RENAME TO TASKSENDERFILTER"));
     ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 1; }));
-    EXPECT_EQ(Notes(), QStringList{"early"});
+    EXPECT_EQ(Notes(), QStringList{"kept"});
 }
 
 TEST_P(TaskThreadsTest, AScheduledTaskRunsOnceAndItsThreadFinishes)

@@ -3,7 +3,9 @@
 
 #include "task_fixture.h"
 
+#include "core/mailbox/sendcommand.h"
 #include "core/messages/contact.h"
+#include "store/sendqueue_adapter.h"
 #include "tasks/task_auto_reply.h"
 
 #include <functional>
@@ -289,6 +291,81 @@ TEST_P(AutoReplyTest, AReplyWhoseTextCannotBeMadeIsNotStored)
     EXPECT_TRUE(StoredReplies().isEmpty());
     EXPECT_TRUE(m_reply->GetLastError().IsError());
     EXPECT_EQ(Count("OUTBOXMASTER"), 0);
+}
+
+TEST_P(AutoReplyTest, ADeliveryReportIsNeverAnswered)
+{
+    auto report = StoreReport();
+    ASSERT_TRUE(report->IsStatusReport());
+    ASSERT_EQ(report->GetMobileNumber(), "+491701234567") << "the number a reply to the sender would go to";
+    const struct {
+        const char *name;
+        bool toSender;
+        bool toList;
+    } cases[] = {{"to the sender", true, false}, {"to the task's recipients", false, true}, {"both", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NewReply();
+        m_reply->SetReplyToSender(c.toSender);
+        m_reply->SetPlainText("Thanks");
+        if (c.toList)
+            m_reply->GetRecipients().Add(Recipient(rtMobileNumber, "+4917099"));
+        EXPECT_EQ(Takes(*report), std::make_pair(false, true)) << "the SQL part may still record it";
+        EXPECT_TRUE(StoredReplies().isEmpty());
+    }
+    EXPECT_EQ(Count("OUTBOXMASTER"), 0);
+}
+
+// Text taken from a received message is final: tags in it are the sender's
+// words, and the send queue must not fill them (a sender could otherwise
+// make the gateway send contact data). What the send queue would send is
+// read back through the queue itself.
+TEST_P(AutoReplyTest, AFilledReplyIsStoredAsPlainText)
+{
+    const QString sender = "+4917011";
+    AddContact("Ann", sender);
+    const QString hostile = "Hi <#CONTACTNAME> <#CITY>";
+    Exec("CREATE TABLE ANSWER (REPLY VARCHAR(100))");
+    Exec("INSERT INTO ANSWER VALUES (?)", {"Re: " + hostile});
+    const struct {
+        const char *name;
+        int type;
+        const char *text;
+        int useVariable;
+        QString sent;
+    } cases[] = {
+        {"the received text", mtReceivedText, "", 0, hostile},
+        {"a fixed text quoting the message", mtPlainText, "You wrote: <#INBOXMESSAGE>", 0, "You wrote: " + hostile},
+        {"a query's answer", mtSQLField, "SELECT REPLY FROM ANSWER", 0, "Re: " + hostile},
+        {"a fixed text with contact tags only", mtPlainText, "Thanks <#CONTACTNAME>", 1, "Thanks Ann"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM OUTBOXRECIPIENT");
+        Exec("DELETE FROM OUTBOXMASTER");
+        Exec("DELETE FROM INBOX");
+        NewReply();
+        m_reply->SetReplyToSender(true);
+        m_reply->SetMessageType(c.type);
+        m_reply->SetPlainText(c.text);
+        m_reply->SetUseDefaultDBConnection(true);
+        m_reply->SetMessageSQLScript(c.text);
+        m_reply->SetMessageFieldName("REPLY");
+        auto message = StoreReceived(sender, hostile);
+        ASSERT_TRUE(Takes(*message).first);
+        ASSERT_EQ(StoredReplies().size(), 1);
+        EXPECT_EQ(Scalar("SELECT USEVARIABLE FROM OUTBOXMASTER").toInt(), c.useVariable);
+
+        TVDBItemList_SMSOutboxRecipient queue;
+        queue.SetConnection(Db());
+        TVItemList commands;
+        ASSERT_TRUE(queue.LoadSendCommands(commands, 10, "GSM1", true, QString()))
+            << queue.GetLastError().text.toStdString();
+        ASSERT_EQ(commands.GetCount(), 1);
+        const auto *command = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(commands.GetItem(0));
+        ASSERT_TRUE(command && command->GetRecipient());
+        EXPECT_EQ(command->GetRecipient()->GetMessage(), c.sent);
+    }
 }
 
 QUELVO_DATABASE_SUITE(AutoReplyTest);

@@ -4,6 +4,7 @@
 #include "task_fixture.h"
 
 #include "core/manual_clock.h"
+#include "core/scoped_time_zone.h"
 #include "tasks/db/dbitemlist_tasklog.h"
 #include "tasks/interval_task.h"
 #include "tasks/task_log.h"
@@ -82,6 +83,24 @@ protected:
         std::sort(rows.begin(), rows.end(),
                   [](const auto &a, const auto &b) { return a->GetTaskTimestamp() < b->GetTaskTimestamp(); });
         return rows;
+    }
+
+    // One batch of stored messages through the enabled event tasks, as the
+    // event-task thread runs it.
+    void RunEventBatch(std::vector<std::unique_ptr<TGSMSInbox>> messages)
+    {
+        TVDBItemList_CompositeEventTask events;
+        events.SetConnection(Db());
+        TVItemList_CompositeTask tasks;
+        ASSERT_TRUE(events.LoadAll(tasks)) << events.GetLastError().text.toStdString();
+        TVIntervalTask_CompositeTask runner;
+        runner.SetClock(m_clock);
+        runner.SetDBConnectionSettings(Settings());
+        TVItemList_SMSInbox batch;
+        for (auto &message : messages)
+            batch.Add(std::move(message));
+        runner.GetMessages().MoveFrom(batch);
+        runner.RunEventTasks(tasks);
     }
 
     TVManualClock m_clock{At(9, 59, 59)};
@@ -299,6 +318,170 @@ TEST_P(RunnerTest, AnEventBatchRunsEveryTaskOverEveryMessage)
     EXPECT_EQ(Scalar("SELECT ISEXECSQLSCRIPTEXECUTED FROM TASKLOG WHERE TASKNAME='b keyword'").toInt(), 1);
     // Without its send part the task's rows leave the triggering message out.
     EXPECT_EQ(Count("TASKLOG", "TASKNAME='a everything' AND INPUTINBOXID IS NULL"), 3);
+}
+
+TEST_P(RunnerTest, AOneShotTaskCheckedDaysLateIsMissedAndSwitchedOff)
+{
+    // Due 2 March 10:00 once a day's interval allows 10 %; the gateway was
+    // off until 4 March 10:05.
+    auto task = HourlyTask(tmScheduled);
+    task->SetInterval(1.0);
+    task->SetCycleTolerance(10);
+    StoreTask(*task);
+    m_clock.SetWallTime(QDateTime(kDay.addDays(2), QTime(10, 5)));
+    auto runner = StartRunner(task->GetID());
+    bool finished = false;
+    EXPECT_EQ(Poll(*runner, std::chrono::seconds(1), &finished), 0);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Count("NOTE") + Count("OUTBOXMASTER"), 0);
+    EXPECT_EQ(Scalar("SELECT TASKENABLED FROM TASK").toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT ISLASTEXECMISSED FROM TASK").toInt(), 1);
+    const auto logs = Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_FALSE(logs[0]->GetIsTaskIntervalExecuted());
+}
+
+// The stored state carries the time of day: a runner started afresh every
+// day (a restarted gateway) keeps 02:30 after the spring change.
+TEST_P(RunnerTest, ADailyTaskKeepsItsTimeAfterTheSpringChange)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    auto task = HourlyTask();
+    task->SetInterval(1.0);
+    task->SetCycleTolerance(10);
+    task->SetEnableDBTask(false);
+    task->SetNextExecCycle(QDateTime(QDate(2026, 3, 28), QTime(2, 30)));
+    task->SetLastExecCycle(QDateTime(QDate(2026, 3, 27), QTime(2, 30)));
+    StoreTask(*task);
+    QStringList runs;
+    for (const QDate day : {QDate(2026, 3, 28), QDate(2026, 3, 29), QDate(2026, 3, 30), QDate(2026, 3, 31)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const QDateTime midnight(day, QTime(0, 0));
+        m_clock.SetWallTime(midnight);
+        auto runner = StartRunner(task->GetID());
+        // Minute by minute through the night, in real time.
+        for (QDateTime now = midnight; now < midnight.addSecs(6 * 3600); now = now.addSecs(60)) {
+            m_clock.SetWallTime(now);
+            if (runner->RunPass().ran)
+                runs << now.toString("MM-dd HH:mm");
+        }
+    }
+    EXPECT_EQ(runs, (QStringList{"03-28 02:30", "03-29 03:30", "03-30 02:30", "03-31 02:30"}));
+    EXPECT_EQ(LoadStoredTask(task->GetID())->GetNextExecCycle(), QDateTime(QDate(2026, 4, 1), QTime(2, 30)));
+    EXPECT_EQ(Count("OUTBOXMASTER"), 4);
+}
+
+TEST_P(RunnerTest, AKeywordReplyAnswersALongMessageOnceWhateverOrderItsPartsCameIn)
+{
+    auto task = std::make_unique<TVCompositeTask>();
+    task->SetTaskName("Greeting");
+    task->SetTaskEnabled(true);
+    task->SetEnableSMSTask(true);
+    task->SetKeywordFilterType(kfBeginWith);
+    task->SetKeywordFilter("hello");
+    task->SetReplyToSender(true);
+    task->SetSMSMessageType(mtReceivedText);
+    StoreTask(*task);
+
+    struct Order {
+        const char *name;
+        std::vector<std::vector<int>> batches;
+        // All parts read from the modem at one time (one listing), or one
+        // second apart.
+        bool oneTime;
+    };
+    const Order orders[] = {
+        {"1, 2, 3, one a batch", {{1}, {2}, {3}}, false},
+        {"1, 3, 2, one a batch", {{1}, {3}, {2}}, false},
+        {"3, 2, 1, one a batch", {{3}, {2}, {1}}, false},
+        {"2, 3, 1, one a batch", {{2}, {3}, {1}}, false},
+        {"1 and 3 in one batch, then 2", {{1, 3}, {2}}, false},
+        {"1, 3, 2 in one batch read at one time", {{1, 3, 2}}, true},
+        {"3, then 2 and 1 in one batch", {{3}, {2, 1}}, false},
+        {"1 and 3 read at one time, 2 at the same time in the next batch", {{1, 3}, {2}}, true},
+    };
+    const QString texts[] = {"Hello ", "long ", "world"};
+    int ref = 0x40;
+    int logs = 0;
+    for (const Order &order : orders) {
+        SCOPED_TRACE(order.name);
+        ++ref;
+        const QString sender = QStringLiteral("+4917%1").arg(ref);
+        QDateTime readAt = QDateTime::currentDateTime();
+        for (const std::vector<int> &parts : order.batches) {
+            std::vector<std::unique_ptr<TGSMSInbox>> batch;
+            for (int part : parts) {
+                if (!order.oneTime)
+                    readAt = readAt.addSecs(1);
+                batch.push_back(StoreReceived(sender, texts[part - 1], "GSM1",
+                                              TaskTesting::ConcatHeader(ref, 3, part), readAt));
+            }
+            RunEventBatch(std::move(batch));
+        }
+        ASSERT_EQ(Count("OUTBOXRECIPIENT", "RECIPIENT=?", {sender}), 1);
+        EXPECT_EQ(Scalar("SELECT M.SMSMESSAGE FROM OUTBOXMASTER M JOIN OUTBOXRECIPIENT R ON R.OUTBOXID=M.OUTBOXID "
+                         "WHERE R.RECIPIENT=?",
+                         {sender})
+                      .toString(),
+                  "Hello long world");
+        EXPECT_EQ(Count("TASKLOG"), ++logs);
+    }
+}
+
+// The task editor saves a running timer task: its next cycle is moved, its
+// text changed and a recipient added. The thread takes the edit at its next
+// cycle, whether it noticed the edit on its own or only when the old cycle
+// came, and its run-state write leaves the edit in place.
+TEST_P(RunnerTest, AnEditOfARunningTimerTaskTakesEffectAtItsNextCycle)
+{
+    const struct {
+        const char *name;
+        bool moveNextCycle;
+        std::chrono::milliseconds editCheckPeriod;
+    } cases[] = {
+        {"new text, noticed by the thread", false, std::chrono::seconds(2)},
+        {"new text, noticed when the cycle comes", false, std::chrono::hours(24)},
+        {"moved cycle, noticed by the thread", true, std::chrono::seconds(2)},
+        {"moved cycle, noticed when the old cycle comes", true, std::chrono::hours(24)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"TASKLOG", "OUTBOXRECIPIENT", "OUTBOXMASTER", "NOTE", "TASKRECIPIENTLIST", "TASK"})
+            Exec(QStringLiteral("DELETE FROM ") + table);
+        m_clock.SetWallTime(At(9, 59, 59));
+        auto task = HourlyTask();
+        task->SetEnableDBTask(false);
+        StoreTask(*task);
+        auto runner = StartRunner(task->GetID());
+        runner->SetEditCheckPeriod(c.editCheckPeriod);
+        ASSERT_EQ(Poll(*runner, std::chrono::seconds(2)), 1) << "the 10:00 cycle";
+
+        auto edited = LoadStoredTask(task->GetID());
+        edited->SetSMSMessagePlainText("Report v2");
+        edited->GetRecipients().Add(Recipient(rtMobileNumber, "+4917088"));
+        if (c.moveNextCycle)
+            edited->SetNextExecCycle(At(11, 30));
+        StoreTask(*edited, true);
+        m_clock.Advance(std::chrono::seconds(3));
+        runner->RunPass();
+
+        m_clock.SetWallTime(At(11, 0));
+        const int atEleven = Poll(*runner, std::chrono::seconds(1));
+        m_clock.SetWallTime(At(11, 30));
+        const int atHalfPast = Poll(*runner, std::chrono::seconds(1));
+        EXPECT_EQ(atEleven, c.moveNextCycle ? 0 : 1);
+        EXPECT_EQ(atHalfPast, c.moveNextCycle ? 1 : 0);
+        EXPECT_EQ(Texts("SELECT SMSMESSAGE FROM OUTBOXMASTER ORDER BY CREATEDDATE, SMSMESSAGE"), (QStringList{"Report", "Report v2"}));
+        const QString last = Scalar("SELECT OUTBOXID FROM OUTBOXMASTER WHERE SMSMESSAGE='Report v2'").toString();
+        EXPECT_EQ(RecipientRows(last), (QStringList{"0|+4917088|1", "0|+4917099|1"}));
+
+        auto after = LoadStoredTask(task->GetID());
+        EXPECT_EQ(after->GetSMSMessagePlainText(), "Report v2");
+        EXPECT_EQ(after->GetRecipients().GetCount(), 2);
+        EXPECT_EQ(after->GetNextExecCycle(), c.moveNextCycle ? At(12, 30) : At(12, 0));
+        EXPECT_EQ(after->GetTaskMode(), tmInterval);
+        EXPECT_TRUE(after->GetTaskEnabled());
+    }
 }
 
 // Collects Qt's warnings while a test runs.

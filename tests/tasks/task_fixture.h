@@ -6,6 +6,8 @@
 
 #include "store/db_fixture.h"
 
+#include "core/pdu_samples.h"
+
 #include "core/messages/contact.h"
 #include "core/messages/gsms_inbox.h"
 #include "core/pdu/gsm_alphabet.h"
@@ -102,16 +104,29 @@ protected:
         return id;
     }
 
-    // A received message as the engine stores it, from sender on device.
+    // A received message as the engine stores it, from sender on device,
+    // read from the modem at received (now when null).
     std::unique_ptr<TGSMSInbox> StoreReceived(const QString &sender, const QString &text,
                                                const QString &device = QStringLiteral("GSM1"),
-                                               const QByteArray &headerHex = {})
+                                               const QByteArray &headerHex = {}, const QDateTime &received = {})
+    {
+        return StorePDU(TaskTesting::DeliverFrom(sender, text, headerHex), 0, device, received);
+    }
+
+    // A delivery report (folder 7) of one of our sends to +491701234567.
+    std::unique_ptr<TGSMSInbox> StoreReport(const QString &device = QStringLiteral("GSM1"))
+    {
+        return StorePDU(PduSamples::StatusReport(0), 7, device, QDateTime());
+    }
+
+    std::unique_ptr<TGSMSInbox> StorePDU(const QByteArray &pdu, int folder, const QString &device,
+                                          const QDateTime &received)
     {
         auto message = std::make_unique<TGSMSInbox>();
-        message->SetPDU(TaskTesting::DeliverFrom(sender, text, headerHex));
+        message->SetPDU(pdu);
         message->SetDeviceCode(device);
-        message->SetReceivedDate(QDateTime::currentDateTime());
-        message->SetSMSType(0);
+        message->SetReceivedDate(received.isValid() ? received : QDateTime::currentDateTime());
+        message->SetSMSType(folder);
         message->SetIMSI(QStringLiteral("262011234567890"));
         TVDBItemList_SMSInbox inbox;
         inbox.SetConnection(Db());
@@ -119,11 +134,24 @@ protected:
         return message;
     }
 
-    void StoreTask(TVCompositeTask &task)
+    // Inserts a new task, or with edit saves a stored one as the task editor
+    // does: the whole row and its member lists.
+    void StoreTask(TVCompositeTask &task, bool edit = false)
     {
         TVDBItemList_CompositeTask tasks;
         tasks.SetConnection(Db());
-        ASSERT_TRUE(tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+        ASSERT_TRUE(edit ? tasks.Update(&task) : tasks.Insert(&task)) << tasks.GetLastError().text.toStdString();
+    }
+
+    // The stored task with its members, as the task editor loads it.
+    std::unique_ptr<TVCompositeTask> LoadStoredTask(const QString &taskId)
+    {
+        auto task = std::make_unique<TVCompositeTask>();
+        task->SetID(taskId);
+        TVDBItemList_CompositeTask tasks;
+        tasks.SetConnection(Db());
+        EXPECT_TRUE(tasks.Load(task.get())) << tasks.GetLastError().text.toStdString();
+        return task;
     }
 
     // A number recipient, contact or group entry for a task or message.
@@ -134,6 +162,17 @@ protected:
         r->SetRecipient(value);
         r->SetCopy(copies);
         return r;
+    }
+
+    // The first column of every row of a query, as text.
+    QStringList Texts(const QString &sql)
+    {
+        QSqlQuery query(Db());
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+        QStringList texts;
+        while (query.next())
+            texts << query.value(0).toString();
+        return texts;
     }
 
     // "TYPE|RECIPIENT|COPY" of every OUTBOXRECIPIENT row of a message, sorted.
@@ -166,13 +205,5 @@ protected:
     }
 
     // TXT of every row, by N and TXT.
-    QStringList Notes()
-    {
-        QSqlQuery query(Db());
-        EXPECT_TRUE(query.exec("SELECT TXT FROM NOTE ORDER BY N, TXT"));
-        QStringList notes;
-        while (query.next())
-            notes << query.value(0).toString();
-        return notes;
-    }
+    QStringList Notes() { return Texts("SELECT TXT FROM NOTE ORDER BY N, TXT"); }
 };

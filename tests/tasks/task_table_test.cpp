@@ -342,6 +342,79 @@ TEST_P(TaskTableTest, RunStateTouchesOnlyItsColumnsOfItsRow)
     EXPECT_EQ(Scalar("SELECT TASKENABLED FROM TASK WHERE TASKID='{OTHER}'").toInt(), 1);
 }
 
+// The runner's schedule was read before the editor saved the row: writing
+// its run state must not put its mode, its enabled flag or anything else
+// of that older read back.
+TEST_P(TaskTableTest, RunStateLeavesTheEditorsColumnsAlone)
+{
+    const struct {
+        const char *name;
+        bool scheduleEnabled;
+        int storedEnabled;
+    } cases[] = {{"a running schedule", true, 0}, {"a schedule that switched itself off", false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM TASK");
+        // Edited meanwhile: now a one-shot task, switched off, every 2 hours.
+        Exec("INSERT INTO TASK (TASKID, TASKNAME, TASKMODE, TASKENABLED, INTERVAL, CYCLETOLERANCE) "
+             "VALUES ('{E}', 'e', 2, 0, 0.125, 30)");
+        TVTimerTaskProperties schedule;
+        schedule.SetID("{E}");
+        schedule.SetMode(tmInterval);
+        schedule.SetEnabled(c.scheduleEnabled);
+        schedule.SetInterval(1.0 / 24);
+        schedule.SetCycleTolerance(20);
+        schedule.SetNextExecCycle(QDateTime(QDate(2026, 3, 2), QTime(11, 0)));
+        ASSERT_TRUE(m_tasks.UpdateRunState(schedule)) << m_tasks.GetLastError().text.toStdString();
+        EXPECT_EQ(Scalar("SELECT TASKMODE FROM TASK").toInt(), tmScheduled);
+        EXPECT_EQ(Scalar("SELECT TASKENABLED FROM TASK").toInt(), c.storedEnabled);
+        EXPECT_DOUBLE_EQ(Scalar("SELECT INTERVAL FROM TASK").toDouble(), 0.125);
+        EXPECT_EQ(Scalar("SELECT CYCLETOLERANCE FROM TASK").toInt(), 30);
+        auto read = LoadTask("{E}");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetNextExecCycle(), QDateTime(QDate(2026, 3, 2), QTime(11, 0)));
+    }
+}
+
+TEST_P(TaskTableTest, TheStoredVersionChangesWithAnyEditOfTheTaskOrItsMembers)
+{
+    auto task = std::make_unique<TVCompositeTask>();
+    task->SetTaskName("v");
+    task->GetRecipients().Add(Recipient(rtMobileNumber, "+4917011"));
+    ASSERT_TRUE(m_tasks.Insert(task.get()));
+    std::optional<QVariantList> first;
+    ASSERT_TRUE(m_tasks.ReadStoredVersion(task->GetID(), first)) << m_tasks.GetLastError().text.toStdString();
+    ASSERT_TRUE(first.has_value());
+    std::optional<QVariantList> again;
+    ASSERT_TRUE(m_tasks.ReadStoredVersion(task->GetID(), again));
+    EXPECT_EQ(again, first) << "nothing changed";
+
+    const struct {
+        const char *name;
+        const char *statement;
+    } edits[] = {
+        {"a column of the row", "UPDATE TASK SET SMSMESSAGEPLAINTEXT='new'"},
+        {"a recipient", "UPDATE TASKRECIPIENTLIST SET RECIPIENT='+4917022'"},
+        {"a sender filter entry", "INSERT INTO TASKSENDERFILTER (TASKSENDERFILTERID, TASKID, SENDER) "
+                                  "SELECT '{S}', TASKID, '+49' FROM TASK"},
+        {"a device filter entry", "INSERT INTO TASKDEVICEFILTER (TASKDEVICEFILTERID, TASKID, DEVICECODE) "
+                                  "SELECT '{D}', TASKID, 'GSM1' FROM TASK"},
+    };
+    std::optional<QVariantList> before = first;
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        Exec(e.statement);
+        std::optional<QVariantList> after;
+        ASSERT_TRUE(m_tasks.ReadStoredVersion(task->GetID(), after));
+        EXPECT_NE(after, before);
+        before = after;
+    }
+    Exec("DELETE FROM TASK");
+    std::optional<QVariantList> gone;
+    ASSERT_TRUE(m_tasks.ReadStoredVersion(task->GetID(), gone));
+    EXPECT_FALSE(gone.has_value());
+}
+
 TEST_P(TaskTableTest, MemberAdaptersTouchOnlyTheirFilterType)
 {
     auto task = std::make_unique<TVCompositeTask>();

@@ -1,6 +1,7 @@
 // The due test of timer tasks, in simulated time.
 
 #include "core/manual_clock.h"
+#include "core/scoped_time_zone.h"
 #include "tasks/task_types.h"
 #include "tasks/timer_task_properties.h"
 
@@ -155,6 +156,124 @@ TEST_F(TimerScheduleTest, ScheduledModeRunsOnceAndSwitchesOffEvenWhenMissed)
     EXPECT_TRUE(late.missed);
     EXPECT_FALSE(m_schedule.GetEnabled());
 }
+
+struct OneShotCase {
+    const char *name;
+    double interval;
+    int tolerance;
+    QDateTime checkedAt;
+    bool runs;
+};
+
+void PrintTo(const OneShotCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OneShotLatenessTest : public ::testing::TestWithParam<OneShotCase> {};
+
+// A task set to run once answers for the one time it was set for: checked
+// later than its tolerance, however close to a later multiple of its
+// interval, it is missed; either way it is switched off.
+TEST_P(OneShotLatenessTest, LatenessCountsFromTheTimeItWasSetFor)
+{
+    const OneShotCase &c = GetParam();
+    TVManualClock clock(c.checkedAt);
+    TVTimerTaskProperties schedule(clock);
+    schedule.SetMode(tmScheduled);
+    schedule.SetEnabled(true);
+    schedule.SetInterval(c.interval);
+    schedule.SetCycleTolerance(c.tolerance);
+    schedule.SetNextExecCycle(At(10, 0));
+    bool due = false;
+    bool missed = false;
+    EXPECT_EQ(schedule.CheckDue(due, missed, clock), c.runs);
+    EXPECT_TRUE(due);
+    EXPECT_EQ(missed, !c.runs);
+    EXPECT_EQ(schedule.GetIsLastExecMissed(), !c.runs);
+    EXPECT_FALSE(schedule.GetEnabled());
+    bool again = false;
+    EXPECT_FALSE(schedule.CheckDue(again, missed, clock));
+    EXPECT_FALSE(again) << "switched off: never due again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimerSchedule, OneShotLatenessTest,
+    ::testing::Values(OneShotCase{"daily_checked_five_minutes_late", 1.0, 10, At(10, 5), true},
+                      OneShotCase{"daily_checked_at_the_edge_of_its_tolerance", 1.0, 10, At(12, 24), true},
+                      OneShotCase{"daily_checked_a_minute_past_its_tolerance", 1.0, 10, At(12, 25), false},
+                      OneShotCase{"daily_checked_two_days_and_five_minutes_late", 1.0, 10, At(10, 5, 0, 2), false},
+                      OneShotCase{"hourly_checked_three_hours_and_five_minutes_late", 1.0 / 24, 20, At(13, 5), false},
+                      OneShotCase{"weekly_checked_a_week_later", 7.0, 5, At(10, 0, 0, 7), false}),
+    [](const ::testing::TestParamInfo<OneShotCase> &info) { return std::string(info.param.name); });
+
+struct DaylightSavingCase {
+    const char *name;
+    const char *zone;
+    QDate firstDay;
+    // The clock readings of the runs, one a day for a week ("MM-dd HH:mm").
+    QStringList runs;
+};
+
+void PrintTo(const DaylightSavingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DaylightSavingTest : public ::testing::TestWithParam<DaylightSavingCase> {};
+
+// A daily task polled minute by minute for a week of real time across a
+// daylight-saving change. Its state goes through a fresh schedule at every
+// poll, as it would through the TASK row after a restart, so nothing rests on
+// what one object remembers.
+TEST_P(DaylightSavingTest, ADailyTaskKeepsItsTimeOfDay)
+{
+    const DaylightSavingCase &c = GetParam();
+    ScopedTimeZone zone(c.zone);
+    const QDateTime start(c.firstDay, QTime(0, 0));
+    TVManualClock clock(start);
+    TVTimerTaskProperties stored(clock);
+    stored.SetMode(tmInterval);
+    stored.SetEnabled(true);
+    stored.SetInterval(1.0);
+    stored.SetCycleTolerance(10);
+    stored.SetNextExecCycle(QDateTime(c.firstDay, QTime(2, 30)));
+    stored.SetLastExecCycle(QDateTime(c.firstDay.addDays(-1), QTime(2, 30)));
+
+    QStringList runs;
+    int missed = 0;
+    for (QDateTime now = start; now < start.addDays(7); now = now.addSecs(60)) {
+        clock.SetWallTime(now);
+        TVTimerTaskProperties schedule(clock);
+        schedule.Assign(stored);
+        bool due = false;
+        bool late = false;
+        if (schedule.CheckDue(due, late, clock))
+            runs << now.toString("MM-dd HH:mm");
+        missed += late ? 1 : 0;
+        stored.Assign(schedule);
+    }
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(stored.GetNextExecCycle(), QDateTime(c.firstDay.addDays(7), QTime(2, 30)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimerSchedule, DaylightSavingTest,
+    ::testing::Values(
+        // 02:30 does not exist on 29 March: the task runs at 03:30, the
+        // moment 02:30 would have been, and at 02:30 again from the next day.
+        DaylightSavingCase{"spring_forward_berlin", "Europe/Berlin", QDate(2026, 3, 27),
+                           {"03-27 02:30", "03-28 02:30", "03-29 03:30", "03-30 02:30", "03-31 02:30",
+                            "04-01 02:30", "04-02 02:30"}},
+        DaylightSavingCase{"spring_forward_new_york", "America/New_York", QDate(2026, 3, 6),
+                           {"03-06 02:30", "03-07 02:30", "03-08 03:30", "03-09 02:30", "03-10 02:30",
+                            "03-11 02:30", "03-12 02:30"}},
+        // 02:30 comes twice on 25 October: the task runs the first time only.
+        DaylightSavingCase{"fall_back_berlin", "Europe/Berlin", QDate(2026, 10, 23),
+                           {"10-23 02:30", "10-24 02:30", "10-25 02:30", "10-26 02:30", "10-27 02:30",
+                            "10-28 02:30", "10-29 02:30"}}),
+    [](const ::testing::TestParamInfo<DaylightSavingCase> &info) { return std::string(info.param.name); });
 
 TEST_F(TimerScheduleTest, NothingIsDueThatCannotBe)
 {

@@ -1,0 +1,10 @@
+#include "desktop/dialogs/register_dialogs.h"
+
+#include "desktop/main/dialog_registry.h"
+
+// One line per dialog, e.g.
+//   registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
+void RegisterDesktopDialogs(TVDialogRegistry &registry)
+{
+    (void)registry;
+}

@@ -1,0 +1,48 @@
+#include "desktop/main/mainwindow.h"
+
+#include "desktop/main/commands/commands.h"
+#include "desktop/main/dialog_registry.h"
+#include "desktop/main/explorer/explorer.h"
+#include "desktop/main/heartbeat/heartbeat.h"
+
+#include <QStatusBar>
+
+TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &options, QWidget *parent)
+    : QMainWindow(parent), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    m_coreProp.SetMainForm(this);
+    m_coreProp.SetSettings(&m_settings);
+    m_coreProp.SetConnection(&m_connection);
+    m_coreProp.SetContainer(&m_mailbox);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    m_heartbeat = std::make_unique<TVHeartbeat>(*this, options.clock ? *options.clock : TVClock::System());
+    m_explorer = std::make_unique<TVExplorer>(*this);
+    m_commands = std::make_unique<TVMainCommands>(*this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::RequestEngineRestart() { m_heartbeat->RequestEngineRestart(); }
+
+void TForm1::RequestListRefresh(int kind) { m_heartbeat->RequestListRefresh(kind); }
+
+void TForm1::RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients)
+{
+    m_explorer->RunSmsSearch(param, showRecipients);
+}
+
+void TForm1::OpenDocumentWindow(FormMode mode, QWidget *owner, const QStringList &parameters, const QString &key)
+{
+    m_explorer->OpenDocumentWindow(mode, owner, parameters, key);
+}
+
+void TForm1::ShowView(ExplorerView view) { m_explorer->ShowView(view); }
+
+ExplorerView TForm1::GetCurrentView() const { return m_explorer->GetCurrentView(); }
+
+bool TForm1::CheckDevicesConfigured(const QString &caption) { return m_commands->CheckDevicesConfigured(caption); }
+
+bool TForm1::HasConfiguredDevices() { return m_commands->HasConfiguredDevices(); }
