@@ -25,8 +25,6 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
 
 TForm1::~TForm1() = default;
 
-TVViewRefresh &TForm1::GetViews() { return *m_explorer; }
-
 void TForm1::RequestEngineRestart() { m_heartbeat->RequestEngineRestart(); }
 
 void TForm1::RequestListRefresh(int kind) { m_heartbeat->RequestListRefresh(kind); }

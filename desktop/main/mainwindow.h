@@ -46,7 +46,6 @@ class TVExplorer;
 class TVHeartbeat;
 class TVMainCommands;
 class TVSearchSMSParam;
-class TVViewRefresh;
 
 // What a test or the program's entry may choose about a main window.
 struct TVMainWindowOptions {
@@ -71,9 +70,6 @@ public:
     TVHeartbeat &GetHeartbeat() { return *m_heartbeat; }
     TVExplorer &GetExplorer() { return *m_explorer; }
     TVMainCommands &GetCommands() { return *m_commands; }
-    // What the views offer the heartbeat: reading their rows again, the
-    // connection coming and going, the data controls.
-    TVViewRefresh &GetViews();
 
     // ---- Operations that dialogs and areas call ----------------------------
 

@@ -52,8 +52,6 @@ TVPhonebookCommands::TVPhonebookCommands(TForm1 &window, TVExplorer &explorer, T
     QAction *newGroup = groups.GetToolBar()->addAction(tr("New Group"));
     newGroup->setObjectName(QStringLiteral("actionNewContactGroup"));
     groups.GetToolBar()->widgetForAction(newGroup)->setObjectName(QStringLiteral("ToolButtonNewContactGroup"));
-    explorer.AddDataControl(newContact);
-    explorer.AddDataControl(newGroup);
 
     m_contactMenu->setObjectName(QStringLiteral("PopupMenuContact"));
     m_contactOpen = AddAction(m_contactMenu, QStringLiteral("actionContactOpen"), tr("Open..."));

@@ -3,7 +3,7 @@
 #include "desktop/data/form/formutil.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/documents/document_windows.h"
-#include "desktop/main/explorer/explorer_nodes.h"
+#include "desktop/main/explorer/explorer_tree.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/views/grid_columns.h"
 #include "desktop/main/views/main_pages.h"
@@ -77,13 +77,6 @@ TVExplorer::TVExplorer(TForm1 &window)
 
     BuildTree();
     BuildPages();
-    AddDataControl(m_tree);
-    AddDataControl(explorerSheet);
-    AddDataControl(m_pages);
-    AddDataControl(m_smsTools[std::size_t(SmsToolButton::SMSCreate)]);
-    AddDataControl(m_smsTools[std::size_t(SmsToolButton::ExchangeSMS)]);
-    AddDataControl(m_searchPage->GetFolderList());
-    AddDataControl(m_searchPage->GetSearchButton());
     // The window opens on the inbox; its rows come once the database is there.
     ShowView(ExplorerView::Inbox);
 }
@@ -98,13 +91,13 @@ TVExplorer::~TVExplorer()
 void TVExplorer::BuildTree()
 {
     QList<QTreeWidgetItem *> items;
-    for (const TVExplorerNodes::Node &node : TVExplorerNodes::Table()) {
+    for (const TVExplorerTree::Node &node : TVExplorerTree::Table()) {
         QTreeWidgetItem *item = node.parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[node.parent]);
         item->setData(0, kNodeIndexRole, node.index);
-        item->setText(0, TVExplorerNodes::Text(node.index));
+        item->setText(0, TVExplorerTree::Text(node.index));
         items << item;
     }
-    items[TVExplorerNodes::kDevices]->setText(0, QStringLiteral("Corvane"));
+    items[TVExplorerTree::kDevices]->setText(0, QStringLiteral("Corvane"));
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { NodeClicked(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { NodeClicked(item); });
@@ -126,14 +119,14 @@ void TVExplorer::NodeClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    if (const std::optional<ExplorerView> view = TVExplorerNodes::ViewForNode(item->data(0, kNodeIndexRole).toInt()))
+    if (const std::optional<ExplorerView> view = TVExplorerTree::ViewForNode(item->data(0, kNodeIndexRole).toInt()))
         ShowView(*view);
 }
 
 void TVExplorer::NodeChanged(QTreeWidgetItem *item)
 {
     // A folder with unread messages carries its count and is drawn in bold.
-    const bool bold = TVExplorerNodes::IsBoldText(item->text(0));
+    const bool bold = TVExplorerTree::IsBoldText(item->text(0));
     if (item->font(0).bold() == bold)
         return;
     QFont font = item->font(0);
@@ -359,22 +352,6 @@ void TVExplorer::RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients
     m_window.activateWindow();
 }
 
-void TVExplorer::AddDataControl(QObject *control)
-{
-    if (control)
-        m_dataControls << control;
-}
-
-void TVExplorer::SetDataControlsEnabled(bool enabled)
-{
-    for (const QPointer<QObject> &control : std::as_const(m_dataControls)) {
-        if (auto *widget = qobject_cast<QWidget *>(control))
-            widget->setEnabled(enabled);
-        else if (auto *action = qobject_cast<QAction *>(control))
-            action->setEnabled(enabled);
-    }
-}
-
 void TVExplorer::SortByTitle(TVDataGrid &grid, const QString &field)
 {
     TVDBItemList *view = nullptr;
@@ -393,7 +370,12 @@ void TVExplorer::SortByTitle(TVDataGrid &grid, const QString &field)
     grid.ShowSort(field, !descending);
 }
 
-void TVExplorer::ConnectionOpened()
+void TVExplorer::DetectSQLDialect()
+{
+    m_views->BindConnection();
+}
+
+void TVExplorer::OpenViews()
 {
     m_views->BindConnection();
     m_views->Folders().OpenBrowse();
@@ -402,28 +384,27 @@ void TVExplorer::ConnectionOpened()
     m_views->Tasks().OpenBrowse();
 }
 
-void TVExplorer::ConnectionClosed()
-{
-    m_views->UnbindConnection();
-}
-
-void TVExplorer::RefreshMessageLists()
+void TVExplorer::ReloadMessageViews()
 {
     m_views->RefreshFolders();
+}
+
+void TVExplorer::RequerySearch()
+{
     TVWindowViews::Requery(m_views->Search());
 }
 
-void TVExplorer::RefreshContacts()
+void TVExplorer::RequeryContacts()
 {
     TVWindowViews::Refresh(m_views->Contacts());
 }
 
-void TVExplorer::RefreshGroups()
+void TVExplorer::RequeryGroups()
 {
     TVWindowViews::Refresh(m_views->Groups());
 }
 
-void TVExplorer::RefreshTasks()
+void TVExplorer::RequeryTasks()
 {
     TVWindowViews::Refresh(m_views->Tasks());
 }

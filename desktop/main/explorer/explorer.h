@@ -3,7 +3,7 @@
 #include "desktop/main/explorer/explorer_view.h"
 #include "desktop/main/explorer/view_layout.h"
 #include "desktop/main/form0.h"
-#include "desktop/main/views/view_refresh.h"
+#include "desktop/main/heartbeat/heartbeat_views.h"
 
 #include <QList>
 #include <QObject>
@@ -37,8 +37,9 @@ class TVWindowViews;
 // grids, and the document windows the main window opens and brings
 // forward. The commands on the grids are the command areas'.
 //
-// It offers the heartbeat the views' refresh (TVViewRefresh).
-class TVExplorer : public QObject, public TVViewRefresh {
+// It keeps the views current for the heartbeat (TVHeartbeatViews): the
+// heartbeat decides when, the explorer reads.
+class TVExplorer : public QObject, public TVHeartbeatViews {
     Q_OBJECT
 public:
     explicit TVExplorer(TForm1 &window);
@@ -46,7 +47,7 @@ public:
 
     QTreeWidget *GetTree() const { return m_tree; }
     QTabWidget *GetPages() const { return m_pages; }
-    // A node of the explorer by its absolute index (TVExplorerNodes); null
+    // A node of the explorer by its absolute index (TVExplorerTree); null
     // for an index outside the tree.
     QTreeWidgetItem *GetNode(int index) const;
     // A sheet of the page control.
@@ -81,21 +82,23 @@ public:
     // and brings the window to the front.
     void RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients);
 
-    // A control that needs the database; SetDataControlsEnabled switches it.
-    void AddDataControl(QObject *control);
-
     // Sorts a view's rows by a clicked column: descending first, then
     // ascending, and so on; the grid shows it.
     void SortByTitle(TVDataGrid &grid, const QString &field);
 
-    // TVViewRefresh
-    void ConnectionOpened() override;
-    void ConnectionClosed() override;
-    void RefreshMessageLists() override;
-    void RefreshContacts() override;
-    void RefreshGroups() override;
-    void RefreshTasks() override;
-    void SetDataControlsEnabled(bool enabled) override;
+    // TVHeartbeatViews. The views take the window's connection as it is at
+    // the call (it is reopened under new names): probing the dialect binds
+    // them to a new connection, and so does opening them.
+    void OpenViews() override;
+    // A view that is closed is opened; an open one reads its rows again
+    // (keeping the rows shown and the selection).
+    void ReloadMessageViews() override;
+    void RequeryContacts() override;
+    void RequeryGroups() override;
+    void RequeryTasks() override;
+    // Only a search that was run is run again.
+    void RequerySearch() override;
+    void DetectSQLDialect() override;
 
 signals:
     // The folder grid was read for a newly shown view: the folder counters
@@ -129,6 +132,5 @@ private:
     std::array<QString, kMainPageCount> m_pageCaptions;
     std::array<QAction *, kSmsToolButtonCount> m_smsTools{};
     QMenu *m_exchangeMenu = nullptr;
-    QList<QPointer<QObject>> m_dataControls;
     ExplorerView m_currentView = ExplorerView::None;
 };

@@ -28,17 +28,12 @@ void TVWindowViews::BindConnection()
     const QSqlDatabase db = Database();
     for (TVDBItemList *view : AllViews())
         view->SetConnection(db);
-    if (!db.isValid())
+    if (!db.isValid() || db.connectionName() == m_probedConnection)
         return;
     m_folders.DetectSQLDialect();
     for (TVDBItemList *view : AllViews())
         view->SetSQLDialect(m_folders.GetSQLDialect());
-}
-
-void TVWindowViews::UnbindConnection()
-{
-    for (TVDBItemList *view : AllViews())
-        view->SetConnection(QSqlDatabase());
+    m_probedConnection = db.connectionName();
 }
 
 bool TVWindowViews::LoadFolders(FolderMask mask)

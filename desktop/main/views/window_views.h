@@ -37,12 +37,10 @@ public:
     // The dialect probed when the connection opened.
     SQLDialect Dialect() const { return m_folders.GetSQLDialect(); }
 
-    // Binds every view to the connection as it is now and probes the SQL
-    // dialect on it (the views read in pages, and the look-ups limit their
-    // rows, by it).
+    // Binds every view to the connection as it is now and, once per
+    // connection, probes the SQL dialect on it (the views read in pages, and
+    // the look-ups limit their rows, by it).
     void BindConnection();
-    // Lets every view go of the connection.
-    void UnbindConnection();
 
     // The folder view on the folders of mask, read afresh; false when the
     // view stays closed (no connection, or the statement failed).
@@ -73,4 +71,6 @@ private:
     TVDBItemList_CompositeTask m_tasks;
     TVSearchSMSParam m_searchParam;
     FolderMask m_folderMask = TVFolderCodes::Bit(fcInbox);
+    // The connection whose dialect the views have.
+    QString m_probedConnection;
 };

@@ -1,4 +1,4 @@
-#include "desktop/main/explorer/explorer_nodes.h"
+#include "desktop/main/explorer/explorer_tree.h"
 #include "desktop/main/explorer/view_layout.h"
 #include "desktop/main/views/grid_columns.h"
 
@@ -26,12 +26,12 @@ class ExplorerNodeTest : public ::testing::TestWithParam<NodeCase> {};
 TEST_P(ExplorerNodeTest, ClickShowsTheViewOfTheNode)
 {
     const NodeCase &c = GetParam();
-    EXPECT_EQ(TVExplorerNodes::ViewForNode(c.index), c.view);
-    if (c.index < 0 || c.index >= TVExplorerNodes::kCount)
+    EXPECT_EQ(TVExplorerTree::ViewForNode(c.index), c.view);
+    if (c.index < 0 || c.index >= TVExplorerTree::kCount)
         return;
-    const TVExplorerNodes::Node &node = TVExplorerNodes::Table()[c.index];
+    const TVExplorerTree::Node &node = TVExplorerTree::Table()[c.index];
     EXPECT_EQ(node.index, c.index);
-    EXPECT_EQ(TVExplorerNodes::Text(c.index), QString::fromUtf8(c.text));
+    EXPECT_EQ(TVExplorerTree::Text(c.index), QString::fromUtf8(c.text));
     EXPECT_EQ(node.parent, c.parent);
 }
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExplorerNodes, AParentComesBeforeItsChildren)
 {
-    for (const TVExplorerNodes::Node &node : TVExplorerNodes::Table()) {
+    for (const TVExplorerTree::Node &node : TVExplorerTree::Table()) {
         SCOPED_TRACE(node.index);
         EXPECT_LT(node.parent, node.index);
     }
@@ -73,7 +73,7 @@ class ExplorerBoldTest : public ::testing::TestWithParam<BoldCase> {};
 
 TEST_P(ExplorerBoldTest, ANodeWithACounterIsBold)
 {
-    EXPECT_EQ(TVExplorerNodes::IsBoldText(QString::fromUtf8(GetParam().text)), GetParam().bold);
+    EXPECT_EQ(TVExplorerTree::IsBoldText(QString::fromUtf8(GetParam().text)), GetParam().bold);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ExplorerBoldTest,

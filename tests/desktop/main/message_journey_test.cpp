@@ -64,7 +64,7 @@ TEST_P(MessageJourney, ADoubleClickOpensTheMessageInTheModeOfItsFolder)
     EXPECT_TRUE(window->isVisible());
     window->close();
 
-    ClickNode(TVExplorerNodes::kDraft);
+    ClickNode(TVExplorerTree::kDraft);
     ASSERT_EQ(m_window->GetCurrentView(), ExplorerView::Draft);
     ASSERT_EQ(Values(Folders(), QStringLiteral("SMSID")), QStringList{QStringLiteral("{DRAFT}")});
     ClickRow(Folders(), QStringLiteral("SMSID"), QStringLiteral("{DRAFT}"));
@@ -88,7 +88,7 @@ TEST_P(MessageJourney, OpeningIsDisabledUntilTheMessageWindowIsThere)
         EXPECT_FALSE(action->isEnabled());
     }
     // The data controls coming back do not bring them back either.
-    m_window->GetViews().SetDataControlsEnabled(true);
+    Action("actionSMSCreate")->setEnabled(true);
     EXPECT_FALSE(Action("actionSMSCreate")->isEnabled());
 }
 
@@ -132,7 +132,7 @@ TEST_P(MessageJourney, DeleteAsksWithTheCountAndMovesTheRowsToTheTrash)
     EXPECT_EQ(Values(Folders(), QStringLiteral("SMSID")).size(), 2);
     EXPECT_EQ(RowOf(Folders(), QStringLiteral("SMSID"), QStringLiteral("{IN3}")), -1);
 
-    ClickNode(TVExplorerNodes::kTrash);
+    ClickNode(TVExplorerTree::kTrash);
     EXPECT_EQ(Values(Folders(), QStringLiteral("SMSID")), QStringList{QStringLiteral("{IN3}")});
 }
 
@@ -144,7 +144,7 @@ TEST_P(MessageJourney, DeletingFromTheTrashAsksFirstAndThenRemovesForGood)
     AddMessage(gone);
     AddRecipient(QStringLiteral("{R1}"), QStringLiteral("{SENT}"), QStringLiteral("+4917011"));
     OpenWindow();
-    ClickNode(TVExplorerNodes::kTrash);
+    ClickNode(TVExplorerTree::kTrash);
     ASSERT_EQ(m_window->GetCurrentView(), ExplorerView::Deleted);
     ASSERT_EQ(Folders().RowCount(), 2);
     Folders().SelectAllRows();
@@ -175,7 +175,7 @@ TEST_P(MessageJourney, RestoreInTheTrashBringsADeletedMessageBackAsDraft)
     gone.folder = 5;
     AddMessage(gone);
     OpenWindow();
-    ClickNode(TVExplorerNodes::kTrash);
+    ClickNode(TVExplorerTree::kTrash);
     Folders().SelectAllRows();
 
     auto *menu = m_window->findChild<QMenu *>(QStringLiteral("PopupMenuDisplaySMS"));
@@ -195,7 +195,7 @@ TEST_P(MessageJourney, RestoreInTheTrashBringsADeletedMessageBackAsDraft)
 
     TickMessageLists();
     EXPECT_EQ(Folders().RowCount(), 0);
-    ClickNode(TVExplorerNodes::kDraft);
+    ClickNode(TVExplorerTree::kDraft);
     EXPECT_EQ(Values(Folders(), QStringLiteral("SMSID")), QStringList{QStringLiteral("{SENT}")});
 }
 
@@ -207,7 +207,7 @@ TEST_P(MessageJourney, SearchWithADateFilterCoversTheWholeLastDay)
     AddReceived(At(QStringLiteral("{LAST}"), QDateTime(may1, QTime(23, 59, 59, 500))));
     AddReceived(At(QStringLiteral("{MAY2}"), QDateTime(QDate(2026, 5, 2), QTime(0, 0))));
     OpenWindow();
-    ClickNode(TVExplorerNodes::kSearch);
+    ClickNode(TVExplorerTree::kSearch);
     ASSERT_EQ(m_window->GetCurrentView(), ExplorerView::SmsSearch);
 
     TVSearchPage &page = Explorer().GetSearchPage();
@@ -275,7 +275,7 @@ TEST_P(MessageJourney, NewOutboxWithoutADeviceSaysSoAndShowsTheDevices)
     EXPECT_TRUE(Explorer().GetDocuments().Windows().isEmpty());
 
     Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES('GSM1','{D1}')"));
-    ClickNode(TVExplorerNodes::kInbox);
+    ClickNode(TVExplorerTree::kInbox);
     Action("actionSMSCreate")->trigger();
     TForm0 *window = OnlyDocument();
     ASSERT_NE(window, nullptr);

@@ -10,7 +10,7 @@
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/documents/document_windows.h"
 #include "desktop/main/explorer/explorer.h"
-#include "desktop/main/explorer/explorer_nodes.h"
+#include "desktop/main/explorer/explorer_tree.h"
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/views/data_grid.h"
@@ -43,7 +43,8 @@ protected:
         MessageViewTest::TearDown();
     }
 
-    // The window, shown, on the test database; its views loaded.
+    // The window, shown, on the test database; its views loaded as the
+    // heartbeat loads them once the window's connection has come up.
     TForm1 &OpenWindow()
     {
         TVMainWindowOptions options;
@@ -54,7 +55,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         EXPECT_TRUE(m_window->GetConnection().Open(ConnectionString(), QStringLiteral("desktop")))
             << m_window->GetConnection().GetLastError().text.toStdString();
-        m_window->GetViews().ConnectionOpened();
+        Explorer().DetectSQLDialect();
+        Explorer().OpenViews();
         return *m_window;
     }
 
@@ -119,7 +121,8 @@ protected:
         RefreshStopwatches &stopwatches = m_window->GetHeartbeat().GetStopwatches();
         ASSERT_TRUE(stopwatches.Get(RefreshStopwatch::Inbox).IsPinned() ||
                     stopwatches.Get(RefreshStopwatch::Outbox).IsPinned());
-        m_window->GetViews().RefreshMessageLists();
+        Explorer().ReloadMessageViews();
+        Explorer().RequerySearch();
         for (RefreshStopwatch which : {RefreshStopwatch::Inbox, RefreshStopwatch::Outbox})
             stopwatches.Get(which).Start();
         m_clock.Advance(std::chrono::seconds(1));

@@ -9,7 +9,7 @@
 // The explorer tree of the main window: fixed nodes, numbered by their
 // place in the expanded tree (their absolute index), which is what a click
 // is decided by.
-namespace TVExplorerNodes {
+namespace TVExplorerTree {
 
 constexpr int kCount = 12;
 constexpr int kFolderRoot = 0;
@@ -45,4 +45,4 @@ QString Text(int index);
 // A node is drawn in bold while its text carries a counter: "Inbox (3)".
 bool IsBoldText(const QString &text);
 
-} // namespace TVExplorerNodes
+} // namespace TVExplorerTree
