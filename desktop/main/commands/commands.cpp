@@ -55,6 +55,10 @@ TVMainCommands::TVMainCommands(TForm1 &window)
     connect(smsFromFile, &QAction::triggered, this, &TVMainCommands::ImportSmsFromFile);
     connect(smsFromDatabase, &QAction::triggered, this, &TVMainCommands::ImportSmsFromDatabase);
 
+    m_messages = std::make_unique<TVMessageCommands>(window, m_explorer, *m_gate, this);
+    m_phonebook = std::make_unique<TVPhonebookCommands>(window, m_explorer, *m_gate, this);
+    m_tasks = std::make_unique<TVTaskCommands>(window, m_explorer, *m_gate, this);
+
     QToolBar *contactBar = m_explorer.GetContactPage().GetToolBar();
     auto *importContacts = new QMenu(contactBar);
     importContacts->setObjectName(QStringLiteral("PopupMenuImportContact"));
@@ -69,10 +73,6 @@ TVMainCommands::TVMainCommands(TForm1 &window)
         button->setObjectName(QStringLiteral("ToolButtonImportContact"));
         button->setPopupMode(QToolButton::InstantPopup);
     }
-
-    m_messages = std::make_unique<TVMessageCommands>(window, m_explorer, *m_gate, this);
-    m_phonebook = std::make_unique<TVPhonebookCommands>(window, m_explorer, *m_gate, this);
-    m_tasks = std::make_unique<TVTaskCommands>(window, m_explorer, *m_gate, this);
 }
 
 TVMainCommands::~TVMainCommands() = default;

@@ -7,6 +7,8 @@
 
 #include "core/manual_clock.h"
 #include "desktop/data/message_view_fixture.h"
+#include "desktop/main/commands/commands.h"
+#include "desktop/main/commands/task_commands.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/documents/document_windows.h"
 #include "desktop/main/explorer/explorer.h"
@@ -58,6 +60,14 @@ protected:
         Explorer().DetectSQLDialect();
         Explorer().OpenViews();
         return *m_window;
+    }
+
+    // The next modal dialogs run runner instead of a modal loop.
+    static void RunModalWith(TForm0::ModalRunner runner) { TForm0::SetModalRunner(std::move(runner)); }
+    // "mode:key" of each dialog a modal runner records.
+    static QString Opened(const TForm0 &dialog)
+    {
+        return QString::number(int(dialog.GetMode())) + u':' + dialog.GetKey();
     }
 
     TVExplorer &Explorer() { return m_window->GetExplorer(); }
