@@ -1,6 +1,7 @@
 #include "desktop/main/commands/commands.h"
 
 #include "desktop/main/commands/message_commands.h"
+#include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/phonebook_commands.h"
 #include "desktop/main/commands/task_commands.h"
 #include "desktop/main/dialog_registry.h"
@@ -47,9 +48,9 @@ TVMainCommands::TVMainCommands(TForm1 &window)
     // button; the contact import has a drop-down of its own on the contact
     // page.
     QMenu *exchange = m_explorer.GetExchangeMenu();
-    QAction *smsFromFile = AddAction(exchange, QStringLiteral("actionImportSmsFromFile"),
+    QAction *smsFromFile = AddNamedAction(exchange, QStringLiteral("actionImportSmsFromFile"),
                                      tr("From MS Excel (*.xls, *.xlsx) ..."));
-    QAction *smsFromDatabase = AddAction(exchange, QStringLiteral("actionImportSmsFromDatabase"), tr("From Database..."));
+    QAction *smsFromDatabase = AddNamedAction(exchange, QStringLiteral("actionImportSmsFromDatabase"), tr("From Database..."));
     m_gate->Require(smsFromFile, FormMode::ImportSmsFromFile);
     m_gate->Require(smsFromDatabase, FormMode::ImportSmsFromDatabase);
     connect(smsFromFile, &QAction::triggered, this, &TVMainCommands::ImportSmsFromFile);
@@ -62,7 +63,7 @@ TVMainCommands::TVMainCommands(TForm1 &window)
     QToolBar *contactBar = m_explorer.GetContactPage().GetToolBar();
     auto *importContacts = new QMenu(contactBar);
     importContacts->setObjectName(QStringLiteral("PopupMenuImportContact"));
-    QAction *contactsFromFile = AddAction(importContacts, QStringLiteral("actionImportContactsFromFile"),
+    QAction *contactsFromFile = AddNamedAction(importContacts, QStringLiteral("actionImportContactsFromFile"),
                                           tr("From MS Excel (*.xls, *.xlsx) ..."));
     m_gate->Require(contactsFromFile, FormMode::ImportContactsFromFile);
     connect(contactsFromFile, &QAction::triggered, this, &TVMainCommands::ImportContactsFromFile);
@@ -76,14 +77,6 @@ TVMainCommands::TVMainCommands(TForm1 &window)
 }
 
 TVMainCommands::~TVMainCommands() = default;
-
-QAction *TVMainCommands::AddAction(QWidget *to, const QString &name, const QString &text)
-{
-    auto *action = new QAction(text, to);
-    action->setObjectName(name);
-    to->addAction(action);
-    return action;
-}
 
 void TVMainCommands::OpenAppSettings()
 {

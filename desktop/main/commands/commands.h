@@ -53,7 +53,6 @@ private:
     void ShowAbout();
     // Runs the import dialog of the mode on the file (or none) modally.
     void RunImport(FormMode mode, const QString &key);
-    QAction *AddAction(QWidget *to, const QString &name, const QString &text);
 
     TForm1 &m_window;
     TVExplorer &m_explorer;

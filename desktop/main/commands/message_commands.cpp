@@ -2,6 +2,7 @@
 
 #include "core/util.h"
 #include "desktop/data/search_sms_param.h"
+#include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/explorer/explorer.h"
@@ -33,21 +34,21 @@ TVMessageCommands::TVMessageCommands(TForm1 &window, TVExplorer &explorer, TVDia
     , m_searchMenu(new QMenu(&window))
 {
     m_folderMenu->setObjectName(QStringLiteral("PopupMenuDisplaySMS"));
-    m_open = AddAction(m_folderMenu, QStringLiteral("actionOpenSMS"), tr("Open..."));
-    m_reply = AddAction(m_folderMenu, QStringLiteral("actionReplySMS"), tr("Reply"));
-    m_forward = AddAction(m_folderMenu, QStringLiteral("actionForwardSMS"), tr("Forward"));
+    m_open = AddNamedAction(m_folderMenu, QStringLiteral("actionOpenSMS"), tr("Open..."));
+    m_reply = AddNamedAction(m_folderMenu, QStringLiteral("actionReplySMS"), tr("Reply"));
+    m_forward = AddNamedAction(m_folderMenu, QStringLiteral("actionForwardSMS"), tr("Forward"));
     m_folderMenu->addSeparator();
-    m_delete = AddAction(m_folderMenu, QStringLiteral("actionDeleteSMS"), tr("Delete"));
-    m_restore = AddAction(m_folderMenu, QStringLiteral("actionRestoreSMS"), tr("Restore"));
+    m_delete = AddNamedAction(m_folderMenu, QStringLiteral("actionDeleteSMS"), tr("Delete"));
+    m_restore = AddNamedAction(m_folderMenu, QStringLiteral("actionRestoreSMS"), tr("Restore"));
     m_folderMenu->addSeparator();
-    m_selectAll = AddAction(m_folderMenu, QStringLiteral("actionSelectAllSMS"), tr("Select All"));
-    m_refresh = AddAction(m_folderMenu, QStringLiteral("actionRefreshSMS"), tr("Refresh"));
-    m_history = AddAction(m_folderMenu, QStringLiteral("actionViewSMSHistory"), tr("SMS History"));
+    m_selectAll = AddNamedAction(m_folderMenu, QStringLiteral("actionSelectAllSMS"), tr("Select All"));
+    m_refresh = AddNamedAction(m_folderMenu, QStringLiteral("actionRefreshSMS"), tr("Refresh"));
+    m_history = AddNamedAction(m_folderMenu, QStringLiteral("actionViewSMSHistory"), tr("SMS History"));
 
     m_searchMenu->setObjectName(QStringLiteral("PopupMenuSearchSMS"));
-    m_searchOpen = AddAction(m_searchMenu, QStringLiteral("actionSearchSMSOpen"), tr("Open"));
-    m_searchDelete = AddAction(m_searchMenu, QStringLiteral("actionSearchSMSDelete"), tr("Delete"));
-    m_searchSelectAll = AddAction(m_searchMenu, QStringLiteral("actionSearchSMSSelectAll"), tr("Select All"));
+    m_searchOpen = AddNamedAction(m_searchMenu, QStringLiteral("actionSearchSMSOpen"), tr("Open"));
+    m_searchDelete = AddNamedAction(m_searchMenu, QStringLiteral("actionSearchSMSDelete"), tr("Delete"));
+    m_searchSelectAll = AddNamedAction(m_searchMenu, QStringLiteral("actionSearchSMSSelectAll"), tr("Select All"));
 
     // A message opens in the message window, whichever mode its folder asks
     // for; the window comes with all of them.
@@ -97,13 +98,6 @@ TVMessageCommands::TVMessageCommands(TForm1 &window, TVExplorer &explorer, TVDia
         // A new key each time: every click opens a dialog of its own.
         m_window.OpenDocumentWindow(FormMode::AddBlockedNumbers, &m_window, {}, TVUtil::NewGUIDText());
     });
-}
-
-QAction *TVMessageCommands::AddAction(QMenu *menu, const QString &name, const QString &text)
-{
-    QAction *action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
 }
 
 void TVMessageCommands::OpenSelectedSms(TVDataGrid &grid)

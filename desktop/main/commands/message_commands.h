@@ -46,7 +46,6 @@ public:
     void UpdateSearchMenu();
 
 private:
-    QAction *AddAction(QMenu *menu, const QString &name, const QString &text);
     bool ApplyFolderCommand(TVDataGrid &grid, TVSmsCommandRules::FolderCommand command);
 
     TForm1 &m_window;

@@ -2,6 +2,7 @@
 
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/search_sms_param.h"
+#include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
 #include "desktop/main/commands/sms_command_rules.h"
 #include "desktop/main/dialog_registry.h"
@@ -54,22 +55,22 @@ TVPhonebookCommands::TVPhonebookCommands(TForm1 &window, TVExplorer &explorer, T
     groups.GetToolBar()->widgetForAction(newGroup)->setObjectName(QStringLiteral("ToolButtonNewContactGroup"));
 
     m_contactMenu->setObjectName(QStringLiteral("PopupMenuContact"));
-    m_contactOpen = AddAction(m_contactMenu, QStringLiteral("actionContactOpen"), tr("Open..."));
-    m_contactCreateSms = AddAction(m_contactMenu, QStringLiteral("actionContactCreateSMS"), tr("Create New Outbox SMS"));
-    m_contactNew = AddAction(m_contactMenu, QStringLiteral("actionContactCreateNewContact"), tr("Create New Contact"));
-    m_contactNewGroup = AddAction(m_contactMenu, QStringLiteral("actionContactCreateNewGroup"), tr("Create New Group"));
-    m_contactDelete = AddAction(m_contactMenu, QStringLiteral("actionContactDelete"), tr("Delete"));
-    m_contactHistory = AddAction(m_contactMenu, QStringLiteral("actionContactSMSHistory"), tr("SMS History"));
-    m_contactSelectAll = AddAction(m_contactMenu, QStringLiteral("actionContactSelectAll"), tr("Select All"));
-    QAction *contactRefresh = AddAction(m_contactMenu, QStringLiteral("actionContactRefresh"), tr("Refresh"));
+    m_contactOpen = AddNamedAction(m_contactMenu, QStringLiteral("actionContactOpen"), tr("Open..."));
+    m_contactCreateSms = AddNamedAction(m_contactMenu, QStringLiteral("actionContactCreateSMS"), tr("Create New Outbox SMS"));
+    m_contactNew = AddNamedAction(m_contactMenu, QStringLiteral("actionContactCreateNewContact"), tr("Create New Contact"));
+    m_contactNewGroup = AddNamedAction(m_contactMenu, QStringLiteral("actionContactCreateNewGroup"), tr("Create New Group"));
+    m_contactDelete = AddNamedAction(m_contactMenu, QStringLiteral("actionContactDelete"), tr("Delete"));
+    m_contactHistory = AddNamedAction(m_contactMenu, QStringLiteral("actionContactSMSHistory"), tr("SMS History"));
+    m_contactSelectAll = AddNamedAction(m_contactMenu, QStringLiteral("actionContactSelectAll"), tr("Select All"));
+    QAction *contactRefresh = AddNamedAction(m_contactMenu, QStringLiteral("actionContactRefresh"), tr("Refresh"));
 
     m_groupMenu->setObjectName(QStringLiteral("PopupMenuContactGroup"));
-    m_groupOpen = AddAction(m_groupMenu, QStringLiteral("actionGroupOpen"), tr("Open..."));
-    m_groupCreateSms = AddAction(m_groupMenu, QStringLiteral("actionGroupCreateSMS"), tr("Create New Outbox SMS"));
-    m_groupNew = AddAction(m_groupMenu, QStringLiteral("actionGroupNew"), tr("Create New Group"));
-    m_groupDelete = AddAction(m_groupMenu, QStringLiteral("actionGroupDelete"), tr("Delete"));
-    m_groupSelectAll = AddAction(m_groupMenu, QStringLiteral("actionGroupSelectAll"), tr("Select All"));
-    QAction *groupRefresh = AddAction(m_groupMenu, QStringLiteral("actionGroupRefresh"), tr("Refresh"));
+    m_groupOpen = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupOpen"), tr("Open..."));
+    m_groupCreateSms = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupCreateSMS"), tr("Create New Outbox SMS"));
+    m_groupNew = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupNew"), tr("Create New Group"));
+    m_groupDelete = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupDelete"), tr("Delete"));
+    m_groupSelectAll = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupSelectAll"), tr("Select All"));
+    QAction *groupRefresh = AddNamedAction(m_groupMenu, QStringLiteral("actionGroupRefresh"), tr("Refresh"));
 
     gate.Require(newContact, FormMode::NewContact);
     gate.Require(m_contactNew, FormMode::NewContact);
@@ -124,13 +125,6 @@ TVPhonebookCommands::TVPhonebookCommands(TForm1 &window, TVExplorer &explorer, T
     connect(groups.GetSearchBox(), &QLineEdit::textChanged, this, [&groupGrid](const QString &text) {
         groupGrid.GetGridModel().SetRowFilter(TVFormUtil::LikeFilter(text, {QStringLiteral("CONTACTNAME")}));
     });
-}
-
-QAction *TVPhonebookCommands::AddAction(QMenu *menu, const QString &name, const QString &text)
-{
-    QAction *action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
 }
 
 void TVPhonebookCommands::OpenWithSelection(FormMode mode, TVDataGrid &grid, const QString &field, int max)

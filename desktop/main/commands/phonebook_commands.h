@@ -34,7 +34,6 @@ public:
     void UpdateGroupMenu();
 
 private:
-    QAction *AddAction(QMenu *menu, const QString &name, const QString &text);
     void OpenWithSelection(FormMode mode, TVDataGrid &grid, const QString &field, int max);
 
     TForm1 &m_window;

@@ -1,6 +1,7 @@
 #include "desktop/main/commands/task_commands.h"
 
 #include "desktop/data/grid/model_fields.h"
+#include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
 #include "desktop/main/commands/sms_command_rules.h"
 #include "desktop/main/dialog_registry.h"
@@ -21,20 +22,20 @@ TVTaskCommands::TVTaskCommands(TForm1 &window, TVExplorer &explorer, TVDialogGat
 {
     TVGridPage &page = explorer.GetTaskPage();
     QToolBar *bar = page.GetToolBar();
-    QAction *barNew = AddAction(bar, QStringLiteral("actionSMSTaskNew"), tr("New"));
-    QAction *barCopy = AddAction(bar, QStringLiteral("actionSMSTaskCopy"), tr("New Copy"));
-    QAction *barEdit = AddAction(bar, QStringLiteral("actionSMSTaskEdit"), tr("Edit"));
-    QAction *barRemove = AddAction(bar, QStringLiteral("actionSMSTaskRemove"), tr("Remove"));
+    QAction *barNew = AddNamedAction(bar, QStringLiteral("actionSMSTaskNew"), tr("New"));
+    QAction *barCopy = AddNamedAction(bar, QStringLiteral("actionSMSTaskCopy"), tr("New Copy"));
+    QAction *barEdit = AddNamedAction(bar, QStringLiteral("actionSMSTaskEdit"), tr("Edit"));
+    QAction *barRemove = AddNamedAction(bar, QStringLiteral("actionSMSTaskRemove"), tr("Remove"));
     bar->widgetForAction(barEdit)->setObjectName(QStringLiteral("ToolButtonSMSTaskEdit"));
     bar->widgetForAction(barRemove)->setObjectName(QStringLiteral("ToolButtonSMSTaskRemove"));
 
     m_menu->setObjectName(QStringLiteral("PopupMenuSMSTask"));
-    QAction *menuNew = AddAction(m_menu, QStringLiteral("actionTaskMenuNew"), tr("Add New..."));
-    QAction *menuCopy = AddAction(m_menu, QStringLiteral("actionTaskMenuCopy"), tr("Add New Copy..."));
-    QAction *menuEdit = AddAction(m_menu, QStringLiteral("actionTaskMenuEdit"), tr("Edit..."));
-    QAction *menuRemove = AddAction(m_menu, QStringLiteral("actionTaskMenuRemove"), tr("Remove"));
+    QAction *menuNew = AddNamedAction(m_menu, QStringLiteral("actionTaskMenuNew"), tr("Add New..."));
+    QAction *menuCopy = AddNamedAction(m_menu, QStringLiteral("actionTaskMenuCopy"), tr("Add New Copy..."));
+    QAction *menuEdit = AddNamedAction(m_menu, QStringLiteral("actionTaskMenuEdit"), tr("Edit..."));
+    QAction *menuRemove = AddNamedAction(m_menu, QStringLiteral("actionTaskMenuRemove"), tr("Remove"));
     m_menu->addSeparator();
-    QAction *menuRefresh = AddAction(m_menu, QStringLiteral("actionTaskMenuRefresh"), tr("Refresh"));
+    QAction *menuRefresh = AddNamedAction(m_menu, QStringLiteral("actionTaskMenuRefresh"), tr("Refresh"));
 
     for (QAction *action : {barNew, menuNew})
         gate.Require(action, FormMode::NewTask);
@@ -62,14 +63,6 @@ TVTaskCommands::TVTaskCommands(TForm1 &window, TVExplorer &explorer, TVDialogGat
     connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, this, &TVTaskCommands::UpdateTaskActions);
     connect(grid.model(), &QAbstractItemModel::modelReset, this, &TVTaskCommands::UpdateTaskActions);
     UpdateTaskActions();
-}
-
-QAction *TVTaskCommands::AddAction(QWidget *to, const QString &name, const QString &text)
-{
-    auto *action = new QAction(text, to);
-    action->setObjectName(name);
-    to->addAction(action);
-    return action;
 }
 
 QString TVTaskCommands::CurrentTaskValue(const QString &field) const

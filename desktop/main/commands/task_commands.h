@@ -28,7 +28,6 @@ public:
     void UpdateTaskActions();
 
 private:
-    QAction *AddAction(QWidget *to, const QString &name, const QString &text);
     QString CurrentTaskValue(const QString &field) const;
 
     TForm1 &m_window;

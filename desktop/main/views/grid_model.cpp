@@ -108,23 +108,8 @@ bool TVGridModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     if (m_filter.IsEmpty())
         return true;
     for (const TVFilterTerm &term : m_filter.Terms()) {
-        const QVariant value = SourceValue(sourceRow, term.field);
-        if (IsNullValue(value))
-            continue;
-        switch (term.op) {
-        case TVFilterTerm::Op::Equals:
-            if (value.toString() == term.value.toString())
-                return true;
-            break;
-        case TVFilterTerm::Op::StartsWith:
-            if (value.toString().startsWith(term.value.toString(), Qt::CaseInsensitive))
-                return true;
-            break;
-        case TVFilterTerm::Op::Contains:
-            if (value.toString().contains(term.value.toString(), Qt::CaseInsensitive))
-                return true;
-            break;
-        }
+        if (term.Matches(SourceValue(sourceRow, term.field)))
+            return true;
     }
     return false;
 }

@@ -86,10 +86,9 @@ TEST_P(ListJourney, ContactsAreFilteredDeletedTogetherAndGatheredIntoANewGroup)
     ClickRow(Contacts(), QStringLiteral("CONTACTID"), QStringLiteral("{C2}"), Qt::ControlModifier);
     MessageBox::setNextAnswer(QMessageBox::Yes);
     Action("actionContactDelete")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("Contact Delete Confirmation"));
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Are you sure want to delete 2 selected Contact ?"));
-    EXPECT_EQ(MessageBox::calls().first().defaultButton, QMessageBox::No);
+    const MessageBox::Call asked = ExpectOneBox(QStringLiteral("Contact Delete Confirmation"),
+                                                QStringLiteral("Are you sure want to delete 2 selected Contact ?"));
+    EXPECT_EQ(asked.defaultButton, QMessageBox::No);
     EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 1);
     EXPECT_EQ(Count(QStringLiteral("CONTACTGROUPMEMBER")), 0);
     EXPECT_EQ(Values(Contacts(), QStringLiteral("CONTACTID")), QStringList{QStringLiteral("{C3}")});
@@ -106,9 +105,7 @@ TEST_P(ListJourney, GroupsAskBeforeDeletingAndTheListIsReadAgainWhateverTheAnswe
     MessageBox::setNextAnswer(QMessageBox::No);
     Action("actionGroupDelete")->trigger();
 
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("Phonebook Group Delete Confirmation"));
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Are you sure want to delete 1 selected Phonebook Group ?"));
+    ExpectOneBox(QStringLiteral("Phonebook Group Delete Confirmation"), QStringLiteral("Are you sure want to delete 1 selected Phonebook Group ?"));
     EXPECT_EQ(Count(QStringLiteral("CONTACTGROUP")), 1);
     EXPECT_TRUE(m_window->GetHeartbeat().GetStopwatches().Get(RefreshStopwatch::Groups).IsPinned());
 }
@@ -158,10 +155,9 @@ TEST_P(ListJourney, RemovingATaskAsksWithItsQuotedNameAndTakesItsLogAlong)
     MessageBox::setNextAnswer(QMessageBox::Yes);
     Action("actionSMSTaskRemove")->trigger();
 
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Are you sure you want to delete task 'O''Neil' ?"));
-    EXPECT_EQ(MessageBox::calls().first().caption, ApplicationTitle());
-    EXPECT_EQ(MessageBox::calls().first().icon, QMessageBox::Warning);
+    const MessageBox::Call asked =
+        ExpectOneBox(ApplicationTitle(), QStringLiteral("Are you sure you want to delete task 'O''Neil' ?"));
+    EXPECT_EQ(asked.icon, QMessageBox::Warning);
     EXPECT_EQ(Count(QStringLiteral("TASK")), 0);
     EXPECT_EQ(Count(QStringLiteral("TASKLOG")), 0);
     EXPECT_TRUE(m_window->GetHeartbeat().GetStopwatches().Get(RefreshStopwatch::Tasks).IsPinned());
@@ -206,9 +202,8 @@ TEST_P(ListJourney, TheOutboxQueueShowsTheChosenDevicesQueueOnlyWhenAsked)
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(queue.findChild<QToolButton *>(QStringLiteral("ToolButtonSMSOutboxQueueRefesh")), Qt::LeftButton);
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Please select the Device Code"));
-    EXPECT_EQ(MessageBox::calls().first().icon, QMessageBox::Information);
+    const MessageBox::Call told = ExpectOneBox(ApplicationTitle(), QStringLiteral("Please select the Device Code"));
+    EXPECT_EQ(told.icon, QMessageBox::Information);
 
     TVDeviceCodeCombo *devices = queue.GetDeviceCodeBox();
     devices->showPopup();
@@ -238,8 +233,7 @@ TEST_P(ListJourney, ImportsWaitForADeviceAndAFile)
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     Action("actionImportSmsFromFile")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("Import SMS Outbox"));
+    ExpectOneBox(QStringLiteral("Import SMS Outbox"), QStringLiteral("GSM Devices is not set. Please set the GSM Devices"));
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::DevicesAndTasks);
     EXPECT_EQ(FileDialog::calls().size(), 0);
 

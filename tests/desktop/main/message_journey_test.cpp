@@ -1,5 +1,6 @@
 #include "window_journey_fixture.h"
 
+#include "desktop/main/application_title.h"
 #include "desktop/main/views/search_page.h"
 
 #include <QCheckBox>
@@ -106,11 +107,9 @@ TEST_P(MessageJourney, DeleteAsksWithTheCountAndMovesTheRowsToTheTrash)
     ASSERT_EQ(Folders().SelectedCount(), 2);
     MessageBox::setNextAnswer(QMessageBox::No);
     Action("actionDeleteSMS")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    MessageBox::Call asked = MessageBox::calls().first();
+    const MessageBox::Call asked = ExpectOneBox(QStringLiteral("Multiple SMS Delete Confirmation"),
+                                                QStringLiteral("Are you sure you want to delete 2 selected SMS ?"));
     EXPECT_EQ(asked.icon, QMessageBox::Warning);
-    EXPECT_EQ(asked.caption, QStringLiteral("Multiple SMS Delete Confirmation"));
-    EXPECT_EQ(asked.text, QStringLiteral("Are you sure you want to delete 2 selected SMS ?"));
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(asked.defaultButton, QMessageBox::No);
     EXPECT_EQ(Folders().SelectedCount(), 0);
@@ -122,9 +121,7 @@ TEST_P(MessageJourney, DeleteAsksWithTheCountAndMovesTheRowsToTheTrash)
     ClickRow(Folders(), QStringLiteral("SMSID"), QStringLiteral("{IN3}"));
     MessageBox::setNextAnswer(QMessageBox::Yes);
     Action("actionDeleteSMS")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("SMS Delete Confirmation"));
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Are you sure you want to delete 1 selected SMS ?"));
+    ExpectOneBox(QStringLiteral("SMS Delete Confirmation"), QStringLiteral("Are you sure you want to delete 1 selected SMS ?"));
     EXPECT_EQ(InboxFolder(QStringLiteral("{IN3}")), 4);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSSTATUS FROM INBOX WHERE INBOXID='{IN3}'")).toInt(), 1);
 
@@ -151,10 +148,11 @@ TEST_P(MessageJourney, DeletingFromTheTrashAsksFirstAndThenRemovesForGood)
 
     MessageBox::setNextAnswer(QMessageBox::No);
     Action("actionDeleteSMS")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().text,
-              QStringLiteral("Are you sure you want to permanently delete 2 selected SMS ? This cannot be undone."));
-    EXPECT_EQ(MessageBox::calls().first().defaultButton, QMessageBox::No);
+    const MessageBox::Call asked = ExpectOneBox(
+        QStringLiteral("Multiple SMS Delete Confirmation"),
+        QStringLiteral("Are you sure you want to permanently delete 2 selected SMS ? This cannot be undone."));
+    EXPECT_EQ(asked.icon, QMessageBox::Warning);
+    EXPECT_EQ(asked.defaultButton, QMessageBox::No);
     EXPECT_EQ(Count(QStringLiteral("INBOX")), 1);
     EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 1);
 
@@ -187,9 +185,7 @@ TEST_P(MessageJourney, RestoreInTheTrashBringsADeletedMessageBackAsDraft)
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
     Action("actionRestoreSMS")->trigger();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("Multiple SMS Restore Confirmation"));
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("Are you sure you want to restore 2 selected SMS ?"));
+    ExpectOneBox(QStringLiteral("Multiple SMS Restore Confirmation"), QStringLiteral("Are you sure you want to restore 2 selected SMS ?"));
     EXPECT_EQ(InboxFolder(QStringLiteral("{OLD}")), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID='{SENT}'")).toInt(), 6);
 
@@ -217,9 +213,7 @@ TEST_P(MessageJourney, SearchWithADateFilterCoversTheWholeLastDay)
     // Without a folder checked nothing is searched.
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(search, Qt::LeftButton);
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().text,
-              QStringLiteral("SMS Folder is not selected, please select at least one SMS Folder"));
+    ExpectOneBox(ApplicationTitle(), QStringLiteral("SMS Folder is not selected, please select at least one SMS Folder"));
     EXPECT_FALSE(Views().Search().IsBrowseOpen());
 
     page.GetFolderList()->item(0)->setCheckState(Qt::Checked);
@@ -267,10 +261,9 @@ TEST_P(MessageJourney, NewOutboxWithoutADeviceSaysSoAndShowsTheDevices)
     MessageBox::setNextAnswer(QMessageBox::Ok);
     Action("actionSMSCreate")->trigger();
 
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_EQ(MessageBox::calls().first().caption, QStringLiteral("Create New SMS Outbox"));
-    EXPECT_EQ(MessageBox::calls().first().text, QStringLiteral("GSM Devices is not set. Please set the GSM Devices"));
-    EXPECT_EQ(MessageBox::calls().first().icon, QMessageBox::Critical);
+    const MessageBox::Call told = ExpectOneBox(QStringLiteral("Create New SMS Outbox"),
+                                               QStringLiteral("GSM Devices is not set. Please set the GSM Devices"));
+    EXPECT_EQ(told.icon, QMessageBox::Critical);
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::DevicesAndTasks);
     EXPECT_TRUE(Explorer().GetDocuments().Windows().isEmpty());
 

@@ -138,6 +138,20 @@ protected:
         m_clock.Advance(std::chrono::seconds(1));
     }
 
+    // The one box shown since the last MessageBox::reset(), with the
+    // caption and the text expected; an empty box when there was not
+    // exactly one.
+    static MessageBox::Call ExpectOneBox(const QString &caption, const QString &text)
+    {
+        const QList<MessageBox::Call> calls = MessageBox::calls();
+        EXPECT_EQ(calls.size(), 1);
+        if (calls.size() != 1)
+            return {};
+        EXPECT_EQ(calls.first().caption, caption);
+        EXPECT_EQ(calls.first().text, text);
+        return calls.first();
+    }
+
     // The values of a field over every row the grid shows.
     static QStringList Values(const TVDataGrid &grid, const QString &field)
     {
