@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -312,6 +314,57 @@ TEST_P(ListJourney, AFolderWithACounterIsShownInBold)
     EXPECT_TRUE(inbox->font(0).bold());
     inbox->setText(0, QStringLiteral("Inbox"));
     EXPECT_FALSE(inbox->font(0).bold());
+}
+
+TEST_P(ListJourney, ATitleClickSortsTheFolderDescendingThenAscending)
+{
+    for (const char *id : {"{B}", "{A}", "{C}"}) {
+        ReceivedMessage m = Received(QString::fromUtf8(id));
+        m.text = QString::fromUtf8(id);
+        AddReceived(m);
+    }
+    OpenWindow();
+    TVDataGrid &grid = Folders();
+    QHeaderView *header = grid.horizontalHeader();
+    const int column = grid.GetGridModel().ColumnOf(QStringLiteral("SMSMESSAGE"));
+    ASSERT_GE(column, 0);
+    auto clickTitle = [&] {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    clickTitle();
+    EXPECT_EQ(Values(grid, QStringLiteral("SMSMESSAGE")), (QStringList{"{C}", "{B}", "{A}"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickTitle();
+    EXPECT_EQ(Values(grid, QStringLiteral("SMSMESSAGE")), (QStringList{"{A}", "{B}", "{C}"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_P(ListJourney, TheNumberBoxSuggestsNumbersUntilACommaIsTyped)
+{
+    for (int i = 0; i < 3; ++i) {
+        ReceivedMessage m = Received(QStringLiteral("{IN%1}").arg(i));
+        m.sender = QStringLiteral("0812%1").arg(i);
+        AddReceived(m);
+    }
+    OpenWindow();
+    ClickNode(TVExplorerTree::kSearch);
+    TVSearchPage &page = Explorer().GetSearchPage();
+    page.GetFolderList()->item(0)->setCheckState(Qt::Checked);
+    QComboBox *numbers = page.GetMobileNumberBox();
+
+    QTest::keyClicks(numbers, QStringLiteral("0812"));
+    page.SuggestMobileNumbers();
+    QStringList items;
+    for (int i = 0; i < numbers->count(); ++i)
+        items << numbers->itemText(i);
+    EXPECT_EQ(items, (QStringList{"08120", "08121", "08122"}));
+    EXPECT_EQ(numbers->currentText(), QStringLiteral("0812"));
+
+    // Emptied, the box forgets them.
+    numbers->clearEditText();
+    EXPECT_EQ(numbers->count(), 0);
 }
 
 QUELVO_DATABASE_SUITE(ListJourney);
