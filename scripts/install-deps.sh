@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql sqlite3 python3-gammu
+  pkg-config libzip-dev libxlsxwriter-dev
 )
 
 missing=()

@@ -9,16 +9,6 @@ QByteArray connectState(char state)
     return QByteArrayLiteral("<SMSSTB><CONNECT>STATE=") + state + QByteArrayLiteral("</CONNECT></SMSSTB>");
 }
 
-// Length of the longest end of buffer that is a proper beginning of marker.
-qsizetype partialMarkerAtEnd(const QByteArray &buffer, const QByteArray &marker)
-{
-    for (qsizetype length = std::min(buffer.size(), marker.size() - 1); length > 0; --length) {
-        if (buffer.endsWith(QByteArrayView(marker).first(length)))
-            return length;
-    }
-    return 0;
-}
-
 }  // namespace
 
 QByteArray TVLinkMessages::Greeting(const QByteArray &versionText)
@@ -98,6 +88,6 @@ QList<TVLinkDeviceCommand> TVLinkMessages::TakeDeviceCommands(QByteArray &buffer
     if (nextOpen >= 0)
         buffer = buffer.mid(nextOpen);
     else
-        buffer = buffer.right(partialMarkerAtEnd(buffer.mid(consumed), start));
+        buffer = buffer.right(TVLinkText::PartialMarkerAtEnd(QByteArrayView(buffer).sliced(consumed), start));
     return commands;
 }

@@ -156,3 +156,12 @@ QByteArray TVLinkText::FieldKey(const QByteArray &field)
     const qsizetype equals = field.indexOf('=');
     return equals < 0 ? field : field.left(equals);
 }
+
+qsizetype TVLinkText::PartialMarkerAtEnd(QByteArrayView buffer, QByteArrayView marker)
+{
+    for (qsizetype length = std::min(buffer.size(), marker.size() - 1); length > 0; --length) {
+        if (buffer.endsWith(marker.first(length)))
+            return length;
+    }
+    return 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 // Value forms of the service link. The link is plain text in UTF-8 without
@@ -41,4 +42,8 @@ public:
     static QByteArray FieldValue(const QByteArray &field);
     // The key of a field: everything before its first "=".
     static QByteArray FieldKey(const QByteArray &field);
+
+    // Length of the longest end of buffer that is a proper beginning of
+    // marker: the bytes worth keeping when a tag may be cut by a read.
+    static qsizetype PartialMarkerAtEnd(QByteArrayView buffer, QByteArrayView marker);
 };
