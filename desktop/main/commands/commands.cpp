@@ -1,5 +1,6 @@
 #include "desktop/main/commands/commands.h"
 
+#include "desktop/main/commands/export_commands.h"
 #include "desktop/main/commands/message_commands.h"
 #include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/phonebook_commands.h"
@@ -59,6 +60,7 @@ TVMainCommands::TVMainCommands(TForm1 &window)
     m_messages = std::make_unique<TVMessageCommands>(window, m_explorer, *m_gate, this);
     m_phonebook = std::make_unique<TVPhonebookCommands>(window, m_explorer, *m_gate, this);
     m_tasks = std::make_unique<TVTaskCommands>(window, m_explorer, *m_gate, this);
+    m_export = std::make_unique<TVExportCommands>(window, m_explorer, *m_gate, this);
 
     QToolBar *contactBar = m_explorer.GetContactPage().GetToolBar();
     auto *importContacts = new QMenu(contactBar);

@@ -12,12 +12,13 @@ class QWidget;
 class TForm1;
 class TVDialogGate;
 class TVExplorer;
+class TVExportCommands;
 class TVMessageCommands;
 class TVPhonebookCommands;
 class TVTaskCommands;
 
 // The window's commands: menus, tool bars, pop-up menus and their handlers,
-// in areas of their own (messages, phonebook, tasks) plus the window's own:
+// in areas of their own (messages, phonebook, tasks, export) plus the window's own:
 // File > Settings and Exit, Help > About, the imports, and the check that a
 // GSM device is configured, which guards the commands that create outgoing
 // messages. Every action carries an object name ("action" + the command)
@@ -33,6 +34,7 @@ public:
     TVMessageCommands &GetMessageCommands() const { return *m_messages; }
     TVPhonebookCommands &GetPhonebookCommands() const { return *m_phonebook; }
     TVTaskCommands &GetTaskCommands() const { return *m_tasks; }
+    TVExportCommands &GetExportCommands() const { return *m_export; }
 
     // True when the SMSSERVICE table lists at least one device; false also
     // when it cannot be read.
@@ -62,4 +64,5 @@ private:
     std::unique_ptr<TVMessageCommands> m_messages;
     std::unique_ptr<TVPhonebookCommands> m_phonebook;
     std::unique_ptr<TVTaskCommands> m_tasks;
+    std::unique_ptr<TVExportCommands> m_export;
 };
