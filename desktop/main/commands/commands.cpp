@@ -123,15 +123,20 @@ void TVMainCommands::RunImport(FormMode mode, const QString &key)
         ExecWhenReady(*dialog);
 }
 
-void TVMainCommands::ImportSmsFromFile()
+void TVMainCommands::ImportFromFile(const QString &caption, const QString &filter, FormMode mode)
 {
-    if (!CheckDevicesConfigured(tr("Import SMS Outbox")))
+    if (!CheckDevicesConfigured(caption))
         return;
-    const QString file = FileDialog::getOpenFileName(&m_window, QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx"));
+    const QString file = FileDialog::getOpenFileName(&m_window, filter);
     m_window.raise();
     m_window.activateWindow();
     if (!file.isEmpty())
-        RunImport(FormMode::ImportSmsFromFile, file);
+        RunImport(mode, file);
+}
+
+void TVMainCommands::ImportSmsFromFile()
+{
+    ImportFromFile(tr("Import SMS Outbox"), QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx"), FormMode::ImportSmsFromFile);
 }
 
 void TVMainCommands::ImportSmsFromDatabase()
@@ -142,11 +147,6 @@ void TVMainCommands::ImportSmsFromDatabase()
 
 void TVMainCommands::ImportContactsFromFile()
 {
-    if (!CheckDevicesConfigured(tr("Import Phonebook Contact")))
-        return;
-    const QString file = FileDialog::getOpenFileName(&m_window, QStringLiteral("XLS Files (*.xls)|*.xls"));
-    m_window.raise();
-    m_window.activateWindow();
-    if (!file.isEmpty())
-        RunImport(FormMode::ImportContactsFromFile, file);
+    ImportFromFile(tr("Import Phonebook Contact"), QStringLiteral("XLS Files (*.xls)|*.xls"),
+                   FormMode::ImportContactsFromFile);
 }

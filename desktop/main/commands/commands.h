@@ -55,6 +55,8 @@ private:
     void ShowAbout();
     // Runs the import dialog of the mode on the file (or none) modally.
     void RunImport(FormMode mode, const QString &key);
+    // The devices check, then the file, then the import dialog of the mode.
+    void ImportFromFile(const QString &caption, const QString &filter, FormMode mode);
 
     TForm1 &m_window;
     TVExplorer &m_explorer;
