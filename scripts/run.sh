@@ -6,6 +6,8 @@
 # As root it uses the files of the installed service: /etc/quelvo/quelvo.conf,
 # /var/lib/quelvo/quelvo.db and /var/log/quelvo/. Otherwise it keeps them
 # in var/ under the checkout. QUELVO_CONFIG names another settings file.
+# What it creates is readable by its owner only (the settings hold the link
+# password); a new settings file lets the link listen on 127.0.0.1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,11 +24,15 @@ else
   log=$root/var/quelvo.log
 fi
 
+# The settings folder stays open to the service user, which reads the file
+# inside; everything made from here on, the daemon's files included, is the
+# owner's alone.
+mkdir -p "$(dirname "$conf")"
+umask 077
+
 if [ ! -e "$conf" ]; then
   version=$("$daemon" --version | sed -n 's/.*Quelvo \([0-9.]*\).*/\1/p')
   password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
-  mkdir -p "$(dirname "$conf")"
-  umask 077
   cat >"$conf" <<CONF
 ; Quelvo gateway settings, written by scripts/run.sh. See "Settings file" in README.md.
 [SOFTWARE/Quelvo/PC Vantrel/$version]
@@ -34,11 +40,20 @@ Services\\DBConnectionString="Driver=QSQLITE;Database=$db"
 Services\\LogFileName=$log
 Services\\SMSServerPort=2026
 Services\\ConnectPassword=$password
-; Empty: the service link listens on all addresses; 127.0.0.1 keeps it local.
-Services\\SMSServerAddress=
+; 127.0.0.1: only clients on this machine reach the service link. Empty opens
+; it on all addresses (see "Service link" in README.md).
+Services\\SMSServerAddress=127.0.0.1
 CONF
-  umask 022
+  # The installed service (user quelvo) reads the same file.
+  if [ "$(id -u)" = 0 ] && getent group quelvo >/dev/null 2>&1; then
+    chgrp quelvo "$conf" && chmod 640 "$conf"
+  fi
   echo "Created the settings file $conf (service link password: $password)"
+fi
+
+if [ ! -e "$log" ]; then
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
 fi
 
 # Only the database this script set up is created here; a settings file that

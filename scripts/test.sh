@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 # -O1 keeps the sanitizer build quick to compile and its reports exact;
 # -g1 gives the line numbers a report needs without full debug info.

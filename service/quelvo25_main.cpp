@@ -1,6 +1,7 @@
 // quelvo25: the Quelvo SMS gateway as a daemon. Runs the engine and the
-// service link in the foreground until SIGTERM or SIGINT; installs and
-// removes itself as a systemd service. See --help.
+// service link in the foreground until SIGTERM or SIGINT, re-reads its
+// settings on SIGHUP; installs and removes itself as a systemd service. See
+// --help.
 
 #include "core/settings/settingsfile.h"
 #include "service/daemon/daemon_options.h"
@@ -61,10 +62,7 @@ int main(int argc, char **argv)
         QString report;
         bool ok = false;
         if (options.action == TVDaemonOptions::Action::Install) {
-            QStringList arguments;
-            if (!configFile.isEmpty())
-                arguments << QStringLiteral("--config") << configFile;
-            ok = unit.Install(QCoreApplication::applicationFilePath(), arguments, report);
+            ok = unit.Install(QCoreApplication::applicationFilePath(), configFile, report);
         } else {
             ok = unit.Uninstall(report);
         }
@@ -74,14 +72,27 @@ int main(int argc, char **argv)
 
     TVSignalWatcher signals_;
     if (!signals_.IsWatching()) {
-        printLine(stderr, program + QStringLiteral(": cannot watch for SIGTERM and SIGINT"));
+        printLine(stderr, program + QStringLiteral(": cannot watch for SIGTERM, SIGINT and SIGHUP"));
         return 1;
     }
+    // From here on a driver's warning is a log line like any other.
+    service.GetLog().CaptureQtMessages();
     QString stopReason;
+    int exitCode = 0;
     QObject::connect(&signals_, &TVSignalWatcher::StopRequested, &app, [&](int signalNumber) {
         if (stopReason.isEmpty())
             stopReason = signalName(signalNumber) + QStringLiteral(" received");
         QCoreApplication::quit();
+    });
+    QObject::connect(&signals_, &TVSignalWatcher::ReloadRequested, &app, [&] {
+        QString error;
+        service.ServiceReload(error);  // a refusal is logged; the daemon runs on
+    });
+    service.SetFatalHandler([&](int code, const QString &reason) {
+        if (stopReason.isEmpty())
+            stopReason = QStringLiteral("not starting a second engine: ") + reason;
+        exitCode = code;
+        QCoreApplication::exit(code);
     });
 
     QString error;
@@ -91,5 +102,7 @@ int main(int argc, char **argv)
     }
     app.exec();
     service.ServiceStop(stopReason);
-    return 0;
+    if (exitCode != 0)
+        printLine(stderr, program + QStringLiteral(": ") + stopReason);
+    return exitCode;
 }

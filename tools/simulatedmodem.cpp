@@ -166,6 +166,9 @@ SimulatedModem::Output SimulatedModem::HandleLine(const QByteArray &line)
         case FaultKind::HangUp:
             out.hangUp = true;
             return out;
+        case FaultKind::FlowStop:
+            out.bytes += Answer(line) + kXoff;
+            return out;
         case FaultKind::NoAnswer:
         case FaultKind::None:
             break;

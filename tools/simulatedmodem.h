@@ -35,6 +35,8 @@ public:
         CmsError,   // "+CMS ERROR: <code>"
         Prompt,     // a stray "> " and PDU input mode, as if AT+CMGS= came
         HangUp,     // the line drops
+        FlowStop,   // answers as usual, then XOFF: the host must hold its next
+                    // bytes until XON (ModemSimulator::PushUnsolicited("\x11"))
     };
 
     struct Fault {
@@ -97,6 +99,9 @@ public:
     static QByteArray RingLine();
     static QByteArray NewMessageIndication(const QByteArray &storage, int index);
     static QByteArray StatusReportIndication(const QByteArray &hexPdu);
+    // Software flow control (XON/XOFF, DC1/DC3).
+    static constexpr char kXon = 0x11;
+    static constexpr char kXoff = 0x13;
 
 private:
     Output HandleLine(const QByteArray &line);

@@ -87,8 +87,9 @@ public:
     // gokLogEvent) to the text log file; see core/mailbox/logfile.h. Records whose
     // line was written are freed and so is every record of another kind;
     // log events that could not be written stay in records, in order, for
-    // the next call. False when something stayed.
-    static bool WriteLogFile(TVItemList_GSMObject &records, int kind, const QString &fileName);
+    // the next call. False when something stayed; error then says why.
+    static bool WriteLogFile(TVItemList_GSMObject &records, int kind, const QString &fileName,
+                             QString *error = nullptr);
 
 private:
     // Lock order where two are needed: requests, current, results

@@ -24,7 +24,7 @@ int TVLogEventQueue::GetCount() const
     return m_pending.GetCount();
 }
 
-bool TVLogEventQueue::WriteTo(const QString &fileName)
+bool TVLogEventQueue::WriteTo(const QString &fileName, QString *error)
 {
     TVItemList_GSMObject batch;
     {
@@ -33,7 +33,7 @@ bool TVLogEventQueue::WriteTo(const QString &fileName)
             return true;
         batch.MoveFrom(m_pending);
     }
-    if (TVGSMObjectContainer::WriteLogFile(batch, gokLogEvent, fileName))
+    if (TVGSMObjectContainer::WriteLogFile(batch, gokLogEvent, fileName, error))
         return true;
     std::lock_guard lock(m_lock);
     batch.MoveFrom(m_pending); // keep the unwritten ones ahead of the newer

@@ -25,8 +25,9 @@ public:
     int GetCount() const;
 
     // Appends every waiting event to fileName (TVGSMObjectContainer::WriteLogFile).
-    // False when some stayed queued because the file could not take them.
-    bool WriteTo(const QString &fileName);
+    // False when some stayed queued because the file could not take them;
+    // error then says why.
+    bool WriteTo(const QString &fileName, QString *error = nullptr);
 
 private:
     void DropOldestBeyondLimit();

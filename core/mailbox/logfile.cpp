@@ -15,6 +15,36 @@ QString TVLogFile::FormatTimeStamp(const QDateTime &stamp)
     return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// Each run of line breaks inside the text, with the indentation after it,
+// becomes " | "; breaks at either end go.
+QString OneLine(const QString &text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString joined;
+    joined.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar ch = text[i];
+        if (ch != u'\n' && ch != u'\r') {
+            joined += ch;
+            ++i;
+            continue;
+        }
+        while (i < text.size() && (text[i] == u'\n' || text[i] == u'\r' || text[i] == u'\t' || text[i] == u' '))
+            ++i;
+        while (joined.endsWith(u' '))
+            joined.chop(1);
+        // A break at either end separates nothing.
+        if (!joined.isEmpty() && i < text.size())
+            joined += QStringLiteral(" | ");
+    }
+    return joined;
+}
+
+} // namespace
+
 QString TVLogFile::FormatLine(const TVGSMServerLog &record)
 {
     const QString separator = QStringLiteral(" ; ");
@@ -25,7 +55,7 @@ QString TVLogFile::FormatLine(const TVGSMServerLog &record)
     // the " - ", so the reader sees that the event carried something.
     if (!record.GetMessage().isEmpty()) {
         const QString message = TVStringOp::Trim(record.GetMessage(), QStringLiteral("\n"));
-        line += QStringLiteral(" - ") + TVStringOp::Trim(message, QStringLiteral("\r"));
+        line += QStringLiteral(" - ") + OneLine(TVStringOp::Trim(message, QStringLiteral("\r")));
     }
     return line;
 }
@@ -36,7 +66,8 @@ bool TVLogFileAppender::Open()
 {
     {
         QFile existing(m_file.fileName());
-        if (existing.open(QIODevice::ReadOnly) && existing.size() > 0) {
+        // A device (/dev/stderr, /dev/full) has no tail to look at.
+        if (existing.open(QIODevice::ReadOnly) && !existing.isSequential() && existing.size() > 0) {
             const QByteArray head = existing.read(3);
             qint64 bomSize = 0;
             if (head.startsWith(QByteArray("\xFF\xFE", 2))) {
@@ -56,31 +87,37 @@ bool TVLogFileAppender::Open()
         }
     }
     // Unbuffered, so that a failed write is reported by the write itself.
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return true;
+    m_errorText = m_file.errorString();
+    return false;
 }
 
 bool TVLogFileAppender::AppendLine(const QString &line)
 {
     if (!m_file.isOpen())
         return false;
-    QString text = line + QStringLiteral("\r\n");
+    QString text = line + u'\n';
     if (m_needsLineBreak)
-        text.prepend(QStringLiteral("\r\n"));
+        text.prepend(u'\n');
     QStringEncoder encoder(m_encoding);
     const QByteArray bytes = encoder.encode(text);
-    const qint64 sizeBefore = m_file.size();
+    const qint64 sizeBefore = m_file.isSequential() ? 0 : m_file.size();
     if (m_file.write(bytes) != bytes.size()) {
+        m_errorText = m_file.errorString();
         // A full disk or a file size limit can take part of the line. Cut it
         // off again: the event stays queued and its whole line comes with
         // the next pass, instead of a fragment followed by the line.
-        m_file.resize(sizeBefore);
+        if (!m_file.isSequential())
+            m_file.resize(sizeBefore);
         return false;
     }
     m_needsLineBreak = false;
     return true;
 }
 
-bool TVGSMObjectContainer::WriteLogFile(TVItemList_GSMObject &records, int kind, const QString &fileName)
+bool TVGSMObjectContainer::WriteLogFile(TVItemList_GSMObject &records, int kind, const QString &fileName,
+                                        QString *error)
 {
     TVItemList_GSMObject unwritten;
     std::optional<TVLogFileAppender> file;
@@ -98,6 +135,8 @@ bool TVGSMObjectContainer::WriteLogFile(TVItemList_GSMObject &records, int kind,
             if (!failed && file->AppendLine(TVLogFile::FormatLine(*log)))
                 continue;
             failed = true;
+            if (error)
+                *error = file->GetErrorText();
         }
         unwritten.Add(record.release());
     }

@@ -13,7 +13,8 @@ class TVGSMServerLog;
 // The text log file: one line per log event, fields separated by " ; ":
 //   2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - AT+CMGL=1
 // (time stamp, "KOR-" and the event code, source, port, the code's text, and
-// " - " with the message when there is one). Lines end in CR LF.
+// " - " with the message when there is one). Lines end in LF, as on standard
+// error, and one event is always one line.
 namespace TVLogFile {
 
 // "yyyy-MM-dd HH:mm:ss" whatever the locale; a stamp at exactly midnight
@@ -21,7 +22,9 @@ namespace TVLogFile {
 QString FormatTimeStamp(const QDateTime &stamp);
 
 // The line of one record, without the line end. Line feeds and then carriage
-// returns are trimmed off both ends of the message; breaks inside it stay.
+// returns are trimmed off both ends of the message; a break inside it (a
+// driver's error text of several lines) becomes " | ", so that every event
+// stays one line for grep and the journal.
 QString FormatLine(const TVGSMServerLog &record);
 
 } // namespace TVLogFile
@@ -35,11 +38,14 @@ public:
 
     // Opens (creating) the file for appending; false when it cannot be.
     bool Open();
-    // Writes the line and CR LF; false when not all of it reached the file.
+    // Writes the line and LF; false when not all of it reached the file.
     bool AppendLine(const QString &line);
+    // Why the last Open or AppendLine failed.
+    const QString &GetErrorText() const { return m_errorText; }
 
 private:
     QFile m_file;
+    QString m_errorText;
     QStringConverter::Encoding m_encoding = QStringConverter::Utf8;
     // A file whose last line lacks its end gets one before our first line,
     // so that line is not glued to the foreign one.

@@ -5,6 +5,7 @@
 #include "core/gsm_texts.h"
 #include "core/pdu/sms_deliver.h"
 #include "core/pdu/sms_status_report.h"
+#include "core/unicode_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -214,9 +215,11 @@ QString TGSMSInbox::GetMessage() const
     // The text that is stored and shown: U+0000 (zero bytes of 8-bit data)
     // is left out, since PostgreSQL refuses it in text columns and a
     // message that cannot be stored would be read from the modem forever.
-    // DecodeText keeps it for whoever needs the data as it came.
+    // DecodeText keeps it for whoever needs the data as it came. Half of a
+    // surrogate pair (UCS2 cut between the two halves) becomes U+FFFD: it has
+    // no UTF-8 form, and SQLite would keep bytes other readers refuse.
     bool decoded = false;
-    return DecodeTextSkipNul(decoded);
+    return UnicodeText::WithLoneSurrogatesReplaced(DecodeTextSkipNul(decoded));
 }
 
 QString TGSMSInbox::GetFullText() const { return m_fullText.isEmpty() ? GetMessage() : m_fullText; }
@@ -276,5 +279,6 @@ QString TGSMSInbox::JoinParts(TVItemList_SMSInbox &parts, bool &complete, bool s
         }
     }
     complete = joined > 0 && numbersInRange && joined == total;
-    return text;
+    // Joined first: a pair that a phone split between two parts is whole again.
+    return UnicodeText::WithLoneSurrogatesReplaced(text);
 }

@@ -1,6 +1,6 @@
 #include "core/pdu/pdu_timestamp.h"
 
-#include "core/util.h"
+#include "core/local_zone.h"
 
 namespace {
 
@@ -44,6 +44,8 @@ TPduTimeStamp DecodePduTimeStamp(const QByteArray &sevenOctets, TTimeStampRule r
         year += 2000;
     const QDate date(year, values[1], values[2]);
     const QTime time(values[3], values[4], values[5]);
-    stamp.localTime = TVUtil::LocalDateTime(date, time);
+    // Every received message goes through here: the zone is not looked up
+    // anew for each stamp.
+    stamp.localTime = LocalZone::DateTime(date, time);
     return stamp;
 }

@@ -19,8 +19,9 @@ enum class TTimeStampRule {
 struct TPduTimeStamp {
     // The stamp in the service centre's own local time, taken as this
     // machine's local time without conversion (a reading in the hour that
-    // daylight saving skips here moves past it, see TVUtil::LocalDateTime);
-    // null when the octets do not name a real date and time.
+    // daylight saving skips here moves past it; a date-time of the machine's
+    // zone, see LocalZone::DateTime); null when the octets do not name a
+    // real date and time.
     QDateTime localTime;
     // Offset of the centre's zone from UTC in quarter hours (may be
     // negative); read for information only.

@@ -139,6 +139,18 @@ void TVProgramSettings::SetLoadWarnings(const QStringList &warnings)
     m_loadWarnings = warnings;
 }
 
+QList<TVSettingsRefusal> TVProgramSettings::GetLoadRefusals() const
+{
+    auto lock = Lock();
+    return m_loadRefusals;
+}
+
+void TVProgramSettings::SetLoadRefusals(const QList<TVSettingsRefusal> &refusals)
+{
+    auto lock = Lock();
+    m_loadRefusals = refusals;
+}
+
 // ---------------------------------------------------------------------------
 
 TVProgramSettings_Vantrel20::TVProgramSettings_Vantrel20()
@@ -199,22 +211,25 @@ bool TVProgramSettings_Vantrel20::LoadFromRegistry(const QString &fileName, TVPr
         SetLastErrorText(QStringLiteral("no settings for ") + GetRegistryKeyPath() + QStringLiteral(" in ") + fileName);
         return false;
     }
-    const QSet<QString> cutKeys = TVSettingsFile::FindCutValues(fileName);
+    const TVSettingsScan scan = TVSettingsFile::ScanValues(fileName);
     QStringList warnings;
+    QList<TVSettingsRefusal> refusals;
     {
         auto lock = target.Lock();
-        LoadValues(settings, cutKeys, warnings, target);
+        LoadValues(settings, scan, warnings, refusals, target);
     }
     SetLastErrorText(QString());
     SetLoadWarnings(warnings);
+    SetLoadRefusals(refusals);
     return true;
 }
 
-void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const QSet<QString> &cutKeys, QStringList &warnings,
+void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const TVSettingsScan &scan, QStringList &warnings,
+                                             QList<TVSettingsRefusal> &refusals,
                                              TVProgramSettings_Vantrel20 &target) const
 {
     {
-        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
+        const TVSettingsValueReader reader(settings, &scan, &warnings, &refusals);
         reader.ReadText(kInstallDir, target.m_installDir);
         reader.ReadText(kReplySMSDefaultDeviceCode, target.m_replySMSDefaultDeviceCode);
         reader.ReadInteger(kReplySMSMode, target.m_replySMSMode);
@@ -236,7 +251,7 @@ void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const QSet<QSt
 
     settings.beginGroup(kServicesGroup);
     {
-        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
+        const TVSettingsValueReader reader(settings, &scan, &warnings, &refusals);
         TVCorvaneSettings_Server &server = *target.m_serverSettings;
         readDatabase(reader, server.GetDBConnectionSettings());
         readLink(reader, server);
@@ -251,7 +266,7 @@ void TVProgramSettings_Vantrel20::LoadValues(QSettings &settings, const QSet<QSt
 
     settings.beginGroup(kClientServicesGroup);
     {
-        const TVSettingsValueReader reader(settings, &cutKeys, &warnings);
+        const TVSettingsValueReader reader(settings, &scan, &warnings, &refusals);
         TVCorvaneSettings_Client &client = *target.m_clientSettings;
         QString host = client.GetSMSServerHost();
         if (reader.ReadText(kSMSServerHost, host))

@@ -52,6 +52,9 @@ public:
     // Values the last successful load refused for their form in the file
     // (one line each, for the log); the fields kept their previous values.
     QStringList GetLoadWarnings() const;
+    // Every value the last successful load could not take (cut, unclosed
+    // quote, wrong kind), with its line: the daemon refuses to start on any.
+    QList<TVSettingsRefusal> GetLoadRefusals() const;
 
     [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() const
     {
@@ -62,6 +65,7 @@ protected:
     TVProgramSettings(const QString &productTitle, int major, int minor, int build);
     void SetLastErrorText(const QString &text);
     void SetLoadWarnings(const QStringList &warnings);
+    void SetLoadRefusals(const QList<TVSettingsRefusal> &refusals);
 
     QString m_installDir;
     mutable std::recursive_mutex m_lock;
@@ -74,6 +78,7 @@ private:
     QString m_registryKeyPath;
     QString m_lastErrorText;
     QStringList m_loadWarnings;
+    QList<TVSettingsRefusal> m_loadRefusals;
 };
 
 // What a database connection thread needs, read in one go under the lock.
@@ -179,8 +184,8 @@ protected:
     void SetServiceModeAllowed(bool value) { m_serviceModeAllowed = value; }
 
 private:
-    void LoadValues(QSettings &settings, const QSet<QString> &cutKeys, QStringList &warnings,
-                    TVProgramSettings_Vantrel20 &target) const;
+    void LoadValues(QSettings &settings, const TVSettingsScan &scan, QStringList &warnings,
+                    QList<TVSettingsRefusal> &refusals, TVProgramSettings_Vantrel20 &target) const;
     void SaveValues(QSettings &settings) const;
 
     TVSettingsScope m_scope = TVSettingsScope::System;

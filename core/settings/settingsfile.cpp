@@ -77,11 +77,54 @@ bool TVSettingsValueReader::ToText(const QVariant &value, QString &target)
     }
 }
 
+QString TVSettingsRefusal::Describe() const
+{
+    const QString where = line > 0 ? QStringLiteral("%1 (line %2)").arg(key).arg(line) : key;
+    return where + QStringLiteral(": ") + reason;
+}
+
+void TVSettingsValueReader::Refuse(const QString &name, const QString &reason) const
+{
+    if (!m_refusals)
+        return;
+    const QString key = FullKey(name);
+    TVSettingsRefusal refusal{key, 0, reason};
+    if (m_scan) {
+        const auto it = m_scan->constFind(key);
+        if (it != m_scan->constEnd())
+            refusal.line = it->line;
+    }
+    m_refusals->append(refusal);
+}
+
+bool TVSettingsValueReader::CheckRawText(const QString &name, bool text) const
+{
+    if (!m_scan)
+        return true;
+    const auto it = m_scan->constFind(FullKey(name));
+    // A number followed by "; comment" reads whole; only text is cut.
+    const bool cut = text && it != m_scan->constEnd() && it->cut;
+    if (it == m_scan->constEnd() || (!cut && !it->unbalancedQuote))
+        return true;
+    const QString reason = cut
+        ? QStringLiteral("the value holds an unquoted \";\" and would be cut there; enclose it in double quotes")
+        : QStringLiteral("the value opens a double quote that is never closed");
+    if (m_warnings)
+        m_warnings->append(QStringLiteral("%1: %2. Value ignored.").arg(FullKey(name), reason));
+    Refuse(name, reason);
+    return false;
+}
+
 bool TVSettingsValueReader::ReadInteger(const QString &name, int &target) const
 {
     if (!m_settings.contains(name))
         return false;
-    return ToInteger(m_settings.value(name), target);
+    if (!CheckRawText(name, false))
+        return false;
+    if (ToInteger(m_settings.value(name), target))
+        return true;
+    Refuse(name, QStringLiteral("not a whole number"));
+    return false;
 }
 
 bool TVSettingsValueReader::ReadFlag(const QString &name, bool &target) const
@@ -103,14 +146,12 @@ bool TVSettingsValueReader::ReadText(const QString &name, QString &target) const
 {
     if (!m_settings.contains(name))
         return false;
-    if (m_cutKeys && m_cutKeys->contains(FullKey(name))) {
-        if (m_warnings)
-            m_warnings->append(QStringLiteral("%1: the value holds an unquoted \";\" and would be cut there; "
-                                              "enclose it in double quotes. Value ignored.")
-                                   .arg(FullKey(name)));
+    if (!CheckRawText(name, true))
         return false;
-    }
-    return ToText(m_settings.value(name), target);
+    if (ToText(m_settings.value(name), target))
+        return true;
+    Refuse(name, QStringLiteral("not a text value"));
+    return false;
 }
 
 TVSettingsFile::Status TVSettingsFile::CheckReadable(const QString &fileName)
@@ -172,9 +213,11 @@ QString decodeIniName(const QString &raw)
     return name;
 }
 
-// True when an unquoted ";" follows unquoted text in the raw value.
-bool valueIsCut(QStringView value)
+// What the raw value text holds: an unquoted ";" after unquoted text (the
+// value is cut there), or a double quote that is never closed.
+TVSettingsLine inspectValue(QStringView value)
 {
+    TVSettingsLine result;
     bool inQuotes = false;
     bool unquotedText = false;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -186,28 +229,31 @@ bool valueIsCut(QStringView value)
                 inQuotes = false;
             continue;
         }
-        if (ch == u'"')
+        if (ch == u'"') {
             inQuotes = true;
-        else if (ch == u';')
-            return unquotedText;
-        else if (!ch.isSpace())
+        } else if (ch == u';') {
+            result.cut = unquotedText;
+            return result; // the rest is a comment
+        } else if (!ch.isSpace()) {
             unquotedText = true;
+        }
     }
-    return false;
+    result.unbalancedQuote = inQuotes;
+    return result;
 }
 
 } // namespace
 
-QSet<QString> TVSettingsFile::FindCutValues(const QString &fileName)
+TVSettingsScan TVSettingsFile::ScanValues(const QString &fileName)
 {
-    QSet<QString> cut;
+    TVSettingsScan scan;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return cut;
+        return scan;
     QString section;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.trimmed();
+    for (qsizetype number = 0; number < lines.size(); ++number) {
+        const QString line = lines[number].trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
@@ -220,10 +266,21 @@ QSet<QString> TVSettingsFile::FindCutValues(const QString &fileName)
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        if (!valueIsCut(QStringView(line).mid(eq + 1)))
-            continue;
+        TVSettingsLine entry = inspectValue(QStringView(line).mid(eq + 1));
+        entry.line = int(number + 1);
         const QString key = decodeIniName(line.left(eq));
-        cut.insert(section.isEmpty() ? key : section + u'/' + key);
+        scan.insert(section.isEmpty() ? key : section + u'/' + key, entry);
+    }
+    return scan;
+}
+
+QSet<QString> TVSettingsFile::FindCutValues(const QString &fileName)
+{
+    QSet<QString> cut;
+    const TVSettingsScan scan = ScanValues(fileName);
+    for (auto it = scan.constBegin(); it != scan.constEnd(); ++it) {
+        if (it->cut)
+            cut.insert(it.key());
     }
     return cut;
 }

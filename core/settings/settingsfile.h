@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,20 +26,45 @@ public:
     static QString PathForWriting(TVSettingsScope scope);
 };
 
+// Where a value stands in the file as written, and what is wrong with its
+// raw text (see TVSettingsFile::ScanValues).
+struct TVSettingsLine {
+    int line = 0;                 // 1-based
+    bool cut = false;             // an unquoted ";" after some text
+    bool unbalancedQuote = false; // a double quote that is never closed
+};
+
+// Every value line of a file by full key path ("Group/Sub/Name", as QSettings
+// names it).
+using TVSettingsScan = QHash<QString, TVSettingsLine>;
+
+// A value the reader could not take: the key (full path), its line in the
+// file (0 when unknown) and why.
+struct TVSettingsRefusal {
+    QString key;
+    int line = 0;
+    QString reason;
+
+    // "Services/ConnectPassword (line 4): <reason>"
+    QString Describe() const;
+};
+
 // Reads single values with the keep rule: a value that is absent or of the
 // wrong kind leaves the target as it was. The file is INI text, so an integer
 // is any value that parses as a 32-bit decimal number (an unsigned one above
 // 2^31-1 wraps as a DWORD would); a flag is on for every integer but 0.
 //
-// cutKeys (full key paths, see TVSettingsFile::FindCutValues) names text
-// values that the file holds with an unquoted ";": QSettings reads only the
-// part before it, so such a value is refused like one of the wrong kind, and
-// a line goes into warnings.
+// scan (see TVSettingsFile::ScanValues) tells which text values the file
+// holds with an unquoted ";" (QSettings reads only the part before it) or
+// with a quote that is never closed: such a value is refused like one of the
+// wrong kind, and a line goes into warnings. Every refused value, of either
+// kind, is also listed in refusals with its line, for readers that must not
+// run on a kept default (the daemon).
 class TVSettingsValueReader {
 public:
-    explicit TVSettingsValueReader(const QSettings &settings, const QSet<QString> *cutKeys = nullptr,
-                                   QStringList *warnings = nullptr)
-        : m_settings(settings), m_cutKeys(cutKeys), m_warnings(warnings)
+    explicit TVSettingsValueReader(const QSettings &settings, const TVSettingsScan *scan = nullptr,
+                                   QStringList *warnings = nullptr, QList<TVSettingsRefusal> *refusals = nullptr)
+        : m_settings(settings), m_scan(scan), m_warnings(warnings), m_refusals(refusals)
     {
     }
 
@@ -53,10 +80,15 @@ public:
 
 private:
     QString FullKey(const QString &name) const;
+    void Refuse(const QString &name, const QString &reason) const;
+    // False (and the value refused) when the raw text cannot be read whole;
+    // text: a value cut at an unquoted ";" counts too.
+    bool CheckRawText(const QString &name, bool text) const;
 
     const QSettings &m_settings;
-    const QSet<QString> *m_cutKeys;
+    const TVSettingsScan *m_scan;
     QStringList *m_warnings;
+    QList<TVSettingsRefusal> *m_refusals;
 };
 
 // Opening and saving the file. Loading never asks for write access; saving
@@ -72,13 +104,16 @@ public:
     static Status CheckReadable(const QString &fileName);
     // Creates the folder and, when absent, an empty file with mode 0600.
     static Status PrepareForWriting(const QString &fileName, QString *errorText);
-    // Keys (full paths as QSettings names them, "Group/Sub/Name") whose
-    // value line holds a ";" outside double quotes after some unquoted text.
-    // In an INI file ";" starts a comment, so a hand-written
+    // Every value line of the file (keys as full paths, "Group/Sub/Name")
+    // with its line number, and whether its raw text is cut or has a quote
+    // that is never closed. In an INI file ";" starts a comment, so a
+    // hand-written
     //   DBConnectionString=Driver=QPSQL;Host=db;Password=x
     // reads back as "Driver=QPSQL" alone; the value must be quoted. A
     // comment after a quoted value ("x" ; note) is fine. Empty when the file
     // cannot be read.
+    static TVSettingsScan ScanValues(const QString &fileName);
+    // The keys of ScanValues whose value is cut there.
     static QSet<QString> FindCutValues(const QString &fileName);
     // Removes group-write and every "other" bit from an existing file.
     static bool RestrictPermissions(const QString &fileName);

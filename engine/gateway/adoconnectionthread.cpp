@@ -1,5 +1,6 @@
 #include "engine/gateway/adoconnectionthread.h"
 
+#include "store/db/schema_check.h"
 #include "store/db/schema_upgrade.h"
 
 TVADOConnectionThread::TVADOConnectionThread(TVConnectionMode mode, const TVProgramSettings_Vantrel20 &settings,
@@ -44,6 +45,17 @@ bool TVADOConnectionThread::KeepConnected()
         m_lastError = m_connection.GetLastError();
         return false;
     }
+    // A database that never got the schema file would fail every query; it
+    // is no connection the gateway can use, and the reason says what to load.
+    const TVSchemaCheck schema = CheckGatewaySchema(m_connection.Database());
+    if (!schema.IsComplete()) {
+        m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection,
+                                      MissingSchemaReason(m_connection.Database(), schema));
+        m_connection.Close();
+        return false;
+    }
+    if (m_mode == TVConnectionMode::Engine && !Claim())
+        return false;
     // A database made from an older schema file gets the gateway's newer
     // columns and indexes before anything relies on them.
     const TVSchemaUpgradeResult upgrade = UpgradeSchema(m_connection.Database());
@@ -51,15 +63,31 @@ bool TVADOConnectionThread::KeepConnected()
     if (!upgrade.ok) {
         m_lastError = upgrade.error;
         m_lastError.kind = TVDBErrorKind::NoConnection;
-        m_connection.Close();
+        Close();
         return false;
     }
     m_lastError = {};
     return true;
 }
 
+bool TVADOConnectionThread::Claim()
+{
+    TVDBError error;
+    const QString owner = m_options.claimOwner.isEmpty() ? TVDBClaim::DescribeThisProcess() : m_options.claimOwner;
+    const bool held = m_claim.Take(m_connection.Database(), owner, error);
+    if (m_options.claimReport)
+        m_options.claimReport(held, held ? QString() : error.text);
+    if (held)
+        return true;
+    m_lastError = error;
+    m_lastError.kind = TVDBErrorKind::NoConnection;
+    Close();
+    return false;
+}
+
 void TVADOConnectionThread::Close()
 {
     m_connection.Close();
+    m_claim.Release();
     m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
 }

@@ -3,6 +3,7 @@
 #include "core/settings/dbconnectionsettings.h"
 #include "core/settings/programsettings.h"
 #include "core/time_stamp.h"
+#include "store/db/db_claim.h"
 #include "store/db/db_connection.h"
 
 #include <QString>
@@ -21,6 +22,12 @@ struct TVADOConnectionOptions {
     const TVClock *clock = &TVClock::System();
     // Names the user in the connection name.
     QString purpose = QStringLiteral("engine");
+    // The engine's connection claims its database right after each open
+    // (TVDBClaim: one engine per database). owner: who this engine is, for
+    // whoever is refused (empty: program, pid and host); report: the outcome
+    // of every claim, with the refusal's text, on the connection's thread.
+    QString claimOwner;
+    std::function<void(bool held, const QString &refusal)> claimReport;
 };
 
 // Keeps one database connection open for the thread that owns it: while it
@@ -29,6 +36,10 @@ struct TVADOConnectionOptions {
 // KeepConnected on every turn of its own loop and is the only thread that
 // opens, queries or closes the connection (a QSqlDatabase belongs to the
 // thread that opened it).
+//
+// In engine mode the keeper also holds the engine's claim on the database
+// while the connection is open; a claim that is refused (another engine
+// works there) counts as a failed attempt and is tried again a period later.
 //
 // The connection string may carry a password: GetConnectionString is for
 // comparing, never for a log line or a status screen.
@@ -80,8 +91,11 @@ private:
     const TVConnectionMode m_mode;
     const TVProgramSettings_Vantrel20 &m_settings;
     const ReportedConnectionString m_reported;
+    bool Claim();
+
     const Options m_options;
     TVDBConnection m_connection;
+    TVDBClaim m_claim;
     TVTimeStamp m_lastAttempt;
     QString m_appliedConnectionString;
     TVDBError m_lastError;

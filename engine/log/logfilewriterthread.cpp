@@ -64,12 +64,25 @@ void TVLogFileWriterThread::Execute()
     TVPinTimer lastWrite(*m_options.clock);
     while (!IsTerminated()) {
         if (lastWrite.IsTimeout(m_options.writeAfterSeconds)) {
-            m_queue.WriteTo(m_logFileName);
+            WriteBatch();
             lastWrite.Start();
         }
         Sleep(m_options.checkPeriod);
     }
     // The owner's last events (stopping, stopped) were queued just before it
     // asked us to stop.
-    m_queue.WriteTo(m_logFileName);
+    WriteBatch();
+}
+
+void TVLogFileWriterThread::WriteBatch()
+{
+    QString error;
+    if (m_queue.WriteTo(m_logFileName, &error)) {
+        m_failing = false;
+        return;
+    }
+    // A full disk refuses every batch: one report, not one per 11 s.
+    if (!m_failing && m_options.writeFailed)
+        m_options.writeFailed(error);
+    m_failing = true;
 }

@@ -23,6 +23,10 @@ struct TVLogFileWriterOptions {
     // already masked), on the posting thread: the daemon copies its log to
     // standard error this way, at once rather than with the next batch.
     std::function<void(const QString &line)> echo;
+    // When set, hears (on the writer's thread) that the file refused a batch
+    // (a full disk), with the reason: once when writing starts to fail, and
+    // again only after a batch went through in between. The events stay queued.
+    std::function<void(const QString &error)> writeFailed;
 };
 
 // Collects the engine's log events (its own and its devices') and appends
@@ -58,7 +62,10 @@ protected:
     void Execute() override;
 
 private:
+    void WriteBatch();
+
     const QString m_logFileName;
     const Options m_options;
     TVLogEventQueue m_queue;
+    bool m_failing = false;  // writer thread only
 };

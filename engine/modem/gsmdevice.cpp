@@ -11,6 +11,7 @@
 #include "core/settings/smsservicesettings.h"
 #include "engine/modem/atunsolicited.h"
 #include "engine/modem/gsmdevicecontainer.h"
+#include "engine/modem/portopenfailure.h"
 
 #include <QSerialPort>
 
@@ -115,12 +116,16 @@ void TVGSMDevice::OpenPort()
     PostLogEvent(400, QString());
     errno = 0;
     const bool opened = m_port->open(QIODevice::ReadWrite);
-    // The system's error number explains a failed open best; the port's own
-    // error enum stands in when the system left none.
     const int systemError = errno;
-    int errorCode = 0;
+    // A failed open is looked into (missing device, no permission, a lock
+    // held by another program): the system's error number alone says too
+    // little, and after Qt's lock file it may not even be the open's.
+    std::optional<TVPortOpenFailure> failure;
     if (!opened)
-        errorCode = systemError != 0 ? systemError : static_cast<int>(m_port->error());
+        failure = DescribePortOpenFailure(InspectPortAfterFailedOpen(PortName(), systemError, m_port->errorString()));
+    int errorCode = 0;
+    if (failure)
+        errorCode = failure->code != 0 ? failure->code : static_cast<int>(m_port->error());
     if (m_status)
         m_status->SetWinApiError(errorCode);
 
@@ -138,12 +143,21 @@ void TVGSMDevice::OpenPort()
         if (m_status)
             m_status->SetDeviceState(dsHandshaking);
     } else {
-        const QString message = errorCode != kNoErrorCode
-                                    ? QStringLiteral("WIN API error code ") + QString::number(errorCode)
-                                    : QString();
         m_port.reset();
-        PostLogEvent(405, message);
+        PostLogEvent(405, failure->message);
     }
+}
+
+void TVGSMDevice::AskStop()
+{
+    m_stopAsked = true;
+    m_doorbell.Ring();
+}
+
+void TVGSMDevice::DiscardUnwritten()
+{
+    if (IsPortOpen())
+        m_port->clear(QSerialPort::Output);
 }
 
 void TVGSMDevice::ClosePort()
@@ -152,6 +166,10 @@ void TVGSMDevice::ClosePort()
     DropReceived();
     EndCommand();
     if (IsPortOpen()) {
+        // Bytes a modem holds back with flow control would make the close
+        // wait for them (half a minute on a serial driver); nobody is
+        // waiting for them any more.
+        DiscardUnwritten();
         m_port->close();
         if (m_status)
             m_status->Reset();
@@ -357,6 +375,35 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
         m_mailbox->AddResults(reports);
 }
 
+TVGSMDevice::WriteOutcome TVGSMDevice::WriteCommandText(const QByteArray &text)
+{
+    const auto lost = [this] {
+        const QSerialPort::SerialPortError error = m_port->error();
+        return error == QSerialPort::ResourceError || error == QSerialPort::WriteError;
+    };
+    if (m_port->write(text) < 0)
+        return lost() ? WriteOutcome::LineLost : WriteOutcome::HeldBack;
+    // A modem that sent XOFF (or drops CTS) takes nothing until it is ready
+    // again. Waiting in one piece for the whole time-out would keep a stop
+    // waiting as long; in slices, the stop is seen within one.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeout());
+    while (m_port->bytesToWrite() > 0) {
+        if (m_stopAsked.load())
+            return WriteOutcome::Stopped;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return WriteOutcome::HeldBack;
+        if (!m_port->waitForBytesWritten(static_cast<int>(std::min(left, kWriteSlice).count()))) {
+            if (lost())
+                return WriteOutcome::LineLost;
+            // A slice that passed with nothing written is no failure yet.
+            if (m_port->error() != QSerialPort::NoError)
+                m_port->clearError();
+        }
+    }
+    return WriteOutcome::Written;
+}
+
 void TVGSMDevice::SendCommand()
 {
     {
@@ -367,12 +414,24 @@ void TVGSMDevice::SendCommand()
     if (IsPortOpen() && !text.isEmpty()) {
         if (m_status)
             m_status->SetFailedCommand(QString::fromLatin1(text));
-        const qint64 written = m_port->write(text);
-        if (written < 0 || !m_port->waitForBytesWritten(ScaledTimeout())) {
-            if (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::WriteError) {
-                OnPortLost();
-                return;
-            }
+        // A command that did not wholly leave was not given to the modem:
+        // no answer is awaited for it, and a PDU cut short was never sent
+        // (its Ctrl-Z is the last byte).
+        switch (WriteCommandText(text)) {
+        case WriteOutcome::Written:
+            break;
+        case WriteOutcome::LineLost:
+            OnPortLost();
+            return;
+        case WriteOutcome::Stopped:
+            // The thread ends; closing now (which drops the unwritten rest)
+            // hands the request back at once.
+            ClosePort();
+            return;
+        case WriteOutcome::HeldBack:
+            m_timeoutNote = QStringLiteral(" (the modem did not take the command: flow control held it back)");
+            RaiseError(deTimeout);
+            return;
         }
     }
     m_replyAwaited = true;
@@ -477,7 +536,8 @@ void TVGSMDevice::RaiseError(int bit)
         PostLogEvent(4101, QString());
         break;
     case deTimeout: {
-        const QString command = QString::fromLatin1(m_commandSet.GetCommandText());
+        const QString command = QString::fromLatin1(m_commandSet.GetCommandText()) + m_timeoutNote;
+        m_timeoutNote.clear();
         ClosePort();
         if (m_status)
             m_status->SetHaltReason(hrTimeout);

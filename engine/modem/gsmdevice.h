@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,13 @@ public:
     void WaitForData(std::chrono::milliseconds wait);
     // Ends the device thread's current or next pause; any thread.
     void Wake() const { m_doorbell.Ring(); }
+    // The device thread is to stop: a pause ends, and a write that flow
+    // control holds back is given up (the command fails and the port
+    // closes) instead of waiting out the command's time-out. Any thread.
+    void AskStop();
+    bool IsStopAsked() const { return m_stopAsked.load(); }
+    // How long a held-back write waits between two looks at the stop signal.
+    static constexpr std::chrono::milliseconds kWriteSlice{50};
     // The longest rest of a ready modem with nothing to do.
     static constexpr std::chrono::milliseconds kQuietPauseLimit{1000};
 
@@ -138,6 +146,18 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ApplyPortSettings();
+    enum class WriteOutcome {
+        Written,   // every byte left for the line
+        HeldBack,  // the modem (flow control) did not take it within the time-out
+        Stopped,   // the stop came while it waited
+        LineLost,  // the port failed
+    };
+    // Writes the command and waits, in short slices that also watch the stop
+    // signal, until every byte has left or the command's time-out is over.
+    WriteOutcome WriteCommandText(const QByteArray &text);
+    // Drops whatever the port still holds for the modem, in Qt's buffer and
+    // the system's.
+    void DiscardUnwritten();
     // Empties the receive buffer but keeps an unfinished unsolicited piece
     // at its end; caller holds m_bufferLock.
     void ClearKeepingUnfinishedPiece();
@@ -192,6 +212,9 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     // Rung by the mailbox when a request comes, and by a stop.
     TVDoorbell m_doorbell;
+    std::atomic<bool> m_stopAsked{false};
+    // Appended to the 404 message of the next time-out.
+    QString m_timeoutNote;
     TVATCommandSet m_commandSet;
     TVMemoryTypeIndexer m_smsStorages;
     TVMemoryTypeIndexer m_phonebookStorages;

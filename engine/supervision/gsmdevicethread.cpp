@@ -21,7 +21,11 @@ TVGSMDeviceThread::~TVGSMDeviceThread()
 
 void TVGSMDeviceThread::OnWakeAsked()
 {
-    if (m_device)
+    if (!m_device)
+        return;
+    if (IsTerminated())
+        m_device->AskStop();
+    else
         m_device->Wake();
 }
 

@@ -18,7 +18,9 @@ struct GSMDeviceThreadOptions {
     // Replaces the driver's loop sleep (tests run the dialogue faster).
     std::optional<std::chrono::milliseconds> loopSleep;
     // How long a stop waits for the answer to a PDU the modem was given
-    // (the PDU's own time-out may end the wait sooner). Devices stop in
+    // (the PDU's own time-out may end the wait sooner). A write that flow
+    // control holds back is given up within one write slice of the stop, and
+    // a PDU that did not wholly leave is not waited for. Devices stop in
     // parallel, so this bounds the whole engine's stop as well: a daemon
     // asked to stop with a send in flight still ends within 10 s.
     std::chrono::milliseconds stopGrace{8000};
@@ -47,7 +49,8 @@ public:
 
 protected:
     void Execute() override;
-    // A stop need not wait out the modem's rest.
+    // A stop need not wait out the modem's rest, nor a write the modem
+    // holds back with flow control.
     void OnWakeAsked() override;
 
 private:

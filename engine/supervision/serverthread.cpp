@@ -2,6 +2,31 @@
 
 #include <QDeadlineTimer>
 
+#if defined(QUELVO_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// QThread's end and wait() meet inside Qt, which ThreadSanitizer does not
+// see: told nothing, it would take everything the body wrote before its end
+// and the owner reads after WaitFor for a race.
+void AnnounceBodyEnded([[maybe_unused]] const TVServerThread *thread)
+{
+#if defined(QUELVO_TSAN)
+    __tsan_release(const_cast<TVServerThread *>(thread));
+#endif
+}
+
+void SeeBodyEnded([[maybe_unused]] const TVServerThread *thread)
+{
+#if defined(QUELVO_TSAN)
+    __tsan_acquire(const_cast<TVServerThread *>(thread));
+#endif
+}
+
+} // namespace
+
 TVServerThread::~TVServerThread()
 {
     Terminate();
@@ -23,9 +48,17 @@ void TVServerThread::Terminate()
 
 bool TVServerThread::WaitFor(Period limit)
 {
-    if (limit == Period::max())
-        return wait(QDeadlineTimer(QDeadlineTimer::Forever));
-    return wait(QDeadlineTimer(limit));
+    const bool ended = limit == Period::max() ? wait(QDeadlineTimer(QDeadlineTimer::Forever))
+                                               : wait(QDeadlineTimer(limit));
+    if (ended)
+        SeeBodyEnded(this);
+    return ended;
+}
+
+void TVServerThread::run()
+{
+    Execute();
+    AnnounceBodyEnded(this);
 }
 
 void TVServerThread::Wake()

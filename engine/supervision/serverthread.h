@@ -49,7 +49,7 @@ protected:
     bool Sleep(Period period);
 
 private:
-    void run() final { Execute(); }
+    void run() final;
 
     std::atomic<bool> m_terminated{false};
     bool m_woken = false;  // under m_sleepLock

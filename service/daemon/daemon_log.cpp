@@ -6,9 +6,35 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
 
+namespace {
+
+constexpr int kEventDatabase = 2000;  // "Unknown Database Error"
+constexpr int kEventOther = 1302;     // "TCP Service Error Event"
+
+std::atomic<TVDaemonLog *> g_capturing{nullptr};
+// A message raised while a message is being logged goes to stderr as it is.
+thread_local bool t_inHandler = false;
+
+bool fromDatabaseDriver(const QMessageLogContext &context, const QString &text)
+{
+    const QLatin1StringView category(context.category ? context.category : "");
+    return category.startsWith(QLatin1StringView("qt.sql")) || text.startsWith(u"QSql") || text.startsWith(u"QPSQL")
+        || text.startsWith(u"QSQLITE") || text.contains(u"database", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 TVDaemonLog::TVDaemonLog(const QString &source) : m_source(source) {}
+
+TVDaemonLog::~TVDaemonLog()
+{
+    TVDaemonLog *self = this;
+    if (g_capturing.compare_exchange_strong(self, nullptr))
+        qInstallMessageHandler(nullptr);
+}
 
 bool TVDaemonLog::SetFile(const QString &fileName, QString &error)
 {
@@ -24,36 +50,50 @@ bool TVDaemonLog::SetFile(const QString &fileName, QString &error)
     }
     std::lock_guard lock(m_lock);
     m_fileName = fileName;
+    m_writeFailing = false;
     return true;
+}
+
+QString TVDaemonLog::GetFile() const
+{
+    std::lock_guard lock(m_lock);
+    return m_fileName;
 }
 
 void TVDaemonLog::SetForward(std::function<void(int code, const QString &message)> forward)
 {
+    std::lock_guard<std::recursive_mutex> forwarding(m_forwardLock);
     std::lock_guard lock(m_lock);
     m_forward = std::move(forward);
 }
 
-void TVDaemonLog::Event(int code, const QString &message)
+void TVDaemonLog::Event(int code, const QString &message, bool echo)
 {
-    std::function<void(int, const QString &)> forward;
     {
-        std::lock_guard lock(m_lock);
-        forward = m_forward;
-    }
-    if (forward) {
-        forward(code, message);
-        return;
+        std::lock_guard<std::recursive_mutex> forwarding(m_forwardLock);
+        std::function<void(int, const QString &)> forward;
+        {
+            std::lock_guard lock(m_lock);
+            forward = m_forward;
+        }
+        if (forward) {
+            forward(code, message);
+            return;
+        }
     }
     TVGSMServerLogEvent event;
     event.SetEvent(m_source, code, message, PortName());
     const QString line = TVLogFile::FormatLine(event);
-    EchoLine(line);
-    std::lock_guard lock(m_lock);
-    if (m_fileName.isEmpty())
+    if (echo)
+        EchoLine(line);
+    const QString fileName = GetFile();
+    if (fileName.isEmpty())
         return;
-    TVLogFileAppender file(m_fileName);
-    if (file.Open())
-        file.AppendLine(line);
+    TVLogFileAppender file(fileName);
+    if (file.Open() && file.AppendLine(line))
+        ReportWriteSuccess();
+    else
+        ReportWriteFailure(file.GetErrorText());
 }
 
 void TVDaemonLog::Note(const QString &text) { EchoLine(text); }
@@ -64,4 +104,50 @@ void TVDaemonLog::EchoLine(const QString &line)
     std::lock_guard lock(m_lock);
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+void TVDaemonLog::ReportWriteFailure(const QString &error)
+{
+    QString fileName;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_writeFailing)
+            return;
+        m_writeFailing = true;
+        fileName = m_fileName;
+    }
+    Note(QStringLiteral("quelvo25: cannot write the log file %1: %2; its events go to standard error only until it "
+                        "takes them again")
+             .arg(fileName, error));
+}
+
+void TVDaemonLog::ReportWriteSuccess()
+{
+    std::lock_guard lock(m_lock);
+    m_writeFailing = false;
+}
+
+void TVDaemonLog::CaptureQtMessages()
+{
+    g_capturing = this;
+    qInstallMessageHandler(&TVDaemonLog::QtMessage);
+}
+
+void TVDaemonLog::QtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    TVDaemonLog *log = g_capturing.load();
+    if (type == QtDebugMsg)
+        return;
+    if (!log || t_inHandler) {
+        const QByteArray bytes = text.toLocal8Bit() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        return;
+    }
+    t_inHandler = true;
+    const QLatin1StringView category(context.category ? context.category : "default");
+    const QString message = category == QLatin1StringView("default") ? text : category + QStringLiteral(": ") + text;
+    log->Event(fromDatabaseDriver(context, text) ? kEventDatabase : kEventOther, QStringLiteral("Qt: ") + message);
+    t_inHandler = false;
+    if (type == QtFatalMsg)
+        std::abort();
 }

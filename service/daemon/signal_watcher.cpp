@@ -46,7 +46,7 @@ TVSignalWatcher::TVSignalWatcher(QObject *parent) : QObject(parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0)
         return;
     g_writeFd.store(m_fds[1]);
-    if (!installHandler(SIGTERM) || !installHandler(SIGINT))
+    if (!installHandler(SIGTERM) || !installHandler(SIGINT) || !installHandler(SIGHUP))
         return;
     m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TVSignalWatcher::ReadSignal);
@@ -56,6 +56,7 @@ TVSignalWatcher::~TVSignalWatcher()
 {
     restoreDefault(SIGTERM);
     restoreDefault(SIGINT);
+    restoreDefault(SIGHUP);
     g_writeFd.store(-1);
     m_notifier.reset();
     for (int &fd : m_fds) {
@@ -68,6 +69,10 @@ TVSignalWatcher::~TVSignalWatcher()
 void TVSignalWatcher::ReadSignal()
 {
     unsigned char byte = 0;
-    while (::read(m_fds[0], &byte, 1) == 1)
-        emit StopRequested(byte);
+    while (::read(m_fds[0], &byte, 1) == 1) {
+        if (byte == SIGHUP)
+            emit ReloadRequested();
+        else
+            emit StopRequested(byte);
+    }
 }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-// Turns SIGTERM and SIGINT into a Qt signal on the thread that made the
-// watcher. The handler only writes the signal number into a socket pair (the
+// Turns SIGTERM and SIGINT (stop) and SIGHUP (reload the settings) into Qt
+// signals on the thread that made the watcher. The handler only writes the signal number into a socket pair (the
 // one thing a handler may safely do); the notifier reads it in the event loop.
 // One watcher per process.
 class TVSignalWatcher : public QObject {
@@ -21,6 +21,7 @@ public:
 
 signals:
     void StopRequested(int signalNumber);
+    void ReloadRequested();
 
 private:
     void ReadSignal();

@@ -7,13 +7,45 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char *const kUnitDirVariable = "QUELVO_UNIT_DIR";
 const QString kDefaultUnitFolder = QStringLiteral("/etc/systemd/system");
 // Present while systemd is the init system (what sd_booted() checks).
 const QString kSystemdRuntimeFolder = QStringLiteral("/run/systemd/system");
-constexpr int kSystemctlTimeoutMs = 60000;
+constexpr int kCommandTimeoutMs = 60000;
+// The folders the unit's sandbox hides from the service (ProtectHome=,
+// PrivateTmp=): a settings file there cannot be read by it.
+const QStringList kHiddenFolders = {QStringLiteral("/home/"), QStringLiteral("/root/"), QStringLiteral("/run/user/"),
+                                    QStringLiteral("/tmp/"), QStringLiteral("/var/tmp/")};
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString &error)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        error = QStringLiteral("cannot write %1: %2 (run as root?)").arg(path, file.errorString());
+        return false;
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    return true;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// What --install changed on the settings file, to take it back.
+struct FileAccess {
+    QString path;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool changed = false;
+};
 
 }  // namespace
 
@@ -64,6 +96,61 @@ QString TVSystemdUnit::QuoteArgument(const QString &argument)
     return u'"' + quoted + u'"';
 }
 
+QStringList TVSystemdUnit::SplitCommandLine(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quoted && c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u'\\' && i + 1 < line.size()) {
+            word += line[++i];
+        } else if ((c == u'$' || c == u'%') && i + 1 < line.size() && line[i + 1] == c) {
+            word += c;
+            ++i;
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QString TVSystemdUnit::ConfigFileOf(const QString &unitText)
+{
+    for (const QString &line : unitText.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("ExecStart=")))
+            continue;
+        const QStringList words = SplitCommandLine(line.mid(QStringLiteral("ExecStart=").size()));
+        const qsizetype at = words.indexOf(QStringLiteral("--config"));
+        if (at >= 0 && at + 1 < words.size())
+            return words[at + 1];
+    }
+    return QString();
+}
+
+QString TVSystemdUnit::BuildTreeOf(const QString &file)
+{
+    for (QDir dir = QFileInfo(file).absoluteDir();; ) {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("CMakeCache.txt"))))
+            return dir.absolutePath();
+        if (!dir.cdUp())
+            return QString();
+    }
+}
+
 QString TVSystemdUnit::Render(const QString &program, const QStringList &arguments) const
 {
     QStringList command{QuoteArgument(program)};
@@ -73,6 +160,7 @@ QString TVSystemdUnit::Render(const QString &program, const QStringList &argumen
     text.replace(QStringLiteral("@UNIT_NAME@"), m_unitName);
     text.replace(QStringLiteral("@DESCRIPTION@"), m_description);
     text.replace(QStringLiteral("@EXEC_START@"), command.join(u' '));
+    text.replace(QStringLiteral("@USER@"), ServiceUser());
     return text;
 }
 
@@ -81,94 +169,215 @@ bool TVSystemdUnit::CheckSystemd(QString &systemctl, QString &error) const
     systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (systemctl.isEmpty()) {
         error = QStringLiteral("systemd not found: there is no systemctl on PATH, so the service cannot be "
-                               "installed or removed. Start quelvo25 from the supervisor of this system instead.");
+                               "installed. Start quelvo25 from the supervisor of this system instead.");
         return false;
     }
     if (qEnvironmentVariableIsEmpty(kUnitDirVariable) && !QFileInfo(kSystemdRuntimeFolder).isDir()) {
         error = QStringLiteral("systemd is not running on this system (%1 does not exist), so the service cannot "
-                               "be installed or removed. Start quelvo25 from the supervisor of this system instead.")
+                               "be installed. Start quelvo25 from the supervisor of this system instead.")
                     .arg(kSystemdRuntimeFolder);
         return false;
     }
     return true;
 }
 
-bool TVSystemdUnit::RunSystemctl(const QString &systemctl, const QStringList &arguments, QString &error)
+bool TVSystemdUnit::RunCommand(const QString &program, const QStringList &arguments, QString &error, QString *output)
 {
+    const QString name = QFileInfo(program).fileName();
+    const QString command = name + u' ' + arguments.join(u' ');
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        error = QStringLiteral("%1 did not run: %2 not found on PATH").arg(command, name);
+        return false;
+    }
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(systemctl, arguments);
-    const QString command = QStringLiteral("systemctl ") + arguments.join(u' ');
-    if (!process.waitForStarted() || !process.waitForFinished(kSystemctlTimeoutMs)) {
+    if (!output)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(path, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(kCommandTimeoutMs)) {
         process.kill();
         process.waitForFinished();
         error = QStringLiteral("%1 did not run: %2").arg(command, process.errorString());
         return false;
     }
+    const QString text = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    if (output)
+        *output = text;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = QStringLiteral("%1 failed (exit code %2): %3")
-                    .arg(command)
-                    .arg(process.exitCode())
-                    .arg(QString::fromLocal8Bit(process.readAll()).trimmed());
+        const QString said = output ? QString::fromLocal8Bit(process.readAllStandardError()).trimmed() : text;
+        error = QStringLiteral("%1 failed (exit code %2)").arg(command).arg(process.exitCode());
+        if (!said.isEmpty())
+            error += QStringLiteral(": ") + said;
         return false;
     }
     return true;
 }
 
-bool TVSystemdUnit::Install(const QString &program, const QStringList &arguments, QString &report) const
+bool TVSystemdUnit::Install(const QString &program, const QString &configFile, QString &report) const
 {
+    const QString buildTree = BuildTreeOf(program);
+    if (!buildTree.isEmpty()) {
+        report = QStringLiteral("%1 lies in the build tree %2; a service must not run from there. Install it "
+                                "first (sudo cmake --install %2) and run the installed quelvo25 --install "
+                                "(by default /usr/local/bin/quelvo25).")
+                     .arg(program, buildTree);
+        return false;
+    }
     QString systemctl;
     if (!CheckSystemd(systemctl, report))
         return false;
-    const QString text = Render(program, arguments);
-    if (text.isEmpty()) {
+    if (TemplateText().isEmpty()) {
         report = QStringLiteral("the unit template is missing from this program");
         return false;
     }
     const QString path = GetUnitPath();
-    if (!QDir().mkpath(GetUnitFolder())) {
-        report = QStringLiteral("cannot create the unit folder %1 (run as root?)").arg(GetUnitFolder());
-        return false;
+    QFile previousFile(path);
+    const bool hadUnit = previousFile.exists();
+    const QByteArray previous = hadUnit && previousFile.open(QIODevice::ReadOnly) ? previousFile.readAll() : QByteArray();
+    const QString config = configFile.isEmpty() ? ConfigFileOf(QString::fromUtf8(previous)) : configFile;
+    const QString settingsFile = config.isEmpty() ? DefaultConfigFile() : config;
+    // Told, not refused: a drop-in may open the folder (systemctl edit).
+    QString hiddenWarning;
+    for (const QString &hidden : kHiddenFolders) {
+        if (settingsFile.startsWith(hidden))
+            hiddenWarning = QStringLiteral("\nWarning: the service's sandbox hides %1 (ProtectHome=, PrivateTmp=), so it "
+                                           "cannot read %2 unless a drop-in allows it; keep the settings file under "
+                                           "/etc/quelvo.")
+                                .arg(hidden, settingsFile);
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        report = QStringLiteral("cannot write %1: %2 (run as root?)").arg(path, file.errorString());
-        return false;
+
+    QStringList done;
+    QString error;
+    // 1. The service user.
+    const QString user = ServiceUser();
+    QString ignored;
+    bool createdUser = false;
+    if (!RunCommand(QStringLiteral("getent"), {QStringLiteral("passwd"), user}, error, &ignored)) {
+        if (!RunCommand(QStringLiteral("useradd"),
+                        {QStringLiteral("--system"), QStringLiteral("--user-group"), QStringLiteral("--no-create-home"),
+                         QStringLiteral("--home-dir"), QStringLiteral("/var/lib/quelvo"), QStringLiteral("--shell"),
+                         QStringLiteral("/usr/sbin/nologin"), QStringLiteral("--groups"), QStringLiteral("dialout"),
+                         QStringLiteral("--comment"), QStringLiteral("Quelvo SMS gateway"), user},
+                        error)) {
+            report = QStringLiteral("cannot create the service user %1: %2").arg(user, error);
+            return false;
+        }
+        createdUser = true;
+        done << QStringLiteral("created the system user %1 (in group dialout)").arg(user);
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
-    if (!RunSystemctl(systemctl, {QStringLiteral("daemon-reload")}, report)
-        || !RunSystemctl(systemctl, {QStringLiteral("enable"), m_unitName}, report)) {
-        report = QStringLiteral("%1 was written, but: %2").arg(path, report);
-        return false;
+
+    // 2. The settings file readable by the service's group, and by nobody else.
+    FileAccess access;
+    bool ok = true;
+    struct stat info {};
+    if (::stat(QFile::encodeName(settingsFile).constData(), &info) == 0) {
+        QString groupLine;
+        ok = RunCommand(QStringLiteral("getent"), {QStringLiteral("group"), user}, error, &groupLine);
+        bool isNumber = false;
+        const gid_t group = gid_t(groupLine.section(u':', 2, 2).toUInt(&isNumber));
+        if (ok && !isNumber) {
+            error = QStringLiteral("getent group %1 gave no group id").arg(user);
+            ok = false;
+        }
+        const mode_t mode = (info.st_mode & 07777 & ~mode_t(S_IRWXO) & ~mode_t(S_IWGRP)) | S_IRGRP;
+        if (ok && (info.st_gid != group || (info.st_mode & 07777) != mode)) {
+            access = {settingsFile, info.st_gid, mode_t(info.st_mode & 07777), true};
+            if (::chown(QFile::encodeName(settingsFile).constData(), uid_t(-1), group) != 0
+                || ::chmod(QFile::encodeName(settingsFile).constData(), mode) != 0) {
+                error = QStringLiteral("cannot give %1 to group %2: %3").arg(settingsFile, user, systemError());
+                ok = false;
+            } else {
+                done << QStringLiteral("made %1 readable by group %2 only").arg(settingsFile, user);
+            }
+        }
     }
-    report = QStringLiteral("Installed %1 (%2) as %3 and enabled it.\nStart it with: systemctl start %1\n"
-                            "Follow its log with: journalctl -u %1 -f")
-                 .arg(m_unitName, m_description, path);
-    return true;
+
+    // 3. The unit, then systemd.
+    QStringList arguments;
+    if (!config.isEmpty())
+        arguments << QStringLiteral("--config") << config;
+    bool wroteUnit = false;
+    if (ok && !QDir().mkpath(GetUnitFolder())) {
+        error = QStringLiteral("cannot create the unit folder %1 (run as root?)").arg(GetUnitFolder());
+        ok = false;
+    }
+    if (ok) {
+        ok = wroteUnit = writeFile(path, Render(program, arguments).toUtf8(), error);
+    }
+    ok = ok && RunCommand(systemctl, {QStringLiteral("daemon-reload")}, error)
+        && RunCommand(systemctl, {QStringLiteral("enable"), m_unitName}, error);
+    if (ok) {
+        done << QStringLiteral("wrote %1 (%2) running %3").arg(path, m_description, program)
+             << QStringLiteral("enabled it");
+        report = QStringLiteral("Installed %1: %2.\nStart it with: systemctl start %1\n"
+                                "Reload its settings with: systemctl reload %1\n"
+                                "Follow its log with: journalctl -u %1 -f")
+                     .arg(m_unitName, done.join(QStringLiteral("; ")))
+            + hiddenWarning;
+        return true;
+    }
+
+    // Take back what this run did, newest first.
+    QStringList undone;
+    if (wroteUnit) {
+        QString restoreError;
+        if (hadUnit ? writeFile(path, previous, restoreError) : QFile::remove(path)) {
+            undone << (hadUnit ? QStringLiteral("restored the earlier %1").arg(path) : QStringLiteral("removed %1").arg(path));
+            RunCommand(systemctl, {QStringLiteral("daemon-reload")}, restoreError);
+        } else {
+            undone << QStringLiteral("could not take back %1").arg(path);
+        }
+    }
+    if (access.changed) {
+        const QByteArray native = QFile::encodeName(access.path);
+        const bool restored = ::chown(native.constData(), uid_t(-1), access.group) == 0 && ::chmod(native.constData(), access.mode) == 0;
+        undone << (restored ? QStringLiteral("restored the access rights of %1").arg(access.path)
+                            : QStringLiteral("could not restore the access rights of %1").arg(access.path));
+    }
+    if (createdUser) {
+        QString userError;
+        undone << (RunCommand(QStringLiteral("userdel"), {user}, userError)
+                       ? QStringLiteral("removed the user %1 again").arg(user)
+                       : QStringLiteral("could not remove the user %1 again: %2").arg(user, userError));
+    }
+    report = error;
+    if (!undone.isEmpty())
+        report += QStringLiteral("; ") + undone.join(QStringLiteral("; "));
+    return false;
 }
 
 bool TVSystemdUnit::Uninstall(QString &report) const
 {
-    QString systemctl;
-    if (!CheckSystemd(systemctl, report))
-        return false;
     const QString path = GetUnitPath();
     if (!QFileInfo::exists(path)) {
         report = QStringLiteral("%1 is not installed (no %2)").arg(m_unitName, path);
         return false;
     }
-    if (!RunSystemctl(systemctl, {QStringLiteral("disable"), QStringLiteral("--now"), m_unitName}, report))
-        return false;
+    QStringList failed;
+    QString error;
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty())
+        failed << QStringLiteral("stop and disable it: there is no systemctl on PATH");
+    else if (!RunCommand(systemctl, {QStringLiteral("disable"), QStringLiteral("--now"), m_unitName}, error))
+        failed << QStringLiteral("stop and disable it: ") + error;
     if (!QFile::remove(path)) {
-        report = QStringLiteral("%1 is disabled, but %2 cannot be removed (run as root?)").arg(m_unitName, path);
+        report = QStringLiteral("cannot remove %1 (run as root?)").arg(path);
+        if (!failed.isEmpty())
+            report += QStringLiteral("; could not ") + failed.join(QStringLiteral("; could not "));
         return false;
     }
-    if (!RunSystemctl(systemctl, {QStringLiteral("daemon-reload")}, report)) {
-        report = QStringLiteral("%1 was removed, but: %2").arg(path, report);
-        return false;
+    // What "systemctl disable" would have removed, had it run.
+    const QString wanted = QDir(GetUnitFolder()).filePath(QStringLiteral("multi-user.target.wants/") + m_unitName);
+    if (QFileInfo(wanted).isSymLink())
+        QFile::remove(wanted);
+    if (!systemctl.isEmpty() && !RunCommand(systemctl, {QStringLiteral("daemon-reload")}, error))
+        failed << QStringLiteral("reload systemd: ") + error;
+    report = QStringLiteral("Removed %1 (%2).").arg(m_unitName, path);
+    if (failed.isEmpty()) {
+        report = QStringLiteral("Stopped, disabled and removed %1 (%2).").arg(m_unitName, path);
+        return true;
     }
-    report = QStringLiteral("Stopped, disabled and removed %1 (%2).").arg(m_unitName, path);
-    return true;
+    report += QStringLiteral(" Could not ") + failed.join(QStringLiteral("; could not "))
+        + QStringLiteral(". A service still running stops at the next boot at the latest.");
+    return false;
 }

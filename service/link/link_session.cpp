@@ -31,12 +31,14 @@ TVLinkTickResult TVLinkSession::Tick(const QByteArray &received, const QByteArra
         m_receiveBuffer += received;
     }
 
-    if (!m_loggedIn && TakeLogin()) {
+    const bool newData = !received.isEmpty();
+    if (!m_loggedIn && newData && TakeLogin()) {
         m_loggedIn = true;
+        result.loggedIn = true;
         result.send += TVLinkMessages::LoggedIn();
     }
 
-    const bool probe = HasApplicationProbe();
+    const bool probe = newData && HasApplicationProbe();
 
     if (m_loggedIn) {
         if (!m_receiveBuffer.isEmpty()) {
@@ -62,6 +64,7 @@ TVLinkTickResult TVLinkSession::Tick(const QByteArray &received, const QByteArra
 
     if (!m_loggedIn && (m_heardFromClient || m_tickCount >= RefuseFromTick))
         result.send += TVLinkMessages::Refused();
+    result.loginFailed = !m_loggedIn && m_heardFromClient;
     if (!m_loggedIn && (m_heardFromClient || m_tickCount >= CloseAtTick)) {
         result.close = true;
         m_closed = true;

@@ -12,6 +12,8 @@ struct TVLinkTickResult {
     QByteArray send;                           // written in one piece
     bool close = false;                        // after send has gone out
     QList<TVLinkDeviceCommand> commands;       // for the engine, in order
+    bool loginFailed = false;                  // the client spoke without the password
+    bool loggedIn = false;                     // the login came in this tick
 };
 
 // The server side of one link connection as a pure state machine: bytes in,
@@ -20,17 +22,18 @@ struct TVLinkTickResult {
 // status message and carries out the result.
 //
 // A client that does not log in with its first data is refused and dropped at
-// once; one that never speaks gets the greeting on every tick, the refusal
-// from the fourth and is dropped on the tenth (about 18 s). A logged-in
-// client gets the status message whenever it changed and may send device
-// commands.
+// once; one that never speaks gets the greeting on every tick and is refused
+// and dropped on the fourth (about 6 s), so idle connections cannot hold the
+// server's places. A logged-in client gets the status message whenever it
+// changed and may send device commands. The password is compared only on a
+// tick that brought data: one comparison per attempt.
 class TVLinkSession {
 public:
     // More than this waiting in the receive buffer ends the connection: no
     // client message comes near it, so the sender is not a client.
     static constexpr qsizetype MaxReceiveBytes = 64 * 1024;
     static constexpr int RefuseFromTick = 4;
-    static constexpr int CloseAtTick = 10;
+    static constexpr int CloseAtTick = 4;
 
     TVLinkSession(const QByteArray &versionText, const QString &password);
 

@@ -39,9 +39,9 @@ TVLinkSettingsLoad TVLinkSettingsLoad::From(const TVProgramSettings_Vantrel20 &p
     // Only the daemon reads this value; the program settings do not know it.
     QSettings file(fileName, QSettings::IniFormat);
     file.beginGroup(program.GetSettingsGroup() + QStringLiteral("/Services"));
-    const QSet<QString> cutKeys = TVSettingsFile::FindCutValues(fileName);
+    const TVSettingsScan scan = TVSettingsFile::ScanValues(fileName);
     QString address;
-    if (TVSettingsValueReader(file, &cutKeys, &load.warnings)
+    if (TVSettingsValueReader(file, &scan, &load.warnings, &load.refusals)
             .ReadText(TVSMSGatewayDataLinkSettings::AddressValueName(), address))
         load.settings.SetAddressText(address);
     return load;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base.h"
+#include "core/settings/settingsfile.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -42,6 +43,7 @@ struct TVLinkSettingsLoad {
     TVSMSGatewayDataLinkSettings settings;
     QByteArray versionText;   // "2.5.8"
     QStringList warnings;     // the address held in a form that was refused
+    QList<TVSettingsRefusal> refusals;  // the same, with its line
 
     static TVLinkSettingsLoad From(const TVProgramSettings_Vantrel20 &program, const QString &fileName);
 };

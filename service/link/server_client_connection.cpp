@@ -2,7 +2,8 @@
 
 TVServerClientConnection::TVServerClientConnection(QTcpSocket *socket, const QByteArray &versionText,
                                                    const QString &password, Hooks hooks, QObject *parent)
-    : QObject(parent), m_socket(socket), m_session(versionText, password), m_hooks(std::move(hooks))
+    : QObject(parent), m_socket(socket), m_peerAddress(PeerAddressOf(*socket)), m_session(versionText, password),
+      m_hooks(std::move(hooks))
 {
     m_socket->setParent(this);
     // Bytes beyond the limit stay in the kernel, so a flood costs no memory
@@ -33,6 +34,17 @@ TVServerClientConnection::~TVServerClientConnection()
     }
 }
 
+QString TVServerClientConnection::PeerAddressOf(const QTcpSocket &socket)
+{
+    QHostAddress address = socket.peerAddress();
+    // An IPv4 client of a dual-stack socket is the same host as over IPv4.
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
 void TVServerClientConnection::Tick()
 {
     if (m_finished || !m_socket || m_session.IsClosed())
@@ -41,8 +53,29 @@ void TVServerClientConnection::Tick()
         Abort();
         return;
     }
-    const QByteArray received = m_socket->readAll();
+    QByteArray received = m_waiting + m_socket->readAll();
+    m_waiting.clear();
+    if (!received.isEmpty() && !m_session.IsLoggedIn() && !m_turnTaken && m_hooks.loginTurn) {
+        m_turnTaken = true;
+        const std::chrono::milliseconds wait = m_hooks.loginTurn();
+        if (wait.count() > 0) {
+            // The verdict waits; so does the rest of the dialogue.
+            m_waiting = received;
+            m_tickTimer.stop();
+            QTimer::singleShot(wait, this, [this] {
+                if (m_finished)
+                    return;
+                m_tickTimer.start();
+                Tick();
+            });
+            return;
+        }
+    }
     TVLinkTickResult result = m_session.Tick(received, m_hooks.statusText());
+    if (result.loginFailed && m_hooks.loginFailed)
+        m_hooks.loginFailed();
+    if (result.loggedIn && m_hooks.loggedIn)
+        m_hooks.loggedIn();
     for (const TVLinkDeviceCommand &command : result.commands)
         m_hooks.deviceCommand(command);
     if (!result.send.isEmpty())
@@ -53,7 +86,9 @@ void TVServerClientConnection::Tick()
 
 void TVServerClientConnection::CheckReceiveLimit()
 {
-    if (m_socket && m_socket->bytesAvailable() + m_session.GetReceiveBuffer().size() > TVLinkSession::MaxReceiveBytes)
+    if (m_socket
+        && m_socket->bytesAvailable() + m_waiting.size() + m_session.GetReceiveBuffer().size()
+            > TVLinkSession::MaxReceiveBytes)
         Abort();
 }
 

@@ -29,6 +29,12 @@ public:
     struct Hooks {
         std::function<QByteArray()> statusText;                         // the current status message
         std::function<void(const TVLinkDeviceCommand &)> deviceCommand; // a command for the engine
+        // A login attempt arrived: how long it must wait before it is
+        // judged (the server slows guessers down). Optional.
+        std::function<std::chrono::milliseconds()> loginTurn;
+        // The attempt's verdict. Optional.
+        std::function<void()> loginFailed;
+        std::function<void()> loggedIn;
     };
 
     // Takes the socket over (it becomes a child of this object).
@@ -37,12 +43,19 @@ public:
     ~TVServerClientConnection() override;
 
     bool IsLoggedIn() const { return m_session.IsLoggedIn(); }
+    // The client's address as the server counts it.
+    const QString &GetPeerAddress() const { return m_peerAddress; }
     // Cuts the connection now, unsent output included.
     void Abort();
+
+    // The address a client is counted by ("10.0.0.5"; an IPv4 client of a
+    // dual-stack listener without its "::ffff:").
+    static QString PeerAddressOf(const QTcpSocket &socket);
 
 signals:
     // The connection is over; the owner deletes the object (later).
     void Finished(TVServerClientConnection *connection);
+
 
 private:
     void Tick();
@@ -51,9 +64,13 @@ private:
     void Finish();
 
     QPointer<QTcpSocket> m_socket;
+    QString m_peerAddress;
     TVLinkSession m_session;
     Hooks m_hooks;
     QTimer m_tickTimer;
     QTimer m_closeTimer;
+    // Data of a login attempt that waits for its turn.
+    QByteArray m_waiting;
+    bool m_turnTaken = false;
     bool m_finished = false;
 };

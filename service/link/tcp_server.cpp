@@ -15,12 +15,15 @@ namespace {
 constexpr int kEventListening = 302;       // "TCP Service Started"
 constexpr int kEventCannotListen = 1301;   // "TCP Service Can not start"
 constexpr int kEventTooManyClients = 1302; // "TCP Service Error Event"
+constexpr int kEventFailedLogin = 1451;    // "Invalid Password"
 }  // namespace
 
 TVCorvane_TCPServer::TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &settings, const QByteArray &versionText,
-                                         const TVEngineFactory &engineFactory, LogHook log, QObject *parent)
+                                         const TVEngineFactory &engineFactory, LogHook log, QObject *parent,
+                                         const TVClock &clock)
     : QObject(parent), m_settings(settings), m_versionText(versionText), m_log(std::move(log)),
-      m_mailbox(std::make_unique<TVGSMObjectContainer>()), m_monitor(std::make_unique<TVCorvaneMonitor>())
+      m_mailbox(std::make_unique<TVGSMObjectContainer>()), m_monitor(std::make_unique<TVCorvaneMonitor>()),
+      m_throttle(clock)
 {
     if (engineFactory)
         m_engine = engineFactory(*m_mailbox);
@@ -45,6 +48,7 @@ TVCorvane_TCPServer::~TVCorvane_TCPServer()
         delete connection;
     }
     m_connections.clear();
+    m_perAddress.clear();
     FreeEngine();
 }
 
@@ -99,12 +103,30 @@ void TVCorvane_TCPServer::AcceptConnections()
             continue;
         }
         m_capReported = false;
+        const QString address = TVServerClientConnection::PeerAddressOf(*socket);
+        if (m_perAddress.value(address) >= MaxConnectionsPerAddress) {
+            if (m_addressCapReported != address && m_log)
+                m_log(kEventTooManyClients, QStringLiteral("connection from %1 refused: %2 connections from that "
+                                                           "address already")
+                                                .arg(address)
+                                                .arg(MaxConnectionsPerAddress));
+            m_addressCapReported = address;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_addressCapReported == address)
+            m_addressCapReported.clear();
         TVServerClientConnection::Hooks hooks;
         hooks.statusText = [this] { return GetServerStatusText(); };
         hooks.deviceCommand = [this](const TVLinkDeviceCommand &command) { PostDeviceCommand(command); };
+        hooks.loginTurn = [this, address] { return m_throttle.ReserveAttempt(address); };
+        hooks.loginFailed = [this, address] { LoginFailed(address); };
+        hooks.loggedIn = [this, address] { m_throttle.RecordSuccess(address); };
         auto *connection = new TVServerClientConnection(socket, m_versionText, m_settings.GetPassword(),
                                                         std::move(hooks), this);
         m_connections.push_back(connection);
+        ++m_perAddress[address];
         connect(connection, &TVServerClientConnection::Finished, this, &TVCorvane_TCPServer::DropConnection);
     }
 }
@@ -115,7 +137,26 @@ void TVCorvane_TCPServer::DropConnection(TVServerClientConnection *connection)
     if (it == m_connections.end())
         return;
     m_connections.erase(it);
+    const QString address = connection->GetPeerAddress();
+    if (--m_perAddress[address] <= 0)
+        m_perAddress.remove(address);
     connection->deleteLater();
+}
+
+void TVCorvane_TCPServer::LoginFailed(const QString &address)
+{
+    const bool nowDelayed = m_throttle.RecordFailure(address);
+    if (!m_log)
+        return;
+    // What the client sent is never logged: a mistyped password is close
+    // to the real one.
+    QString message = QStringLiteral("failed login from %1").arg(address);
+    if (nowDelayed)
+        message += QStringLiteral(": %1 failures within %2 s, each further attempt from there waits %3 s")
+                       .arg(TVLoginThrottle::FailuresBeforeDelay)
+                       .arg(TVLoginThrottle::FailureWindow.count())
+                       .arg(TVLoginThrottle::DelayPerAttempt.count());
+    m_log(kEventFailedLogin, message);
 }
 
 void TVCorvane_TCPServer::FreeEngine()

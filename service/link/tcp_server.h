@@ -2,6 +2,7 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "service/link/link_settings.h"
+#include "service/link/login_throttle.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,12 @@ using TVEngineFactory = std::function<std::unique_ptr<TVHostedEngine>(TVGSMObjec
 // listening socket, a 5-second timer that (re)opens the port and takes the
 // engine's results, and one connection object per client, each on a timer of
 // its own.
+//
+// One host cannot lock the others out or guess the password at speed: it
+// gets at most MaxConnectionsPerAddress connections, a connection that does
+// not log in is dropped within seconds (TVLinkSession), every failed login
+// is logged with the client's address (never what it sent), and an address
+// that keeps failing waits for each verdict (TVLoginThrottle).
 class TVCorvane_TCPServer : public QObject {
     Q_OBJECT
 
@@ -41,11 +48,15 @@ public:
     static constexpr std::chrono::milliseconds TimerPeriod{5000};
     // Connections beyond this are closed as soon as they are accepted.
     static constexpr int MaxConnections = 256;
+    // The same for the connections of one client address.
+    static constexpr int MaxConnectionsPerAddress = 16;
 
     using LogHook = std::function<void(int code, const QString &message)>;
 
+    // clock: the login throttle's (tests step a manual one).
     TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &settings, const QByteArray &versionText,
-                        const TVEngineFactory &engineFactory, LogHook log = {}, QObject *parent = nullptr);
+                        const TVEngineFactory &engineFactory, LogHook log = {}, QObject *parent = nullptr,
+                        const TVClock &clock = TVClock::System());
     // Timer off, port closed, clients cut, engine stopped, mailbox freed.
     ~TVCorvane_TCPServer() override;
 
@@ -56,6 +67,7 @@ public:
 
     bool IsListening() const { return m_server.isListening(); }
     int GetConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int GetConnectionCount(const QString &address) const { return m_perAddress.value(address); }
     // The status message of the latest snapshot; empty before the first.
     QByteArray GetServerStatusText() const;
     TVGSMObjectContainer &GetMailbox() { return *m_mailbox; }
@@ -65,6 +77,7 @@ private:
     void AcceptConnections();
     void PostDeviceCommand(const TVLinkDeviceCommand &command);
     void DropConnection(TVServerClientConnection *connection);
+    void LoginFailed(const QString &address);
     void FreeEngine();
 
     TVSMSGatewayDataLinkSettings m_settings;
@@ -76,6 +89,9 @@ private:
     std::unique_ptr<TVCorvaneMonitor> m_monitor;
     QTcpServer m_server;
     std::vector<TVServerClientConnection *> m_connections;  // children of this object
+    QHash<QString, int> m_perAddress;
+    QString m_addressCapReported;  // the address last refused for its count
+    TVLoginThrottle m_throttle;
     QTimer m_timer;
     QString m_lastListenError;
     bool m_capReported = false;

@@ -1,5 +1,6 @@
 #include "store/db/db_statement.h"
 
+#include "core/unicode_text.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_datetime.h"
 
@@ -39,8 +40,16 @@ bool ExecPrepared(QSqlQuery &query, const QVariantList &values, TVDBError &error
         query.driver()->dbmsType() == QSqlDriver::PostgreSQL ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &value = values.at(i);
-        query.bindValue(i, value.metaType().id() == QMetaType::QDateTime ? TVDBDateTime::ToDb(kind, value.toDateTime())
-                                                                         : value);
+        const int type = value.metaType().id();
+        if (type == QMetaType::QDateTime) {
+            query.bindValue(i, TVDBDateTime::ToDb(kind, value.toDateTime()));
+        } else if (type == QMetaType::QString && UnicodeText::HasLoneSurrogate(value.toString())) {
+            // SQLite would store half a surrogate pair as bytes that are no
+            // UTF-8; every text column gets the replacement character instead.
+            query.bindValue(i, UnicodeText::WithLoneSurrogatesReplaced(value.toString()));
+        } else {
+            query.bindValue(i, value);
+        }
     }
     if (!query.exec()) {
         error = TVDBError::From(query.lastError());

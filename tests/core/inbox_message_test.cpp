@@ -1,6 +1,7 @@
 #include "core/messages/contact.h"
 #include "core/gsm_texts.h"
 #include "core/messages/gsms_inbox.h"
+#include "core/unicode_text.h"
 #include "pdu_samples.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,58 @@ TEST(TGSMSInbox, JoiningParts)
         EXPECT_EQ(TGSMSInbox::JoinPartMessages(*again, complete), c.text);
         EXPECT_EQ(complete, c.complete);
     }
+}
+
+// Half of a surrogate pair has no UTF-8 form: the stored and shown text gets
+// U+FFFD in its place; whole pairs stay as they are.
+struct SurrogateCase {
+    const char *name;
+    QString ucs2;
+    QString message;
+};
+
+void PrintTo(const SurrogateCase &c, std::ostream *os) { *os << c.name; }
+
+class LoneSurrogates : public ::testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(LoneSurrogates, BecomeTheReplacementCharacter)
+{
+    const SurrogateCase &c = GetParam();
+    auto m = Received(Deliver(c.ucs2, 2));
+    EXPECT_EQ(m->GetMessage(), c.message);
+    EXPECT_FALSE(UnicodeText::HasLoneSurrogate(m->GetMessage()));
+    EXPECT_FALSE(m->GetMessage().toUtf8().contains("\xED")) << "no encoded surrogate in the UTF-8";
+    EXPECT_EQ(UnicodeText::WithLoneSurrogatesReplaced(c.ucs2), c.message);
+    EXPECT_EQ(UnicodeText::HasLoneSurrogate(c.ucs2), c.ucs2 != c.message);
+}
+
+const QChar kHigh(0xD83D);
+const QChar kLow(0xDE00);
+const QString kPair = QString(kHigh) + kLow;
+const QString kReplaced(QChar::ReplacementCharacter);
+
+INSTANTIATE_TEST_SUITE_P(
+    Ucs2, LoneSurrogates,
+    ::testing::Values(SurrogateCase{"HighAlone", QString(kHigh) + "A", kReplaced + "A"},
+                      SurrogateCase{"LowAlone", "A" + QString(kLow), "A" + kReplaced},
+                      SurrogateCase{"HighAtTheEnd", "ok" + QString(kHigh), "ok" + kReplaced},
+                      SurrogateCase{"PairReversed", QString(kLow) + kHigh, kReplaced + kReplaced},
+                      SurrogateCase{"TwoHighsThenALow", QString(kHigh) + kHigh + kLow, kReplaced + kPair},
+                      SurrogateCase{"WholePairStays", "smile " + kPair, "smile " + kPair},
+                      SurrogateCase{"PlainText", "plain", "plain"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A phone that cut an emoji between two parts: each part alone holds half of
+// it, the joined message the whole character.
+TEST(TGSMSInbox, APairSplitBetweenTwoPartsIsWholeWhenJoined)
+{
+    TVItemList_SMSInbox parts;
+    parts.Add(Received(Deliver("one " + QString(kHigh), 2, "050003070201")));
+    parts.Add(Received(Deliver(QString(kLow) + " two", 2, "050003070202")));
+    EXPECT_EQ(parts.GetItem(0)->GetMessage(), "one " + kReplaced) << "the part's own row";
+    bool complete = false;
+    EXPECT_EQ(TGSMSInbox::JoinPartTexts(parts, complete), "one " + kPair + " two");
+    EXPECT_TRUE(complete);
 }
 
 } // namespace

@@ -108,11 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - text"},
         LineCase{"LineEndOnlyStillAddsTheDash", 404, "\r\n",
                  "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - "},
-        LineCase{"InnerLineBreakKept", 404, "first\r\nsecond",
-                 "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - first\r\nsecond"},
-        // Line feeds are trimmed before carriage returns, so of a leading CR LF the LF survives.
+        // One event is one line: a driver's error of several lines is joined.
+        LineCase{"InnerLineBreakJoined", 404, "first\r\nsecond",
+                 "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - first | second"},
+        LineCase{"DriverErrorOfThreeLinesIsOneLine", 2001,
+                 "connection to server failed: Connection refused\n\tIs the server running on that host?\nQPSQL: Unable to connect",
+                 "2026-12-12 05:34:16 ; KOR-2001 ; GSM1 ; /dev/ttyUSB0 ; Failed Connecting Database - connection to server "
+                 "failed: Connection refused | Is the server running on that host? | QPSQL: Unable to connect"},
         LineCase{"LeadingCarriageReturnThenLineFeed", 404, "\r\nx\r\n",
-                 "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - \nx"},
+                 "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - x"},
         LineCase{"CodeWithoutText", 4300, "", "2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ; "},
         LineCase{"CodeWithoutTextAndMessage", 4300, "OK", "2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ;  - OK"},
         LineCase{"NegativeCode", -5, "", "2026-12-12 05:34:16 ; KOR--5 ; GSM1 ; /dev/ttyUSB0 ; "}),
@@ -165,7 +169,7 @@ TEST_F(LogFileWrite, AppendsAfterTheExistingBytesWithoutRewritingThem)
 {
     // A line in another encoding must survive untouched: the writer never
     // reads and re-encodes what is there.
-    const QByteArray existing("old line\r\ncaf\xE9 ; latin-1\r\n");
+    const QByteArray existing("old line\r\ncaf\xE9 ; latin-1\r\n");  // CR LF lines of an older build stay
     WriteAll(m_path, existing);
 
     TVItemList_GSMObject records;
@@ -177,8 +181,8 @@ TEST_F(LogFileWrite, AppendsAfterTheExistingBytesWithoutRewritingThem)
     EXPECT_EQ(ReadAll(m_path),
               existing
                   + "2026-12-12 05:34:16 ; KOR-404 ; GSM1 ; /dev/ttyUSB0 ; Device Disconnected device not responding - "
-                    "AT+CMGL=1\r\n"
-                    "2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ; \r\n");
+                    "AT+CMGL=1\n"
+                    "2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ; \n");
 }
 
 TEST_F(LogFileWrite, CreatesAMissingFileAndWritesTextAsUtf8)
@@ -186,7 +190,7 @@ TEST_F(LogFileWrite, CreatesAMissingFileAndWritesTextAsUtf8)
     TVItemList_GSMObject records;
     records.Add(NewEvent(4300, QString::fromUtf8("Ελλάδα €")));
     EXPECT_TRUE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
-    EXPECT_EQ(ReadAll(m_path), QString::fromUtf8("2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ;  - Ελλάδα €\r\n").toUtf8());
+    EXPECT_EQ(ReadAll(m_path), QString::fromUtf8("2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ;  - Ελλάδα €\n").toUtf8());
 }
 
 TEST_F(LogFileWrite, LastLineWithoutItsEndGetsOneFirst)
@@ -195,7 +199,7 @@ TEST_F(LogFileWrite, LastLineWithoutItsEndGetsOneFirst)
     TVItemList_GSMObject records;
     records.Add(NewEvent(4300, ""));
     EXPECT_TRUE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
-    EXPECT_EQ(ReadAll(m_path), QByteArray("edited by hand\r\n2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ; \r\n"));
+    EXPECT_EQ(ReadAll(m_path), QByteArray("edited by hand\n2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ; \n"));
 }
 
 TEST_F(LogFileWrite, Utf16FileStaysUtf16)
@@ -208,7 +212,7 @@ TEST_F(LogFileWrite, Utf16FileStaysUtf16)
     TVItemList_GSMObject records;
     records.Add(NewEvent(4300, "x"));
     EXPECT_TRUE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
-    const QString line = QStringLiteral("2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ;  - x\r\n");
+    const QString line = QStringLiteral("2026-12-12 05:34:16 ; KOR-4300 ; GSM1 ; /dev/ttyUSB0 ;  - x\n");
     EXPECT_EQ(ReadAll(m_path), existing + QByteArray(reinterpret_cast<const char *>(line.utf16()), line.size() * 2));
 }
 
@@ -249,7 +253,8 @@ TEST_F(LogFileWrite, EventsStayQueuedWhileTheFileCannotBeWritten)
     EXPECT_EQ(records.GetCount(), 0);
     const QByteArray written = ReadAll(path);
     EXPECT_LT(written.indexOf("first"), written.indexOf("second"));
-    EXPECT_EQ(written.count("\r\n"), 2);
+    EXPECT_EQ(written.count("\n"), 2);
+    EXPECT_FALSE(written.contains('\r'));
 }
 
 TEST_F(LogFileWrite, LineCutShortByAFullDiskIsTakenBackAndWrittenWholeLater)
@@ -261,7 +266,9 @@ TEST_F(LogFileWrite, LineCutShortByAFullDiskIsTakenBackAndWrittenWholeLater)
     {
         ScopedFileSizeLimit limit(static_cast<rlim_t>(existing.size() + 20));
         ASSERT_TRUE(limit.IsActive());
-        EXPECT_FALSE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
+        QString error;
+        EXPECT_FALSE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path, &error));
+        EXPECT_FALSE(error.isEmpty()) << "the failure carries the system's reason";
     }
     EXPECT_EQ(ReadAll(m_path), existing) << "a fragment of the line stayed in the file";
     ASSERT_EQ(records.GetCount(), 1);
@@ -269,7 +276,7 @@ TEST_F(LogFileWrite, LineCutShortByAFullDiskIsTakenBackAndWrittenWholeLater)
     EXPECT_TRUE(TVGSMObjectContainer::WriteLogFile(records, gokLogEvent, m_path));
     const QByteArray written = ReadAll(m_path);
     EXPECT_TRUE(written.startsWith(existing));
-    EXPECT_EQ(written.count("\r\n"), 2);
+    EXPECT_EQ(written.count("\n"), 2);
     EXPECT_EQ(written.count("KOR-404"), 1);
 }
 
@@ -314,7 +321,7 @@ TEST_F(LogFileWrite, QueueFilledWhileTheWriterWrites)
     const QList<QByteArray> lines = ReadAll(m_path).split('\n');
     ASSERT_EQ(lines.size(), kEvents + 1); // the last split part is empty
     for (int i = 0; i < kEvents; ++i)
-        ASSERT_TRUE(lines[i].endsWith(" - " + QByteArray::number(i) + "\r")) << lines[i].toStdString();
+        ASSERT_TRUE(lines[i].endsWith(" - " + QByteArray::number(i))) << lines[i].toStdString();
 }
 
 } // namespace

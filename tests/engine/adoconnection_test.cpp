@@ -115,6 +115,70 @@ TEST_P(ConnectionKeeper, DesktopModeMakesNoAttemptBeforeTheFirstSnapshot)
     EXPECT_EQ(keeper.GetAttemptCount(), 1);
 }
 
+TEST_P(ConnectionKeeper, EngineConnectionClaimsItsDatabaseAndTakesItAgainAfterReconnecting)
+{
+    SetDatabase(ConnectionString());
+    QStringList reports;
+    TVADOConnectionThread::Options options;
+    options.clock = &m_clock;
+    options.claimReport = [&](bool held, const QString &refusal) {
+        reports << (held ? QStringLiteral("held") : refusal);
+    };
+    TVADOConnectionThread::Options firstOptions = options;
+    firstOptions.claimOwner = QStringLiteral("first engine");
+    TVADOConnectionThread first(TVConnectionMode::Engine, m_settings, {}, firstOptions);
+    TVADOConnectionThread second(TVConnectionMode::Engine, m_settings, {}, options);
+
+    ASSERT_TRUE(first.KeepConnected()) << first.GetLastError().text.toStdString();
+    EXPECT_FALSE(second.KeepConnected());
+    EXPECT_FALSE(second.IsOpen()) << "a refused engine keeps no connection";
+    EXPECT_TRUE(second.GetLastError().text.contains(QStringLiteral("first engine")))
+        << second.GetLastError().text.toStdString();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0], QStringLiteral("held"));
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("in use by another engine")));
+
+    // A desktop connection to the same database claims nothing.
+    TVADOConnectionThread::Options desktopOptions = options;
+    desktopOptions.purpose = QStringLiteral("desktop");
+    std::optional<QString> reported = ConnectionString();
+    TVADOConnectionThread desktop(TVConnectionMode::Desktop, m_settings, [&] { return reported; }, desktopOptions);
+    EXPECT_TRUE(desktop.KeepConnected()) << desktop.GetLastError().text.toStdString();
+
+    // The first engine's connection drops: the second takes over at its
+    // next attempt, and the first, reconnecting, is the one refused now.
+    first.Close();
+    m_clock.Advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(second.KeepConnected()) << second.GetLastError().text.toStdString();
+    EXPECT_FALSE(first.KeepConnected());
+    EXPECT_EQ(first.GetAttemptCount(), 2);
+    EXPECT_TRUE(first.GetLastError().text.contains(QStringLiteral("in use by another engine")));
+}
+
+// A table of the schema missing makes the database no connection for the
+// gateway: the keeper names what is missing and the schema file to load,
+// rather than opening a connection whose queries fail.
+TEST_P(ConnectionKeeper, ADatabaseLackingATableIsNoConnectionAndSaysWhatToLoad)
+{
+    Exec(QStringLiteral("DROP TABLE TASKLOG"));
+    SetDatabase(ConnectionString());
+    TVADOConnectionThread::Options options;
+    options.clock = &m_clock;
+    TVADOConnectionThread keeper(TVConnectionMode::Engine, m_settings, {}, options);
+    EXPECT_FALSE(keeper.KeepConnected());
+    EXPECT_FALSE(keeper.IsOpen());
+    const QString reason = keeper.GetLastError().text;
+    EXPECT_EQ(keeper.GetLastError().kind, TVDBErrorKind::NoConnection);
+    EXPECT_TRUE(reason.contains(QStringLiteral("lacks the tables TASKLOG,"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(IsPostgreSQL() ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql")))
+        << reason.toStdString();
+
+    // Restored, the next attempt connects.
+    Exec(QStringLiteral("CREATE TABLE TASKLOG (TASKLOGID VARCHAR(38) PRIMARY KEY)"));
+    m_clock.Advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(keeper.KeepConnected()) << keeper.GetLastError().text.toStdString();
+}
+
 QUELVO_DATABASE_SUITE(ConnectionKeeper);
 
 } // namespace

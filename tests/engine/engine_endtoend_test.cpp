@@ -4,6 +4,7 @@
 #include "engine/status/remotecontrolcommand.h"
 #include "enginefixture.h"
 #include "store/dbitemlist_smsservicesettings.h"
+#include "store/db/scratch_database.h"
 #include "store/inbox_adapter.h"
 #include "tasks/composite_task.h"
 #include "tasks/db/dbitemlist_compositetask.h"
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QFile>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -561,7 +564,7 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     const QString log = LogText();
     EXPECT_FALSE(log.contains(QStringLiteral("s3cr3t"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Password=****"))) << log.toStdString();
-    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
     QList<int> codes;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QStringLiteral(" ; "));
@@ -574,6 +577,64 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     EXPECT_EQ(codes, expected) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" ; KOR-207 ; PC Vantrel ; Service Thread ; Corvane Connected to "
                                             "database - Connection Strings: ")));
+}
+
+// A database that never got the schema file (an empty SQLite file, a new
+// PostgreSQL schema): the engine says so once, with the file to load, and
+// does not pose as connected between failing queries. Once the tables are
+// there it starts by itself.
+TEST_P(EngineEndToEnd, ADatabaseWithoutTheSchemaIsReportedOnceWithTheFileToLoad)
+{
+    QString empty;
+    QString schemaName;
+    if (IsPostgreSQL()) {
+        schemaName = QStringLiteral("qe_empty_%1").arg(QCoreApplication::applicationPid());
+        Exec(QStringLiteral("CREATE SCHEMA ") + schemaName);
+        empty = ConnectionString();
+        empty.replace(QRegularExpression(QStringLiteral("Schema=[^;]*")), QStringLiteral("Schema=") + schemaName);
+    } else {
+        const QString file = m_dir.filePath(QStringLiteral("empty.db"));
+        QFile created(file);
+        ASSERT_TRUE(created.open(QIODevice::WriteOnly)) << "an empty file, as touch makes it";
+        created.close();
+        empty = QStringLiteral("Driver=QSQLITE;Database=") + file;
+    }
+    StartEngine(Settings(empty), FastOptions());
+    ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2001")); })) << LogText().toStdString();
+    // Ten more reconnection periods.
+    std::this_thread::sleep_for(10 * FastOptions().connection.retryPeriod);
+    EXPECT_EQ(m_engine->GetState(), esDBDisconnected);
+    StopEngine();
+
+    const QString log = LogText();
+    EXPECT_EQ(log.count(QStringLiteral("KOR-2001")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("KOR-207"))) << "never connected: " << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("KOR-208"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("none of the gateway's tables"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(IsPostgreSQL() ? QStringLiteral("schema/postgresql.sql") : QStringLiteral("schema/sqlite.sql")))
+        << log.toStdString();
+
+    // The schema loaded: the same settings connect.
+    if (IsPostgreSQL()) {
+        QString error;
+        ASSERT_TRUE(TVScratchDatabase::DropPostgreSQLSchema(ConnectionString(), schemaName, error)) << error.toStdString();
+        ASSERT_TRUE(TVScratchDatabase::CreatePostgreSQLSchema(ConnectionString(), schemaName,
+                                                              SchemaFile(QStringLiteral("postgresql.sql")), error))
+            << error.toStdString();
+    } else {
+        const QString file = m_dir.filePath(QStringLiteral("empty.db"));
+        QString error;
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(TVScratchDatabase::CreateSQLite(file, SchemaFile(QStringLiteral("sqlite.sql")), error))
+            << error.toStdString();
+    }
+    StartEngine(Settings(empty), FastOptions());
+    EXPECT_TRUE(Eventually([&] { return m_engine->GetState() == esRunning; }));
+    StopEngine();
+    if (IsPostgreSQL()) {
+        QString error;
+        EXPECT_TRUE(TVScratchDatabase::DropPostgreSQLSchema(ConnectionString(), schemaName, error)) << error.toStdString();
+    }
 }
 
 TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothingIsSentTwice)

@@ -108,10 +108,14 @@ bool EngineTest::Eventually(const std::function<bool()> &done, ms limit)
 
 QList<QByteArray> EngineTest::Submitted(int modem)
 {
-    QList<QByteArray> pdus;
-    for (const auto &s : m_sims[modem]->WithModem([](SimulatedModem &m) { return m.Submissions(); }))
-        pdus << s.pdu;
-    return pdus;
+    // Under the simulator's lock: a copy of its list taken outside would be
+    // detached (its elements copied) while the simulator appends.
+    return m_sims[modem]->WithModem([](SimulatedModem &m) {
+        QList<QByteArray> pdus;
+        for (const auto &s : m.Submissions())
+            pdus << s.pdu;
+        return pdus;
+    });
 }
 
 QList<SimulatedModem::StoredMessage> EngineTest::StoredOnModem(int modem)

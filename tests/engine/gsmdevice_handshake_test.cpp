@@ -3,6 +3,9 @@
 #include "core/settings/flowcontrol.h"
 #include "core/mailbox/receivedpdu.h"
 
+#include <QCoreApplication>
+#include <QSerialPort>
+
 #include <cerrno>
 
 namespace {
@@ -274,8 +277,31 @@ TEST_F(DeviceOnSimulator, OpeningAMissingPortLogs405WithTheSystemError)
     auto *failed = static_cast<TVGSMServerLog *>(results.GetItem(1));
     EXPECT_EQ(connecting->GetCode(), 400);
     EXPECT_EQ(failed->GetCode(), 405);
-    EXPECT_EQ(failed->GetMessage(), QString("WIN API error code %1").arg(ENOENT));
+    EXPECT_TRUE(failed->GetMessage().startsWith("/dev/quelvo-no-such-port: No such file or directory (error 2). "))
+        << failed->GetMessage().toStdString();
+    EXPECT_TRUE(failed->GetMessage().contains("plugged in")) << failed->GetMessage().toStdString();
     EXPECT_EQ(m_status.GetDeviceState(), dsClosed);
+}
+
+// Another program has the port (here: a port of this test): the log names
+// the process that holds the lock, not the errno Qt's lock file left.
+TEST_F(DeviceOnSimulator, OpeningALockedPortNamesTheLockHolder)
+{
+    QSerialPort holder(m_sim.SlavePath());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    TVGSMDevice &device = Open();
+    EXPECT_FALSE(device.IsPortOpen());
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    ASSERT_EQ(results.GetCount(), 2);
+    auto *failed = static_cast<TVGSMServerLog *>(results.GetItem(1));
+    EXPECT_EQ(failed->GetCode(), 405);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    EXPECT_TRUE(failed->GetMessage().startsWith(m_sim.SlavePath() + ": locked by process " + pid + " (engine_tests)"))
+        << failed->GetMessage().toStdString();
+    EXPECT_TRUE(failed->GetMessage().contains("lock file ")) << failed->GetMessage().toStdString();
+    EXPECT_EQ(m_status.GetWinApiError(), EBUSY);
+    holder.close();
 }
 
 TEST(TVGSMDevice, LoopSleepAndPduTimeoutAreClamped)

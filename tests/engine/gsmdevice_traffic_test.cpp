@@ -5,6 +5,10 @@
 #include "core/pdu/pdu_type.h"
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
+#include "core/settings/flowcontrol.h"
+
+#include <ostream>
+#include <thread>
 
 namespace {
 
@@ -241,6 +245,82 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
     EXPECT_FALSE(r->IsSent());
     EXPECT_EQ(r->GetAttemptCount(), 1);
 }
+
+// A modem that holds the host back with XOFF: the write waits in short
+// slices, goes out once the modem takes it again, and when the modem takes
+// nothing for the command's whole time-out the command failed: the line is
+// closed (event 404) and the send goes back unsent, never taken for a PDU on
+// its way to the network.
+struct HeldWrite {
+    const char *name;
+    bool heldAtPdu;    // XOFF right after the prompt; else before "AT+CMGS="
+    bool released;     // XON 300 ms later; else never
+};
+
+void PrintTo(const HeldWrite &c, std::ostream *os) { *os << c.name; }
+
+class DeviceHeldBack : public DeviceTraffic, public ::testing::WithParamInterface<HeldWrite> {};
+
+TEST_P(DeviceHeldBack, WritesWhenReleasedAndFailsTheCommandWhenNot)
+{
+    const HeldWrite &c = GetParam();
+    m_settings.GetCommPortSettings().GetFlowControl().SetFlowControlMode(2);  // XON/XOFF
+    Ready();
+    TakeEventCodes();
+    if (c.heldAtPdu) {
+        m_sim.WithModem([](SimulatedModem &m) { m.SetCommandFault("AT+CMGS=", {Kind::FlowStop, 0, 1}); });
+    } else {
+        m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXoff));
+        RunFor(ms(100));
+    }
+    std::thread release;
+    if (c.released) {
+        release = std::thread([this] {
+            std::this_thread::sleep_for(ms(300));
+            m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXon));
+        });
+    }
+    m_mailbox.AddRequest(SendCommand("held back"));
+    bool awaitedAnswer = false;
+    const bool ended = RunUntil([&] {
+        awaitedAnswer = awaitedAnswer || m_device->IsAwaitingSubmitAnswer();
+        return m_mailbox.CountResultsOfKind(gokSendCommand) == 1;
+    });
+    if (release.joinable())
+        release.join();
+    ASSERT_TRUE(ended);
+
+    QStringList messages;
+    TVItemList_GSMObject results;
+    const QList<int> events = TakeEventCodes(&results, &messages);
+    const auto back = OfKind(results, gokSendCommand);
+    ASSERT_EQ(back.size(), 1);
+    const TGSMSOutboxRecipient *r = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
+    if (c.released) {
+        EXPECT_TRUE(r->IsSent());
+        EXPECT_EQ(Submitted().size(), 1);
+        EXPECT_TRUE(m_device->IsPortOpen());
+        return;
+    }
+    EXPECT_FALSE(r->IsSent());
+    EXPECT_EQ(Submitted().size(), 0) << "nothing reached the modem's PDU input";
+    EXPECT_FALSE(awaitedAnswer) << "a PDU that did not leave is not on its way to the network";
+    EXPECT_FALSE(m_device->IsPortOpen());
+    EXPECT_EQ(m_status.GetHaltReason(), hrTimeout);
+    ASSERT_TRUE(events.contains(404));
+    EXPECT_TRUE(messages.at(events.indexOf(404)).contains(QStringLiteral("flow control held it back")))
+        << messages.at(events.indexOf(404)).toStdString();
+    if (!c.heldAtPdu) {
+        EXPECT_FALSE(Commands().contains(QByteArray("AT+CMGS=17"))) << "the command never reached the modem";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowControl, DeviceHeldBack,
+                         ::testing::Values(HeldWrite{"CommandReleasedSoon", false, true},
+                                           HeldWrite{"PduReleasedSoon", true, true},
+                                           HeldWrite{"CommandHeldPastItsTimeOut", false, false},
+                                           HeldWrite{"PduHeldPastItsTimeOut", true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Every failure that closes the line in the middle of a send hands the send
 // back unsent; a delete in progress is dropped (the next read lists the

@@ -1,4 +1,5 @@
 #include "core/mailbox/sendcommand.h"
+#include "core/settings/flowcontrol.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "engine/supervision/gsmservicethread.h"
 #include "fastsupervision.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -100,6 +103,7 @@ protected:
         settings.SetAutoConnectMode(autoConnectMode);
         settings.SetLoadInbox(false);
         settings.GetCommPortSettings().SetPortName(port.isEmpty() ? m_portLink : port);
+        settings.GetCommPortSettings().GetFlowControl().SetFlowControlMode(m_flowControlMode);
         m_supervisor = std::make_unique<TVGSMServiceThread>(std::move(status), m_options);
         return *m_supervisor;
     }
@@ -177,6 +181,7 @@ protected:
     QString m_portLink;
     ModemSimulator m_sim;
     TVGSMServiceThread::Options m_options;
+    int m_flowControlMode = 0;  // of the device row: 2 is XON/XOFF
     std::unique_ptr<TVGSMServiceThread> m_supervisor;
     TVItemList_GSMObject m_taken;
 };
@@ -309,6 +314,68 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
 
 INSTANTIATE_TEST_SUITE_P(Modems, SupervisorStoppedWithAPduOut,
                          ::testing::Values(StopWithAPduOut{"SlowAnswer", true}, StopWithAPduOut{"NoAnswer", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A stop while the modem holds a write back with XOFF, far inside the
+// command's time-out: the write is given up at once, the send comes back
+// unsent, and a PDU that never wholly left is not waited for as if the
+// network had it.
+struct StopWhileHeld {
+    const char *name;
+    bool heldAtPdu;  // XOFF right after the prompt; else before "AT+CMGS="
+};
+
+void PrintTo(const StopWhileHeld &c, std::ostream *os) { *os << c.name; }
+
+class SupervisorStoppedWhileHeldBack : public SupervisorOnSimulator,
+                                       public ::testing::WithParamInterface<StopWhileHeld> {};
+
+TEST_P(SupervisorStoppedWhileHeldBack, EndsWithinTheGraceAndReturnsTheSendUnsent)
+{
+    const bool heldAtPdu = GetParam().heldAtPdu;
+    // Time-outs of 20 s for the command, 30 s for the PDU: only the stop
+    // ends the write.
+    m_options.device.timing.timeoutScale = 1.0;
+    m_options.device.stopGrace = ms(3000);
+    m_flowControlMode = 2;
+    TVGSMServiceThread &supervisor = Supervise(1);
+    const auto commandsStartingWith = [&](const QByteArray &prefix) {
+        const QList<QByteArray> all = m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+        return std::count_if(all.begin(), all.end(), [&](const QByteArray &c) { return c.startsWith(prefix); });
+    };
+    // Ready, and the first property pass over: whatever the modem says after
+    // XOFF would let the line go again (IXANY).
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted && commandsStartingWith("AT+CBC") > 0; }));
+    std::this_thread::sleep_for(ms(100));
+    if (heldAtPdu) {
+        m_sim.WithModem([](SimulatedModem &m) { m.SetCommandFault("AT+CMGS=", {Kind::FlowStop, 0, 1}); });
+    } else {
+        m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXoff));
+        std::this_thread::sleep_for(ms(100));
+    }
+    const TVGSMObject *sent = SendInProgress();
+    ASSERT_NE(sent, nullptr);
+    if (heldAtPdu) {
+        ASSERT_TRUE(PollUntil([&] { return commandsStartingWith("AT+CMGS=") == 1; }));
+    }
+    std::this_thread::sleep_for(ms(300));  // well into the held write
+
+    const auto stopped = Clock::now();
+    supervisor.SetRunRequest(rcStop);
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
+                          ms(40000)));
+    const auto took = Clock::now() - stopped;
+    EXPECT_LT(took, m_options.device.stopGrace) << "the stop did not wait out the write";
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    EXPECT_FALSE(recipient->IsSent());
+    EXPECT_EQ(Submitted(), 0);
+    EXPECT_EQ(commandsStartingWith("AT+CMGS="), heldAtPdu ? 1 : 0);
+    EXPECT_EQ(supervisor.GetFailureCount(), 0) << "a stop is no failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowControl, SupervisorStoppedWhileHeldBack,
+                         ::testing::Values(StopWhileHeld{"CommandHeld", false}, StopWhileHeld{"PduHeld", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A send the modem does not take comes back once, whichever way it failed,

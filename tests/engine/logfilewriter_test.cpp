@@ -40,7 +40,7 @@ protected:
         return options;
     }
     QString LogPath() const { return m_dir.filePath(QStringLiteral("quelvo_LOG.txt")); }
-    int LineCount() const { return int(ReadText(LogPath()).count(QStringLiteral("\r\n"))); }
+    int LineCount() const { return int(ReadText(LogPath()).count(u'\n')); }
 
     QTemporaryDir m_dir;
     TVManualClock m_clock;
@@ -51,7 +51,7 @@ TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
     {
         QFile file(LogPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("an older line\r\n");
+        file.write("an older line\n");
     }
     TVLogFileWriterThread writer(LogPath(), FastOptions());
     // The first turn writes at once; wait for it so the events below wait
@@ -63,7 +63,7 @@ TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
 
     m_clock.Advance(std::chrono::seconds(11));
     ASSERT_TRUE(PollUntil([&] { return writer.GetPendingCount() == 0 && LineCount() == 4; }));
-    const QStringList lines = ReadText(LogPath()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = ReadText(LogPath()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("an older line"));
     EXPECT_TRUE(lines[1].contains(QStringLiteral(" ; KOR-201 ; PC Vantrel ; Service Thread ; Corvane Starting")))
@@ -77,7 +77,7 @@ TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
     writer.AddLogObject(Event(202, QString()));
     m_clock.Advance(std::chrono::seconds(11));
     ASSERT_TRUE(PollUntil([&] { return LineCount() == 5; }));
-    EXPECT_TRUE(ReadText(LogPath()).startsWith(QStringLiteral("an older line\r\n")));
+    EXPECT_TRUE(ReadText(LogPath()).startsWith(QStringLiteral("an older line\n")));
 }
 
 TEST_F(LogFileWriter, WritesWhatIsQueuedWhenItStops)
@@ -90,9 +90,9 @@ TEST_F(LogFileWriter, WritesWhatIsQueuedWhenItStops)
     writer->Terminate();
     writer.reset();
     const QString text = ReadText(LogPath());
-    EXPECT_TRUE(text.contains(QStringLiteral("KOR-203 ; PC Vantrel ; Service Thread ; Corvane Stopping\r\n")))
+    EXPECT_TRUE(text.contains(QStringLiteral("KOR-203 ; PC Vantrel ; Service Thread ; Corvane Stopping\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("KOR-204 ; PC Vantrel ; Service Thread ; Corvane Stopped\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("KOR-204 ; PC Vantrel ; Service Thread ; Corvane Stopped\n")));
     EXPECT_LT(text.indexOf(QStringLiteral("KOR-203")), text.indexOf(QStringLiteral("KOR-204")));
 }
 
@@ -105,6 +105,33 @@ TEST_F(LogFileWriter, KeepsEventsAFileCannotTakeAndFreesThemAtTheEnd)
     ASSERT_TRUE(PollUntil([&] { return !writer->isRunning() || writer->GetPendingCount() == 1; }));
     writer.reset(); // AddressSanitizer checks that nothing leaks
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(LogFileWriter, SaysOnceThatTheFileRefusesItsBatches)
+{
+    // /dev/full opens for appending and fails every write with ENOSPC, as a
+    // full disk does.
+    std::mutex lock;
+    QStringList reports;
+    TVLogFileWriterThread::Options options = FastOptions();
+    options.writeFailed = [&](const QString &error) {
+        std::lock_guard guard(lock);
+        reports << error;
+    };
+    const auto reportCount = [&] {
+        std::lock_guard guard(lock);
+        return reports.size();
+    };
+    {
+        TVLogFileWriterThread writer(QStringLiteral("/dev/full"), options);
+        for (int batch = 0; batch < 3; ++batch) {
+            writer.AddLogObject(Event(201, QString::number(batch)));
+            m_clock.Advance(std::chrono::seconds(11));
+            ASSERT_TRUE(PollUntil([&] { return reportCount() >= 1 && writer.GetPendingCount() == batch + 1; }));
+        }
+    }
+    ASSERT_EQ(reportCount(), 1) << reports.join(u'|').toStdString();
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("space"), Qt::CaseInsensitive)) << reports[0].toStdString();
 }
 
 TEST_F(LogFileWriter, MasksPasswordsOfConnectionStringsAndKeepsTheEventTime)

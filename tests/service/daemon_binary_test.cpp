@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -67,15 +68,16 @@ TEST_F(DaemonBinary, RefusesAWrongPasswordAndCloses)
     ExpectStillServing();
 }
 
-TEST_F(DaemonBinary, DropsASilentClientOnItsTenthTick)
+TEST_F(DaemonBinary, DropsASilentClientOnItsFourthTick)
 {
     StartListening();
     RawClient client;
     ASSERT_TRUE(client.Connect(m_daemon.Port()));
-    ASSERT_TRUE(client.WaitClosed(60s)) << client.Received().toStdString();
-    // One greeting per tick, ten ticks; the refusal from the fourth on.
-    EXPECT_EQ(client.Received().count(kGreeting), 10) << client.Received().toStdString();
-    EXPECT_EQ(client.Received().count(TVLinkMessages::Refused()), 7);
+    ASSERT_TRUE(client.WaitClosed(30s)) << client.Received().toStdString();
+    // One greeting per tick, four ticks (about 6 s); the refusal with the last.
+    EXPECT_EQ(client.Received().count(kGreeting), 4) << client.Received().toStdString();
+    EXPECT_EQ(client.Received().count(TVLinkMessages::Refused()), 1);
+    EXPECT_TRUE(client.Received().endsWith(TVLinkMessages::Refused()));
     EXPECT_FALSE(client.Received().contains(TVLinkMessages::LoggedIn()));
 }
 
@@ -152,6 +154,75 @@ TEST_F(DaemonBinary, ReportsALogFileThatCannotBeOpened)
     EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("log events go to standard error only"); }, 20s))
         << m_daemon.Stderr().toStdString();
     EXPECT_TRUE(m_daemon.IsRunning());
+}
+
+TEST_F(DaemonBinary, SecondDaemonOnTheSameSettingsFileIsRefused)
+{
+    StartListening();
+    QByteArray output;
+    EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), m_daemon.ConfigPath()}, {}, &output), 1);
+    EXPECT_TRUE(output.contains("already runs with the settings file " + m_daemon.ConfigPath().toUtf8()))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("pid " + QByteArray::number(m_daemon.Pid()))) << output.toStdString();
+    EXPECT_TRUE(m_daemon.IsRunning());
+    ExpectStillServing();
+}
+
+TEST_F(DaemonBinary, SighupRestartsTheEngineWithTheNewSettingsAndKeepsItsLines)
+{
+    StartListening();
+    RawClient client;
+    ASSERT_TRUE(client.Connect(m_daemon.Port()));
+    client.Send(TVLinkMessages::Login(kPassword));
+    ASSERT_TRUE(client.ReadUntil(TVLinkMessages::LoggedIn(), 10s));
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().contains("KOR-207"); }, 30s)) << m_daemon.Log().toStdString();
+
+    const int oldPort = m_daemon.Port();
+    m_daemon.SetPort(FreePort());
+    m_daemon.WriteSettings();
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon.Pid()), SIGHUP), 0);
+    ASSERT_TRUE(m_daemon.WaitListening()) << m_daemon.Stderr().toStdString();
+    EXPECT_TRUE(client.WaitClosed(10s)) << "the old link went with the old engine";
+    EXPECT_TRUE(m_daemon.IsRunning());
+    QTcpSocket old;
+    old.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(oldPort));
+    EXPECT_FALSE(old.waitForConnected(1000)) << "still listening on the old port";
+
+    // In order: the old engine wrote its last lines before the new one began.
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().count("KOR-207") == 2; }, 30s)) << m_daemon.Log().toStdString();
+    const QByteArray log = m_daemon.Log();
+    const qsizetype reload = log.indexOf("SIGHUP received");
+    ASSERT_GE(reload, 0) << log.toStdString();
+    const qsizetype stopped = log.indexOf("KOR-204", reload);
+    const qsizetype restarted = log.indexOf("KOR-201", reload);
+    EXPECT_GE(stopped, 0);
+    EXPECT_LT(stopped, restarted) << log.toStdString();
+    EXPECT_TRUE(log.contains("reloaded"));
+
+    // Settings that cannot be used are reported; the engine runs on as it was.
+    WriteFile(m_daemon.ConfigPath(), "[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\nServices\\ConnectPassword=my;secret\n");
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon.Pid()), SIGHUP), 0);
+    EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("settings not reloaded"); }, 20s))
+        << m_daemon.Stderr().toStdString();
+    EXPECT_TRUE(m_daemon.Stderr().contains("Services/ConnectPassword"));
+    EXPECT_TRUE(m_daemon.IsRunning());
+    ExpectStillServing();
+}
+
+TEST_F(DaemonBinary, SaysOnceThatTheLogFileCannotBeWritten)
+{
+    // /dev/full takes no byte, as a full disk.
+    StartListening({QStringLiteral("LogFileName=/dev/full")});
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("KOR-207"); }, 30s)) << m_daemon.Stderr().toStdString();
+    int exitCode = -1;
+    ASSERT_TRUE(m_daemon.Stop(SIGTERM, 20s, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    const QByteArray stderrText = m_daemon.Stderr();
+    EXPECT_EQ(stderrText.count("cannot write the log file /dev/full"), 1) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains("No space left on device"));
+    // Nothing is lost from standard error meanwhile, one line per event.
+    EXPECT_TRUE(stderrText.contains("KOR-104"));
+    EXPECT_FALSE(stderrText.contains('\r'));
 }
 
 class DaemonStopSignal : public DaemonBinary, public ::testing::WithParamInterface<int> {};

@@ -113,6 +113,30 @@ TEST_P(DaemonWithModem, StopsWithinTenSecondsWithTheEnginesLastLinesInTheLog)
     EXPECT_TRUE(m_daemon.Stderr().contains("KOR-202")) << m_daemon.Stderr().toStdString();
 }
 
+TEST_P(DaemonWithModem, SecondDaemonOnTheSameDatabaseIsRefusedNamingTheFirst)
+{
+    // Its own settings file and port, the same database: a second run.sh
+    // beside the service.
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("KOR-207"); }, 30s)) << m_daemon.Stderr().toStdString();
+    DaemonProcess second;
+    second.SetConnectionString(ConnectionString());
+    second.WriteSettings();
+    QByteArray output;
+    EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), second.ConfigPath()}, {}, &output, 60s), 1);
+    EXPECT_TRUE(output.contains("is in use by another engine")) << output.toStdString();
+    EXPECT_TRUE(output.contains("quelvo25 pid " + QByteArray::number(m_daemon.Pid()))) << output.toStdString();
+    // The lock file has room for the first one's settings file; PostgreSQL
+    // keeps 63 bytes of a session's name.
+    if (!IsPostgreSQL()) {
+        EXPECT_TRUE(output.contains(m_daemon.ConfigPath().toUtf8())) << "names the first one's settings file";
+    }
+    // The first one works on undisturbed.
+    EXPECT_TRUE(m_daemon.IsRunning());
+    RawClient client;
+    LogIn(client);
+    EXPECT_TRUE(WaitForServiceStatus(client, 2)) << client.Received().toStdString();
+}
+
 QUELVO_DATABASE_SUITE(DaemonWithModem);
 
 }  // namespace

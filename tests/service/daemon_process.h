@@ -50,6 +50,8 @@ public:
     // WriteSettings' default connection string). Empty on success.
     QString CreateDatabase();
     void SetConnectionString(const QString &text) { m_connectionString = text; }
+    // The link port the next WriteSettings names.
+    void SetPort(int port) { m_port = port; }
 
     // Starts quelvo25 --config <file> (plus arguments); false when it did not start.
     bool Start(const QStringList &arguments = {});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const QString kPassword = QStringLiteral("s3cr'et");
@@ -27,11 +29,13 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
+void PrintTo(const Scenario &scenario, std::ostream *os) { *os << scenario.name; }
+
 std::vector<Step> silentTicks(int from, int to)
 {
     std::vector<Step> steps;
     for (int tick = from; tick <= to; ++tick)
-        steps.push_back({"", kStatusA, tick >= 4 ? kGreeting + TVLinkMessages::Refused() : kGreeting, tick == 10});
+        steps.push_back({"", kStatusA, tick >= 4 ? kGreeting + TVLinkMessages::Refused() : kGreeting, tick == 4});
     return steps;
 }
 
@@ -55,7 +59,8 @@ const Scenario kScenarios[] = {
      {{"hello" + kLogin, kStatusA, kGreeting + TVLinkMessages::LoggedIn() + kStatusA}}},
     {"GarbageBeforeLoginIsRefused",
      {{"\x01\x02GET / HTTP/1.0\r\n\r\n", kStatusA, kGreeting + TVLinkMessages::Refused(), true}}},
-    {"SilentClientIsRefusedFromTheFourthTickAndDroppedAtTheTenth", silentTicks(1, 10)},
+    // Idle connections must not hold the server's places: about 6 s.
+    {"SilentClientIsRefusedAndDroppedAtTheFourthTick", silentTicks(1, 4)},
     {"StatusIsSentOnlyWhenItChanges",
      {{kLogin, kStatusA, kGreeting + TVLinkMessages::LoggedIn() + kStatusA},
       {"", kStatusA, ""},
@@ -114,6 +119,10 @@ TEST_P(LinkSession, AnswersEachTickAsTheDialogueRequires)
         EXPECT_EQ(result.send, step.send);
         EXPECT_EQ(result.close, step.close);
         EXPECT_EQ(result.commands, step.commands);
+        // A failed login is a refusal of a client that spoke; a silent one
+        // guessed nothing.
+        const bool refusedSpeaker = !step.received.isEmpty() && step.send.endsWith(TVLinkMessages::Refused());
+        EXPECT_EQ(result.loginFailed, refusedSpeaker);
     }
 }
 

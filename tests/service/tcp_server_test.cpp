@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,16 +26,19 @@ namespace {
 
 using namespace daemontest;
 
-// A client socket collecting what it receives.
+// A client socket collecting what it receives; from another loopback
+// address when given one (all of 127/8 is this host).
 struct LoopClient {
     QTcpSocket socket;
     QByteArray received;
     bool closed = false;
 
-    explicit LoopClient(int port)
+    explicit LoopClient(int port, const QString &from = QString())
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        if (!from.isEmpty())
+            socket.bind(QHostAddress(from));
         socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     }
 };
@@ -59,7 +64,18 @@ protected:
         m_settings.SetPassword(kPassword);
         m_settings.SetAddressText(QStringLiteral("127.0.0.1"));
         m_server = std::make_unique<TVCorvane_TCPServer>(m_settings, "2.5.8", TVEngineFactory{},
-                                                         [this](int code, const QString &) { m_logCodes << code; });
+                                                         [this](int code, const QString &message) {
+                                                             m_logCodes << code;
+                                                             m_logLines << message;
+                                                         });
+    }
+
+    // Clients may come from any loopback address (127/8 is all this
+    // machine), so 127.0.0.2 stands in for another host.
+    void Listen()
+    {
+        m_server->TimerTick();
+        ASSERT_TRUE(m_server->IsListening());
     }
 
     void PostSnapshot(const QString &deviceCode, const QString &connectionString)
@@ -85,6 +101,7 @@ protected:
     TVSMSGatewayDataLinkSettings m_settings;
     std::unique_ptr<TVCorvane_TCPServer> m_server;
     QList<int> m_logCodes;
+    QStringList m_logLines;
 };
 
 TEST_F(LinkServer, PushesTheNewestSnapshotWithItsPasswordMasked)
@@ -148,20 +165,80 @@ TEST_F(LinkServer, TriesAgainWhileThePortIsTakenAndSaysSoOnce)
 TEST_F(LinkServer, ClosesConnectionsBeyondTheCap)
 {
     m_server->TimerTick();
+    // Many hosts (127/8 is all this machine), each within its own limit.
+    const auto host = [](int i) {
+        return QStringLiteral("127.0.%1.%2").arg(2 + i / TVCorvane_TCPServer::MaxConnectionsPerAddress).arg(1);
+    };
     std::vector<std::unique_ptr<LoopClient>> clients;
     for (int i = 0; i < TVCorvane_TCPServer::MaxConnections; ++i)
-        clients.push_back(std::make_unique<LoopClient>(m_settings.GetPort()));
+        clients.push_back(std::make_unique<LoopClient>(m_settings.GetPort(), host(i)));
     ASSERT_TRUE(Pump([&] { return m_server->GetConnectionCount() == TVCorvane_TCPServer::MaxConnections; }, 30s))
         << m_server->GetConnectionCount();
-    LoopClient extra(m_settings.GetPort());
+    LoopClient extra(m_settings.GetPort(), QStringLiteral("127.0.1.1"));
     EXPECT_TRUE(Pump([&] { return extra.closed; }));
     EXPECT_TRUE(extra.received.isEmpty());
     EXPECT_TRUE(m_logCodes.contains(1302));
 
     clients.pop_back();  // one leaves: room for the next
     ASSERT_TRUE(Pump([&] { return m_server->GetConnectionCount() < TVCorvane_TCPServer::MaxConnections; }));
-    LoopClient next(m_settings.GetPort());
+    LoopClient next(m_settings.GetPort(), QStringLiteral("127.0.1.1"));
     EXPECT_TRUE(Pump([&] { return next.received.startsWith(TVLinkMessages::Greeting("2.5.8")); }));
+}
+
+TEST_F(LinkServer, OneHostCannotTakeEveryPlace)
+{
+    Listen();
+    std::vector<std::unique_ptr<LoopClient>> idle;
+    for (int i = 0; i < TVCorvane_TCPServer::MaxConnectionsPerAddress; ++i)
+        idle.push_back(std::make_unique<LoopClient>(m_settings.GetPort(), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(Pump([&] { return m_server->GetConnectionCount() == TVCorvane_TCPServer::MaxConnectionsPerAddress; }))
+        << m_server->GetConnectionCount();
+    LoopClient extra(m_settings.GetPort(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(Pump([&] { return extra.closed; }));
+    EXPECT_TRUE(extra.received.isEmpty());
+    EXPECT_TRUE(m_logLines.join(u'\n').contains(QStringLiteral("connection from 127.0.0.1 refused")))
+        << m_logLines.join(u'\n').toStdString();
+
+    // Another host still gets in and logs in.
+    LoopClient other(m_settings.GetPort(), QStringLiteral("127.0.0.2"));
+    other.socket.write(TVLinkMessages::Login(kPassword));
+    EXPECT_TRUE(Pump([&] { return other.received.contains(TVLinkMessages::LoggedIn()); })) << other.received.toStdString();
+    EXPECT_EQ(m_server->GetConnectionCount(QStringLiteral("127.0.0.2")), 1);
+
+    // Idle connections do not keep their places: they are dropped within
+    // seconds, and the host may connect again.
+    EXPECT_TRUE(Pump([&] { return m_server->GetConnectionCount(QStringLiteral("127.0.0.1")) == 0; }, 15s));
+    EXPECT_TRUE(std::all_of(idle.begin(), idle.end(), [](const auto &client) { return client->closed; }));
+}
+
+TEST_F(LinkServer, FailedLoginsAreLoggedAndAGuesserWaitsForEachVerdict)
+{
+    Listen();
+    const QString guess = QStringLiteral("guess-Zq7");
+    for (int attempt = 1; attempt <= TVLoginThrottle::FailuresBeforeDelay; ++attempt) {
+        LoopClient client(m_settings.GetPort(), QStringLiteral("127.0.0.1"));
+        client.socket.write(TVLinkMessages::Login(guess));
+        ASSERT_TRUE(Pump([&] { return client.closed; })) << "attempt " << attempt;
+        EXPECT_TRUE(client.received.endsWith(TVLinkMessages::Refused()));
+    }
+    ASSERT_EQ(m_logCodes.count(1451), TVLoginThrottle::FailuresBeforeDelay);
+    const QString log = m_logLines.join(u'\n');
+    EXPECT_EQ(log.count(QStringLiteral("failed login from 127.0.0.1")), TVLoginThrottle::FailuresBeforeDelay) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("waits 10 s"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(guess)) << "the attempted password reached the log";
+
+    // The sixth attempt, even the right password, waits for its turn ...
+    QElapsedTimer waited;
+    waited.start();
+    LoopClient sixth(m_settings.GetPort(), QStringLiteral("127.0.0.1"));
+    sixth.socket.write(TVLinkMessages::Login(kPassword));
+    // ... while another host logs in at once.
+    LoopClient other(m_settings.GetPort(), QStringLiteral("127.0.0.2"));
+    other.socket.write(TVLinkMessages::Login(kPassword));
+    ASSERT_TRUE(Pump([&] { return other.received.contains(TVLinkMessages::LoggedIn()); }, 5s));
+    EXPECT_FALSE(sixth.received.contains(TVLinkMessages::LoggedIn()));
+    ASSERT_TRUE(Pump([&] { return sixth.received.contains(TVLinkMessages::LoggedIn()); }, 20s));
+    EXPECT_GE(waited.elapsed(), 9500);
 }
 
 }  // namespace

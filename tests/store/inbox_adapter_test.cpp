@@ -234,6 +234,33 @@ TEST_P(InboxAdapterTest, ConnectionLostMidBatchLeavesTheRestOnTheModem)
     EXPECT_EQ(Count(QStringLiteral("INBOX")), 1 + static_cast<int>(losses.size()));
 }
 
+// Half of a surrogate pair in a UCS2 message has no UTF-8 form: the row
+// holds U+FFFD (bytes EF BF BD) in its place, so that every reader of the
+// database can read it. The same for any text a statement binds.
+TEST_P(InboxAdapterTest, HalfASurrogatePairIsStoredAsTheReplacementCharacter)
+{
+    const QString lone = QString(QChar(0xD83D)) + QStringLiteral("A");
+    const QString replaced = QString(QChar::ReplacementCharacter) + QStringLiteral("A");
+    const QByteArray utf8Hex = "EFBFBD41";
+    const QString hexOf = IsPostgreSQL() ? QStringLiteral("UPPER(ENCODE(CONVERT_TO(%1, 'UTF8'), 'hex'))")
+                                         : QStringLiteral("HEX(%1)");
+
+    const QByteArray pdu = Deliver(lone, 2);
+    ASSERT_EQ(Store(Received(pdu)).stored, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSMESSAGE FROM INBOX WHERE PDU=?"), {QString::fromLatin1(pdu)}).toString(),
+              replaced);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM INBOX WHERE PDU=?").arg(hexOf.arg(QStringLiteral("SMSMESSAGE"))),
+                     {QString::fromLatin1(pdu)})
+                  .toByteArray(),
+              utf8Hex);
+
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES(?,?)"), {QStringLiteral("B1"), lone});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM SMSBLOCKED WHERE SMSBLOCKEDID='B1'")
+                         .arg(hexOf.arg(QStringLiteral("MOBILENUMBER"))))
+                  .toByteArray(),
+              utf8Hex);
+}
+
 TEST_P(InboxAdapterTest, WithoutConnectionNothingIsTaken)
 {
     TVDBItemList_SMSInbox unbound;

@@ -49,8 +49,13 @@ public:
             }
             char buffer[256];
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
+            if (n <= 0) {
+                // A line that hung up may show as readable first: the read
+                // then ends it (EIO or end of file).
+                if (hangUp)
+                    *hangUp = true;
                 break;
+            }
             got.append(buffer, n);
             if (reads)
                 ++*reads;

@@ -124,6 +124,12 @@ TEST(SimulatedModem, FaultSwitches)
     EXPECT_EQ(modem.Feed("AT+CPIN?\r").bytes, "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
     EXPECT_EQ(modem.Feed("AT+CREG?\r").bytes, "\r\n+CREG: 0,2\r\n\r\nOK\r\n");
 
+    modem.SetCommandFault("AT+CMGS=", {Kind::FlowStop, 0, 1});
+    EXPECT_EQ(modem.Feed("AT+CMGS=15\r").bytes, QByteArray("\r\n> ") + SimulatedModem::kXoff)
+        << "the prompt, then the host is told to hold its bytes";
+    EXPECT_EQ(modem.Feed("0001000C91538504214365000002C834\x1A").bytes, "\r\n+CMGS: 1\r\n\r\nOK\r\n")
+        << "what comes after XON is taken as usual";
+
     modem.SetCommandFault("AT+CGSN", {Kind::HangUp, 0, -1});
     EXPECT_TRUE(modem.Feed("AT+CGSN\r").hangUp);
 

@@ -1,0 +1,143 @@
+#include "service/daemon/daemon_settings.h"
+
+#include "core/settings/servicesettings.h"
+#include "service/daemon/daemon_paths.h"
+
+#include <QFile>
+#include <QHostAddress>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEventBadPort = 1450;   // "Invalid Port"
+constexpr int kEventPassword = 1451;  // "Invalid Password"
+
+QString currentUser()
+{
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+QString readError(const QString &fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        return QStringLiteral("not readable");
+    return file.errorString();
+}
+
+// "line 5: Services/ConnectPassword: ..." with the key relative to the
+// version's section, as an administrator writes it.
+QString describeRefusals(const QList<TVSettingsRefusal> &refusals, const QString &group)
+{
+    QStringList lines;
+    for (TVSettingsRefusal refusal : refusals) {
+        if (refusal.key.startsWith(group + u'/'))
+            refusal.key = refusal.key.mid(group.size() + 1);
+        lines << (refusal.line > 0 ? QStringLiteral("line %1: %2: %3").arg(refusal.line).arg(refusal.key, refusal.reason)
+                                   : QStringLiteral("%1: %2").arg(refusal.key, refusal.reason));
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+QString TVDaemonSettings::GetLogFileName() const
+{
+    auto lock = program->Lock();
+    return program->GetServerSettings().GetLogFileName();
+}
+
+TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
+{
+    TVDaemonSettings s;
+    s.fileName = fileName;
+    s.named = named;
+    s.program = std::make_unique<TVProgramSettings_Vantrel20>();
+    TVProgramSettings_Vantrel20 &program = *s.program;
+    const QString group = program.GetSettingsGroup();
+
+    switch (TVSettingsFile::CheckReadable(fileName)) {
+    case TVSettingsFile::Status::Missing:
+        if (named) {
+            s.error = QStringLiteral("the settings file %1 does not exist").arg(fileName);
+            return s;
+        }
+        s.notes.append({101, QStringLiteral("no settings file at %1; running on the built-in defaults").arg(fileName)});
+        break;
+    case TVSettingsFile::Status::AccessError:
+        s.error = QStringLiteral("cannot read the settings file %1: %2 (the daemon runs as user %3)")
+                      .arg(fileName, readError(fileName), currentUser());
+        return s;
+    case TVSettingsFile::Status::FormatError:
+        s.error = QStringLiteral("%1 is not a settings file (INI text)").arg(fileName);
+        return s;
+    case TVSettingsFile::Status::Ok:
+        if (!program.Load(fileName)) {
+            s.error = QStringLiteral("%1 holds no settings for version %2 (a section [%3])")
+                          .arg(fileName, program.GetVersionText(), group);
+            return s;
+        }
+        s.fileRead = true;
+        break;
+    }
+
+    {
+        // Known as soon as possible, so even a refusal below reaches the log.
+        auto lock = program.Lock();
+        TVCorvaneSettings_Server &server = program.GetServerSettings();
+        server.SetLogFileName(TVDaemonPaths::ResolveLogFile(server.GetLogFileName(), program.GetDefaultLogFileName()));
+    }
+    const TVLinkSettingsLoad link = TVLinkSettingsLoad::From(program, fileName);
+    s.link = link.settings;
+    s.versionText = link.versionText;
+    const QList<TVSettingsRefusal> refusals = program.GetLoadRefusals() + link.refusals;
+    if (!refusals.isEmpty()) {
+        s.error = QStringLiteral("cannot use %1: %2").arg(fileName, describeRefusals(refusals, group));
+        return s;
+    }
+
+    const QString where = s.fileRead ? QStringLiteral("the Services group of %1").arg(fileName)
+                                     : QStringLiteral("a settings file (%1)").arg(fileName);
+    QHostAddress address;
+    if (!s.link.GetListenAddress(address)) {
+        s.error = QStringLiteral("%1=\"%2\" in %3 is not an IP address (leave it empty to listen on all addresses)")
+                      .arg(TVSMSGatewayDataLinkSettings::AddressValueName(), s.link.GetAddressText(), fileName);
+        return s;
+    }
+    if (s.link.GetPort() <= 0 || s.link.GetPort() > 65535) {
+        s.error = QStringLiteral("SMSServerPort=%1 in %2 is not a TCP port (1 to 65535)").arg(s.link.GetPort()).arg(fileName);
+        s.errorCode = kEventBadPort;
+        return s;
+    }
+    if (s.link.GetPassword().trimmed().isEmpty()) {
+        s.error = QStringLiteral("ConnectPassword in %1 is empty; choose a password for the service link").arg(where);
+        s.errorCode = kEventPassword;
+        return s;
+    }
+    if (s.link.UsesDefaultPassword()) {
+        if (s.link.GetAddressText().trimmed().isEmpty()) {
+            // The public password never opens the link to the network.
+            s.link.SetAddressText(QHostAddress(QHostAddress::LocalHost).toString());
+            s.notes.append({kEventPassword,
+                            QStringLiteral("WARNING: the service link has the built-in default password, so it "
+                                           "listens on 127.0.0.1 only. Set ConnectPassword (and SMSServerAddress) in "
+                                           "%1 to reach it from other machines.")
+                                .arg(where)});
+        } else if (address.isLoopback()) {
+            s.notes.append({kEventPassword,
+                            QStringLiteral("WARNING: the service link accepts the built-in default password on %1; "
+                                           "anyone on this machine can start and stop devices. Set ConnectPassword in %2.")
+                                .arg(s.link.GetAddressText(), where)});
+        } else {
+            s.error = QStringLiteral("the built-in default password of the service link is public and is accepted only "
+                                     "on a loopback address, but SMSServerAddress=%1; set ConnectPassword in %2")
+                          .arg(s.link.GetAddressText(), where);
+            s.errorCode = kEventPassword;
+            return s;
+        }
+    }
+    return s;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/file_lock.h"
+#include "store/db/db_error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The engine's claim on its database: one engine per database, so timer
+// tasks never run twice and no message is sent by two engines. Taken on the
+// engine's own connection right after it opens, and given up with it:
+//
+// - SQLite: a lock file beside the database file ("quelvo.db.lock"), which
+//   also says who holds it. The kernel drops the lock when the process ends.
+// - PostgreSQL: a session-level advisory lock keyed by the schema the
+//   connection works in, so it goes when the session goes (a server restart,
+//   a dropped network): a stale engine cannot keep it, and the engine takes
+//   it again after its reconnection.
+//
+// A refused claim names the holder as far as the database tells.
+class TVDBClaim {
+public:
+    // First key of the advisory lock; the second is the schema's hash.
+    static constexpr int AdvisoryLockKey = 0x51564C4F;
+
+    TVDBClaim() = default;
+    TVDBClaim(const TVDBClaim &) = delete;
+    TVDBClaim &operator=(const TVDBClaim &) = delete;
+
+    // owner describes this engine for whoever is refused later
+    // ("quelvo25 pid 42 on gw1, settings /etc/quelvo/quelvo.conf").
+    // False with the reason (and the holder) in error.
+    bool Take(const QSqlDatabase &db, const QString &owner, TVDBError &error);
+    // Drops the lock file; a PostgreSQL claim ends with its session.
+    void Release();
+    bool IsHeld() const { return m_held; }
+
+    // "quelvo25 pid 42 on gw1"
+    static QString DescribeThisProcess();
+    // The lock file of an SQLite database file.
+    static QString LockFilePath(const QString &databaseFile);
+
+private:
+    bool TakeFile(const QString &databaseFile, const QString &owner, TVDBError &error);
+    bool TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBError &error);
+
+    TVFileLock m_file;
+    bool m_held = false;
+};
