@@ -101,7 +101,17 @@ bool TVDBConnection::Open(const TVDBConnectionParams &params, const QString &pur
         m_name.clear();
         return false;
     }
+    // With the time-outs in effect, so that a worker's connection of its own
+    // behaves as this one.
+    m_openedWith = params;
+    m_openedWith.connectTimeoutSeconds = int(connect.count());
+    m_openedWith.commandTimeoutSeconds = int(command.count());
     return true;
+}
+
+QString TVDBConnection::GetConnectionString() const
+{
+    return m_name.isEmpty() ? QString() : FormatDBConnectionString(m_openedWith);
 }
 
 bool TVDBConnection::ApplySessionSettings(QSqlDatabase &db, const TVDBConnectionParams &params,

@@ -46,6 +46,10 @@ public:
     bool Ping();
     QSqlDatabase Database() const;
     QString GetName() const { return m_name; }
+    // The database it is open on, with the time-outs in effect, as a
+    // connection string (password included) for a worker thread that needs
+    // a connection of its own to the same database; empty while closed.
+    QString GetConnectionString() const;
     TVDBDriver GetDriver() const { return m_driver; }
     const TVDBError &GetLastError() const { return m_error; }
 
@@ -55,4 +59,5 @@ private:
     QString m_name;
     TVDBDriver m_driver = TVDBDriver::SQLite;
     TVDBError m_error;
+    TVDBConnectionParams m_openedWith;
 };

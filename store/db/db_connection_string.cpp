@@ -3,6 +3,7 @@
 #include "core/settings/connectionstring.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 
 namespace {
@@ -117,4 +118,32 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
 QString MaskDBConnectionString(const QString &text)
 {
     return TVConnectionString::Masked(text);
+}
+
+QString FormatDBConnectionString(const TVDBConnectionParams &params)
+{
+    // Quoted, a value may hold ';', '=', quotes and blanks at its ends.
+    const auto item = [](const QString &key, const QString &value) {
+        QString quoted = value;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        return key + QStringLiteral("=\"") + quoted + u'"';
+    };
+    QStringList items{item(QStringLiteral("Driver"), params.QtDriverName())};
+    if (!params.database.isEmpty())
+        items << item(QStringLiteral("Database"), params.database);
+    if (!params.host.isEmpty())
+        items << item(QStringLiteral("Host"), params.host);
+    if (params.port > 0)
+        items << item(QStringLiteral("Port"), QString::number(params.port));
+    if (!params.user.isEmpty())
+        items << item(QStringLiteral("User"), params.user);
+    if (!params.password.isEmpty())
+        items << item(QStringLiteral("Password"), params.password);
+    if (!params.schema.isEmpty())
+        items << item(QStringLiteral("Schema"), params.schema);
+    if (params.connectTimeoutSeconds)
+        items << item(QStringLiteral("ConnectTimeout"), QString::number(*params.connectTimeoutSeconds));
+    if (params.commandTimeoutSeconds)
+        items << item(QStringLiteral("CommandTimeout"), QString::number(*params.commandTimeoutSeconds));
+    return items.join(u';');
 }

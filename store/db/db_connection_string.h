@@ -44,5 +44,8 @@ QString DefaultSQLiteDatabasePath();
 
 TVDBConnectionStringResult ParseDBConnectionString(const QString &text);
 
+// The string that ParseDBConnectionString reads back as params: every key
+// that has a value, each value quoted. It holds the password.
+QString FormatDBConnectionString(const TVDBConnectionParams &params);
 // The string with its password masked, for log lines and status texts.
 QString MaskDBConnectionString(const QString &text);

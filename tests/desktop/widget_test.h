@@ -48,6 +48,45 @@ inline ::testing::Environment *const g_application = ::testing::AddGlobalTestEnv
 
 } // namespace widgettest
 
+namespace widgettest {
+
+// Makes every message box, file dialog and modal dialog that a test did not
+// answer fail the test (non-fatally) and take a safe answer.
+inline void InstallAnswerGuards()
+{
+    MessageBox::reset();
+    FileDialog::reset();
+    MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
+        ADD_FAILURE() << "message box not answered by the test: \"" << call.text.toStdString() << '"';
+        return call.defaultButton;
+    });
+    FileDialog::setUnansweredHandler([](const FileDialog::Call &call) {
+        ADD_FAILURE() << "file dialog not answered by the test (filter \"" << call.filter.toStdString() << "\")";
+        return QString();
+    });
+    TForm0::SetModalRunner([](TForm0 &dialog) {
+        ADD_FAILURE() << "modal dialog " << dialog.metaObject()->className()
+                      << " shown without a modal runner of the test";
+        return int(QDialog::Rejected);
+    });
+}
+
+// Fails the test for answers queued but never asked for, then removes the
+// guards and frees what was left for deletion.
+inline void RemoveAnswerGuards()
+{
+    EXPECT_EQ(MessageBox::pendingAnswers(), 0) << "a message box answer was queued but never asked for";
+    EXPECT_EQ(FileDialog::pendingAnswers(), 0) << "a file name was queued but never asked for";
+    MessageBox::reset();
+    FileDialog::reset();
+    MessageBox::setUnansweredHandler({});
+    FileDialog::setUnansweredHandler({});
+    TForm0::SetModalRunner({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace widgettest
+
 // Base is the GoogleTest fixture underneath: ::testing::Test, or a
 // parameterised fixture such as a database test; its SetUp runs first
 // and its TearDown last.
@@ -57,34 +96,12 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        MessageBox::reset();
-        FileDialog::reset();
-        MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
-            ADD_FAILURE() << "message box not answered by the test: \"" << call.text.toStdString() << '"';
-            return call.defaultButton;
-        });
-        FileDialog::setUnansweredHandler([](const FileDialog::Call &call) {
-            ADD_FAILURE() << "file dialog not answered by the test (filter \"" << call.filter.toStdString()
-                          << "\")";
-            return QString();
-        });
-        TForm0::SetModalRunner([](TForm0 &dialog) {
-            ADD_FAILURE() << "modal dialog " << dialog.metaObject()->className()
-                          << " shown without a modal runner of the test";
-            return int(QDialog::Rejected);
-        });
+        widgettest::InstallAnswerGuards();
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(MessageBox::pendingAnswers(), 0) << "a message box answer was queued but never asked for";
-        EXPECT_EQ(FileDialog::pendingAnswers(), 0) << "a file name was queued but never asked for";
-        MessageBox::reset();
-        FileDialog::reset();
-        MessageBox::setUnansweredHandler({});
-        FileDialog::setUnansweredHandler({});
-        TForm0::SetModalRunner({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        widgettest::RemoveAnswerGuards();
         Base::TearDown();
     }
 

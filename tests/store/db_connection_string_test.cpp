@@ -1,5 +1,7 @@
 #include "store/db/db_connection_string.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +51,37 @@ TEST(DBConnectionString, ParsesTheKeyValueForm)
         EXPECT_EQ(r.params->port, c.port);
         EXPECT_EQ(r.params->user, QString::fromUtf8(c.user));
         EXPECT_EQ(r.params->password, QString::fromUtf8(c.password));
+    }
+}
+
+// Every string that parses is written back into one that parses to the same
+// parameters, also with values that need quoting.
+TEST(DBConnectionString, FormattedParamsReadBackTheSame)
+{
+    QStringList texts;
+    for (const ParseCase &c : kParseCases) {
+        if (c.ok)
+            texts << QString::fromUtf8(c.text);
+    }
+    texts << QStringLiteral("Driver=QPSQL;Database=\" my db \";User=\"a=b\";Password=\"\"\"x;y\"\"\";Schema=gw_1;"
+                            "ConnectTimeout=0;CommandTimeout=45")
+          << QStringLiteral("Driver=QSQLITE;Database=\"/tmp/a;b.db\"");
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const TVDBConnectionStringResult first = ParseDBConnectionString(text);
+        ASSERT_TRUE(first.params.has_value()) << first.error.toStdString();
+        const QString formatted = FormatDBConnectionString(*first.params);
+        const TVDBConnectionStringResult again = ParseDBConnectionString(formatted);
+        ASSERT_TRUE(again.params.has_value()) << again.error.toStdString() << " in " << formatted.toStdString();
+        EXPECT_EQ(again.params->driver, first.params->driver);
+        EXPECT_EQ(again.params->database, first.params->database);
+        EXPECT_EQ(again.params->host, first.params->host);
+        EXPECT_EQ(again.params->port, first.params->port);
+        EXPECT_EQ(again.params->user, first.params->user);
+        EXPECT_EQ(again.params->password, first.params->password);
+        EXPECT_EQ(again.params->schema, first.params->schema);
+        EXPECT_EQ(again.params->connectTimeoutSeconds, first.params->connectTimeoutSeconds);
+        EXPECT_EQ(again.params->commandTimeoutSeconds, first.params->commandTimeoutSeconds);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "store/db_fixture.h"
 #include "store/db/db_transaction.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <thread>
@@ -80,6 +82,34 @@ TEST_P(DBConnectionTest, ASecondThreadOpensItsOwnConnection)
     worker.join();
     EXPECT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 1);
+}
+
+// A worker opens the same database, with the same time-outs, from the string
+// of the connection it was given; a closed connection offers none.
+TEST_P(DBConnectionTest, ItsConnectionStringOpensTheSameDatabase)
+{
+    TVDBConnection connection;
+    EXPECT_TRUE(connection.GetConnectionString().isEmpty());
+    ASSERT_TRUE(connection.Open(ConnectionString(), QStringLiteral("desktop"), TVDBTimeouts{std::chrono::seconds(4),
+                                                                                           std::chrono::seconds(7)}));
+    const QString text = connection.GetConnectionString();
+    const TVDBConnectionStringResult parsed = ParseDBConnectionString(text);
+    ASSERT_TRUE(parsed.params.has_value()) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.params->connectTimeoutSeconds, 4);
+    EXPECT_EQ(parsed.params->commandTimeoutSeconds, 7);
+
+    QSqlQuery mark(connection.Database());
+    ASSERT_TRUE(mark.exec(QStringLiteral("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER) VALUES ('W1', 'Worker', '0811')")))
+        << mark.lastError().text().toStdString();
+    TVDBConnection worker;
+    ASSERT_TRUE(worker.Open(text, QStringLiteral("worker"))) << worker.GetLastError().text.toStdString();
+    QSqlQuery read(worker.Database());
+    ASSERT_TRUE(read.exec(QStringLiteral("SELECT COUNT(*) FROM PHONEBOOK WHERE CONTACTNAME = 'Worker'")));
+    ASSERT_TRUE(read.next());
+    EXPECT_EQ(read.value(0).toInt(), 1);
+
+    connection.Close();
+    EXPECT_TRUE(connection.GetConnectionString().isEmpty());
 }
 
 TEST_P(DBConnectionTest, PostgreSQLSessionHasTheCommandTimeout)

@@ -161,29 +161,8 @@ bool TVMemoryTable::Matches(const QVariantList &values, const TVRowFilter &filte
     for (qsizetype t = 0; t < terms.size(); ++t) {
         const TVFilterTerm &term = terms.at(t);
         const int index = fields.at(t);
-        if (index < 0 || IsNullValue(values.at(index)))
-            continue;
-        const QVariant &value = values.at(index);
-        switch (term.op) {
-        case TVFilterTerm::Op::Equals:
-            if (m_fields.at(index).kind == TVFieldKind::Integer) {
-                bool ok = false;
-                const qlonglong wanted = term.value.toLongLong(&ok);
-                if (ok && value.toLongLong() == wanted)
-                    return true;
-            } else if (!IsNullValue(term.value) && value.toString() == term.value.toString()) {
-                return true;
-            }
-            break;
-        case TVFilterTerm::Op::StartsWith:
-            if (value.toString().startsWith(term.value.toString(), Qt::CaseInsensitive))
-                return true;
-            break;
-        case TVFilterTerm::Op::Contains:
-            if (value.toString().contains(term.value.toString(), Qt::CaseInsensitive))
-                return true;
-            break;
-        }
+        if (index >= 0 && term.Matches(values.at(index), m_fields.at(index).kind == TVFieldKind::Integer))
+            return true;
     }
     return false;
 }

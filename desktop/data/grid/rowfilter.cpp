@@ -11,6 +11,26 @@ QString Quoted(const QString &text)
 
 } // namespace
 
+bool TVFilterTerm::Matches(const QVariant &fieldValue, bool integerField) const
+{
+    if (!fieldValue.isValid() || fieldValue.isNull())
+        return false;
+    switch (op) {
+    case Op::Equals:
+        if (integerField) {
+            bool ok = false;
+            const qlonglong wanted = value.toLongLong(&ok);
+            return ok && fieldValue.toLongLong() == wanted;
+        }
+        return value.isValid() && !value.isNull() && fieldValue.toString() == value.toString();
+    case Op::StartsWith:
+        return fieldValue.toString().startsWith(value.toString(), Qt::CaseInsensitive);
+    case Op::Contains:
+        return fieldValue.toString().contains(value.toString(), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
 TVRowFilter TVRowFilter::Equals(const QString &field, const QVariant &value)
 {
     TVRowFilter filter;

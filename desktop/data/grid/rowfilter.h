@@ -16,6 +16,10 @@ struct TVFilterTerm {
     QString field;
     Op op = Op::Equals;
     QVariant value;
+
+    // Whether a field's value meets the term. NULL meets no term; on an
+    // integer field Equals compares numbers, elsewhere texts.
+    bool Matches(const QVariant &fieldValue, bool integerField = false) const;
 };
 
 class TVRowFilter {

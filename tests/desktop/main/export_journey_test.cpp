@@ -1,0 +1,145 @@
+// The "Export SMS" drop-down of the search page as the user drives it: the
+// checks before anything is asked, and a found search written to a file on
+// the export's own connection, then read back.
+
+#include "window_journey_fixture.h"
+
+#include "desktop/data/folder_codes.h"
+#include "desktop/data/spreadsheet/xlsx_reader.h"
+#include "desktop/main/commands/export_commands.h"
+#include "desktop/main/modal/file_dialog.h"
+#include "desktop/main/views/search_page.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class ExportJourney : public WindowJourney {
+protected:
+    TVExportCommands &Export() { return m_window->GetCommands().GetExportCommands(); }
+
+    // Checks the folders and clicks Search.
+    void Search(std::initializer_list<int> folders)
+    {
+        TVSearchPage &page = Explorer().GetSearchPage();
+        for (int code : folders)
+            page.GetFolderList()->item(code)->setCheckState(Qt::Checked);
+        QTest::mouseClick(page.GetSearchButton(), Qt::LeftButton);
+    }
+
+    static QString Cell(const TVSpreadsheetSheet &sheet, int row, int column)
+    {
+        if (row >= sheet.rows.size() || column >= sheet.rows[row].size())
+            return QString();
+        return sheet.rows[row][column].toString();
+    }
+};
+
+TEST_P(ExportJourney, WithoutRowsToExportItSaysWhyAndAsksForNoFile)
+{
+    AddReceived(Received(QStringLiteral("{IN1}")));
+    OpenWindow();
+    ClickNode(TVExplorerTree::kSearch);
+    QToolButton *button = Explorer().GetSearchPage().GetExportButton();
+    ASSERT_NE(button->menu(), nullptr);
+    EXPECT_TRUE(button->menu()->actions().contains(Action("actionExportSmsToFile")));
+    // The database export needs the import and export dialog.
+    EXPECT_FALSE(Action("actionExportSmsToDatabase")->isEnabled());
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Action("actionExportSmsToFile")->trigger();
+    EXPECT_EQ(ExpectOneBox(QStringLiteral("Exporting SMS"), QStringLiteral("Please perform SMS search first")).icon,
+              QMessageBox::Critical);
+
+    // A search of the drafts finds nothing.
+    Search({fcDraft});
+    ASSERT_TRUE(Views().Search().IsBrowseOpen());
+    MessageBox::reset();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Action("actionExportSmsToFile")->trigger();
+    EXPECT_EQ(ExpectOneBox(QStringLiteral("Exporting SMS"),
+                           QStringLiteral("The SMS could not be exported, the SMS search return zero result."))
+                  .icon,
+              QMessageBox::Information);
+    EXPECT_TRUE(FileDialog::calls().isEmpty());
+    EXPECT_FALSE(Export().IsExporting());
+}
+
+TEST_P(ExportJourney, ThreeFoundRowsGoToTheChosenFileInTheGridsOrder)
+{
+    const struct {
+        const char *id;
+        int folder;
+        QDateTime stamp;
+    } rows[] = {
+        {"{IN}", fcInbox, QDateTime(QDate(2026, 3, 1), QTime(9, 30))},
+        {"{GONE}", fcDeletedInbox, QDateTime(QDate(2026, 3, 2), QTime(10, 45))},
+        {"{REPORT}", fcStatusReport, QDateTime(QDate(2026, 3, 3), QTime(11, 0, 15))},
+    };
+    for (const auto &row : rows) {
+        ReceivedMessage m = Received(QString::fromUtf8(row.id), row.folder);
+        m.text = QStringLiteral("text of ") + m.id;
+        m.stamp = row.stamp;
+        AddReceived(m);
+    }
+    AddReceived(Received(QStringLiteral("{ARCHIVED}"), fcArchive));  // not searched
+    OpenWindow();
+    ClickNode(TVExplorerTree::kSearch);
+    Search({fcInbox, fcDeletedInbox, fcStatusReport});
+    ASSERT_EQ(Found().RowCount(), 3);
+    const QStringList shownTexts = Values(Found(), QStringLiteral("SMSMESSAGE"));
+
+    // An existing file of that name is replaced.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("found.xlsx"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+    }
+    FileDialog::setNextFileName(file);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QSignalSpy finished(&Export(), &TVExportCommands::ExportFinished);
+    Action("actionExportSmsToFile")->trigger();
+    ASSERT_EQ(FileDialog::calls().size(), 1);
+    EXPECT_EQ(FileDialog::calls().first().kind, FileDialog::Kind::Save);
+    EXPECT_TRUE(Export().IsExporting());
+    EXPECT_FALSE(Action("actionExportSmsToFile")->isEnabled()) << "one export at a time";
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(Export().IsExporting());
+    EXPECT_TRUE(Action("actionExportSmsToFile")->isEnabled());
+    EXPECT_EQ(ExpectOneBox(QStringLiteral("Export SMS"), QStringLiteral("3 SMS exported to %1.").arg(file)).icon,
+              QMessageBox::Information);
+
+    TVXlsxReader reader;
+    ASSERT_TRUE(reader.Open(file)) << reader.GetErrorText().toStdString();
+    TVSpreadsheetSheet sheet;
+    ASSERT_TRUE(reader.ReadSheet(QStringLiteral("SMS"), sheet)) << reader.GetErrorText().toStdString();
+    ASSERT_EQ(sheet.rows.size(), 4);
+    EXPECT_EQ(Cell(sheet, 0, 0), QStringLiteral("DATE"));
+    EXPECT_EQ(Cell(sheet, 0, 6), QStringLiteral("SMSTYPE"));
+    QStringList writtenTexts;
+    for (int row = 1; row < 4; ++row)
+        writtenTexts << Cell(sheet, row, 2);
+    EXPECT_EQ(writtenTexts, shownTexts);
+    for (const auto &expected : rows) {
+        const QString text = QStringLiteral("text of ") + QString::fromUtf8(expected.id);
+        SCOPED_TRACE(text.toStdString());
+        const int row = int(writtenTexts.indexOf(text)) + 1;
+        ASSERT_GT(row, 0);
+        const QVariant date = sheet.rows[row][0];
+        EXPECT_EQ(date.metaType().id(), QMetaType::QDateTime) << "a date cell";
+        EXPECT_EQ(date.toDateTime(), expected.stamp);
+        EXPECT_EQ(Cell(sheet, row, 6), TVFolderCodes::Name(expected.folder));
+        EXPECT_EQ(Cell(sheet, row, 7), QStringLiteral("GSM1"));
+    }
+}
+
+QUELVO_DATABASE_SUITE(ExportJourney);
+
+} // namespace
