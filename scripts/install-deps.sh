@@ -12,7 +12,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build g++
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
-  pkg-config libzip-dev libxlsxwriter-dev
+  pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev
   sqlite3 tzdata
 )
 test_packages=(

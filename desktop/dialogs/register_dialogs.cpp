@@ -8,6 +8,7 @@
 #include "desktop/dialogs/devices/formcombobox.h"
 #include "desktop/dialogs/devices/formgsmdevicesettings.h"
 #include "desktop/dialogs/devices/formgsminfo.h"
+#include "desktop/dialogs/importexport/formimportphonebook.h"
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/dialogs/settings/formappsettings.h"
 #include "desktop/main/coreprop.h"
@@ -37,4 +38,6 @@ void RegisterDesktopDialogs(TVDialogRegistry &registry)
     registry.RegisterWindow(DesktopWindow::PortPicker, [](QWidget *owner, TVCoreProp *context) {
         return std::make_unique<TFormComboBox>(owner, context);
     });
+    registry.RegisterForm<TFormImportPhonebook>({FormMode::ImportSmsFromFile, FormMode::ImportSmsFromDatabase,
+                                                 FormMode::ImportContactsFromFile, FormMode::ExportSmsToDatabase});
 }

@@ -31,6 +31,7 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
     m_nodes = std::make_unique<TVTreeWidgetNodes>(*m_explorer->GetTree());
     m_devicePage = std::make_unique<TVDevicePage>(*this, m_heartbeat->GetSnapshot(), *m_nodes);
     m_frame = std::make_unique<TVWindowFrame>(*this, options.playSound);
+    m_heartbeat->SetViews(m_explorer.get());
     // Last: the first tick asks for the engine.
     m_heartbeat->Start(*m_devicePage, *m_nodes);
 }

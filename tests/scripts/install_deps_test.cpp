@@ -27,7 +27,7 @@ struct DepsCase {
 void PrintTo(const DepsCase &c, std::ostream *os) { *os << c.name; }
 
 const char *const kRunPackages = "build-essential cmake ninja-build g++ qt6-base-dev qt6-serialport-dev "
-                                 "libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev sqlite3 "
+                                 "libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev sqlite3 "
                                  "tzdata";
 
 class InstallDeps : public ::testing::TestWithParam<DepsCase> {
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         DepsCase{"NothingMissingAsksNothing", "run", kRunPackages, "1000", false, 0, "", ""},
         DepsCase{"WithoutRootOrSudoPrintsTheLineAndFails", "run", "cmake g++ sqlite3", "1000", false, 1,
                  "apt-get install -y --no-install-recommends build-essential ninja-build qt6-base-dev "
-                 "qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev "
+                 "qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev "
                  "tzdata\n",
                  ""},
         DepsCase{"TestCommandAddsTheTestPackages", "test", kRunPackages, "1000", false, 1,
@@ -101,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         DepsCase{"RootInstallsWhatIsMissing", "run",
                  "build-essential cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev "
-                 "pkg-config libzip-dev libxlsxwriter-dev sqlite3 tzdata",
+                 "pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev sqlite3 tzdata",
                  "0",
                  false, 0, "Installing: libqt6sql6-psql",
                  "apt-get update -qq\napt-get install -y -qq --no-install-recommends libqt6sql6-psql\n"},
         DepsCase{"UserWithSudoInstallsThroughIt", "test",
                  "build-essential cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite "
-                 "libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev sqlite3 tzdata clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev "
+                 "libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev sqlite3 tzdata clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev "
                  "postgresql python3 python3-gammu xvfb xauth x11-apps netpbm fonts-dejavu-core",
                  "1000", true, 0, "Installing: systemd",
                  "sudo\napt-get update -qq\nsudo\napt-get install -y -qq --no-install-recommends systemd\n"}),

@@ -10,6 +10,7 @@
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/sms_export_target.h"
 #include "desktop/main/views/search_page.h"
 #include "desktop/main/views/window_views.h"
 
@@ -116,7 +117,13 @@ void TVExportCommands::ExportToDatabase()
         FormMode::ExportSmsToDatabase, &m_window, QStringList(), QString(), &m_window.GetCoreProp());
     if (!dialog || !dialog->IsReady())
         return;
-    if (auto *target = dynamic_cast<TVSmsExportDataSetTarget *>(dialog.get()))
-        target->SetExportDataSet(m_explorer.GetViews().Search());
+    if (auto *target = dynamic_cast<TVSmsExportTarget *>(dialog.get())) {
+        // The dialog writes every row the search found, not only the pages
+        // the grid has read so far.
+        TVMessageViewModel *rows = m_explorer.GetViews().Search().GetViewModel();
+        while (rows && rows->canFetchMore(QModelIndex()))
+            rows->fetchMore(QModelIndex());
+        target->SetExportDataSet(rows);
+    }
     ExecWhenReady(*dialog);
 }

@@ -14,15 +14,6 @@ class TVExplorer;
 class TVProgressThread;
 class TVSMSExportJob;
 
-// What the import and export dialog offers for an export to a database: it
-// takes the search view whose rows it appends to a table of its own choice.
-// The dialog derives from it; the main window never includes the dialog.
-class TVSmsExportDataSetTarget {
-public:
-    virtual ~TVSmsExportDataSetTarget() = default;
-    virtual void SetExportDataSet(TVDBItemList_SMSSearch &view) = 0;
-};
-
 // The "Export SMS" drop-down of the search page: the rows the last search
 // found go to a new spreadsheet file or, through the import and export
 // dialog, to a table of another database. Both first check that a search

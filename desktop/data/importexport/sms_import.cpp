@@ -1,0 +1,119 @@
+#include "desktop/data/importexport/sms_import.h"
+
+#include "core/messages/gsms_outbox_master.h"
+#include "core/messages/outbox_recipient.h"
+#include "core/settings/smsdefaultsettings.h"
+#include "core/util.h"
+#include "desktop/data/progress/progress_status.h"
+#include "tasks/task_send_sms.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("TVSmsImport", text); }
+
+} // namespace
+
+TVSmsImportOptions TVSmsImportOptions::FromProfile(const TVSMSDefaultSettings &profile)
+{
+    TVSmsImportOptions options;
+    options.flashSMS = profile.GetFlashSMS();
+    options.longSMS = profile.GetLongSMS();
+    options.requestReply = profile.GetRequestReply();
+    options.statusRequest = profile.GetStatusRequest();
+    options.useVariable = profile.GetUseVariable();
+    options.charEncoding = profile.GetCharEncoding();
+    return options;
+}
+
+namespace TVSmsImport {
+
+int CharEncodingOf(const QString &menuText)
+{
+    if (menuText == QLatin1String("GSM (7bit)"))
+        return 0;
+    if (menuText == QLatin1String("AnsiString/Octet (8 bit)"))
+        return 1;
+    if (menuText == QLatin1String("UCS2 (16 bit)"))
+        return 2;
+    return 3;
+}
+
+std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, const QString &text,
+                                                      const TVSmsImportOptions &options)
+{
+    auto message = std::make_unique<TGSMSOutboxMaster>();
+    message->SetDefaults();
+    message->SetSMSType(1);
+    message->SetSMSStatus(0);
+    message->SetMessage(text);
+    message->SetFlashSMS(options.flashSMS);
+    message->SetLongSMS(options.longSMS);
+    message->SetRequestReply(options.requestReply);
+    message->SetStatusRequest(options.statusRequest);
+    message->SetUseVariable(options.useVariable);
+    message->SetCharEncoding(options.charEncoding);
+    message->SetSubject(options.subject);
+    message->SetDeviceCode(options.deviceCode);
+    auto recipient = std::make_unique<TGOutboxRecipient>();
+    recipient->SetCopy(1);
+    recipient->SetRecipient(number);
+    recipient->SetRecipientType(rtMobileNumber);
+    message->GetRecipients().Add(std::move(recipient));
+    return message;
+}
+
+void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
+                const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status)
+{
+    result = {};
+    const qsizetype width = table.fieldNames.size();
+    if (mobileField < 0 || mobileField >= width || messageField < 0 || messageField >= width)
+        return;
+    const qsizetype count = table.rows.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (status) {
+            if (status->GetStopRequested()) {
+                result.stopped = true;
+                return;
+            }
+            status->SetStepPercent(int(i * 100 / count));
+        }
+        const int sheetRow = TVImportReport::SheetRowOf(int(i));
+        const QVariantList &row = table.rows[i];
+        const QString raw = TVSpreadsheetReader::TextOf(row.value(mobileField)).trimmed();
+        if (raw.isEmpty()) {
+            result.skipped.append({sheetRow, tr("no mobile number")});
+            continue;
+        }
+        const QString number = TVUtil::CleanPhoneNumber(raw);
+        if (!TVUtil::IsPhoneNumber(number)) {
+            result.skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(raw)});
+            continue;
+        }
+        // An empty cell is an empty text, not a missing one.
+        QString text = TVSpreadsheetReader::TextOf(row.value(messageField));
+        if (text.isNull())
+            text = QString(0, QChar());
+        const std::unique_ptr<TGSMSOutboxMaster> message = BuildOutboxMessage(number, text, options);
+        TVDBError error;
+        if (!TVTask_SendSMS::StoreMessage(db, *message, {&message->GetRecipients()}, error)) {
+            result.skipped.append({sheetRow, tr("could not be stored: %1").arg(error.text)});
+            continue;
+        }
+        ++result.created;
+    }
+    if (status)
+        status->SetStepPercent(100);
+}
+
+QString ReportText(const TVSmsImportResult &result)
+{
+    QString text = QString::number(result.created) + tr(" SMS Outbox has been created.");
+    if (result.stopped)
+        text += tr("\nThe import was stopped before the last row.");
+    return text + TVImportReport::SkippedText(result.skipped);
+}
+
+} // namespace TVSmsImport

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "desktop/data/importexport/import_report.h"
+#include "desktop/data/spreadsheet/spreadsheet_reader.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class TGSMSOutboxMaster;
+class TVProgressStatus;
+class TVSMSDefaultSettings;
+
+// The sending options an imported message takes (the dialog's options menu).
+struct TVSmsImportOptions {
+    QString subject;
+    QString deviceCode;
+    bool flashSMS = false;
+    bool longSMS = false;
+    bool requestReply = false;
+    bool statusRequest = false;
+    bool useVariable = false;
+    int charEncoding = 3;
+
+    // The options a message profile gives.
+    static TVSmsImportOptions FromProfile(const TVSMSDefaultSettings &profile);
+};
+
+struct TVSmsImportResult {
+    int created = 0;
+    TVImportSkips skipped;
+    bool stopped = false;
+};
+
+// Outbox messages from the rows of a source table: one message with one
+// recipient per row whose number, cleaned of everything but its digits and
+// a leading "+", is a phone number. Each message is stored with its
+// recipient in one transaction; a row that fails is skipped with its reason
+// and the import goes on.
+namespace TVSmsImport {
+
+// "GSM (7bit)" 0, "AnsiString/Octet (8 bit)" 1, "UCS2 (16 bit)" 2, anything
+// else (the "Auto" entry) 3.
+int CharEncodingOf(const QString &menuText);
+
+// A new outbox message (folder 1, status 0) to number with the text and
+// options, and its one recipient (one copy, a plain number).
+std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, const QString &text,
+                                                      const TVSmsImportOptions &options);
+
+// Imports every record of table; mobileField and messageField are field
+// indexes. status (may be null) gets the step percent and is asked for a
+// stop before each row.
+void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
+                const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status = nullptr);
+
+// "2 SMS Outbox has been created." and the skipped rows.
+QString ReportText(const TVSmsImportResult &result);
+
+} // namespace TVSmsImport

@@ -1,0 +1,695 @@
+#include "desktop/dialogs/importexport/formimportphonebook.h"
+
+#include "desktop/data/importexport/contact_import_job.h"
+#include "desktop/data/importexport/database_table.h"
+#include "desktop/data/importexport/sms_database_export.h"
+#include "desktop/data/importexport/sms_import_job.h"
+#include "desktop/data/progress/progress_status.h"
+#include "desktop/data/progress/progress_thread.h"
+#include "desktop/main/coreprop.h"
+#include "desktop/main/mainwindow.h"
+#include "desktop/main/modal/message_box.h"
+
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/mailbox/serverlog.h"
+#include "core/settings/programsettings.h"
+#include "core/util.h"
+#include "store/dbitemlist_contactgroup.h"
+#include "store/dbitemlist_smsdefaultsettings.h"
+#include "store/dbitemlist_smsservicesettings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Database-change notices for the main window: the outbox and the phonebook.
+constexpr int OutboxTable = 1;
+constexpr int PhonebookTable = 2;
+
+QToolButton *AddToolButton(QToolBar *bar, const QString &name, const QString &text)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
+QComboBox *NewFieldList(QWidget *parent, const QString &name)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(false);
+    return combo;
+}
+
+// The main window's database as a job's own connection opens it.
+TVDBConnectionParams ParamsOf(const QSqlDatabase &db)
+{
+    TVDBConnectionParams params;
+    params.driver = db.driverName() == QLatin1String("QPSQL") ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
+    params.database = db.databaseName();
+    params.host = db.hostName();
+    params.port = db.port();
+    params.user = db.userName();
+    params.password = db.password();
+    if (params.driver == TVDBDriver::PostgreSQL) {
+        // The window's session may work in a schema of its own.
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SHOW search_path")) && query.next())
+            params.schema = query.value(0).toString();
+    }
+    return params;
+}
+
+} // namespace
+
+TFormImportPhonebook::TFormImportPhonebook(const Args &args)
+    : TForm0(args), m_model(new TVSheetTableModel(this)), m_jobTimer(new QTimer(this))
+{
+    SetupUi();
+    LayoutForMode();
+    m_jobTimer->setInterval(200ms);
+    connect(m_jobTimer, &QTimer::timeout, this, &TFormImportPhonebook::PollImport);
+}
+
+TFormImportPhonebook::~TFormImportPhonebook()
+{
+    // Destroying the thread asks the job to stop and waits for it.
+    m_job.reset();
+}
+
+void TFormImportPhonebook::SetupUi()
+{
+    setWindowTitle(tr("Import"));
+    setObjectName(QStringLiteral("FormImportPhonebook"));
+    auto *root = new QVBoxLayout(this);
+
+    auto *bands = new QHBoxLayout();
+    m_toolBarImportSMS = new QToolBar(this);
+    m_toolBarImportSMS->setObjectName(QStringLiteral("ToolBarImportSMS"));
+    m_toolButtonSendSMS = AddToolButton(m_toolBarImportSMS, QStringLiteral("ToolButtonSendSMS"), tr("Send"));
+    bands->addWidget(m_toolBarImportSMS);
+
+    m_panelDevice = new QWidget(this);
+    m_panelDevice->setObjectName(QStringLiteral("PanelDevice_ComboBox"));
+    auto *deviceRow = new QHBoxLayout(m_panelDevice);
+    deviceRow->setContentsMargins(0, 0, 0, 0);
+    deviceRow->addWidget(new QLabel(tr("Device Code :"), m_panelDevice));
+    m_comboBoxDevice = new QComboBox(m_panelDevice);
+    m_comboBoxDevice->setObjectName(QStringLiteral("ComboBoxDevice"));
+    deviceRow->addWidget(m_comboBoxDevice);
+    bands->addWidget(m_panelDevice);
+
+    // The send-priority and options menus live here; the bar stays hidden.
+    m_toolBarSMSMessage = new QToolBar(this);
+    m_toolBarSMSMessage->setObjectName(QStringLiteral("ToolBarSMSMessage"));
+    bands->addWidget(m_toolBarSMSMessage);
+
+    m_toolBarImportContact = new QToolBar(this);
+    m_toolBarImportContact->setObjectName(QStringLiteral("ToolBarImportPhonebookContact"));
+    m_toolButtonImportContact =
+        AddToolButton(m_toolBarImportContact, QStringLiteral("ToolButtonImportPhonebookContact"), tr("Import"));
+    bands->addWidget(m_toolBarImportContact);
+
+    m_panelOverwrite = new QGroupBox(tr("Overwrite Options"), this);
+    m_panelOverwrite->setObjectName(QStringLiteral("PanelImportPhonebookContactOverwriteOptions"));
+    auto *overwrite = new QVBoxLayout(m_panelOverwrite);
+    m_checkBoxOverwrite = new QCheckBox(tr("Update Contact With Duplicate Mobile Number"), m_panelOverwrite);
+    m_checkBoxOverwrite->setObjectName(QStringLiteral("CheckBoxPhonbookContactEnabledOverwrite"));
+    m_checkBoxGroupIfOverwrite = new QCheckBox(tr("Add Duplicate Contact To Group Only if Updated"), m_panelOverwrite);
+    m_checkBoxGroupIfOverwrite->setObjectName(QStringLiteral("CheckBoxAddDuplicateContactToGroupIfOverwrite"));
+    overwrite->addWidget(m_checkBoxOverwrite);
+    overwrite->addWidget(m_checkBoxGroupIfOverwrite);
+    bands->addWidget(m_panelOverwrite);
+
+    m_toolBarExportSMS = new QToolBar(this);
+    m_toolBarExportSMS->setObjectName(QStringLiteral("ToolBarExportSMS"));
+    m_toolButtonExportSMS = AddToolButton(m_toolBarExportSMS, QStringLiteral("ToolButtonExportSMS"), tr("Export"));
+    bands->addWidget(m_toolBarExportSMS);
+    bands->addStretch();
+    root->addLayout(bands);
+
+    m_pageControlMain = new QTabWidget(this);
+    m_pageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    root->addWidget(m_pageControlMain);
+
+    m_tabSheetSource = new QWidget();
+    m_tabSheetSource->setObjectName(QStringLiteral("TabSheetSource"));
+    auto *source = new QVBoxLayout(m_tabSheetSource);
+
+    m_groupBoxConnection = new QGroupBox(tr("Database Connection Settings"), m_tabSheetSource);
+    m_groupBoxConnection->setObjectName(QStringLiteral("GroupBoxConnection"));
+    auto *connectionRow = new QHBoxLayout(m_groupBoxConnection);
+    connectionRow->addWidget(new QLabel(tr("Connection string :"), m_groupBoxConnection));
+    m_editConnectionString = new QLineEdit(m_groupBoxConnection);
+    m_editConnectionString->setObjectName(QStringLiteral("EditConnectionString"));
+    m_editConnectionString->setPlaceholderText(QStringLiteral("Driver=QPSQL;Host=...;Database=...;User=...;Password=..."));
+    connectionRow->addWidget(m_editConnectionString);
+    m_buttonCreateConnectionString = new QPushButton(QStringLiteral("..."), m_groupBoxConnection);
+    m_buttonCreateConnectionString->setObjectName(QStringLiteral("ButtonCreateConnectionString"));
+    connectionRow->addWidget(m_buttonCreateConnectionString);
+    source->addWidget(m_groupBoxConnection);
+
+    m_groupBoxDataSet = new QGroupBox(tr("DataSet"), m_tabSheetSource);
+    m_groupBoxDataSet->setObjectName(QStringLiteral("GroupBoxDataSet"));
+    auto *dataSet = new QVBoxLayout(m_groupBoxDataSet);
+    auto *tableRow = new QHBoxLayout();
+    m_labelTableName = new QLabel(tr("Table Name : "), m_groupBoxDataSet);
+    m_labelTableName->setObjectName(QStringLiteral("LabelTableName"));
+    m_comboBoxTableNames = new QComboBox(m_groupBoxDataSet);
+    m_comboBoxTableNames->setObjectName(QStringLiteral("ComboBoxTableNames"));
+    tableRow->addWidget(m_labelTableName);
+    tableRow->addWidget(m_comboBoxTableNames, 1);
+    dataSet->addLayout(tableRow);
+    m_dbGridSource = new QTableView(m_groupBoxDataSet);
+    m_dbGridSource->setObjectName(QStringLiteral("DBGridSource"));
+    m_dbGridSource->setModel(m_model);
+    m_dbGridSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_dbGridSource->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dataSet->addWidget(m_dbGridSource, 1);
+
+    m_groupBoxLinkSMS = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
+    m_groupBoxLinkSMS->setObjectName(QStringLiteral("GroupBoxFieldLinkImportSMS"));
+    auto *smsLinks = new QGridLayout(m_groupBoxLinkSMS);
+    m_comboBoxSFMobileNumber = NewFieldList(m_groupBoxLinkSMS, QStringLiteral("ComboBoxSF_MobileNumber"));
+    m_comboBoxSFSMSMessage = NewFieldList(m_groupBoxLinkSMS, QStringLiteral("ComboBoxSF_SMSMessage"));
+    smsLinks->addWidget(m_comboBoxSFMobileNumber, 0, 0);
+    smsLinks->addWidget(new QLabel(QStringLiteral("MOBILENUMBER"), m_groupBoxLinkSMS), 0, 1);
+    smsLinks->addWidget(m_comboBoxSFSMSMessage, 1, 0);
+    smsLinks->addWidget(new QLabel(QStringLiteral("SMSMESSAGE"), m_groupBoxLinkSMS), 1, 1);
+    dataSet->addWidget(m_groupBoxLinkSMS);
+
+    m_groupBoxLinkContact = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
+    m_groupBoxLinkContact->setObjectName(QStringLiteral("GroupBoxFieldLinkPhonebookContact"));
+    auto *contactLinks = new QGridLayout(m_groupBoxLinkContact);
+    static const char *const contactNames[ContactFieldCount] = {
+        "ComboBoxSFContact_ContactName",  "ComboBoxSFContact_MobileNumber",  "ComboBoxSFContact_FirstName",
+        "ComboBoxSFContact_LastName",     "ComboBoxSFContact_Title",         "ComboBoxSFContact_Organization",
+        "ComboBoxSFContact_Email",        "ComboBoxSFContact_StreetAddress", "ComboBoxSFContact_City",
+        "ComboBoxSFContact_ZIPCode",      "ComboBoxSFContact_Country"};
+    for (int i = 0; i < ContactFieldCount; ++i) {
+        m_contactLinks[size_t(i)] = NewFieldList(m_groupBoxLinkContact, QString::fromLatin1(contactNames[i]));
+        const int row = i % 6;
+        const int column = (i / 6) * 2;
+        contactLinks->addWidget(m_contactLinks[size_t(i)], row, column);
+        contactLinks->addWidget(new QLabel(TVContactFieldLinks::PhonebookFieldNames()[i], m_groupBoxLinkContact), row,
+                                column + 1);
+    }
+    dataSet->addWidget(m_groupBoxLinkContact);
+
+    m_groupBoxLinkExport = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
+    m_groupBoxLinkExport->setObjectName(QStringLiteral("GroupBoxFieldLinkExportSMS"));
+    auto *exportLinks = new QGridLayout(m_groupBoxLinkExport);
+    static const char *const exportNames[TVSmsExportLinks::Count] = {
+        "ComboBoxExportSMSDestField_MobileNumber", "ComboBoxExportSMSDestField_SMSMessage",
+        "ComboBoxExportSMSDestField_Date",         "ComboBoxExportSMSDestField_Subject",
+        "ComboBoxExportSMSDestField_ContactName",  "ComboBoxExportSMSDestField_GroupName",
+        "ComboBoxExportSMSDestField_SMSType",      "ComboBoxExportSMSDestField_DeviceCode",
+        "ComboBoxExportSMSDestField_IMSI"};
+    for (int i = 0; i < TVSmsExportLinks::Count; ++i) {
+        m_exportLinks[size_t(i)] = NewFieldList(m_groupBoxLinkExport, QString::fromLatin1(exportNames[i]));
+        const int row = i % 5;
+        const int column = (i / 5) * 2;
+        exportLinks->addWidget(new QLabel(TVSmsExportLinks::Captions()[i], m_groupBoxLinkExport), row, column);
+        exportLinks->addWidget(m_exportLinks[size_t(i)], row, column + 1);
+    }
+    dataSet->addWidget(m_groupBoxLinkExport);
+    source->addWidget(m_groupBoxDataSet, 1);
+    m_pageControlMain->addTab(m_tabSheetSource, tr("Source"));
+
+    m_tabSheetGroup = new QWidget();
+    m_tabSheetGroup->setObjectName(QStringLiteral("TabSheetPhonebookGroup"));
+    auto *group = new QVBoxLayout(m_tabSheetGroup);
+    group->addWidget(new QLabel(tr("Add Imported Contact To Selected Grup :"), m_tabSheetGroup));
+    m_checkListBoxGroupList = new QListWidget(m_tabSheetGroup);
+    m_checkListBoxGroupList->setObjectName(QStringLiteral("CheckListBoxGroupList"));
+    group->addWidget(m_checkListBoxGroupList);
+    m_pageControlMain->addTab(m_tabSheetGroup, tr("Group"));
+
+    auto *progressRow = new QHBoxLayout();
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBarImport"));
+    m_progressBar->setRange(0, 100);
+    m_buttonStop = new QPushButton(tr("Stop"), this);
+    m_buttonStop->setObjectName(QStringLiteral("ButtonStopImport"));
+    progressRow->addWidget(m_progressBar, 1);
+    progressRow->addWidget(m_buttonStop);
+    root->addLayout(progressRow);
+    m_progressBar->hide();
+    m_buttonStop->hide();
+
+    resize(497, 560);
+
+    connect(m_buttonCreateConnectionString, &QPushButton::clicked, this,
+            &TFormImportPhonebook::ButtonCreateConnectionStringClick);
+    connect(m_editConnectionString, &QLineEdit::returnPressed, this,
+            &TFormImportPhonebook::ButtonCreateConnectionStringClick);
+    connect(m_comboBoxTableNames, &QComboBox::activated, this, &TFormImportPhonebook::ComboBoxTableNamesChange);
+    connect(m_toolButtonSendSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonSendSMSClick);
+    connect(m_toolButtonImportContact, &QToolButton::clicked, this,
+            &TFormImportPhonebook::ToolButtonImportPhonebookContactClick);
+    connect(m_toolButtonExportSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonExportSMSClick);
+    connect(m_buttonStop, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            m_job->GetStatus().RequestStop();
+    });
+}
+
+void TFormImportPhonebook::LayoutForMode()
+{
+    const FormMode mode = GetMode();
+    const bool sms = mode == FormMode::ImportSmsFromFile || mode == FormMode::ImportSmsFromDatabase;
+    const bool contacts = mode == FormMode::ImportContactsFromFile;
+    const bool exporting = mode == FormMode::ExportSmsToDatabase;
+    m_pageControlMain->setTabVisible(m_pageControlMain->indexOf(m_tabSheetGroup), contacts);
+    m_groupBoxLinkSMS->setVisible(sms);
+    m_groupBoxLinkContact->setVisible(contacts);
+    m_groupBoxLinkExport->setVisible(exporting);
+    m_toolBarImportSMS->setVisible(sms);
+    m_panelDevice->setVisible(sms);
+    m_toolBarSMSMessage->setVisible(false);
+    m_toolBarImportContact->setVisible(contacts);
+    m_panelOverwrite->setVisible(contacts);
+    m_toolBarExportSMS->setVisible(exporting);
+    if (exporting)
+        m_pageControlMain->setTabText(m_pageControlMain->indexOf(m_tabSheetSource), tr("Destination"));
+    m_pageControlMain->setCurrentWidget(m_tabSheetSource);
+}
+
+bool TFormImportPhonebook::IsFileMode() const
+{
+    return GetMode() == FormMode::ImportSmsFromFile || GetMode() == FormMode::ImportContactsFromFile;
+}
+
+QSqlDatabase TFormImportPhonebook::MainDatabase() const
+{
+    return GetCoreProp() ? GetCoreProp()->Database() : QSqlDatabase();
+}
+
+void TFormImportPhonebook::SetupForm()
+{
+    LoadProfile();
+    if (GetMode() == FormMode::ImportContactsFromFile)
+        LoadGroups();
+    if (IsFileMode()) {
+        m_groupBoxConnection->hide();
+        setWindowTitle(tr("Import from Excel File"));
+        m_labelTableName->setText(tr("Sheet Name :"));
+        if (!OpenWorkbook())
+            return;
+    } else {
+        setWindowTitle(GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
+                                                                 : tr("Import From Database"));
+        // No connection dialog yet: the key may carry the connection string,
+        // otherwise the user types one and applies it with "...".
+        if (!GetKey().isEmpty()) {
+            m_editConnectionString->setText(GetKey());
+            if (!Reconnect()) {
+                const QString caption = GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
+                                                                                   : tr("Import SMS Outbox");
+                MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
+                                            m_source.GetLastError().text,
+                                  MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+                return;
+            }
+            LoadTableNames();
+        }
+    }
+    LoadDevices();
+    SetReady();
+}
+
+bool TFormImportPhonebook::OpenWorkbook()
+{
+    QString error;
+    m_workbook = TVSpreadsheetReader::ForFile(GetKey(), error);
+    if (!m_workbook) {
+        // A file of another type is said so, not passed over in silence.
+        MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
+        return false;
+    }
+    if (!m_workbook->Open(GetKey())) {
+        MessageBox::error(this,
+                          tr("File could not be opened/processed.\nPlease close the file if it is being opened from "
+                             "another application.") +
+                              QStringLiteral("\n\n") + m_workbook->GetErrorText(),
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
+        m_workbook.reset();
+        return false;
+    }
+    LoadTableNames();
+    if (m_comboBoxTableNames->count() > 0) {
+        m_comboBoxTableNames->setCurrentIndex(0);
+        ComboBoxTableNamesChange();
+    }
+    return true;
+}
+
+void TFormImportPhonebook::ButtonCreateConnectionStringClick()
+{
+    if (IsFileMode())
+        return;
+    if (m_editConnectionString->text().trimmed().isEmpty())
+        return;
+    if (!Reconnect()) {
+        MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
+                                    m_source.GetLastError().text,
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
+        return;
+    }
+    LoadTableNames();
+}
+
+bool TFormImportPhonebook::Reconnect()
+{
+    m_dbGridSource->setEnabled(false);
+    m_source.Close();
+    m_sourceOpen = false;
+    m_model->SetTable({});
+    const bool opened = m_source.Open(m_editConnectionString->text().trimmed(), QStringLiteral("import"));
+    m_dbGridSource->setEnabled(true);
+    return opened;
+}
+
+void TFormImportPhonebook::LoadTableNames()
+{
+    m_comboBoxTableNames->clear();
+    if (m_workbook)
+        m_comboBoxTableNames->addItems(m_workbook->GetSheetNames());
+    else if (m_source.IsOpen())
+        m_comboBoxTableNames->addItems(TVDatabaseTable::TableNames(m_source.Database()));
+    m_comboBoxTableNames->setCurrentIndex(-1);
+}
+
+void TFormImportPhonebook::ComboBoxTableNamesChange()
+{
+    if (m_comboBoxTableNames->count() == 0)
+        return;
+    OpenSource();
+}
+
+void TFormImportPhonebook::OpenSource()
+{
+    m_sourceOpen = false;
+    m_model->SetTable({});
+    m_groupBoxDataSet->setTitle(tr("DataSet"));
+    const int index = m_comboBoxTableNames->currentIndex();
+    if (index < 0)
+        return;
+    TVSheetTable table;
+    if (m_workbook) {
+        if (!m_workbook->ReadTable(index, table))
+            return;
+    } else {
+        QString error;
+        if (!m_source.IsOpen() ||
+            !TVDatabaseTable::ReadTable(m_source.Database(), m_comboBoxTableNames->currentText(), table, error))
+            return;
+    }
+    m_model->SetTable(table);
+    m_sourceOpen = true;
+    QStringList fields = table.fieldNames;
+    fields.sort(Qt::CaseInsensitive);
+    switch (GetMode()) {
+    case FormMode::ImportSmsFromFile:
+    case FormMode::ImportSmsFromDatabase:
+        FillFieldList(m_comboBoxSFMobileNumber, fields);
+        FillFieldList(m_comboBoxSFSMSMessage, fields);
+        break;
+    case FormMode::ImportContactsFromFile:
+        for (QComboBox *combo : m_contactLinks)
+            FillFieldList(combo, fields);
+        break;
+    case FormMode::ExportSmsToDatabase:
+        for (QComboBox *combo : m_exportLinks)
+            FillFieldList(combo, fields);
+        break;
+    default:
+        break;
+    }
+    m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(table.rows.size()));
+}
+
+void TFormImportPhonebook::FillFieldList(QComboBox *combo, const QStringList &fields)
+{
+    combo->clear();
+    combo->addItems(fields);
+    combo->setCurrentIndex(-1);
+}
+
+
+void TFormImportPhonebook::LoadDevices()
+{
+    m_comboBoxDevice->clear();
+    const QSqlDatabase db = MainDatabase();
+    if (!db.isOpen())
+        return;
+    TVDBItemList_SMSServiceSettings devices;
+    devices.SetConnection(db);
+    QStringList codes;
+    devices.GetColumnValues(QStringLiteral("DEVICECODE"), codes);
+    m_comboBoxDevice->addItems(codes);
+    if (codes.isEmpty())
+        return;
+    const TVProgramSettings_Vantrel20 *settings = GetCoreProp() ? GetCoreProp()->GetSettings() : nullptr;
+    const int chosen = settings ? int(codes.indexOf(settings->GetNewSMSDefaultDeviceCode())) : -1;
+    m_comboBoxDevice->setCurrentIndex(chosen >= 0 ? chosen : 0);
+}
+
+void TFormImportPhonebook::LoadGroups()
+{
+    m_checkListBoxGroupList->clear();
+    const QSqlDatabase db = MainDatabase();
+    if (!db.isOpen())
+        return;
+    TVDBItemList_ContactGroup groups;
+    groups.SetConnection(db);
+    groups.SetKeyFieldName(QStringLiteral("CONTACTNAME"));
+    QStringList names;
+    groups.GetColumnValues(QStringLiteral("CONTACTNAME"), names);
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, m_checkListBoxGroupList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TFormImportPhonebook::LoadProfile()
+{
+    const TVProgramSettings_Vantrel20 *settings = GetCoreProp() ? GetCoreProp()->GetSettings() : nullptr;
+    const QSqlDatabase db = MainDatabase();
+    if (!settings || !settings->GetUseCustomSMSProfile() || !db.isOpen())
+        return;
+    TVDBItemList_SMSDefaultSettings profiles;
+    profiles.SetConnection(db);
+    TVSMSDefaultSettings loaded;
+    loaded.SetID(settings->GetSMSProfileID());
+    // A profile that cannot be read leaves the defaults.
+    if (profiles.Load(&loaded))
+        m_profile.Assign(loaded);
+}
+
+TVSmsImportOptions TFormImportPhonebook::ImportOptions() const
+{
+    TVSmsImportOptions options = TVSmsImportOptions::FromProfile(m_profile);
+    switch (GetMode()) {
+    case FormMode::ImportSmsFromFile:
+        options.subject = QStringLiteral("Import SMS Wizard from Excel File");
+        break;
+    case FormMode::ImportSmsFromDatabase:
+        options.subject = QStringLiteral("Import SMS Wizard from Database");
+        break;
+    default:
+        options.subject = QStringLiteral("Import SMS Wizard");
+        break;
+    }
+    options.deviceCode = m_comboBoxDevice->currentText();
+    return options;
+}
+
+void TFormImportPhonebook::PostDatabaseChange(int table)
+{
+    TVGSMObjectContainer *container = GetCoreProp() ? GetCoreProp()->GetContainer() : nullptr;
+    if (container)
+        container->AddResult(std::make_unique<TVGSMServerLogEventDB>(table));
+}
+
+void TFormImportPhonebook::ToolButtonSendSMSClick()
+{
+    const TVSheetTable &table = m_model->GetTable();
+    const int mobile = int(table.fieldNames.indexOf(m_comboBoxSFMobileNumber->currentText()));
+    const int message = int(table.fieldNames.indexOf(m_comboBoxSFSMSMessage->currentText()));
+    if (m_comboBoxSFMobileNumber->currentIndex() < 0 || m_comboBoxSFSMSMessage->currentIndex() < 0 || mobile < 0 ||
+        message < 0) {
+        MessageBox::error(this, tr("Error: 'Field Link' is not set. Please set the 'Field Link'"),
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
+        return;
+    }
+    if (IsImportRunning())
+        return;
+    auto job = std::make_unique<TVImportSmsJob>();
+    job->SetConnection(ParamsOf(MainDatabase()));
+    job->SetSource(table, mobile, message);
+    job->SetOptions(ImportOptions());
+    StartImport(std::move(job), [this](TVBaseProgress &done) { SmsImportDone(done); });
+}
+
+void TFormImportPhonebook::SmsImportDone(TVBaseProgress &done)
+{
+    const auto &job = static_cast<const TVImportSmsJob &>(done);
+    const QString caption = tr("Import SMS Outbox");
+    if (!job.GetErrorText().isEmpty()) {
+        MessageBox::error(this, job.GetErrorText(), MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+        return;
+    }
+    if (job.GetResult().created > 0)
+        PostDatabaseChange(OutboxTable);
+    MessageBox::information(this, TVSmsImport::ReportText(job.GetResult()), MessageBox::Button::Ok,
+                            MessageBox::Button::Ok, caption);
+    if (TForm1 *main = GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr)
+        main->ShowView(ExplorerView::Outbox);
+}
+
+void TFormImportPhonebook::ToolButtonImportPhonebookContactClick()
+{
+    const QString caption = tr("Import Phonebook Contact");
+    if (IsImportRunning())
+        return;
+    if (!m_sourceOpen) {
+        MessageBox::error(this, tr("Error: Source could not be read."), MessageBox::Button::Ok,
+                          MessageBox::Button::Ok, caption);
+        return;
+    }
+    const TVSheetTable &table = m_model->GetTable();
+    TVContactFieldLinks links;
+    for (int i = 0; i < ContactFieldCount; ++i) {
+        const QComboBox *combo = m_contactLinks[size_t(i)];
+        links.source[size_t(i)] = combo->currentIndex() < 0 ? -1 : int(table.fieldNames.indexOf(combo->currentText()));
+    }
+    if (links[TVContactField::ContactName] < 0 || links[TVContactField::MobileNumber] < 0) {
+        MessageBox::error(this, tr("Error: Field Link 'Contact Name' and 'Mobile Number' is not set."),
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+        return;
+    }
+    TVContactImportOptions options;
+    options.updateDuplicates = m_checkBoxOverwrite->isChecked();
+    options.groupOnlyIfUpdated = m_checkBoxGroupIfOverwrite->isChecked();
+    for (int i = 0; i < m_checkListBoxGroupList->count(); ++i) {
+        const QListWidgetItem *item = m_checkListBoxGroupList->item(i);
+        if (item->checkState() == Qt::Checked)
+            options.groups.append(item->text());
+    }
+    auto job = std::make_unique<TVImportContactsJob>();
+    job->SetConnection(ParamsOf(MainDatabase()));
+    job->SetSourceTable(table);
+    job->SetLinks(links);
+    job->SetOptions(options);
+    StartImport(std::move(job), [this](TVBaseProgress &done) { ContactImportDone(done); });
+}
+
+bool TFormImportPhonebook::IsImportRunning() const { return m_job != nullptr; }
+
+void TFormImportPhonebook::StartImport(std::unique_ptr<TVBaseProgress> job,
+                                       std::function<void(TVBaseProgress &)> done)
+{
+    m_toolBarImportSMS->setEnabled(false);
+    m_toolBarImportContact->setEnabled(false);
+    m_dbGridSource->setEnabled(false);
+    m_progressBar->setValue(0);
+    m_progressBar->show();
+    m_buttonStop->show();
+    m_jobDone = std::move(done);
+    m_job = std::make_unique<TVProgressThread>(std::move(job));
+    m_jobTimer->start();
+}
+
+void TFormImportPhonebook::PollImport()
+{
+    if (!m_job)
+        return;
+    TVProgressStatus &status = m_job->GetStatus();
+    m_progressBar->setValue(status.GetStepPercent());
+    if (!status.GetFinished() || !m_job->wait(0))
+        return;
+    m_jobTimer->stop();
+    const std::unique_ptr<TVProgressThread> ended = std::move(m_job);
+    m_progressBar->hide();
+    m_buttonStop->hide();
+    m_toolBarImportSMS->setEnabled(true);
+    m_toolBarImportContact->setEnabled(true);
+    m_dbGridSource->setEnabled(true);
+    if (const auto done = std::exchange(m_jobDone, {}))
+        done(ended->GetJob());
+    emit ImportFinished();
+}
+
+void TFormImportPhonebook::ContactImportDone(TVBaseProgress &done)
+{
+    const auto &job = static_cast<const TVImportContactsJob &>(done);
+    const QString caption = tr("Import Phonebook Contact");
+    if (!job.GetErrorText().isEmpty()) {
+        MessageBox::error(this, job.GetErrorText(), MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+        return;
+    }
+    const TVContactImportResult &result = job.GetResult();
+    if (result.added > 0 || result.updated > 0 || result.grouped > 0)
+        PostDatabaseChange(PhonebookTable);
+    MessageBox::information(this, TVContactImport::ReportText(result), MessageBox::Button::Ok, MessageBox::Button::Ok,
+                            caption);
+}
+
+void TFormImportPhonebook::ToolButtonExportSMSClick()
+{
+    TVSmsExportLinks links;
+    for (int i = 0; i < TVSmsExportLinks::Count; ++i)
+        links.destination[size_t(i)] = m_exportLinks[size_t(i)]->currentIndex() < 0
+                                           ? QString()
+                                           : m_exportLinks[size_t(i)]->currentText();
+    if (!links.Any() || !m_exportRows || !m_sourceOpen)
+        return;
+    m_dbGridSource->setEnabled(false);
+    TVSmsDatabaseExportResult result;
+    QString error;
+    const bool exported = TVSmsDatabaseExport::Export(*m_exportRows, links, m_source.Database(),
+                                                      m_comboBoxTableNames->currentText(), result, error);
+    m_dbGridSource->setEnabled(true);
+    // Rows that could not be written are said so, not passed over in silence.
+    if (!exported)
+        MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
+    else if (!result.failed.isEmpty())
+        MessageBox::warning(this, TVSmsDatabaseExport::ReportText(result), MessageBox::Button::Ok,
+                            MessageBox::Button::Ok, windowTitle());
+}
+
+void TFormImportPhonebook::closeEvent(QCloseEvent *event)
+{
+    // Closing while contacts are stored stops the import; what was stored stays.
+    if (m_job)
+        m_job->GetStatus().RequestStop();
+    TForm0::closeEvent(event);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "desktop/data/importexport/contact_import.h"
+#include "desktop/data/importexport/sheet_table_model.h"
+#include "desktop/data/importexport/sms_import.h"
+#include "desktop/data/spreadsheet/spreadsheet_reader.h"
+#include "desktop/main/form0.h"
+#include "desktop/main/sms_export_target.h"
+
+#include "core/settings/smsdefaultsettings.h"
+#include "store/db/db_connection.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TVBaseProgress;
+class TVProgressThread;
+
+// Imports outbox messages from a workbook (the key names the file) or from
+// a table of another database, imports phonebook contacts from a workbook,
+// and exports found messages into a table of another database. The user
+// picks the sheet or table, links source fields to the gateway's fields and
+// starts the work; the contact import runs as a progress job with Stop.
+//
+// Another database is named by a connection string (typed into
+// EditConnectionString and applied with the "..." button, or given as the
+// dialog's key); workbooks are read through the spreadsheet readers.
+class TFormImportPhonebook : public TForm0, public TVSmsExportTarget {
+    Q_OBJECT
+public:
+    explicit TFormImportPhonebook(const Args &args);
+    ~TFormImportPhonebook() override;
+
+    void SetExportDataSet(const QAbstractItemModel *rows) override { m_exportRows = rows; }
+
+    // The source's rows (the chosen sheet or table).
+    const TVSheetTable &GetSourceTable() const { return m_model->GetTable(); }
+    // True while an import job runs.
+    bool IsImportRunning() const;
+
+    void ButtonCreateConnectionStringClick();
+    void ComboBoxTableNamesChange();
+    void ToolButtonSendSMSClick();
+    void ToolButtonImportPhonebookContactClick();
+    void ToolButtonExportSMSClick();
+
+signals:
+    // An import job ended and its report was shown.
+    void ImportFinished();
+
+protected:
+    void SetupForm() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void SetupUi();
+    void LayoutForMode();
+    bool IsFileMode() const;
+    bool OpenWorkbook();
+    bool Reconnect();
+    void LoadTableNames();
+    void OpenSource();
+    void LoadDevices();
+    void LoadGroups();
+    void LoadProfile();
+    QSqlDatabase MainDatabase() const;
+    TVSmsImportOptions ImportOptions() const;
+    void PostDatabaseChange(int table);
+    // Runs the job on its own thread with the progress bar and Stop shown;
+    // done runs on this thread once the job has ended.
+    void StartImport(std::unique_ptr<TVBaseProgress> job, std::function<void(TVBaseProgress &)> done);
+    void PollImport();
+    void ContactImportDone(TVBaseProgress &job);
+    void SmsImportDone(TVBaseProgress &job);
+    static void FillFieldList(QComboBox *combo, const QStringList &fields);
+
+    // Controls, by their object names.
+    QToolBar *m_toolBarImportSMS = nullptr;
+    QToolButton *m_toolButtonSendSMS = nullptr;
+    QWidget *m_panelDevice = nullptr;
+    QComboBox *m_comboBoxDevice = nullptr;
+    QToolBar *m_toolBarSMSMessage = nullptr;
+    QToolBar *m_toolBarImportContact = nullptr;
+    QToolButton *m_toolButtonImportContact = nullptr;
+    QGroupBox *m_panelOverwrite = nullptr;
+    QCheckBox *m_checkBoxOverwrite = nullptr;
+    QCheckBox *m_checkBoxGroupIfOverwrite = nullptr;
+    QToolBar *m_toolBarExportSMS = nullptr;
+    QToolButton *m_toolButtonExportSMS = nullptr;
+    QTabWidget *m_pageControlMain = nullptr;
+    QWidget *m_tabSheetSource = nullptr;
+    QWidget *m_tabSheetGroup = nullptr;
+    QGroupBox *m_groupBoxConnection = nullptr;
+    QLineEdit *m_editConnectionString = nullptr;
+    QPushButton *m_buttonCreateConnectionString = nullptr;
+    QGroupBox *m_groupBoxDataSet = nullptr;
+    QLabel *m_labelTableName = nullptr;
+    QComboBox *m_comboBoxTableNames = nullptr;
+    QTableView *m_dbGridSource = nullptr;
+    QGroupBox *m_groupBoxLinkSMS = nullptr;
+    QComboBox *m_comboBoxSFMobileNumber = nullptr;
+    QComboBox *m_comboBoxSFSMSMessage = nullptr;
+    QGroupBox *m_groupBoxLinkContact = nullptr;
+    std::array<QComboBox *, ContactFieldCount> m_contactLinks{};
+    QGroupBox *m_groupBoxLinkExport = nullptr;
+    std::array<QComboBox *, 9> m_exportLinks{};
+    QListWidget *m_checkListBoxGroupList = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QPushButton *m_buttonStop = nullptr;
+
+    TVSheetTableModel *m_model;
+    TVDBConnection m_source;
+    std::unique_ptr<TVSpreadsheetReader> m_workbook;
+    bool m_sourceOpen = false;
+    const QAbstractItemModel *m_exportRows = nullptr;
+    TVSMSDefaultSettings m_profile;
+
+    std::unique_ptr<TVProgressThread> m_job;
+    std::function<void(TVBaseProgress &)> m_jobDone;
+    QTimer *m_jobTimer;
+};

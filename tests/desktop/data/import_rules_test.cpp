@@ -1,0 +1,347 @@
+// Imports of outbox messages and contacts from source tables, and the
+// export of found messages into another database's table.
+#include "desktop/data/importexport/contact_import.h"
+#include "desktop/data/importexport/contact_import_job.h"
+#include "desktop/data/importexport/database_table.h"
+#include "desktop/data/importexport/sms_database_export.h"
+#include "desktop/data/importexport/sms_import.h"
+#include "desktop/data/progress/progress_status.h"
+
+#include "core/util.h"
+#include "desktop/rows_model.h"
+#include "store/db_fixture.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TVSheetTable Table(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    TVSheetTable table;
+    table.fieldNames = fields;
+    table.rows = rows;
+    return table;
+}
+
+QStringList Column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    TVDBError error;
+    QStringList out;
+    if (!RunSQL(query, {sql, values}, error)) {
+        ADD_FAILURE() << error.text.toStdString();
+        return out;
+    }
+    while (query.next())
+        out.append(query.value(0).toString());
+    return out;
+}
+
+} // namespace
+
+class SmsImportTest : public DatabaseTest {};
+
+TEST_P(SmsImportTest, CleansNumbersSkipsRowsWithoutOneAndStoresEachMessageWithItsRecipient)
+{
+    const TVSheetTable table = Table({"Mobile", "Text"}, {
+                                                             {QStringLiteral("+62 (812) 555-01"), QStringLiteral("Hi")},
+                                                             {QVariant(), QStringLiteral("nobody")},
+                                                             {6281234567LL, QVariant()},
+                                                             {QStringLiteral("call me"), QStringLiteral("x")},
+                                                         });
+    TVSmsImportOptions options;
+    options.subject = QStringLiteral("Import SMS Wizard from Excel File");
+    options.deviceCode = QStringLiteral("DEV1");
+    options.flashSMS = true;
+    options.charEncoding = TVSmsImport::CharEncodingOf(QStringLiteral("UCS2 (16 bit)"));
+    TVSmsImportResult result;
+    TVSmsImport::ImportRows(table, 0, 1, options, Db(), result);
+
+    EXPECT_EQ(result.created, 2);
+    EXPECT_EQ(result.skipped, (TVImportSkips{{3, QStringLiteral("no mobile number")},
+                                             {5, QStringLiteral("\"call me\" is not a mobile number")}}));
+    EXPECT_EQ(Column(Db(), QStringLiteral("SELECT RECIPIENT FROM OUTBOXRECIPIENT ORDER BY RECIPIENT")),
+              (QStringList{"+6281255501", "6281234567"}));
+    // Every message has exactly its one recipient.
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER m"), QStringLiteral("(SELECT COUNT(*) FROM OUTBOXRECIPIENT r WHERE "
+                                                                     "r.OUTBOXID = m.OUTBOXID) = 1")),
+              2);
+    EXPECT_EQ(Column(Db(), QStringLiteral("SELECT SMSMESSAGE FROM OUTBOXMASTER ORDER BY SMSMESSAGE")),
+              (QStringList{"", "Hi"}));
+    // A message without text has an empty text, not none.
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSMESSAGE = ''")), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE = 1 AND SMSSTATUS = 0 AND SUBJECT = ? AND "
+                                                                   "DEVICECODE = ? AND CHARENCODING = 2"),
+                    {options.subject, options.deviceCode}),
+              2);
+    EXPECT_EQ(TVSmsImport::ReportText(result),
+              QStringLiteral("2 SMS Outbox has been created.\n2 row(s) skipped:\nrow 3: no mobile number\nrow 5: "
+                             "\"call me\" is not a mobile number"));
+}
+
+TEST_P(SmsImportTest, AMessageWhoseRecipientCannotBeStoredIsNotLeftBehind)
+{
+    Exec(QStringLiteral("DROP TABLE OUTBOXRECIPIENT"));
+    TVSmsImportResult result;
+    TVSmsImport::ImportRows(Table({"M", "T"}, {{QStringLiteral("0812345678"), QStringLiteral("Hi")}}), 0, 1, {}, Db(),
+                            result);
+    EXPECT_EQ(result.created, 0);
+    ASSERT_EQ(result.skipped.size(), 1);
+    EXPECT_EQ(result.skipped[0].row, 2);
+    EXPECT_TRUE(result.skipped[0].reason.startsWith(QStringLiteral("could not be stored: ")));
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 0);
+}
+
+TEST_P(SmsImportTest, StopEndsTheImportBetweenRows)
+{
+    TVProgressStatus status;
+    status.RequestStop();
+    TVSmsImportResult result;
+    TVSmsImport::ImportRows(Table({"M", "T"}, {{QStringLiteral("0812345678"), QStringLiteral("Hi")}}), 0, 1, {}, Db(),
+                            result, &status);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 0);
+}
+
+QUELVO_DATABASE_SUITE(SmsImportTest);
+
+TEST(SmsImportRules, CharEncodingComesFromTheMenuText)
+{
+    EXPECT_EQ(TVSmsImport::CharEncodingOf(QStringLiteral("GSM (7bit)")), 0);
+    EXPECT_EQ(TVSmsImport::CharEncodingOf(QStringLiteral("AnsiString/Octet (8 bit)")), 1);
+    EXPECT_EQ(TVSmsImport::CharEncodingOf(QStringLiteral("UCS2 (16 bit)")), 2);
+    EXPECT_EQ(TVSmsImport::CharEncodingOf(QStringLiteral("Auto")), 3);
+}
+
+class ContactImportTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(QStringLiteral("INSERT INTO CONTACTGROUP (CONTACTGROUPID, CONTACTNAME) VALUES ('G1', 'Friends')"));
+        m_links[TVContactField::ContactName] = 0;
+        m_links[TVContactField::MobileNumber] = 1;
+        m_links[TVContactField::City] = 2;
+    }
+
+    void AddExisting(const QString &id, const QString &name, const QString &number)
+    {
+        Exec(QStringLiteral("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER) VALUES (?, ?, ?)"),
+             {id, name, number});
+    }
+
+    QStringList Members() { return Column(Db(), "SELECT CONTACTID FROM CONTACTGROUPMEMBER ORDER BY CONTACTID"); }
+
+    TVContactFieldLinks m_links;
+};
+
+// What becomes of a contact whose number is already in the phonebook.
+struct DuplicateCase {
+    const char *name;
+    bool updateDuplicates;
+    bool groupOnlyIfUpdated;
+    const char *storedName; // the phonebook row's name afterwards
+    bool grouped;
+    const char *report;
+};
+
+TEST_P(ContactImportTest, AKnownNumberIsUpdatedGroupedOrLeftAsTheOptionsSay)
+{
+    const DuplicateCase cases[] = {
+        {"BothOff", false, false, "Old", true,
+         "1 contact(s) suscessfully add to selected Group.\n"},
+        {"GroupOnlyIfUpdated", false, true, "Old", false, "No contact were imported."},
+        {"Update", true, false, "Ann", true,
+         "1 contact(s) suscessfully updated to Phonebook.\n1 contact(s) suscessfully add to selected Group.\n"},
+        {"UpdateAndGroupOnlyIfUpdated", true, true, "Ann", true,
+         "1 contact(s) suscessfully updated to Phonebook.\n1 contact(s) suscessfully add to selected Group.\n"},
+    };
+    for (const DuplicateCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM CONTACTGROUPMEMBER"));
+        Exec(QStringLiteral("DELETE FROM PHONEBOOK"));
+        AddExisting(QStringLiteral("C1"), QStringLiteral("Old"), QStringLiteral("0811111"));
+        TVContactImportOptions options;
+        options.updateDuplicates = c.updateDuplicates;
+        options.groupOnlyIfUpdated = c.groupOnlyIfUpdated;
+        options.groups = {QStringLiteral("Friends")};
+        TVContactImportResult result;
+        TVContactImport::Import(Table({"Name", "Mobile", "City"},
+                                      {{QStringLiteral("Ann"), QStringLiteral("0811111"), QStringLiteral("Bandung")}}),
+                                m_links, options, Db(), result);
+        EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 1);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT CONTACTNAME FROM PHONEBOOK WHERE CONTACTID = 'C1'")).toString(),
+                  QString::fromUtf8(c.storedName));
+        EXPECT_EQ(Members(), c.grouped ? QStringList{"C1"} : QStringList{});
+        EXPECT_EQ(TVContactImport::ReportText(result), QString::fromUtf8(c.report));
+    }
+}
+
+TEST_P(ContactImportTest, NewContactsAreAddedWithTheirLinkedFieldsAndJoinTheGroupsOnce)
+{
+    Exec(QStringLiteral("INSERT INTO CONTACTGROUPMEMBER (CONTACTGROUPID, CONTACTID) VALUES ('G1', 'C1')"));
+    AddExisting(QStringLiteral("C1"), QStringLiteral("Old"), QStringLiteral("0811111"));
+    TVContactImportOptions options;
+    options.groups = {QStringLiteral("Friends"), QStringLiteral("Gone")};
+    TVContactImportResult result;
+    TVContactImport::Import(Table({"Name", "Mobile", "City"},
+                                  {
+                                      {QStringLiteral("Budi"), QStringLiteral("0822222"), QStringLiteral("Bandung")},
+                                      {QStringLiteral("Old again"), QStringLiteral("0811111"), QVariant()},
+                                      {QVariant(), QStringLiteral("0833333"), QVariant()},
+                                      {QStringLiteral("No number"), QVariant(), QVariant()},
+                                      {QStringLiteral("Typed"), QStringLiteral("08 44"), QVariant()},
+                                      {QStringLiteral("Number cell"), 6285555LL, QVariant()},
+                                  }),
+                            m_links, options, Db(), result);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(result.grouped, 3);
+    EXPECT_EQ(Column(Db(), "SELECT CITY FROM PHONEBOOK WHERE MOBILENUMBER = '0822222'"), QStringList{"Bandung"});
+    EXPECT_EQ(Column(Db(), "SELECT CONTACTNAME FROM PHONEBOOK WHERE MOBILENUMBER = '6285555'"),
+              QStringList{"Number cell"});
+    // The member already in the group stays a member once.
+    EXPECT_EQ(Count(QStringLiteral("CONTACTGROUPMEMBER")), 3);
+    EXPECT_EQ(Count(QStringLiteral("CONTACTGROUPMEMBER"), QStringLiteral("CONTACTID = 'C1'")), 1);
+    EXPECT_EQ(result.missingGroups, QStringList{"Gone"});
+    EXPECT_EQ(TVContactImport::ReportText(result),
+              QStringLiteral("2 new contact(s) suscessfully added to Phonebook.\n"
+                             "3 contact(s) suscessfully add to selected Group.\n"
+                             "\nThe group \"Gone\" no longer exists; nobody was added to it."
+                             "\n3 row(s) skipped:\nrow 4: no contact name\nrow 5: no mobile number\n"
+                             "row 6: \"08 44\" is not a mobile number"));
+}
+
+TEST_P(ContactImportTest, TheJobImportsOnAConnectionOfItsOwnAndStopsWhenAsked)
+{
+    const auto params = ParseDBConnectionString(ConnectionString()).params;
+    ASSERT_TRUE(params.has_value());
+    const TVSheetTable table = Table({"Name", "Mobile", "City"}, {{QStringLiteral("Ann"), QStringLiteral("0811"),
+                                                                   QVariant()}});
+    {
+        TVImportContactsJob job;
+        job.SetConnection(*params);
+        job.SetSourceTable(table);
+        job.SetLinks(m_links);
+        job.GetStatus().RequestStop();
+        job.Run();
+        EXPECT_TRUE(job.GetStatus().GetFinished());
+        EXPECT_FALSE(job.GetStatus().GetSucceeded());
+        EXPECT_TRUE(job.GetResult().stopped);
+        EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 0);
+    }
+    TVImportContactsJob job;
+    job.SetConnection(*params);
+    job.SetSourceTable(table);
+    job.SetLinks(m_links);
+    job.Run();
+    EXPECT_TRUE(job.GetStatus().GetSucceeded());
+    EXPECT_TRUE(job.GetErrorText().isEmpty()) << job.GetErrorText().toStdString();
+    EXPECT_EQ(job.GetResult().added, 1);
+    EXPECT_EQ(Count(QStringLiteral("PHONEBOOK")), 1);
+}
+
+TEST_P(ContactImportTest, TheJobSaysWhyAFileCannotBeImported)
+{
+    TVImportContactsJob job;
+    job.SetConnection(*ParseDBConnectionString(ConnectionString()).params);
+    job.SetSourceFile(QStringLiteral("/tmp/list.xlsm"), 0);
+    job.SetLinks(m_links);
+    job.Run();
+    EXPECT_TRUE(job.GetStatus().GetFinished());
+    EXPECT_FALSE(job.GetStatus().GetSucceeded());
+    EXPECT_EQ(job.GetErrorText(),
+              QStringLiteral("Files of type .xlsm cannot be imported; only .xls and .xlsx workbooks can."));
+}
+
+QUELVO_DATABASE_SUITE(ContactImportTest);
+
+class DatabaseExportTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(QStringLiteral("CREATE TABLE sms_target (num TEXT, body TEXT, sent_text TEXT, sent_int INTEGER, "
+                            "sent_real REAL)"));
+        m_rows.headers = {"MOBILENUMBER", "SMSMESSAGE", "SMSDATE"};
+        m_rows.rows = {{QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")},
+                       {QStringLiteral("0822"), QStringLiteral("Yo"), QStringLiteral("2024-03-01 00:00:00")}};
+    }
+
+    QString Target() const { return TVDatabaseTable::TableNames(Db()).filter("sms_target", Qt::CaseInsensitive).value(0); }
+
+    TestRowsModel m_rows;
+};
+
+TEST_P(DatabaseExportTest, WritesTheLinkedValuesAndTheDateAsTheFieldTypeTakesIt)
+{
+    const QString table = Target();
+    ASSERT_FALSE(table.isEmpty());
+    const QStringList fields = TVDatabaseTable::FieldNames(Db(), table);
+    ASSERT_EQ(fields.size(), 5);
+    TVSmsExportLinks links;
+    links.destination[0] = fields[0];
+    links.destination[1] = fields[1];
+    links.destination[TVSmsExportLinks::DateLink] = fields[2];
+    TVSmsDatabaseExportResult result;
+    QString error;
+    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error)) << error.toStdString();
+    EXPECT_EQ(result.written, 2);
+    const QLocale locale;
+    EXPECT_EQ(Column(Db(), "SELECT sent_text FROM sms_target ORDER BY num"),
+              (QStringList{locale.toString(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10)), QLocale::ShortFormat),
+                           locale.toString(QDate(2024, 3, 1), QLocale::ShortFormat)}));
+    EXPECT_EQ(Column(Db(), "SELECT body FROM sms_target ORDER BY num"), (QStringList{"Hi", "Yo"}));
+
+    // Linked to an integer field the date is left unset; to a floating-point
+    // field it is the day number.
+    Exec(QStringLiteral("DELETE FROM sms_target"));
+    links = {};
+    links.destination[0] = fields[0];
+    links.destination[TVSmsExportLinks::DateLink] = fields[3];
+    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error));
+    EXPECT_EQ(Count(QStringLiteral("sms_target"), QStringLiteral("sent_int IS NULL")), 2);
+    links.destination[TVSmsExportLinks::DateLink] = fields[4];
+    Exec(QStringLiteral("DELETE FROM sms_target"));
+    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error));
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT sent_real FROM sms_target WHERE num = '0822'")).toDouble(),
+                     TVUtil::DateTimeToDayNumber(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
+}
+
+TEST_P(DatabaseExportTest, RefusesWhatCannotBeWritten)
+{
+    TVSmsExportLinks links;
+    TVSmsDatabaseExportResult result;
+    QString error;
+    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), Target(), result, error));
+    EXPECT_EQ(error, QStringLiteral("no field is linked"));
+    links.destination[0] = QStringLiteral("nosuchfield");
+    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), Target(), result, error));
+    EXPECT_EQ(error, QStringLiteral("the table \"%1\" has no field \"nosuchfield\"").arg(Target()));
+    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), QStringLiteral("x; DROP TABLE PHONEBOOK"), result,
+                                             error));
+    EXPECT_EQ(Count(QStringLiteral("sms_target")), 0);
+}
+
+TEST_P(DatabaseExportTest, ATableIsReadAsFieldsAndRows)
+{
+    Exec(QStringLiteral("INSERT INTO sms_target (num, body) VALUES ('0811', NULL)"));
+    TVSheetTable table;
+    QString error;
+    ASSERT_TRUE(TVDatabaseTable::ReadTable(Db(), Target(), table, error)) << error.toStdString();
+    ASSERT_EQ(table.fieldNames.size(), 5);
+    EXPECT_EQ(table.fieldNames[0].toLower(), QStringLiteral("num"));
+    ASSERT_EQ(table.rows.size(), 1);
+    EXPECT_EQ(table.rows[0][0].toString(), QStringLiteral("0811"));
+    EXPECT_FALSE(table.rows[0][1].isValid());
+    EXPECT_FALSE(TVDatabaseTable::ReadTable(Db(), QStringLiteral("missing"), table, error));
+    EXPECT_EQ(error, QStringLiteral("the database has no table \"missing\""));
+}
+
+QUELVO_DATABASE_SUITE(DatabaseExportTest);

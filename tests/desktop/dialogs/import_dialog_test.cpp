@@ -1,0 +1,348 @@
+// Journeys through the import and export dialog: a workbook or a table of
+// another database as source, field links chosen in the drop-down lists,
+// and the rows the gateway's tables get.
+#include "desktop/dialogs/importexport/formimportphonebook.h"
+
+#include "desktop/main/coreprop.h"
+#include "desktop/main/modal/message_box.h"
+#include "desktop/rows_model.h"
+#include "desktop/widget_test.h"
+
+#include "core/mailbox/gsmobjectcontainer.h"
+#include "core/settings/programsettings.h"
+#include "store/db/db_connection.h"
+#include "store/db/scratch_database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <xlsxwriter.h>
+
+#include <ostream>
+
+namespace {
+
+QString XlsFixture() { return QStringLiteral(QUELVO_TEST_DATA_DIR "/spreadsheet/import_fixture.xls"); }
+
+class ImportDialogTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        qputenv("QUELVO_XLS_READER", QUELVO_XLS_READER_PATH);
+        ASSERT_TRUE(m_dir.isValid());
+        QString error;
+        ASSERT_TRUE(TVScratchDatabase::CreateSQLite(m_dir.filePath("quelvo.db"),
+                                                    QStringLiteral(QUELVO_SOURCE_DIR "/schema/sqlite.sql"), error))
+            << error.toStdString();
+        ASSERT_TRUE(m_connection.Open(QStringLiteral("Driver=QSQLITE;Database=") + m_dir.filePath("quelvo.db"),
+                                      QStringLiteral("desktop")));
+        m_context.SetConnection(&m_connection);
+        m_context.SetContainer(&m_container);
+        m_context.SetSettings(&m_settings);
+        Exec("INSERT INTO CONTACTGROUP (CONTACTGROUPID, CONTACTNAME) VALUES ('G1', 'Friends')");
+        Exec("INSERT INTO SMSSERVICE (DEVICECODE) VALUES ('DEV1')");
+    }
+
+    void TearDown() override
+    {
+        m_connection.Close();
+        WidgetTest::TearDown();
+    }
+
+    std::unique_ptr<TFormImportPhonebook> Open(FormMode mode, const QString &key)
+    {
+        return TForm0::Create<TFormImportPhonebook>(nullptr, {}, key, mode, &m_context);
+    }
+
+    void Exec(const QString &sql)
+    {
+        QSqlQuery query(m_connection.Database());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+    }
+
+    QStringList Column(const QString &sql)
+    {
+        QSqlQuery query(m_connection.Database());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (query.next())
+            values.append(query.value(0).toString());
+        return values;
+    }
+
+    static void Choose(QWidget &dialog, const char *combo, const QString &text)
+    {
+        auto *box = dialog.findChild<QComboBox *>(QString::fromLatin1(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << combo << ": " << text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    static void Click(QWidget &dialog, const char *button)
+    {
+        auto *tool = dialog.findChild<QToolButton *>(QString::fromLatin1(button));
+        ASSERT_NE(tool, nullptr) << button;
+        QTest::mouseClick(tool, Qt::LeftButton);
+    }
+
+    QTemporaryDir m_dir;
+    TVDBConnection m_connection;
+    TVGSMObjectContainer m_container;
+    TVProgramSettings_Vantrel20 m_settings;
+    TVCoreProp m_context;
+};
+
+TEST_F(ImportDialogTest, ImportsContactsFromAWorkbookIntoThePhonebookAndTheCheckedGroup)
+{
+    const auto dialog = Open(FormMode::ImportContactsFromFile, XlsFixture());
+    ASSERT_TRUE(dialog->IsReady());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Import from Excel File"));
+    auto *sheets = dialog->findChild<QComboBox *>(QStringLiteral("ComboBoxTableNames"));
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->currentText(), QStringLiteral("Contacts"));
+    EXPECT_EQ(dialog->GetSourceTable().rows.size(), 3);
+
+    // Without the two required links nothing is imported.
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonImportPhonebookContact");
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].text,
+              QStringLiteral("Error: Field Link 'Contact Name' and 'Mobile Number' is not set."));
+
+    Choose(*dialog, "ComboBoxSFContact_ContactName", QStringLiteral("Name"));
+    Choose(*dialog, "ComboBoxSFContact_MobileNumber", QStringLiteral("Mobile"));
+    Choose(*dialog, "ComboBoxSFContact_City", QStringLiteral("City"));
+    auto *groups = dialog->findChild<QListWidget *>(QStringLiteral("CheckListBoxGroupList"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->count(), 1);
+    groups->item(0)->setCheckState(Qt::Checked);
+
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonImportPhonebookContact");
+    EXPECT_TRUE(dialog->IsImportRunning() || finished.count() == 1);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+
+    EXPECT_EQ(Column("SELECT CONTACTNAME || '|' || MOBILENUMBER || '|' || CITY FROM PHONEBOOK"),
+              QStringList{"Ann O'Neil|6281234567|Jakarta"});
+    EXPECT_EQ(Column("SELECT p.CONTACTNAME FROM CONTACTGROUPMEMBER m JOIN PHONEBOOK p ON p.CONTACTID = m.CONTACTID"),
+              QStringList{"Ann O'Neil"});
+    ASSERT_EQ(MessageBox::calls().size(), 2);
+    EXPECT_EQ(MessageBox::calls()[1].caption, QStringLiteral("Import Phonebook Contact"));
+    EXPECT_EQ(MessageBox::calls()[1].text,
+              QStringLiteral("1 new contact(s) suscessfully added to Phonebook.\n"
+                             "1 contact(s) suscessfully add to selected Group.\n"
+                             "\n2 row(s) skipped:\nrow 3: \"+62 (812) 555-01\" is not a mobile number\n"
+                             "row 4: no mobile number"));
+    // The main window hears that the phonebook changed.
+    EXPECT_EQ(m_container.GetResultCount(), 1);
+}
+
+TEST_F(ImportDialogTest, ImportsMessagesFromTheChosenSheet)
+{
+    const auto dialog = Open(FormMode::ImportSmsFromFile, XlsFixture());
+    ASSERT_TRUE(dialog->IsReady());
+    Choose(*dialog, "ComboBoxTableNames", QStringLiteral("Messages"));
+    EXPECT_EQ(dialog->GetSourceTable().fieldNames, (QStringList{"MOBILE", "TEXT"}));
+
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonSendSMS");
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("Error: 'Field Link' is not set. Please set the 'Field Link'"));
+
+    Choose(*dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
+    Choose(*dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonSendSMS");
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    ASSERT_EQ(MessageBox::calls().size(), 2);
+    EXPECT_EQ(MessageBox::calls()[1].caption, QStringLiteral("Import SMS Outbox"));
+    EXPECT_EQ(MessageBox::calls()[1].text,
+              QStringLiteral("2 SMS Outbox has been created.\n1 row(s) skipped:\nrow 3: no mobile number"));
+    EXPECT_EQ(Column("SELECT RECIPIENT FROM OUTBOXRECIPIENT ORDER BY RECIPIENT"),
+              (QStringList{"0812345678", "628111222333"}));
+    EXPECT_EQ(Column("SELECT DISTINCT SUBJECT || '|' || DEVICECODE FROM OUTBOXMASTER"),
+              QStringList{"Import SMS Wizard from Excel File|DEV1"});
+}
+
+
+TEST_F(ImportDialogTest, ImportsContactsFromAnXlsxWorkbookUpdatingAKnownNumber)
+{
+    Exec("INSERT INTO PHONEBOOK (CONTACTID, CONTACTNAME, MOBILENUMBER) VALUES ('C1', 'Old name', '6281111')");
+    const QString path = m_dir.filePath("contacts.xlsx");
+    {
+        const QByteArray file = QFile::encodeName(path);
+        lxw_workbook *book = workbook_new(file.constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, "Phonebook");
+        worksheet_write_string(sheet, 0, 0, "Full name", nullptr);
+        worksheet_write_string(sheet, 0, 1, "Phone", nullptr);
+        worksheet_write_string(sheet, 0, 2, "Town", nullptr);
+        worksheet_write_string(sheet, 1, 0, "Dewi", nullptr);
+        worksheet_write_number(sheet, 1, 1, 6281111, nullptr);
+        worksheet_write_string(sheet, 1, 2, "Surabaya", nullptr);
+        worksheet_write_string(sheet, 2, 0, "Eka", nullptr);
+        worksheet_write_string(sheet, 2, 1, "6282222", nullptr);
+        worksheet_write_string(sheet, 3, 0, "Fajar", nullptr);
+        worksheet_write_string(sheet, 3, 1, "not known", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    const auto dialog = Open(FormMode::ImportContactsFromFile, path);
+    ASSERT_TRUE(dialog->IsReady());
+    EXPECT_EQ(dialog->GetSourceTable().fieldNames, (QStringList{"Full name", "Phone", "Town"}));
+    Choose(*dialog, "ComboBoxSFContact_ContactName", QStringLiteral("Full name"));
+    Choose(*dialog, "ComboBoxSFContact_MobileNumber", QStringLiteral("Phone"));
+    Choose(*dialog, "ComboBoxSFContact_City", QStringLiteral("Town"));
+    auto *overwrite = dialog->findChild<QCheckBox *>(QStringLiteral("CheckBoxPhonbookContactEnabledOverwrite"));
+    ASSERT_NE(overwrite, nullptr);
+    overwrite->setChecked(true);
+
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonImportPhonebookContact");
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    // The known number keeps its row and takes the sheet's values.
+    EXPECT_EQ(Column("SELECT CONTACTNAME || '|' || COALESCE(CITY, '') FROM PHONEBOOK WHERE CONTACTID = 'C1'"),
+              QStringList{"Dewi|Surabaya"});
+    EXPECT_EQ(Column("SELECT CONTACTNAME FROM PHONEBOOK ORDER BY CONTACTNAME"), (QStringList{"Dewi", "Eka"}));
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].text,
+              QStringLiteral("1 new contact(s) suscessfully added to Phonebook.\n"
+                             "1 contact(s) suscessfully updated to Phonebook.\n"
+                             "\n1 row(s) skipped:\nrow 4: \"not known\" is not a mobile number"));
+}
+
+struct UnreadableCase {
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    const char *textStart;
+};
+
+void PrintTo(const UnreadableCase &c, std::ostream *os) { *os << c.name; }
+
+class ImportDialogUnreadable : public ImportDialogTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(ImportDialogUnreadable, SaysWhyAndIsNotShown)
+{
+    const UnreadableCase &c = GetParam();
+    const QString path = m_dir.filePath(QString::fromLatin1(c.fileName));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    const auto dialog = Open(FormMode::ImportContactsFromFile, path);
+    EXPECT_FALSE(dialog->IsReady());
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_TRUE(MessageBox::calls()[0].text.startsWith(QString::fromUtf8(c.textStart)))
+        << MessageBox::calls()[0].text.toStdString();
+    EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Critical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportDialogUnreadable,
+    ::testing::Values(UnreadableCase{"MacroWorkbook", "list.xlsm", "x",
+                                     "Files of type .xlsm cannot be imported; only .xls and .xlsx workbooks can."},
+                      UnreadableCase{"TextCalledXls", "list.xls", "Name,Mobile\n",
+                                     "File could not be opened/processed.\nPlease close the file if it is being "
+                                     "opened from another application.\n\nnot an Excel 97-2003 workbook (.xls)"}),
+    [](const ::testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ImportDialogTest, ExportsFoundMessagesIntoATableOfAnotherDatabase)
+{
+    const QString target = m_dir.filePath("target.db");
+    {
+        QSqlDatabase arrange = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("arrange"));
+        arrange.setDatabaseName(target);
+        ASSERT_TRUE(arrange.open());
+        QSqlQuery query(arrange);
+        ASSERT_TRUE(query.exec("CREATE TABLE archive (phone TEXT, body TEXT, sent TEXT)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("arrange"));
+    const auto dialog = Open(FormMode::ExportSmsToDatabase, QStringLiteral("Driver=QSQLITE;Database=") + target);
+    ASSERT_TRUE(dialog->IsReady());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export SMS to Database"));
+    auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControlMain"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Destination"));
+    TestRowsModel found;
+    found.headers = {"MOBILENUMBER", "SMSMESSAGE", "SMSDATE"};
+    found.rows = {{QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")}};
+    dialog->SetExportDataSet(&found);
+    Choose(*dialog, "ComboBoxTableNames", QStringLiteral("archive"));
+    Choose(*dialog, "ComboBoxExportSMSDestField_MobileNumber", QStringLiteral("phone"));
+    Choose(*dialog, "ComboBoxExportSMSDestField_SMSMessage", QStringLiteral("body"));
+    Choose(*dialog, "ComboBoxExportSMSDestField_Date", QStringLiteral("sent"));
+    Click(*dialog, "ToolButtonExportSMS");
+
+    TVDBConnection other;
+    ASSERT_TRUE(other.Open(QStringLiteral("Driver=QSQLITE;Database=") + target, QStringLiteral("check")));
+    QSqlQuery query(other.Database());
+    ASSERT_TRUE(query.exec("SELECT phone, body, sent FROM archive"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("0811"));
+    EXPECT_EQ(query.value(1).toString(), QStringLiteral("Hi"));
+    EXPECT_FALSE(query.value(2).toString().isEmpty());
+    EXPECT_FALSE(query.next());
+}
+
+// Which parts each task shows.
+struct LayoutCase {
+    const char *name;
+    FormMode mode;
+    bool smsLinks, contactLinks, exportLinks, groupPage, sendButton, importButton, exportButton;
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
+class ImportDialogLayout : public ImportDialogTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ImportDialogLayout, ShowsThePartsOfItsTask)
+{
+    const LayoutCase &c = GetParam();
+    const auto dialog = Open(c.mode, c.mode == FormMode::ImportSmsFromFile || c.mode == FormMode::ImportContactsFromFile
+                                         ? XlsFixture()
+                                         : QString());
+    ASSERT_TRUE(dialog->IsReady());
+    const auto shown = [&](const char *name) {
+        auto *widget = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget && widget->isVisibleTo(dialog.get());
+    };
+    EXPECT_EQ(shown("GroupBoxFieldLinkImportSMS"), c.smsLinks);
+    EXPECT_EQ(shown("GroupBoxFieldLinkPhonebookContact"), c.contactLinks);
+    EXPECT_EQ(shown("GroupBoxFieldLinkExportSMS"), c.exportLinks);
+    EXPECT_EQ(shown("ToolBarImportSMS"), c.sendButton);
+    EXPECT_EQ(shown("PanelDevice_ComboBox"), c.sendButton);
+    EXPECT_EQ(shown("ToolBarImportPhonebookContact"), c.importButton);
+    EXPECT_EQ(shown("PanelImportPhonebookContactOverwriteOptions"), c.importButton);
+    EXPECT_EQ(shown("ToolBarExportSMS"), c.exportButton);
+    EXPECT_FALSE(shown("ToolBarSMSMessage"));
+    auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControlMain"));
+    EXPECT_EQ(pages->isTabVisible(1), c.groupPage);
+    EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportDialogLayout,
+    ::testing::Values(
+        LayoutCase{"SmsFromFile", FormMode::ImportSmsFromFile, true, false, false, false, true, false, false},
+        LayoutCase{"SmsFromDatabase", FormMode::ImportSmsFromDatabase, true, false, false, false, true, false, false},
+        LayoutCase{"ContactsFromFile", FormMode::ImportContactsFromFile, false, true, false, true, false, true, false},
+        LayoutCase{"ExportToDatabase", FormMode::ExportSmsToDatabase, false, false, true, false, false, false, true}),
+    [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+} // namespace
