@@ -1,5 +1,6 @@
 #include "desktop/main/mainwindow.h"
 
+#include "desktop/main/blocked_numbers_area.h"
 #include "desktop/main/commands/commands.h"
 #include "desktop/main/devices/device_page.h"
 #include "desktop/main/dialog_registry.h"
@@ -31,6 +32,12 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
     m_nodes = std::make_unique<TVTreeWidgetNodes>(*m_explorer->GetTree());
     m_devicePage = std::make_unique<TVDevicePage>(*this, m_heartbeat->GetSnapshot(), *m_nodes);
     m_frame = std::make_unique<TVWindowFrame>(*this, options.playSound);
+    if (m_dialogs.HasWindow(DesktopWindow::BlockedNumberPage)) {
+        std::unique_ptr<QWidget> blocked = m_dialogs.CreateWindow(DesktopWindow::BlockedNumberPage, this, &m_coreProp);
+        if (auto *area = dynamic_cast<TVBlockedNumbersArea *>(blocked.get()))
+            m_explorer->SetBlockedNumbersArea(area);
+        m_explorer->ReplacePage(MainPage::SMSBlocked, blocked.release());
+    }
     m_heartbeat->SetViews(m_explorer.get());
     // Last: the first tick asks for the engine.
     m_heartbeat->Start(*m_devicePage, *m_nodes);

@@ -255,7 +255,8 @@ TEST_P(GatewaySchemaTest, TodaysSchemaFilesNeedNoStepAndAnOlderDatabaseGetsEvery
     Exec(QStringLiteral("ALTER TABLE OUTBOXLOG DROP COLUMN LASTERROR"));
     const TVSchemaUpgradeResult upgrade = UpgradeSchema(Db());
     ASSERT_TRUE(upgrade.ok) << upgrade.error.text.toStdString();
-    EXPECT_EQ(upgrade.applied.size(), qsizetype(GatewaySchemaUpgradeSteps().size()));
+    EXPECT_EQ(upgrade.applied,
+              (QStringList{QStringLiteral("OUTBOXLOG last error"), QStringLiteral("OUTBOXPART part references")}));
     for (const TVSchemaUpgradeStep &step : GatewaySchemaUpgradeSteps())
         EXPECT_TRUE(step.isPresent(Db())) << step.name.toStdString();
 

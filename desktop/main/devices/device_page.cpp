@@ -166,7 +166,7 @@ void TVDevicePage::BuildPage(QTabWidget &pages)
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter);
 
-    pages.addTab(m_tab, tr("GSM Devices"));
+    m_window.GetExplorer().ReplacePage(MainPage::GSMDevices, m_tab);
 }
 
 int TVDevicePage::SelectedRow() const

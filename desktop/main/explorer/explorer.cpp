@@ -1,6 +1,7 @@
 #include "desktop/main/explorer/explorer.h"
 
 #include "desktop/data/form/formutil.h"
+#include "desktop/main/blocked_numbers_area.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/documents/document_windows.h"
 #include "desktop/main/explorer/explorer_tree.h"
@@ -382,6 +383,31 @@ void TVExplorer::OpenViews()
     m_views->Contacts().OpenBrowse();
     m_views->Groups().OpenBrowse();
     m_views->Tasks().OpenBrowse();
+    if (m_blocked)
+        m_blocked->OpenViews();
+}
+
+void TVExplorer::ReplacePage(MainPage page, QWidget *widget)
+{
+    QWidget *&slot = m_pageWidgets[std::size_t(page)];
+    const int index = m_pages->indexOf(slot);
+    const bool visible = index >= 0 && m_pages->isTabVisible(index);
+    const QString sheetName = TVViewLayouts::ObjectName(page);
+    if (widget->objectName() != sheetName) {
+        // The page keeps its own name inside a sheet of the page control's.
+        auto *sheet = new QWidget;
+        sheet->setObjectName(sheetName);
+        auto *layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(widget);
+        widget = sheet;
+    }
+    m_pages->insertTab(index, widget, m_pageCaptions[std::size_t(page)]);
+    m_pages->setTabVisible(index, visible);
+    QWidget *old = slot;
+    slot = widget;
+    m_pages->removeTab(m_pages->indexOf(old));
+    delete old;
 }
 
 void TVExplorer::ReloadMessageViews()

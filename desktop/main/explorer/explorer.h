@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class TVBlockedNumbersArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -52,6 +53,11 @@ public:
     QTreeWidgetItem *GetNode(int index) const;
     // A sheet of the page control.
     QWidget *GetPage(MainPage page) const { return m_pageWidgets[std::size_t(page)]; }
+    // Puts widget in the place of the page built here (a placeholder for a
+    // page another area builds); the page control takes it over.
+    void ReplacePage(MainPage page, QWidget *widget);
+    // The blocked-number page, read whenever the views open.
+    void SetBlockedNumbersArea(TVBlockedNumbersArea *area) { m_blocked = area; }
     // A button of the message tool bar, as an action.
     QAction *GetSmsToolAction(SmsToolButton button) const { return m_smsTools[std::size_t(button)]; }
     // The drop-down menu of the import button of the message tool bar.
@@ -130,6 +136,7 @@ private:
     TVGridPage *m_taskPage = nullptr;
     std::array<QWidget *, kMainPageCount> m_pageWidgets{};
     std::array<QString, kMainPageCount> m_pageCaptions;
+    TVBlockedNumbersArea *m_blocked = nullptr;
     std::array<QAction *, kSmsToolButtonCount> m_smsTools{};
     QMenu *m_exchangeMenu = nullptr;
     ExplorerView m_currentView = ExplorerView::None;

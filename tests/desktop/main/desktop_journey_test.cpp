@@ -1,6 +1,8 @@
 #include "desktop_journey.h"
 
 #include "desktop/main/devices/device_page.h"
+#include "desktop/main/explorer/explorer.h"
+#include "desktop/main/views/data_grid.h"
 #include "desktop/main/frame/single_instance.h"
 #include "desktop/main/frame/window_frame.h"
 #include "desktop/data/grid/offlinedataset_status.h"
@@ -178,6 +180,15 @@ TEST_F(DesktopJourney, InProcessEngineSendsAQueuedSmsAndTheMessageMovesToTheArch
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID='{M1}'")).toInt(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SENT FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID='{R1}'")).toInt(), 1);
     EXPECT_EQ(modem.WithModem([](SimulatedModem &m) { return m.SubmissionCount(); }), 1);
+
+    // The heartbeat keeps the views current: the sent message is a row of
+    // the archive's grid, and no longer one of the outbox's.
+    window->ShowView(ExplorerView::Archive);
+    const TVDataGrid &folder = window->GetExplorer().GetFolderGrid();
+    ASSERT_TRUE(WaitUntil([&] { return folder.RowCount() == 1; }));
+    EXPECT_EQ(folder.Value(0, QStringLiteral("SMSMESSAGE")).toString(), QStringLiteral("Parcel arrived"));
+    window->ShowView(ExplorerView::Outbox);
+    EXPECT_TRUE(WaitUntil([&] { return folder.RowCount() == 0; }));
 
     // Stop from the device page: the engine stops the modem.
     QAction *stop = window->findChild<QAction *>(QStringLiteral("actionGSMServiceStop"));

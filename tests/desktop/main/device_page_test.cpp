@@ -192,6 +192,8 @@ TEST_F(DevicePageTest, TheATWindowShowsTheTracesOfOneDevice)
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("PageControlSMSGatewayMonitor"));
     QWidget *panel = window->findChild<QWidget *>(QStringLiteral("PanelGSMDevicesDetail"));
     ASSERT_TRUE(memo && tabs && panel);
+    // The window opens on the inbox; the device grid is on the devices page.
+    window->ShowView(ExplorerView::DevicesAndTasks);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(Action(*window, "actionHideATCommandWindow")->isVisible());
 

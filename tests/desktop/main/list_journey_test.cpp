@@ -285,10 +285,15 @@ TEST_P(ListJourney, WithoutTheDatabaseAViewSwitchesItsPagesButReadsNothing)
     AddMessage(Msg(QStringLiteral("{OUT}")));
     TVMainWindowOptions options;
     options.clock = &m_clock;
+    options.heartbeat.runTimer = false;
     m_window = std::make_unique<TForm1>(m_registry, options);
+    m_window->GetHeartbeat().Shutdown();
     m_window->show();
 
-    ClickNode(TVExplorerTree::kOutbox);
+    // Without a database the explorer tree is disabled; the window can
+    // still be switched to a view.
+    EXPECT_FALSE(Explorer().GetTree()->isEnabled());
+    m_window->ShowView(ExplorerView::Outbox);
 
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::Outbox);
     EXPECT_TRUE(TabShown(QStringLiteral("TabSheetMainOutboxSendQueue")));

@@ -51,12 +51,18 @@ protected:
     {
         TVMainWindowOptions options;
         options.clock = &m_clock;
+        options.heartbeat.runTimer = false;
         m_window = std::make_unique<TForm1>(m_registry, options);
+        // These journeys are about the views and commands, not the engine:
+        // the window's own engine goes, and the test database stands in for
+        // the one an engine would report.
+        m_window->GetHeartbeat().Shutdown();
         m_window->resize(1000, 700);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         EXPECT_TRUE(m_window->GetConnection().Open(ConnectionString(), QStringLiteral("desktop")))
             << m_window->GetConnection().GetLastError().text.toStdString();
+        m_window->GetHeartbeat().EnableDataControls(true);
         Explorer().DetectSQLDialect();
         Explorer().OpenViews();
         return *m_window;
