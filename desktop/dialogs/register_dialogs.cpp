@@ -1,10 +1,11 @@
 #include "desktop/dialogs/register_dialogs.h"
 
+#include "desktop/dialogs/tasks/form_sms_task.h"
 #include "desktop/main/dialog_registry.h"
 
 // One line per dialog, e.g.
 //   registry.RegisterForm<TFormContact>({FormMode::OpenContact, FormMode::NewContact});
 void RegisterDesktopDialogs(TVDialogRegistry &registry)
 {
-    (void)registry;
+    registry.RegisterForm<TFormSMSTask>({FormMode::EditTask, FormMode::NewTask, FormMode::NewTaskCopy});
 }
