@@ -48,10 +48,14 @@ inline ::testing::Environment *const g_application = ::testing::AddGlobalTestEnv
 
 } // namespace widgettest
 
-class WidgetTest : public ::testing::Test {
+// Base is the GoogleTest fixture underneath: ::testing::Test, or a
+// parameterised fixture such as a database test.
+template <class Base>
+class WidgetTestOf : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         MessageBox::reset();
         FileDialog::reset();
         MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
@@ -80,9 +84,12 @@ protected:
         FileDialog::setUnansweredHandler({});
         TForm0::SetModalRunner({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Base::TearDown();
     }
 
     // The next modal dialogs run runner instead of a modal loop: it gets the
     // dialog, shown, and returns its result.
     static void RunModalWith(TForm0::ModalRunner runner) { TForm0::SetModalRunner(std::move(runner)); }
 };
+
+using WidgetTest = WidgetTestOf<::testing::Test>;

@@ -1,0 +1,135 @@
+// The recipient list of the message window: adding from the source pages
+// (contacts, groups, a typed number, imported numbers), removing, and the
+// search boxes of the source pages.
+
+#include "core/messages/contact.h"
+#include "core/messages/outbox_recipient.h"
+#include "core/util.h"
+#include "desktop/data/form/formutil.h"
+#include "desktop/data/grid/memorytable.h"
+#include "desktop/data/grid/offlinedataset_phonenumber.h"
+#include "desktop/data/grid/offlinedataset_recipient.h"
+#include "desktop/dialogs/messages/formsms.h"
+#include "desktop/dialogs/messages/grid_columns_view.h"
+#include "desktop/dialogs/messages/message_choices.h"
+#include "desktop/main/modal/message_box.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+QList<int> SelectedRows(const QTableView &grid)
+{
+    return grid.selectionModel() ? TVFormUtil::SelectedRows(*grid.selectionModel()) : QList<int>();
+}
+
+} // namespace
+
+std::optional<int> TFormSMS::RecipientCopies()
+{
+    const std::optional<int> copies = ParseRecipientCopies(m_ui.EditRecipientCopy->text());
+    if (!copies)
+        MessageBox::error(this, tr("Copy must be a whole number from 1 to 9999."), MessageBox::Button::Ok,
+                          MessageBox::Button::NoButton, windowTitle());
+    return copies;
+}
+
+void TFormSMS::AddNumberRecipient(int copies)
+{
+    const QString number = m_ui.EditMobileNumberAdd->text().trimmed();
+    if (!TVUtil::IsPhoneNumber(number)) {
+        MessageBox::error(this, InvalidMobileNumberText(m_ui.EditMobileNumberAdd->text()), MessageBox::Button::Ok,
+                          MessageBox::Button::NoButton, windowTitle());
+        return;
+    }
+    AddNumber(number, copies);
+}
+
+void TFormSMS::AddNumber(const QString &number, int copies)
+{
+    TGOutboxRecipient recipient;
+    recipient.SetRecipientType(rtMobileNumber);
+    recipient.SetRecipient(number);
+    recipient.SetCopy(copies);
+    // Refused when the number is no phone number or is listed already.
+    m_recipients->AddUniqueItem(recipient);
+}
+
+void TFormSMS::AddSelectedRecipients()
+{
+    const std::optional<int> copies = RecipientCopies();
+    if (!copies)
+        return;
+    QWidget *page = m_ui.PageControlContactSource->currentWidget();
+    if (page == m_ui.TabSheetContact) {
+        m_recipients->AddFromGridSelection(*m_contactSource->Model(), SelectedRows(*m_ui.DBGridContact),
+                                           QStringLiteral("CONTACTID"), QStringLiteral("CONTACTNAME"),
+                                           QStringLiteral("MOBILENUMBER"), rtContact, *copies);
+    } else if (page == m_ui.TabSheetGroup) {
+        m_recipients->AddFromGridSelection(*m_groupSource->Model(), SelectedRows(*m_ui.DBGridGroup),
+                                           QStringLiteral("CONTACTGROUPID"), QStringLiteral("CONTACTNAME"), QString(),
+                                           rtContactGroup, *copies);
+    } else if (page == m_ui.TabSheetNumber) {
+        AddNumberRecipient(*copies);
+    } else if (page == m_ui.TabSheetImport) {
+        TVItemList contacts;
+        m_numbers->SelectedRowsToList(SelectedRows(*m_ui.DBGridImport), contacts);
+        for (int i = 0; i < contacts.GetCount(); ++i) {
+            if (const auto *contact = dynamic_cast<const TGContact *>(contacts.GetItem(i)))
+                AddNumber(contact->GetMobileNumber(), *copies);
+        }
+    }
+    UpdateTabCaptions();
+}
+
+void TFormSMS::AddAllRecipients()
+{
+    const std::optional<int> copies = RecipientCopies();
+    if (!copies)
+        return;
+    QWidget *page = m_ui.PageControlContactSource->currentWidget();
+    if (page == m_ui.TabSheetContact) {
+        m_contactSource->FetchAll();
+        m_recipients->AddFromDataSet(*m_contactSource->Model(), QStringLiteral("CONTACTID"),
+                                     QStringLiteral("CONTACTNAME"), QStringLiteral("MOBILENUMBER"), rtContact, *copies);
+    } else if (page == m_ui.TabSheetGroup) {
+        m_groupSource->FetchAll();
+        m_recipients->AddFromDataSet(*m_groupSource->Model(), QStringLiteral("CONTACTGROUPID"),
+                                     QStringLiteral("CONTACTNAME"), QString(), rtContactGroup, *copies);
+    } else if (page == m_ui.TabSheetNumber) {
+        AddNumberRecipient(*copies);
+    } else if (page == m_ui.TabSheetImport) {
+        const QStringList numbers = m_numbers->GetDataSet()->FieldTexts(QStringLiteral("MOBILENUMBER"));
+        if (!numbers.isEmpty())
+            m_recipients->AddNumbers(numbers, *copies);
+    }
+    UpdateTabCaptions();
+}
+
+void TFormSMS::ButtonRemoveSelectedClick()
+{
+    TVFormUtil::DeleteSelectedRows(*m_recipients->GetDataSet(), SelectedRows(*m_ui.DBGridRecipientList));
+    UpdateTabCaptions();
+}
+
+void TFormSMS::ButtonRemoveAllClick()
+{
+    m_recipients->Reset();
+    UpdateTabCaptions();
+}
+
+void TFormSMS::SearchRecipientSource(QLineEdit *box)
+{
+    const QString text = box->text();
+    if (box == m_ui.EditContactSearch)
+        m_contactSource->Search(text);
+    else if (box == m_ui.EditGroupSearch)
+        m_groupSource->Search(text);
+    else if (box == m_ui.EditImportSearch)
+        TVFormUtil::FilterLike(*m_numbers->GetDataSet(), text, {QStringLiteral("MOBILENUMBER")});
+    UpdateTabCaptions();
+}
