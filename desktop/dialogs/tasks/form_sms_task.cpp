@@ -1,5 +1,6 @@
 #include "desktop/dialogs/tasks/form_sms_task.h"
 
+#include "desktop/dialogs/tasks/formsms_smstask.h"
 #include "desktop/dialogs/tasks/task_editor_rules.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/mainwindow.h"
@@ -273,6 +274,7 @@ void TFormSMSTask::ConnectHandlers()
     for (const auto &[box, button] : lists)
         connect(box, &QCheckBox::toggled, button, &QPushButton::setEnabled);
     connect(m_sendSMS, &QCheckBox::clicked, this, &TFormSMSTask::EnableSendSMS);
+    connect(m_buttonSendSettings, &QPushButton::clicked, this, &TFormSMSTask::ButtonSendSMSSettingsClick);
     connect(m_sqlScriptOn, &QCheckBox::clicked, this, &TFormSMSTask::EnableSQLScript);
     connect(m_useServerConnection, &QRadioButton::clicked, this, [this] { EnableCustomConnection(false); });
     connect(m_useCustomConnection, &QRadioButton::clicked, this, [this] { EnableCustomConnection(true); });
@@ -453,6 +455,16 @@ void TFormSMSTask::EnableCustomConnection(bool on)
                                                             m_commandTimeout, m_connectionString,
                                                             m_buttonConnectionString})
         widget->setEnabled(on);
+}
+
+void TFormSMSTask::ButtonSendSMSSettingsClick()
+{
+    std::unique_ptr<TFormSMS_SMSTask> settings = TForm0::Create<TFormSMS_SMSTask>(
+        this, {}, {}, FormMode::TaskSendProperties, GetCoreProp(), *m_task);
+    // It is ready even without devices (it says so itself); closing it is the
+    // only way out, so whatever it holds reaches the task.
+    ExecWhenReady(*settings);
+    settings->StoreToTask(*m_task);
 }
 
 void TFormSMSTask::StoreControls(TVCompositeTask &task) const

@@ -59,6 +59,7 @@ private:
     int CheckedKeywordButton() const;
     QString NewTaskName();
     void ButtonSaveClick();
+    void ButtonSendSMSSettingsClick();
 
     std::unique_ptr<TVDBItemList_CompositeTask> m_tasks;
     std::unique_ptr<TVCompositeTask> m_task;
