@@ -1,4 +1,5 @@
 #include "desktop/dialogs/tasks/form_sms_task.h"
+#include "desktop/dialogs/tasks/formsms_smstask.h"
 #include "desktop/dialogs/tasks/task_editor_rules.h"
 #include "desktop/main/coreprop.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,29 +22,25 @@
 
 // Journeys through the task editor on each database: the controls are driven
 // as a user drives them and the stored TASK and member rows are checked.
-class TaskEditorJourneyTest : public TaskDatabaseTest {
+class TaskEditorJourneyTest : public WidgetTestOf<TaskDatabaseTest> {
 protected:
     void SetUp() override
     {
-        TaskDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        MessageBox::reset();
-        MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
-            ADD_FAILURE() << "message box not answered by the test: \"" << call.text.toStdString() << '"';
-            return call.defaultButton;
-        });
+        WidgetTestOf<TaskDatabaseTest>::SetUp();
         m_context.SetConnection(&Connection());
     }
 
     void TearDown() override
     {
         m_editor.reset();
-        EXPECT_EQ(MessageBox::pendingAnswers(), 0) << "a message box answer was queued but never asked for";
-        MessageBox::reset();
-        MessageBox::setUnansweredHandler({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TaskDatabaseTest::TearDown();
+        WidgetTestOf<TaskDatabaseTest>::TearDown();
+    }
+
+    void AddDevice(const QString &code)
+    {
+        Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PORTNAME,AUTOCONNECTMODE,BAUDRATE,LOADINBOX,ENABLESMSSEND,"
+                            "PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES(?,?,0,115200,1,1,?)"),
+             {code, QStringLiteral("/dev/null"), QStringLiteral("{row-") + code + QLatin1Char('}')});
     }
 
     TFormSMSTask &Open(FormMode mode, const QString &key = {})
@@ -53,18 +51,26 @@ protected:
     }
 
     template <class W>
-    W *Find(const char *name)
+    static W *FindIn(QWidget &root, const char *name)
     {
-        W *widget = m_editor->findChild<W *>(QLatin1String(name));
+        W *widget = root.findChild<W *>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
 
+    template <class W>
+    W *Find(const char *name)
+    {
+        return FindIn<W>(*m_editor, name);
+    }
+
+    void Click(const char *name) { ClickIn(*m_editor, name); }
+
     // Check boxes and radio buttons take clicks on their indicator and text
     // only, which a stretched layout moves off the widget's centre.
-    void Click(const char *name)
+    static void ClickIn(QWidget &root, const char *name)
     {
-        QAbstractButton *button = Find<QAbstractButton>(name);
+        QAbstractButton *button = FindIn<QAbstractButton>(root, name);
         ASSERT_NE(button, nullptr);
         const bool pushButton = qobject_cast<QPushButton *>(button) != nullptr;
         QTest::mouseClick(button, Qt::LeftButton, {},
@@ -320,4 +326,135 @@ TEST_P(TaskEditorJourneyTest, AFailedSaveKeepsTheStoredTaskAndItsMembers)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TASK")).toInt(), 1);
 }
 
+TEST_P(TaskEditorJourneyTest, SendSettingsEditedFromTheEditorAreStoredWithTheTask)
+{
+    AddDevice(QStringLiteral("GSM1"));
+    AddDevice(QStringLiteral("GSM2"));
+    TFormSMSTask &editor = Open(FormMode::NewTask);
+    ASSERT_TRUE(editor.IsReady());
+    Retype(Find<QLineEdit>("EditTaskName"), QStringLiteral("Auto answer"));
+    ShowPage("TabSheetTask");
+    EXPECT_FALSE(Find<QPushButton>("ButtonSendSMSSettings")->isEnabled());
+    Click("CheckBoxSendSMSEnabled");
+
+    bool shown = false;
+    RunModalWith([&](TForm0 &dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Send SMS Properties (Event Task)"));
+        EXPECT_TRUE(FindIn<QRadioButton>(dialog, "RadioButtonReplyUsingSameDeviceCode")->isChecked());
+        EXPECT_FALSE(FindIn<QComboBox>(dialog, "ComboBoxDevice")->isEnabled());
+        ClickIn(dialog, "RadioButtonSpecifyDeviceCode");
+        EXPECT_TRUE(FindIn<QComboBox>(dialog, "ComboBoxDevice")->isEnabled());
+        auto *device = FindIn<QComboBox>(dialog, "ComboBoxDevice");
+        device->setCurrentIndex(device->findText(QStringLiteral("GSM2")));
+        QTest::keyClicks(FindIn<QPlainTextEdit>(dialog, "MemoMessage"), QStringLiteral("Thanks, we call back"));
+        FindIn<QTabWidget>(dialog, "PageControlMain")->setCurrentWidget(FindIn<QWidget>(dialog, "TabSheetMainRecipientList"));
+        ClickIn(dialog, "CheckBoxSMSRecipient_AutoReply");
+        FindIn<QTabWidget>(dialog, "PageControlContactSource")->setCurrentWidget(FindIn<QWidget>(dialog, "TabSheetNumber"));
+        QTest::keyClicks(FindIn<QLineEdit>(dialog, "EditMobileNumberAdd"), QStringLiteral("+4915199887766"));
+        ClickIn(dialog, "ButtonMobileNumberAdd");
+        return int(QDialog::Rejected); // the window has no cancel: it is stored all the same
+    });
+    Click("ButtonSendSMSSettings");
+    ASSERT_TRUE(shown);
+    Click("ButtonSave");
+
+    const QString id = IdOfName(QStringLiteral("Auto answer"));
+    ASSERT_FALSE(id.isEmpty());
+    std::unique_ptr<TVCompositeTask> stored = LoadStoredTask(id);
+    EXPECT_TRUE(stored->GetEnableSMSTask());
+    EXPECT_TRUE(stored->GetReplyToSender());
+    EXPECT_EQ(stored->GetSMSDeviceReplyMode(), drmTaskDevice);
+    EXPECT_EQ(stored->GetSMSDeviceCode(), QStringLiteral("GSM2"));
+    EXPECT_EQ(stored->GetSMSMessageType(), mtPlainText);
+    EXPECT_EQ(stored->GetSMSMessagePlainText(), QStringLiteral("Thanks, we call back"));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT RECIPIENT FROM TASKRECIPIENTLIST WHERE TASKID='%1'").arg(id)),
+              QStringList{QStringLiteral("+4915199887766")});
+}
+
+struct SendPropertiesCase {
+    const char *name;
+    int taskMode;
+    int storedType;
+    int storedReplyMode;
+    const char *title;
+    const char *checkedType;
+    bool deviceBoxEnabled;
+    bool recipientBarShown;
+    int typeAfterClose;
+    int replyModeAfterClose;
+};
+void PrintTo(const SendPropertiesCase &c, std::ostream *os) { *os << c.name; }
+
+// The send settings of one task opened and closed without a change: what
+// the window shows, and what reaches the task.
+class SendPropertiesTest : public TaskEditorJourneyTest {
+protected:
+    void Check(const SendPropertiesCase &c)
+    {
+        TVCompositeTask task;
+        task.SetTaskMode(c.taskMode);
+        task.SetSMSMessageType(c.storedType);
+        task.SetSMSDeviceReplyMode(c.storedReplyMode);
+        task.SetSMSDeviceCode(QStringLiteral("GSM2"));
+        task.SetSMSMessageSQLScript(QStringLiteral("SELECT TXT FROM NEWS"));
+        task.SetSMSMessageTableFieldName(QStringLiteral("TXT"));
+        task.SetSMSUseDefaultDBConnection(false);
+        task.SetSMSConnectionString(QStringLiteral("Driver=QSQLITE;Database=/tmp/news.db"));
+        task.GetRecipients().Add(Recipient(rtMobileNumber, QStringLiteral("+4916011111"), 3));
+        task.GetRecipients().Add(Recipient(rtMobileNumber, QStringLiteral("+4916022222")));
+
+        std::unique_ptr<TFormSMS_SMSTask> window =
+            TForm0::Create<TFormSMS_SMSTask>(nullptr, {}, {}, FormMode::TaskSendProperties, &m_context, task);
+        ASSERT_TRUE(window->IsReady());
+        window->show();
+        EXPECT_EQ(window->windowTitle(), QLatin1String(c.title));
+        EXPECT_TRUE(FindIn<QRadioButton>(*window, c.checkedType)->isChecked());
+        EXPECT_EQ(FindIn<QComboBox>(*window, "ComboBoxDevice")->isEnabled(), c.deviceBoxEnabled);
+        EXPECT_EQ(FindIn<QComboBox>(*window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
+        EXPECT_EQ(!FindIn<QWidget>(*window, "CoolBarTaskRecipient")->isHidden(), c.recipientBarShown);
+        EXPECT_TRUE(FindIn<QWidget>(*window, "ToolBarMainMenu")->isHidden());
+        EXPECT_TRUE(FindIn<QRadioButton>(*window, "RadioButtonTaskSQLQueryCustomDBConnection")->isChecked());
+
+        window->close();
+        window->StoreToTask(task);
+        EXPECT_EQ(task.GetSMSMessageType(), c.typeAfterClose);
+        EXPECT_EQ(task.GetSMSDeviceReplyMode(), c.replyModeAfterClose);
+        EXPECT_EQ(task.GetSMSDeviceCode(), QStringLiteral("GSM2"));
+        EXPECT_EQ(task.GetSMSMessageSQLScript(), QStringLiteral("SELECT TXT FROM NEWS"));
+        EXPECT_EQ(task.GetSMSMessageTableFieldName(), QStringLiteral("TXT"));
+        EXPECT_FALSE(task.GetSMSUseDefaultDBConnection());
+        EXPECT_EQ(task.GetSMSConnectionString(), QStringLiteral("Driver=QSQLITE;Database=/tmp/news.db"));
+        QStringList recipients;
+        for (int i = 0; i < task.GetRecipients().GetCount(); ++i) {
+            const TGOutboxRecipient *r = task.GetRecipients().GetItem(i);
+            recipients << QStringLiteral("%1x%2").arg(r->GetRecipient()).arg(r->GetCopy());
+        }
+        recipients.sort();
+        EXPECT_EQ(recipients, (QStringList{QStringLiteral("+4916011111x3"), QStringLiteral("+4916022222x1")}));
+    }
+};
+
+TEST_P(SendPropertiesTest, OpeningAndClosingKeepsTheSettings)
+{
+    const SendPropertiesCase cases[] = {
+        {"IntervalTaskOpensWithSpecifyMessage", tmInterval, mtSQLField, drmReceivingDevice,
+         "Send SMS Properties (Interval Task)", "RadioButtonSpecifyMessage", true, false, mtPlainText, drmTaskDevice},
+        {"ScheduledTaskLikewise", tmScheduled, mtReceivedText, drmReceivingDevice, "Send SMS Properties (Interval Task)",
+         "RadioButtonSpecifyMessage", true, false, mtPlainText, drmTaskDevice},
+        {"EventTaskReplyingThroughTheReceivingDevice", tmEvent, mtReceivedText, drmReceivingDevice,
+         "Send SMS Properties (Event Task)", "RadioButtonIncomingMessage", false, true, mtReceivedText,
+         drmReceivingDevice},
+        {"EventTaskWithQueryText", tmEvent, mtSQLField, drmTaskDevice, "Send SMS Properties (Event Task)",
+         "RadioButtonFieldValueFromSQLQuery", true, true, mtSQLField, drmTaskDevice},
+    };
+    AddDevice(QStringLiteral("GSM1"));
+    AddDevice(QStringLiteral("GSM2"));
+    for (const SendPropertiesCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Check(c);
+    }
+}
+
 QUELVO_DATABASE_SUITE(TaskEditorJourneyTest);
+QUELVO_DATABASE_SUITE(SendPropertiesTest);
