@@ -11,6 +11,7 @@
 #include "desktop/dialogs/importexport/formimportphonebook.h"
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/dialogs/settings/formappsettings.h"
+#include "desktop/dialogs/tasks/form_sms_task.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/dialog_registry.h"
 
@@ -40,4 +41,5 @@ void RegisterDesktopDialogs(TVDialogRegistry &registry)
     });
     registry.RegisterForm<TFormImportPhonebook>({FormMode::ImportSmsFromFile, FormMode::ImportSmsFromDatabase,
                                                  FormMode::ImportContactsFromFile, FormMode::ExportSmsToDatabase});
+    registry.RegisterForm<TFormSMSTask>({FormMode::EditTask, FormMode::NewTask, FormMode::NewTaskCopy});
 }
