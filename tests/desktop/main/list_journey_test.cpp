@@ -288,7 +288,10 @@ TEST_P(ListJourney, WithoutTheDatabaseAViewSwitchesItsPagesButReadsNothing)
     m_window = std::make_unique<TForm1>(m_registry, options);
     m_window->show();
 
-    ClickNode(TVExplorerTree::kOutbox);
+    // The explorer waits for the database like every data control; the
+    // view is switched the way the window itself switches it.
+    EXPECT_FALSE(Explorer().GetTree()->isEnabled());
+    m_window->ShowView(ExplorerView::Outbox);
 
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::Outbox);
     EXPECT_TRUE(TabShown(QStringLiteral("TabSheetMainOutboxSendQueue")));
