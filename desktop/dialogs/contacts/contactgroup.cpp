@@ -7,6 +7,8 @@
 #include "desktop/dialogs/common/column_titles.h"
 #include "desktop/dialogs/contacts/group_members.h"
 #include "desktop/dialogs/contacts/phonebook_texts.h"
+#include "desktop/dialogs/sourcedest/formsourcedest.h"
+#include "desktop/dialogs/sourcedest/sdcomponent.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/modal/message_box.h"
 #include "store/dbitemlist_contact.h"
@@ -17,6 +19,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -72,10 +75,6 @@ void TFormContactGroup::SetupUi()
     m_buttonEditMember = new QPushButton(tr("Edit"), memberBox);
     m_buttonEditMember->setObjectName(QStringLiteral("ButtonEditMember"));
     m_buttonEditMember->setAutoDefault(false);
-    // Members are picked in the source-destination picker; until it is
-    // built here, a group gets its members from the contact grid's "Create
-    // New Group" and keeps or loses them through this window.
-    m_buttonEditMember->setEnabled(false);
     memberLayout->addWidget(m_buttonEditMember, 0, Qt::AlignRight);
     propertiesLayout->addWidget(memberBox, 1);
     m_pageControlMain->addTab(properties, tr("Properties"));
@@ -124,6 +123,7 @@ void TFormContactGroup::SetupUi()
     m_dbGridMember->verticalHeader()->hide();
 
     connect(m_buttonOK, &QPushButton::clicked, this, &TFormContactGroup::ButtonOKClick);
+    connect(m_buttonEditMember, &QPushButton::clicked, this, &TFormContactGroup::ButtonEditMemberClick);
     connect(m_editGroupName, &QLineEdit::textChanged, this, &TFormContactGroup::EditGroupNameChange);
 }
 
@@ -238,6 +238,48 @@ void TFormContactGroup::ButtonOKClick()
     if (text.isEmpty())
         text = TVPhonebookTexts::GroupStoreFailed(failure);
     MessageBox::error(this, text, MessageBox::Button::Ok, MessageBox::Button::NoButton, Caption());
+}
+
+void TFormContactGroup::ButtonEditMemberClick()
+{
+    const QSqlDatabase db = Database();
+    if (!db.isValid())
+        return;
+    m_phonebook.SetConnection(db);
+    // A phonebook that does not open leaves an empty source: the members
+    // can still be removed.
+    m_phonebook.OpenBrowse();
+    QSqlQueryModel *contacts = m_phonebook.GetDataSet();
+    // "Add all" takes every contact, not only those read so far.
+    while (contacts && contacts->canFetchMore())
+        contacts->fetchMore();
+
+    const TVGridColumns columns{{QStringLiteral("CONTACTNAME"), tr("Name"), 130},
+                                {QStringLiteral("MOBILENUMBER"), tr("Mobile Number"), 130}};
+    const auto describe = [&columns](TVSDComponent &side, const QString &caption) {
+        side.SetCaption(caption);
+        for (const TVGridColumn &column : columns)
+            side.AddColumn(column);
+        side.AddSearchField(QStringLiteral("CONTACTNAME"));
+        side.AddSearchField(QStringLiteral("MOBILENUMBER"));
+    };
+
+    TFormSourceDest picker(this);
+    picker.setWindowTitle(tr("Group Members"));
+    auto source = std::make_unique<TVSDComponent>();
+    describe(*source, tr("Contact"));
+    source->SetDataSet(contacts);
+    picker.AddSource(std::move(source));
+    TVSDComponent_Destination destination;
+    describe(destination, tr("Members"));
+    destination.SetOfflineDataSet(m_members);
+    picker.SetDestination(&destination);
+    picker.ShowPicker();
+
+    // A search in the picker does not hide members here.
+    m_members->GetDataSet()->SetFiltered(false);
+    if (m_memberTitles->rowCount() > 0)
+        m_dbGridMember->setCurrentIndex(m_memberTitles->index(0, 0));
 }
 
 void TFormContactGroup::EditGroupNameChange(const QString &text)

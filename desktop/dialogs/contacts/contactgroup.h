@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/dialogs/common/document_form.h"
+#include "store/dbitemlist_contact.h"
 #include "store/dbitemlist_contactgroup.h"
 
 class QLineEdit;
@@ -38,6 +39,8 @@ public:
 
     // Handlers, named after their controls.
     void ButtonOKClick();
+    // Members picked from the phonebook in the source-destination picker.
+    void ButtonEditMemberClick();
     void EditGroupNameChange(const QString &text);
 
 protected:
@@ -50,6 +53,8 @@ private:
     TVGroupMemberDataSet *m_members = nullptr; // child
     TVColumnTitles *m_memberTitles = nullptr;  // child
     TVDBItemList_ContactGroup m_groups;
+    // The picker's source rows.
+    TVDBItemList_Contact m_phonebook;
 
     QTabWidget *m_pageControlMain = nullptr;
     QLineEdit *m_editGroupName = nullptr;

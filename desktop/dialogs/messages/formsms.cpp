@@ -13,6 +13,7 @@
 #include "desktop/data/grid/offlinedataset_recipient.h"
 #include "desktop/dialogs/messages/grid_columns_view.h"
 #include "desktop/dialogs/messages/message_choices.h"
+#include "desktop/dialogs/progress/formprogress.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
@@ -75,6 +76,12 @@ TFormSMS::TFormSMS(const Args &args) : TForm0(args)
 TFormSMS::~TFormSMS()
 {
     m_timer->stop();
+    // An import still running stops, and its window goes before the list
+    // its job writes into.
+    if (m_importWindow) {
+        disconnect(m_importWindow.data(), nullptr, this, nullptr);
+        delete m_importWindow.data();
+    }
     // Grids first: they still show the datasets freed below.
     for (QTableView *grid : {m_ui.DBGridRecipientList, m_ui.DBGridImport, m_ui.DBGridContact, m_ui.DBGridGroup,
                              m_ui.DBGridSMSOutboxLog})
@@ -179,6 +186,7 @@ void TFormSMS::ConnectHandlers()
     connect(m_ui.ButtonRemoveAll, &QPushButton::clicked, this, &TFormSMS::ButtonRemoveAllClick);
     for (QTableView *grid : {m_ui.DBGridContact, m_ui.DBGridGroup, m_ui.DBGridImport})
         connect(grid, &QTableView::doubleClicked, this, &TFormSMS::AddSelectedRecipients);
+    connect(m_ui.Button1, &QPushButton::clicked, this, &TFormSMS::ImportNumbersFromFile);
     for (QLineEdit *box : {m_ui.EditContactSearch, m_ui.EditGroupSearch, m_ui.EditImportSearch})
         connect(box, &QLineEdit::textEdited, this, [this, box] { SearchRecipientSource(box); });
     connect(m_timer, &QTimer::timeout, this, &TFormSMS::ThreadedTimerMainTimer);

@@ -6,6 +6,7 @@
 #include "desktop/dialogs/messages/recipient_source.h"
 #include "desktop/main/form0.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ class QLineEdit;
 class QTimer;
 class TForm1;
 class TGOffLineADODataSet_OutboxRecipient;
+class TFormProgress;
 class TGOfflineADODataSet_PhoneNumber;
 class TVDBItemList_Contact;
 class TVDBItemList_ContactGroup;
@@ -117,6 +119,8 @@ private:
     void ButtonRemoveSelectedClick();
     void ButtonRemoveAllClick();
     void SearchRecipientSource(QLineEdit *box);
+    void ImportNumbersFromFile();
+    void ImportedNumbersArrived();
     void ThreadedTimerMainTimer();
 
     // ---- Commands on an open message ----------------------------------------
@@ -153,6 +157,10 @@ private:
     int m_inboxCoding = 0;
     std::unique_ptr<TGOffLineADODataSet_OutboxRecipient> m_recipients;
     std::unique_ptr<TGOfflineADODataSet_PhoneNumber> m_numbers;
+    // The numbers a running import job adds, and its window; the job never
+    // touches the list a grid shows.
+    std::unique_ptr<TGOfflineADODataSet_PhoneNumber> m_importedNumbers;
+    QPointer<TFormProgress> m_importWindow;
     std::unique_ptr<TVDBItemList_Contact> m_contacts;
     std::unique_ptr<TVDBItemList_ContactGroup> m_groups;
     std::unique_ptr<TVDBItemList_SMSOutboxLog> m_outboxLog;

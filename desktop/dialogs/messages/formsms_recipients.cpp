@@ -11,7 +11,10 @@
 #include "desktop/data/grid/offlinedataset_recipient.h"
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/dialogs/messages/grid_columns_view.h"
+#include "desktop/data/importexport/mobile_number_import.h"
 #include "desktop/dialogs/messages/message_choices.h"
+#include "desktop/dialogs/progress/formprogress.h"
+#include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/modal/message_box.h"
 
 #include <QItemSelectionModel>
@@ -131,5 +134,45 @@ void TFormSMS::SearchRecipientSource(QLineEdit *box)
         m_groupSource->Search(text);
     else if (box == m_ui.EditImportSearch)
         TVFormUtil::FilterLike(*m_numbers->GetDataSet(), text, {QStringLiteral("MOBILENUMBER")});
+    UpdateTabCaptions();
+}
+
+// ---- Numbers from a file -------------------------------------------------------------
+
+void TFormSMS::ImportNumbersFromFile()
+{
+    if (m_importWindow)
+        return;
+    const QString fileName = FileDialog::getOpenFileName(this, TVImportMobileNumber::FileFilter());
+    raise();
+    if (fileName.isEmpty())
+        return;
+    // The job writes into a list of its own on its thread; the rows reach
+    // the import page once the job has ended, so no grid reads a list
+    // another thread writes.
+    m_importedNumbers = std::make_unique<TGOfflineADODataSet_PhoneNumber>();
+    auto job = std::make_unique<TVImportMobileNumber>();
+    job->SetTarget(m_importedNumbers.get());
+    job->SetFileName(fileName);
+    m_importWindow = new TFormProgress(this, std::move(job));
+    // The window goes once the job's thread has ended (also after Stop),
+    // and with it the job: then the numbers are read.
+    connect(m_importWindow, &QObject::destroyed, this, &TFormSMS::ImportedNumbersArrived);
+    connect(m_importWindow, &QDialog::finished, m_importWindow, &TFormProgress::ReleaseWhenDone);
+    m_importWindow->open();
+}
+
+void TFormSMS::ImportedNumbersArrived()
+{
+    if (!m_importedNumbers)
+        return;
+    TVItemList numbers;
+    m_importedNumbers->SaveToList(numbers);
+    m_importedNumbers.reset();
+    // Numbers already listed are listed again: the file is what the user
+    // chose to send to.
+    m_numbers->AddItems(numbers, false);
+    if (QAbstractItemModel *rows = m_ui.DBGridImport->model(); rows && rows->rowCount() > 0)
+        m_ui.DBGridImport->setCurrentIndex(rows->index(0, 0));
     UpdateTabCaptions();
 }

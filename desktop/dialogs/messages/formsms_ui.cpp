@@ -404,10 +404,6 @@ void BuildRecipientPage(TFormSMSControls &ui)
     ui.EditImportSearch = SearchBox(ui.TabSheetImport, "EditImportSearch");
     ui.Button1 = Named(new QPushButton(Tr("Open File"), ui.TabSheetImport), "Button1");
     ui.Button1->setAutoDefault(false);
-    // Reading numbers from a file is a progress job of its own that this
-    // build does not have yet; the page takes numbers from nowhere else.
-    ui.Button1->setEnabled(false);
-    ui.Button1->setToolTip(Tr("Importing numbers from a file is not available yet."));
     importRow->addWidget(ui.EditImportSearch, 1);
     importRow->addWidget(ui.Button1);
     static_cast<QVBoxLayout *>(ui.TabSheetImport->layout())->addLayout(importRow);

@@ -2,11 +2,16 @@
 #include "desktop/dialogs/common/column_titles.h"
 #include "desktop/dialogs/contacts/contactgroup.h"
 #include "desktop/dialogs/contacts/group_members.h"
+#include "desktop/dialogs/sourcedest/formsourcedest.h"
+#include "desktop/dialogs/sourcedest/tabsheet_sourcedest.h"
 
 #include "phonebook_dialog_fixture.h"
 #include "store/refusing_trigger.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -230,6 +235,100 @@ TEST_P(ContactGroupDialogTest, WhichWindowsAreShown)
     ShowWhenReady(*dialog);
     dialog->close();
     EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished) << "closed with the close button, it is freed";
+}
+
+// Selects the rows of a picker grid that show one of texts in a cell.
+void SelectShown(QTableView *grid, const QStringList &texts)
+{
+    grid->clearSelection();
+    QAbstractItemModel *model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (texts.contains(model->index(row, column).data().toString())) {
+                grid->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                break;
+            }
+        }
+    }
+}
+
+void ClickPicker(TFormSourceDest &picker, const char *name)
+{
+    auto *button = picker.findChild<QPushButton *>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Ends the picker's test runner however a test leaves.
+struct PickerRunner {
+    explicit PickerRunner(TFormSourceDest::ModalRunner runner) { TFormSourceDest::SetModalRunner(std::move(runner)); }
+    ~PickerRunner() { TFormSourceDest::SetModalRunner({}); }
+};
+
+TEST_P(ContactGroupDialogTest, EditPicksMembersFromThePhonebookAndSaveStoresThem)
+{
+    AddContact(QStringLiteral("c4"), QStringLiteral("Dee"), QStringLiteral("0814"));
+    AddGroup(QStringLiteral("g1"), QStringLiteral("Club"), {QStringLiteral("c1")});
+    auto dialog = Open(FormMode::OpenContactGroup, QStringLiteral("g1"));
+    ASSERT_TRUE(dialog->IsReady());
+    ShowWhenReady(*dialog);
+
+    int shown = 0;
+    PickerRunner runner([&](TFormSourceDest &picker) {
+        ++shown;
+        EXPECT_EQ(picker.windowTitle(), QStringLiteral("Group Members"));
+        EXPECT_EQ(picker.GetSourcePages()->count(), 1);
+        EXPECT_EQ(picker.GetSourcePages()->tabText(0), QStringLiteral("Contact (4)"));
+        EXPECT_EQ(picker.GetDestinationPages()->tabText(0), QStringLiteral("Members (1)"));
+        TVTabSheetSourceDest *source = picker.GetSourceTab(0);
+        TVTabSheetSourceDest *members = picker.GetDestinationTab();
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(members, nullptr);
+
+        // A search by number, then everything it shows.
+        QTest::keyClicks(source->GetSearchEdit(), QStringLiteral("0812"));
+        EXPECT_EQ(picker.GetSourcePages()->tabText(0), QStringLiteral("Contact (1)"));
+        ClickPicker(picker, "ButtonAddAll");
+        source->GetSearchEdit()->clear();
+        // Dee, and Cy who has no number and so cannot be a member.
+        SelectShown(source->GetGrid(), {QStringLiteral("Dee"), QStringLiteral("Cy")});
+        ClickPicker(picker, "ButtonAddSelected");
+        EXPECT_EQ(picker.GetDestinationPages()->tabText(0), QStringLiteral("Members (3)"));
+        // Ann leaves.
+        SelectShown(members->GetGrid(), {QStringLiteral("Ann")});
+        ClickPicker(picker, "ButtonRemoveSelected");
+        // The picker closes with a search still narrowing the members.
+        QTest::keyClicks(members->GetSearchEdit(), QStringLiteral("Dee"));
+        EXPECT_EQ(picker.GetDestinationPages()->tabText(0), QStringLiteral("Members (1)"));
+    });
+    Click(*dialog, "ButtonEditMember");
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(Shown(*dialog), (QStringList{QStringLiteral("Bob"), QStringLiteral("Dee")}))
+        << "the window shows every member, whatever the picker's search was";
+    EXPECT_EQ(Members(QStringLiteral("g1")), QStringList{QStringLiteral("c1")}) << "nothing stored before Save";
+
+    Click(*dialog, "ButtonOK");
+    EXPECT_EQ(Members(QStringLiteral("g1")), (QStringList{QStringLiteral("c2"), QStringLiteral("c4")}));
+    EXPECT_EQ(TakeNotices(), QList<int>{dctContactGroups});
+    EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished);
+}
+
+TEST_P(ContactGroupDialogTest, ANewGroupGetsAllContactsThatCanReceive)
+{
+    auto dialog = Open(FormMode::NewContactGroup);
+    ASSERT_TRUE(dialog->IsReady());
+    ShowWhenReady(*dialog);
+    PickerRunner runner([](TFormSourceDest &picker) {
+        ClickPicker(picker, "ButtonAddAll");
+        ClickPicker(picker, "ButtonAddAll");
+    });
+    Click(*dialog, "ButtonEditMember");
+    Type(*dialog, "EditGroupName", QStringLiteral("Everyone"));
+    const QString id = Find<QLineEdit>(*dialog, "EditGroupID")->text();
+    Click(*dialog, "ButtonOK");
+    EXPECT_EQ(Members(id), (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}))
+        << "each contact once, the one without a number left out";
 }
 
 QUELVO_DATABASE_SUITE(ContactGroupDialogTest);

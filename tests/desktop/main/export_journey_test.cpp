@@ -6,14 +6,19 @@
 
 #include "desktop/data/folder_codes.h"
 #include "desktop/data/spreadsheet/xlsx_reader.h"
+#include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/commands/export_commands.h"
 #include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/views/search_page.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -21,6 +26,13 @@ namespace {
 
 class ExportJourney : public WindowJourney {
 protected:
+    // The dialogs the program registers: the database export is one.
+    void SetUp() override
+    {
+        WindowJourney::SetUp();
+        RegisterDesktopDialogs(m_registry);
+    }
+
     TVExportCommands &Export() { return m_window->GetCommands().GetExportCommands(); }
 
     // Checks the folders and clicks Search.
@@ -48,8 +60,9 @@ TEST_P(ExportJourney, WithoutRowsToExportItSaysWhyAndAsksForNoFile)
     QToolButton *button = Explorer().GetSearchPage().GetExportButton();
     ASSERT_NE(button->menu(), nullptr);
     EXPECT_TRUE(button->menu()->actions().contains(Action("actionExportSmsToFile")));
-    // The database export needs the import and export dialog.
-    EXPECT_FALSE(Action("actionExportSmsToDatabase")->isEnabled());
+    // The program registers the import and export dialog that the
+    // database export opens.
+    EXPECT_TRUE(Action("actionExportSmsToDatabase")->isEnabled());
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     Action("actionExportSmsToFile")->trigger();
@@ -138,6 +151,87 @@ TEST_P(ExportJourney, ThreeFoundRowsGoToTheChosenFileInTheGridsOrder)
         EXPECT_EQ(Cell(sheet, row, 6), TVFolderCodes::Name(expected.folder));
         EXPECT_EQ(Cell(sheet, row, 7), QStringLiteral("GSM1"));
     }
+}
+
+// "To Database (append)..." hands every found row, also those the grid has
+// not read yet, to the import and export dialog, which appends them to a
+// table of another database.
+TEST_P(ExportJourney, FoundRowsAreAppendedToATableOfAnotherDatabase)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("archive.db"));
+    {
+        QSqlDatabase arrange = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("archive-arrange"));
+        arrange.setDatabaseName(target);
+        ASSERT_TRUE(arrange.open());
+        QSqlQuery query(arrange);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE archive (phone TEXT, body TEXT)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO archive VALUES ('+1', 'kept')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("archive-arrange"));
+
+    QStringList expected{QStringLiteral("+1|kept")};
+    for (int i = 0; i < 5; ++i) {
+        ReceivedMessage m = Received(QStringLiteral("{IN%1}").arg(i));
+        m.sender = QStringLiteral("+491700%1").arg(i);
+        m.text = QStringLiteral("found %1").arg(i);
+        m.stamp = QDateTime(QDate(2026, 3, 1), QTime(9, i));
+        AddReceived(m);
+        expected << m.sender + u'|' + m.text;
+    }
+    AddReceived(Received(QStringLiteral("{ARCHIVED}"), fcArchive)); // not searched
+    OpenWindow();
+    ClickNode(TVExplorerTree::kSearch);
+    // The grid reads two rows at a time.
+    Views().Search().SetCacheSize(2);
+    Search({fcInbox});
+    ASSERT_TRUE(Views().Search().IsBrowseOpen());
+    ASSERT_TRUE(Action("actionExportSmsToDatabase")->isEnabled());
+
+    QStringList opened;
+    RunModalWith([&](TForm0 &dialog) {
+        opened << Opened(dialog);
+        auto *connection = dialog.findChild<QLineEdit *>(QStringLiteral("EditConnectionString"));
+        EXPECT_NE(connection, nullptr);
+        if (!connection)
+            return int(QDialog::Rejected);
+        QTest::keyClicks(connection, QStringLiteral("Driver=QSQLITE;Database=") + target);
+        QTest::keyClick(connection, Qt::Key_Return);
+        for (const auto &[name, text] : {std::pair{"ComboBoxTableNames", "archive"},
+                                         std::pair{"ComboBoxExportSMSDestField_MobileNumber", "phone"},
+                                         std::pair{"ComboBoxExportSMSDestField_SMSMessage", "body"}}) {
+            auto *box = dialog.findChild<QComboBox *>(QString::fromLatin1(name));
+            EXPECT_NE(box, nullptr) << name;
+            const int index = box ? box->findText(QString::fromLatin1(text)) : -1;
+            EXPECT_GE(index, 0) << name << ": " << text;
+            if (index < 0)
+                return int(QDialog::Rejected);
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+        }
+        auto *exportButton = dialog.findChild<QToolButton *>(QStringLiteral("ToolButtonExportSMS"));
+        EXPECT_NE(exportButton, nullptr);
+        if (exportButton)
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+        return int(QDialog::Accepted);
+    });
+    Action("actionExportSmsToDatabase")->trigger();
+    EXPECT_EQ(opened, QStringList{QString::number(int(FormMode::ExportSmsToDatabase)) + u':'});
+
+    QStringList written;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("archive-check"));
+        check.setDatabaseName(target);
+        ASSERT_TRUE(check.open());
+        QSqlQuery query(check);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT phone, body FROM archive")));
+        while (query.next())
+            written << query.value(0).toString() + u'|' + query.value(1).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("archive-check"));
+    written.sort();
+    expected.sort();
+    EXPECT_EQ(written, expected);
 }
 
 QUELVO_DATABASE_SUITE(ExportJourney);

@@ -62,6 +62,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         EXPECT_TRUE(m_window->GetConnection().Open(ConnectionString(), QStringLiteral("desktop")))
             << m_window->GetConnection().GetLastError().text.toStdString();
+        // The controls that wait for the database, as the heartbeat enables
+        // them when the window's connection comes up.
         m_window->GetHeartbeat().EnableDataControls(true);
         Explorer().DetectSQLDialect();
         Explorer().OpenViews();
