@@ -11,6 +11,7 @@
 #include "desktop/rows_model.h"
 #include "store/db_fixture.h"
 
+#include <QSqlQuery>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -274,7 +275,20 @@ protected:
                        {QStringLiteral("0822"), QStringLiteral("Yo"), QStringLiteral("2024-03-01 00:00:00")}};
     }
 
-    QString Target() const { return TVDatabaseTable::TableNames(Db()).filter("sms_target", Qt::CaseInsensitive).value(0); }
+    // On PostgreSQL every schema's tables are listed, those of the tests
+    // running beside this one too: the target is the one in this test's schema.
+    QString Target() const
+    {
+        QSqlQuery schema(Db());
+        const QString own =
+            IsPostgreSQL() && schema.exec(QStringLiteral("SELECT current_schema()")) && schema.next()
+                ? schema.value(0).toString()
+                : QString();
+        for (const QString &name : TVDatabaseTable::TableNames(Db()).filter("sms_target", Qt::CaseInsensitive))
+            if (own.isEmpty() ? !name.contains(u'.') : name.startsWith(own + u'.') || !name.contains(u'.'))
+                return name;
+        return QString();
+    }
 
     TestRowsModel m_rows;
 };
