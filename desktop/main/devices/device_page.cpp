@@ -33,7 +33,7 @@ TVDevicePage::TVDevicePage(TForm1 &window, const TVCorvaneMonitor &snapshot, TVE
     m_dataSet = new TGOfflineADODataSet_SMSServiceStatus(this);
     m_proxy = new TVColumnSetProxy(DeviceGridColumns(), this);
     m_proxy->setSourceModel(m_dataSet->GetDataSet());
-    BuildPage(*window.GetExplorer().GetPages());
+    BuildPage();
 
     const TVDialogRegistry &registry = window.GetDialogRegistry();
     if (registry.HasWindow(DesktopWindow::DeviceInfo)) {
@@ -69,7 +69,7 @@ QAction *TVDevicePage::AddAction(const QString &name, const QString &text)
     return action;
 }
 
-void TVDevicePage::BuildPage(QTabWidget &pages)
+void TVDevicePage::BuildPage()
 {
     m_start = AddAction(QStringLiteral("GSMServiceStart"), tr("Start"));
     m_stop = AddAction(QStringLiteral("GSMServiceStop"), tr("Stop"));

@@ -79,7 +79,7 @@ public:
 
 private:
     QAction *AddAction(const QString &name, const QString &text);
-    void BuildPage(QTabWidget &pages);
+    void BuildPage();
     void OpenDeviceDialog(bool edit);
     // Start, Stop and Device Info follow the selected device's state.
     void UpdateSelectedCommands();

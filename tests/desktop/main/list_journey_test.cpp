@@ -283,11 +283,7 @@ TEST_P(ListJourney, ShowingTheShownViewAgainKeepsItsRowsAndSelection)
 TEST_P(ListJourney, WithoutTheDatabaseAViewSwitchesItsPagesButReadsNothing)
 {
     AddMessage(Msg(QStringLiteral("{OUT}")));
-    TVMainWindowOptions options;
-    options.clock = &m_clock;
-    options.heartbeat.runTimer = false;
-    m_window = std::make_unique<TForm1>(m_registry, options);
-    m_window->GetHeartbeat().Shutdown();
+    MakeWindowWithoutEngine();
     m_window->show();
 
     // Without a database the explorer tree is disabled; the window can

@@ -45,18 +45,23 @@ protected:
         MessageViewTest::TearDown();
     }
 
-    // The window, shown, on the test database; its views loaded as the
-    // heartbeat loads them once the window's connection has come up.
-    TForm1 &OpenWindow()
+    // The window with its heartbeat stopped. These journeys are about the
+    // views and commands, not the engine: the window's own engine goes, and
+    // the test database stands in for the one an engine would report.
+    void MakeWindowWithoutEngine()
     {
         TVMainWindowOptions options;
         options.clock = &m_clock;
         options.heartbeat.runTimer = false;
         m_window = std::make_unique<TForm1>(m_registry, options);
-        // These journeys are about the views and commands, not the engine:
-        // the window's own engine goes, and the test database stands in for
-        // the one an engine would report.
         m_window->GetHeartbeat().Shutdown();
+    }
+
+    // The window, shown, on the test database; its views loaded as the
+    // heartbeat loads them once the window's connection has come up.
+    TForm1 &OpenWindow()
+    {
+        MakeWindowWithoutEngine();
         m_window->resize(1000, 700);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
