@@ -16,6 +16,9 @@ class TVBackgroundCalls {
 public:
     // Calls started and not yet ended, for tests that must see the work done.
     static int Running();
+    // Calls started since the program began; tells a test that work went to
+    // a thread even when that thread has already ended.
+    static int StartedSoFar();
 
     template <class Result>
     static void Run(QObject *receiver, std::function<Result()> work, std::function<void(const Result &)> done)

@@ -201,8 +201,10 @@ TEST_F(PortPickerTest, APickerFreedMidSearchStopsItsProbesAndClosesTheirPorts)
     ASSERT_TRUE(ProcessEventsUntil([&] { return SimulatedModems::Commands(stuck, "AT+CGSN") > 0; }));
     EXPECT_GT(SimulatedModems::OpenDescriptors(stuck), before) << "the probe holds the port";
 
+    const int startedBefore = TVBackgroundCalls::StartedSoFar();
     picker.reset();
-    EXPECT_EQ(TVBackgroundCalls::Running(), 1) << "the probes wind down on a thread of their own, not here";
+    EXPECT_EQ(TVBackgroundCalls::StartedSoFar(), startedBefore + 1)
+        << "the probes wind down on a thread of their own, not here";
     ASSERT_TRUE(ProcessEventsUntil([] { return TVBackgroundCalls::Running() == 0; }, 10000));
     EXPECT_EQ(SimulatedModems::OpenDescriptors(stuck), before) << "no probe keeps the port open";
 }
