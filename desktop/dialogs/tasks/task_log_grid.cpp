@@ -1,5 +1,6 @@
 #include "desktop/dialogs/tasks/task_log_grid.h"
 
+#include "desktop/data/grid/model_fields.h"
 #include "store/db/db_transaction.h"
 
 #include <QSqlError>
@@ -57,6 +58,13 @@ QVariant TVTaskLogModel::data(const QModelIndex &index, int role) const
     return value;
 }
 
+QVariant TVTaskLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == TVFieldNameRole)
+        return record().fieldName(section);
+    return QSqlQueryModel::headerData(section, orientation, role);
+}
+
 bool TVTaskLogModel::DeleteRows(const QList<int> &rows, QString &error)
 {
     QStringList ids;
@@ -75,7 +83,7 @@ bool TVTaskLogModel::DeleteRows(const QList<int> &rows, QString &error)
         if (deleted)
             deleted = query.prepare(QStringLiteral("DELETE FROM TASKLOG WHERE TASKLOGID=?"));
         for (int i = 0; deleted && i < ids.size(); ++i) {
-            query.addBindValue(ids[i]);
+            query.bindValue(0, ids[i]);
             deleted = query.exec();
         }
         if (deleted && query.lastError().isValid())

@@ -30,6 +30,8 @@ public:
     bool DeleteRows(const QList<int> &rows, QString &error);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Columns also answer their field name (TVFieldNameRole), as grids read them.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     TVDBItemList_TaskLog m_texts;
