@@ -287,10 +287,7 @@ void TFormSMSTask::BuildLogMenu()
             [this] { OpenLogMessage(QStringLiteral("INPUTINBOXID"), FormMode::ViewInboxSms); });
     connect(m_actionViewOutbox, &QAction::triggered, this,
             [this] { OpenLogMessage(QStringLiteral("OUTPUTOUTBOXID"), FormMode::OpenOutboxSms); });
-    connect(refresh, &QAction::triggered, this, [this] {
-        if (m_logModel->IsActive())
-            m_logModel->Reopen();
-    });
+    connect(refresh, &QAction::triggered, this, &TFormSMSTask::ThreadedTimer1Timer);
     connect(selectAll, &QAction::triggered, this, [this] {
         if (QItemSelectionModel *selection = m_gridLog->selectionModel())
             TVFormUtil::SelectAllRows(*selection);
@@ -332,7 +329,7 @@ void TFormSMSTask::DeleteLogRows()
     if (!selection)
         return;
     QString error;
-    if (!m_logModel->DeleteRows(TVFormUtil::SelectedRows(*selection), error))
+    if (!m_logModel->DeleteRows(GetCoreProp()->Database(), TVFormUtil::SelectedRows(*selection), error))
         MessageBox::error(this, tr("The log entries could not be deleted: %1").arg(error));
     ShowLogColumns(m_logTimerColumns);
 }
@@ -340,7 +337,7 @@ void TFormSMSTask::DeleteLogRows()
 void TFormSMSTask::ThreadedTimer1Timer()
 {
     if (m_logModel->IsActive()) {
-        m_logModel->Reopen();
+        m_logModel->Reopen(GetCoreProp()->Database());
         ShowLogColumns(m_logTimerColumns);
     }
 }

@@ -14,11 +14,12 @@ bool TVTaskLogModel::Open(const QSqlDatabase &db, const QString &taskName, int t
     m_db = db;
     m_taskName = taskName;
     m_taskMode = taskMode;
-    return Reopen();
+    return Reopen(db);
 }
 
-bool TVTaskLogModel::Reopen()
+bool TVTaskLogModel::Reopen(const QSqlDatabase &db)
 {
+    m_db = db;
     m_active = false;
     if (!m_db.isValid() || !m_db.isOpen()) {
         clear();
@@ -65,8 +66,9 @@ QVariant TVTaskLogModel::headerData(int section, Qt::Orientation orientation, in
     return QSqlQueryModel::headerData(section, orientation, role);
 }
 
-bool TVTaskLogModel::DeleteRows(const QList<int> &rows, QString &error)
+bool TVTaskLogModel::DeleteRows(const QSqlDatabase &db, const QList<int> &rows, QString &error)
 {
+    m_db = db;
     QStringList ids;
     for (const int row : rows) {
         const QVariant id = RawValue(row, QStringLiteral("TASKLOGID"));
@@ -98,6 +100,6 @@ bool TVTaskLogModel::DeleteRows(const QList<int> &rows, QString &error)
         if (!deleted && error.isEmpty())
             error = scope.GetError().text;
     }
-    Reopen();
+    Reopen(m_db);
     return deleted;
 }

@@ -20,14 +20,15 @@ public:
     // not be read (the grid is then empty).
     bool Open(const QSqlDatabase &db, const QString &taskName, int taskMode);
     bool IsActive() const { return m_active; }
-    // Reads the same rows again.
-    bool Reopen();
+    // Reads the same rows again, on the connection as it is now (the window
+    // reconnects under new names).
+    bool Reopen(const QSqlDatabase &db);
 
     // The stored value of a field of a row (NULL as an invalid QVariant).
     QVariant RawValue(int row, const QString &field) const;
     // Deletes the rows of the log, in one transaction; false (nothing
     // deleted) when that failed. Reads the rows again either way.
-    bool DeleteRows(const QList<int> &rows, QString &error);
+    bool DeleteRows(const QSqlDatabase &db, const QList<int> &rows, QString &error);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // Columns also answer their field name (TVFieldNameRole), as grids read them.
