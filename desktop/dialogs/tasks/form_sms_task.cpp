@@ -432,11 +432,7 @@ void TFormSMSTask::ButtonSQLScriptClick()
 
 void TFormSMSTask::ButtonSQLSsriptCustomConnectionStringClick()
 {
-    std::unique_ptr<TFormDBConnection> dialog =
-        TForm0::Create<TFormDBConnection>(this, {}, m_connectionString->text(), FormMode::None, GetCoreProp());
-    const std::optional<int> result = ExecWhenReady(*dialog);
-    if (result && *result == QDialog::Accepted)
-        m_connectionString->setText(dialog->GetConnectionString());
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_connectionString);
 }
 
 void TFormSMSTask::SetupForm()

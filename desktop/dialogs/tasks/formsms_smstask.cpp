@@ -226,11 +226,7 @@ void TFormSMS_SMSTask::EditMessageSQL()
 
 void TFormSMS_SMSTask::EditConnectionString()
 {
-    std::unique_ptr<TFormDBConnection> dialog =
-        TForm0::Create<TFormDBConnection>(this, {}, m_customConnectionString->text(), FormMode::None, GetCoreProp());
-    const std::optional<int> result = ExecWhenReady(*dialog);
-    if (result && *result == QDialog::Accepted)
-        m_customConnectionString->setText(dialog->GetConnectionString());
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_customConnectionString);
 }
 
 QString TFormSMS_SMSTask::QueryConnectionString() const

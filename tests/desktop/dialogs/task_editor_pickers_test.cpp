@@ -303,6 +303,43 @@ TEST_P(TaskEditorPickersTest, TheSQLButtonsEditTheTextInTheBox)
     EXPECT_EQ(m_editor->GetTask().GetSMSMessageSQLScript(), QStringLiteral("SELECT NAME FROM T"));
 }
 
+// The "..." beside a connection string opens the connection dialog on the
+// box's text; OK puts the string it makes back, Cancel leaves the box.
+TEST_P(TaskEditorPickersTest, TheConnectionButtonBuildsTheStringInItsBox)
+{
+    Open(FormMode::NewTask);
+    ASSERT_TRUE(m_editor->IsReady());
+    ShowPage("TabSheetTask");
+    Click("CheckBoxSQLScript");
+    Click("RadioButtonSQLScriptUseCustomConnection");
+    auto *box = Find<QLineEdit>("EditServerSQLScriptCustomConnectionString");
+    ASSERT_TRUE(box->isEnabled());
+    QTest::keyClicks(box, QStringLiteral("Driver=QSQLITE;Database=/tmp/first.db"));
+    const struct {
+        const char *name;
+        int answer;
+        const char *boxAfter;
+    } rounds[] = {
+        {"Cancelled", QDialog::Rejected, "Driver=QSQLITE;Database=/tmp/first.db"},
+        {"Accepted", QDialog::Accepted, "Driver=QSQLITE;Database=/tmp/second.db"},
+    };
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.name);
+        QString shownFile;
+        RunModalWith([&](TForm0 &dialog) {
+            auto *file = FindIn<QLineEdit>(dialog, "EditSQLiteFile");
+            if (!file)
+                return int(QDialog::Rejected);
+            shownFile = file->text();
+            file->setText(QStringLiteral("/tmp/second.db"));
+            return round.answer;
+        });
+        Click("ButtonSQLSsriptCustomConnectionString");
+        EXPECT_EQ(shownFile, QStringLiteral("/tmp/first.db"));
+        EXPECT_EQ(box->text(), QLatin1String(round.boxAfter));
+    }
+}
+
 struct FieldLookupCase {
     const char *name;
     const char *sql;
