@@ -1,6 +1,6 @@
 #include "enginefixture.h"
 
-#include "fastsupervision.h"
+#include "fast_engine_options.h"
 #include "polling.h"
 #include "engine/tasks/taskthreads.h"
 #include "store/dbitemlist_smsservicesettings.h"
@@ -63,19 +63,7 @@ void EngineTest::ReplugModem(int modem)
 
 TVCorvaneA::Options EngineTest::FastOptions() const
 {
-    TVCorvaneA::Options options;
-    options.passPeriod = ms(20);
-    options.syncPeriod = ms(200);
-    options.deviceStepPeriod = ms(100);
-    options.connection.retryPeriod = ms(200);
-    options.logWriter.writeAfterSeconds = 0;
-    options.logWriter.checkPeriod = ms(50);
-    options.supervisor = FastSupervisorOptions();
-    TVTaskThreads::Options tasks;
-    tasks.eventTasks.passPeriod = ms(20);
-    tasks.eventTasks.reconnectPeriod = ms(200);
-    options.taskThreads = TVTaskThreads::Factory(tasks);
-    return options;
+    return FastEngineOptions();
 }
 
 std::unique_ptr<TVProgramSettings_Vantrel20> EngineTest::Settings(const QString &connectionString) const

@@ -116,6 +116,15 @@ void TFormDBConnection::SetupUi()
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+void TFormDBConnection::EditInBox(QWidget *owner, TVCoreProp *context, QLineEdit &box)
+{
+    std::unique_ptr<TFormDBConnection> dialog =
+        TForm0::Create<TFormDBConnection>(owner, {}, box.text(), FormMode::None, context);
+    const std::optional<int> result = ExecWhenReady(*dialog);
+    if (result && *result == QDialog::Accepted)
+        box.setText(dialog->GetConnectionString());
+}
+
 void TFormDBConnection::SetupForm()
 {
     m_kept = TVConnectionForm::FromString(GetKey());

@@ -22,6 +22,11 @@ class TFormDBConnection : public TForm0 {
 public:
     explicit TFormDBConnection(const Args &args);
 
+    // The round of a "..." button beside a connection-string box: the
+    // dialog starts from the box's text, and what it makes goes back into
+    // the box when it is closed with OK.
+    static void EditInBox(QWidget *owner, TVCoreProp *context, QLineEdit &box);
+
     QString GetConnectionString() const;
     // The fields as they stand.
     TVConnectionForm GetForm() const;

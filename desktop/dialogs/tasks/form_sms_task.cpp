@@ -1,6 +1,13 @@
 #include "desktop/dialogs/tasks/form_sms_task.h"
 
+#include "desktop/data/form/formutil.h"
+#include "desktop/dialogs/common/grid_columns_proxy.h"
+#include "desktop/dialogs/messages/formsms.h"
+#include "desktop/dialogs/settings/formdbconnection.h"
+#include "desktop/dialogs/sql/sqleditor.h"
 #include "desktop/dialogs/tasks/formsms_smstask.h"
+#include "desktop/dialogs/tasks/task_filter_pickers.h"
+#include "desktop/dialogs/tasks/task_log_grid.h"
 #include "desktop/dialogs/tasks/task_editor_rules.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/mainwindow.h"
@@ -10,7 +17,10 @@
 #include "tasks/db/dbitemlist_tasklog.h"
 #include "tasks/task_types.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QMenu>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +45,7 @@ namespace {
 
 constexpr int kIntervalCountMaximum = 65535;
 constexpr qint64 kMsPerDay = 86400000;
+constexpr std::chrono::milliseconds kLogRefreshPeriod{30000};
 
 template <class W>
 W *Named(W *widget, const char *name)
@@ -255,6 +266,108 @@ void TFormSMSTask::SetupUi()
     m_gridLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     logLayout->addWidget(m_gridLog);
     m_pages->addTab(m_pageLog, tr("Log"));
+    m_logModel = new TVTaskLogModel(this);
+    BuildLogMenu();
+    m_logTimer = Named(new QTimer(this), "ThreadedTimer1");
+    m_logTimer->setInterval(kLogRefreshPeriod);
+}
+
+void TFormSMSTask::BuildLogMenu()
+{
+    m_logMenu = Named(new QMenu(m_gridLog), "PopupMenuGridLog");
+    m_actionViewInbox = Named(m_logMenu->addAction(tr("View SMS Input (Inbox)...")), "ViewSMSInputInbox1");
+    m_actionViewOutbox = Named(m_logMenu->addAction(tr("View SMS Output(Outbox)...")), "Open1");
+    m_actionViewSQL = Named(m_logMenu->addAction(tr("View Executed Task SQL...")), "ViewExecutedTaskSQL1");
+    m_logMenu->addSeparator();
+    QAction *refresh = Named(m_logMenu->addAction(tr("Refresh...")), "Refresh1");
+    m_logMenu->addSeparator();
+    QAction *selectAll = Named(m_logMenu->addAction(tr("Select All")), "SelectAll1");
+    QAction *remove = Named(m_logMenu->addAction(tr("Delete")), "Delete1");
+    connect(m_actionViewInbox, &QAction::triggered, this,
+            [this] { OpenLogMessage(QStringLiteral("INPUTINBOXID"), FormMode::ViewInboxSms); });
+    connect(m_actionViewOutbox, &QAction::triggered, this,
+            [this] { OpenLogMessage(QStringLiteral("OUTPUTOUTBOXID"), FormMode::OpenOutboxSms); });
+    connect(refresh, &QAction::triggered, this, &TFormSMSTask::ThreadedTimer1Timer);
+    connect(selectAll, &QAction::triggered, this, [this] {
+        if (QItemSelectionModel *selection = m_gridLog->selectionModel())
+            TVFormUtil::SelectAllRows(*selection);
+    });
+    connect(remove, &QAction::triggered, this, &TFormSMSTask::DeleteLogRows);
+    m_gridLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_gridLog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        PopupMenuGridLogPopup();
+        m_logMenu->popup(m_gridLog->viewport()->mapToGlobal(at));
+    });
+}
+
+int TFormSMSTask::CurrentLogRow() const
+{
+    const QModelIndex current = m_gridLog->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFormSMSTask::PopupMenuGridLogPopup()
+{
+    const int row = CurrentLogRow();
+    m_actionViewOutbox->setEnabled(m_logModel->RawValue(row, QStringLiteral("OUTPUTOUTBOXID")).isValid());
+    m_actionViewInbox->setEnabled(m_logModel->RawValue(row, QStringLiteral("INPUTINBOXID")).isValid());
+    m_actionViewSQL->setEnabled(m_logModel->RawValue(row, QStringLiteral("ISEXECSQLSCRIPTEXECUTED")).toInt() == 1);
+}
+
+void TFormSMSTask::OpenLogMessage(const QString &field, FormMode mode)
+{
+    const QVariant id = m_logModel->RawValue(CurrentLogRow(), field);
+    if (!id.isValid())
+        return;
+    std::unique_ptr<TFormSMS> message = TForm0::Create<TFormSMS>(this, {}, id.toString(), mode, GetCoreProp());
+    ExecWhenReady(*message);
+}
+
+void TFormSMSTask::DeleteLogRows()
+{
+    const QItemSelectionModel *selection = m_gridLog->selectionModel();
+    if (!selection)
+        return;
+    QString error;
+    if (!m_logModel->DeleteRows(GetCoreProp()->Database(), TVFormUtil::SelectedRows(*selection), error))
+        MessageBox::error(this, tr("The log entries could not be deleted: %1").arg(error));
+    ShowLogColumns(m_logTimerColumns);
+}
+
+void TFormSMSTask::ThreadedTimer1Timer()
+{
+    if (m_logModel->IsActive()) {
+        m_logModel->Reopen(GetCoreProp()->Database());
+        ShowLogColumns(m_logTimerColumns);
+    }
+}
+
+void TFormSMSTask::ShowLogColumns(bool timerTask)
+{
+    m_logTimerColumns = timerTask;
+    TVGridColumns columns;
+    if (timerTask)
+        TVDBItemList_TaskLog::SetTimerGridColumns(columns);
+    else
+        TVDBItemList_TaskLog::SetEventGridColumns(columns);
+    TVGridColumnsProxy *previous = m_logColumns;
+    m_logColumns = TVGridColumnsProxy::Show(*m_gridLog, *m_logModel, columns);
+    if (previous)
+        previous->deleteLater();
+}
+
+void TFormSMSTask::FilterLog()
+{
+    int mode = tmNotSet;
+    if (m_typeInterval->isChecked())
+        mode = tmInterval;
+    else if (m_typeEvent->isChecked())
+        mode = tmEvent;
+    else if (m_typeScheduled->isChecked())
+        mode = tmScheduled;
+    if (m_logBrowsing)
+        m_logModel->Open(GetCoreProp()->Database(), m_task->GetTaskName(), mode);
+    ShowLogColumns(m_logTimerColumns);
 }
 
 void TFormSMSTask::ConnectHandlers()
@@ -278,6 +391,48 @@ void TFormSMSTask::ConnectHandlers()
     connect(m_sqlScriptOn, &QCheckBox::clicked, this, &TFormSMSTask::EnableSQLScript);
     connect(m_useServerConnection, &QRadioButton::clicked, this, [this] { EnableCustomConnection(false); });
     connect(m_useCustomConnection, &QRadioButton::clicked, this, [this] { EnableCustomConnection(true); });
+    connect(m_editTaskName, &QLineEdit::textChanged, this, &TFormSMSTask::UpdateSaveButton);
+    connect(m_buttonSQLScript, &QPushButton::clicked, this, &TFormSMSTask::ButtonSQLScriptClick);
+    connect(m_buttonConnectionString, &QPushButton::clicked, this,
+            &TFormSMSTask::ButtonSQLSsriptCustomConnectionStringClick);
+    connect(m_senderAllowedEdit, &QPushButton::clicked, this, [this] {
+        TaskFilterLists::EditSenderFilter(this, GetCoreProp()->Database(), m_task->GetSenderWhiteList(),
+                                          tr("Sender Filter Allowed List"));
+    });
+    connect(m_senderRestrictedEdit, &QPushButton::clicked, this, [this] {
+        TaskFilterLists::EditSenderFilter(this, GetCoreProp()->Database(), m_task->GetSenderBlackList(),
+                                          tr("Sender Filter Restricted List"));
+    });
+    connect(m_deviceAllowedEdit, &QPushButton::clicked, this, [this] {
+        TaskFilterLists::EditDeviceFilter(this, GetCoreProp()->Database(), m_task->GetDeviceWhiteList(),
+                                          tr("Device Filter Allowed List"));
+    });
+    connect(m_deviceRestrictedEdit, &QPushButton::clicked, this, [this] {
+        TaskFilterLists::EditDeviceFilter(this, GetCoreProp()->Database(), m_task->GetDeviceBlackList(),
+                                          tr("Device Filter Restricted List"));
+    });
+    connect(m_logTimer, &QTimer::timeout, this, &TFormSMSTask::ThreadedTimer1Timer);
+}
+
+void TFormSMSTask::UpdateSaveButton()
+{
+    m_buttonSave->setEnabled(!m_editTaskName->text().isEmpty());
+}
+
+void TFormSMSTask::ButtonSQLScriptClick()
+{
+    // The editor starts from the text in the box and lists the tables of
+    // the connection the radio buttons choose now.
+    m_task->SetDBTaskSQLScript(m_sqlScript->text());
+    m_task->SetDBTaskConnectionString(m_connectionString->text());
+    m_task->SetDBTaskUseServerDBConnection(m_useServerConnection->isChecked());
+    TFormSQLEditor::EditDBTaskScript(this, GetCoreProp(), *m_task);
+    m_sqlScript->setText(m_task->GetDBTaskSQLScript());
+}
+
+void TFormSMSTask::ButtonSQLSsriptCustomConnectionStringClick()
+{
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_connectionString);
 }
 
 void TFormSMSTask::SetupForm()
@@ -295,6 +450,8 @@ void TFormSMSTask::SetupForm()
         if (mode == FormMode::NewTaskCopy) {
             m_task->SetID(TVBase::NewGuidText());
             m_task->SetTaskName(NewTaskName());
+        } else {
+            m_logBrowsing = true;
         }
         if (IsEventTaskMode(m_task->GetTaskMode()))
             m_task->SetNextExecCycle(TodayAtMidnight());
@@ -305,6 +462,7 @@ void TFormSMSTask::SetupForm()
         return;
     }
     LoadControls(*m_task);
+    m_logTimer->start();
     SetReady();
 }
 
@@ -360,6 +518,7 @@ void TFormSMSTask::LoadControls(const TVCompositeTask &task)
     m_commandTimeout->setValue(task.GetDBTaskCommandTimeout());
     m_connectionTimeout->setValue(task.GetDBTaskConnectionTimeout());
     EnableSQLScript(task.GetEnableDBTask());
+    UpdateSaveButton();
 }
 
 void TFormSMSTask::SetTaskType(int mode)
@@ -373,10 +532,8 @@ void TFormSMSTask::SetTaskType(int mode)
         m_pages->setTabVisible(filterIndex, false);
         m_pages->setTabVisible(intervalIndex, false);
         m_pages->setCurrentWidget(m_pageTask);
-        return;
-    }
-    m_pages->setEnabled(true);
-    if (IsTimerTaskMode(mode)) {
+    } else if (IsTimerTaskMode(mode)) {
+        m_pages->setEnabled(true);
         const bool interval = mode == tmInterval;
         (interval ? m_typeInterval : m_typeScheduled)->setChecked(true);
         m_pages->setTabVisible(filterIndex, false);
@@ -388,12 +545,18 @@ void TFormSMSTask::SetTaskType(int mode)
         m_pages->setTabText(intervalIndex, interval ? tr("Interval") : tr("Schedule"));
         m_labelNextExecute->setText(interval ? tr("Next Execute on:") : tr("Execute on:"));
         m_groupTiming->setTitle(interval ? tr("Interval settings:") : tr("Schedule settings:"));
-        return;
+        m_logTimerColumns = true;
+        m_actionViewInbox->setVisible(false);
+    } else {
+        m_pages->setEnabled(true);
+        m_typeEvent->setChecked(true);
+        m_pages->setTabVisible(filterIndex, true);
+        m_pages->setCurrentWidget(m_pageFilter);
+        m_pages->setTabVisible(intervalIndex, false);
+        m_logTimerColumns = false;
+        m_actionViewInbox->setVisible(true);
     }
-    m_typeEvent->setChecked(true);
-    m_pages->setTabVisible(filterIndex, true);
-    m_pages->setCurrentWidget(m_pageFilter);
-    m_pages->setTabVisible(intervalIndex, false);
+    FilterLog();
 }
 
 void TFormSMSTask::SetIntervalUnitLimits(int unit)

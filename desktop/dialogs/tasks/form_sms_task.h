@@ -20,7 +20,12 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QTimeEdit;
+class QAction;
+class QMenu;
+class QTimer;
 class QWidget;
+class TVGridColumnsProxy;
+class TVTaskLogModel;
 class TVCompositeTask;
 class TVDBItemList_CompositeTask;
 
@@ -42,6 +47,16 @@ public:
     // Stores the task; false (with the reason shown) when it was not stored.
     bool StoreTask(TVCompositeTask &task);
 
+    // The log's rows and its pop-up menu (as it stands after the last
+    // pop-up); the menu's actions are named for tests.
+    TVTaskLogModel &GetLogModel() const { return *m_logModel; }
+    QMenu *GetLogMenu() const { return m_logMenu; }
+    // What the pop-up does before it shows: enables its commands for the
+    // current log row.
+    void PopupMenuGridLogPopup();
+    // The 30-second refresh of the log.
+    void ThreadedTimer1Timer();
+
 protected:
     void SetupForm() override;
 
@@ -60,6 +75,15 @@ private:
     QString NewTaskName();
     void ButtonSaveClick();
     void ButtonSendSMSSettingsClick();
+    void ButtonSQLScriptClick();
+    void ButtonSQLSsriptCustomConnectionStringClick();
+    void UpdateSaveButton();
+    void BuildLogMenu();
+    void FilterLog();
+    void ShowLogColumns(bool timerTask);
+    void OpenLogMessage(const QString &field, FormMode mode);
+    void DeleteLogRows();
+    int CurrentLogRow() const;
 
     std::unique_ptr<TVDBItemList_CompositeTask> m_tasks;
     std::unique_ptr<TVCompositeTask> m_task;
@@ -123,4 +147,14 @@ private:
 
     QLineEdit *m_editGuid = nullptr;
     QTableView *m_gridLog = nullptr;
+    TVTaskLogModel *m_logModel = nullptr;
+    TVGridColumnsProxy *m_logColumns = nullptr;
+    bool m_logTimerColumns = false;
+    // The log is read only for a stored task (FormMode EditTask).
+    bool m_logBrowsing = false;
+    QMenu *m_logMenu = nullptr;
+    QAction *m_actionViewInbox = nullptr;
+    QAction *m_actionViewOutbox = nullptr;
+    QAction *m_actionViewSQL = nullptr;
+    QTimer *m_logTimer = nullptr;
 };

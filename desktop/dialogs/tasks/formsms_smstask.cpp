@@ -1,5 +1,11 @@
 #include "desktop/dialogs/tasks/formsms_smstask.h"
 
+#include "desktop/dialogs/common/background_call.h"
+#include "desktop/dialogs/settings/formdbconnection.h"
+#include "desktop/dialogs/sql/sqleditor.h"
+#include "desktop/dialogs/tasks/query_field_lookup.h"
+#include "store/db/db_connection.h"
+
 #include "desktop/data/grid/offlinedataset_recipient.h"
 #include "desktop/dialogs/messages/formsms_ui.h"
 #include "desktop/main/coreprop.h"
@@ -71,7 +77,9 @@ void TFormSMS_SMSTask::BuildTaskControls()
     auto *sqlGrid = new QGridLayout;
     m_messageSQL = Named(new QLineEdit(sqlGroup), "EditTaskSQLQueryMessage");
     m_messageSQLEdit = Named(new QPushButton(QStringLiteral("..."), sqlGroup), "ButtonTaskSQLQueryEdit");
-    m_fieldName = Named(new QComboBox(sqlGroup), "ComboBoxTaskSQLQueryFieldName");
+    auto *fieldName = Named(new TVDropDownComboBox(sqlGroup), "ComboBoxTaskSQLQueryFieldName");
+    fieldName->SetOnDropDown([this] { FillFieldNames(); });
+    m_fieldName = fieldName;
     m_fieldName->setEditable(true);
     sqlGrid->addWidget(new QLabel(tr("SQL Query :"), sqlGroup), 0, 0);
     sqlGrid->addWidget(m_messageSQL, 0, 1);
@@ -107,6 +115,8 @@ void TFormSMS_SMSTask::BuildTaskControls()
     connect(m_incomingMessage, &QRadioButton::clicked, this, [this] { ShowTaskMessageSource(mtReceivedText); });
     connect(m_replySameDevice, &QRadioButton::clicked, this, [this] { EnableDeviceChoice(drmReceivingDevice); });
     connect(m_specifyDevice, &QRadioButton::clicked, this, [this] { EnableDeviceChoice(drmTaskDevice); });
+    connect(m_messageSQLEdit, &QPushButton::clicked, this, &TFormSMS_SMSTask::EditMessageSQL);
+    connect(m_customConnectionStringEdit, &QPushButton::clicked, this, &TFormSMS_SMSTask::EditConnectionString);
 }
 
 void TFormSMS_SMSTask::SetupForm()
@@ -201,4 +211,63 @@ void TFormSMS_SMSTask::StoreToTask(TVCompositeTask &task)
     task.GetRecipients().Clear();
     task.SetReplyToSender(m_autoReply->isChecked());
     GetRecipientDataSet().SaveToList(task.GetRecipients());
+}
+
+void TFormSMS_SMSTask::EditMessageSQL()
+{
+    // The editor starts from the text as it stands in the box, on the
+    // connection the radio buttons choose now.
+    m_task.SetSMSMessageSQLScript(m_messageSQL->text());
+    m_task.SetSMSConnectionString(m_customConnectionString->text());
+    m_task.SetSMSUseDefaultDBConnection(m_useServerConnection->isChecked());
+    TFormSQLEditor::EditSMSMessageScript(this, GetCoreProp(), m_task);
+    m_messageSQL->setText(m_task.GetSMSMessageSQLScript());
+}
+
+void TFormSMS_SMSTask::EditConnectionString()
+{
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_customConnectionString);
+}
+
+QString TFormSMS_SMSTask::QueryConnectionString() const
+{
+    if (!m_useServerConnection->isChecked())
+        return m_customConnectionString->text();
+    // The server's database: as the settings name it, else the one this
+    // window works on (the settings' empty string is the default file the
+    // window opened).
+    const TVCoreProp *context = GetCoreProp();
+    if (!context)
+        return {};
+    if (const TVProgramSettings_Vantrel20 *settings = context->GetSettings()) {
+        const QString text = settings->GetServerSettings().GetDBConnectionSettings().GetConnectionString();
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    const TVDBConnection *connection = context->GetConnection();
+    return connection ? connection->GetConnectionString() : QString();
+}
+
+void TFormSMS_SMSTask::FillFieldNames()
+{
+    const QString connectionString = QueryConnectionString();
+    if (connectionString.trimmed().isEmpty())
+        return;
+    const QString sql = m_messageSQL->text();
+    // Only the latest lookup's answer counts.
+    const int run = ++m_fieldLookupRun;
+    m_fieldLookupPending = true;
+    TVBackgroundCalls::Run<TVQueryFieldList>(
+        this, [connectionString, sql] { return TVQueryFieldList::Look(connectionString, sql); },
+        [this, run](const TVQueryFieldList &found) {
+            if (run != m_fieldLookupRun)
+                return;
+            m_fieldLookupPending = false;
+            if (!found.listed)
+                return;
+            const QString text = m_fieldName->currentText();
+            m_fieldName->clear();
+            m_fieldName->addItems(found.fields);
+            m_fieldName->setEditText(text);
+        });
 }

@@ -25,12 +25,22 @@ public:
     void LoadFromTask(TVCompositeTask &task);
     void StoreToTask(TVCompositeTask &task);
 
+    // Fills the field-name list from the message query's columns; the
+    // lookup runs on a thread of its own and the list changes when it
+    // answers (a query that fails leaves the list as it was).
+    void FillFieldNames();
+    // Whether a field-name lookup has been started and not answered yet.
+    bool IsListingFieldNames() const { return m_fieldLookupPending; }
+
 protected:
     void SetupForm() override;
 
 private:
     void BuildTaskControls();
     void SetupTaskLayout();
+    void EditMessageSQL();
+    void EditConnectionString();
+    QString QueryConnectionString() const;
 
     TVCompositeTask &m_task;
     QRadioButton *m_replySameDevice = nullptr;
@@ -46,4 +56,6 @@ private:
     QLineEdit *m_customConnectionString = nullptr;
     QPushButton *m_customConnectionStringEdit = nullptr;
     QCheckBox *m_autoReply = nullptr;
+    int m_fieldLookupRun = 0;
+    bool m_fieldLookupPending = false;
 };

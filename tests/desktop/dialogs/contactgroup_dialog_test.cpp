@@ -1,3 +1,4 @@
+#include "picker_helpers.h"
 #include "core/messages/contact.h"
 #include "desktop/dialogs/common/column_titles.h"
 #include "desktop/dialogs/contacts/contactgroup.h"
@@ -236,35 +237,6 @@ TEST_P(ContactGroupDialogTest, WhichWindowsAreShown)
     dialog->close();
     EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished) << "closed with the close button, it is freed";
 }
-
-// Selects the rows of a picker grid that show one of texts in a cell.
-void SelectShown(QTableView *grid, const QStringList &texts)
-{
-    grid->clearSelection();
-    QAbstractItemModel *model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (texts.contains(model->index(row, column).data().toString())) {
-                grid->selectionModel()->select(model->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                break;
-            }
-        }
-    }
-}
-
-void ClickPicker(TFormSourceDest &picker, const char *name)
-{
-    auto *button = picker.findChild<QPushButton *>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Ends the picker's test runner however a test leaves.
-struct PickerRunner {
-    explicit PickerRunner(TFormSourceDest::ModalRunner runner) { TFormSourceDest::SetModalRunner(std::move(runner)); }
-    ~PickerRunner() { TFormSourceDest::SetModalRunner({}); }
-};
 
 TEST_P(ContactGroupDialogTest, EditPicksMembersFromThePhonebookAndSaveStoresThem)
 {
