@@ -155,7 +155,7 @@ void ModemSimulator::Pause(std::chrono::milliseconds period)
                                                                         std::chrono::milliseconds(20)));
 }
 
-void ModemSimulator::Deliver(const QByteArray &bytes)
+std::chrono::steady_clock::time_point ModemSimulator::Deliver(const QByteArray &bytes)
 {
     int chunk = 0;
     std::chrono::milliseconds gap{0}, delay{0};
@@ -167,22 +167,27 @@ void ModemSimulator::Deliver(const QByteArray &bytes)
     }
     if (delay.count() > 0)
         Pause(delay);
+    auto lastWrite = std::chrono::steady_clock::now();
     const int step = chunk > 0 ? chunk : static_cast<int>(bytes.size());
     for (qsizetype pos = 0; pos < bytes.size() && !m_stop.load(); pos += step) {
         const QByteArray piece = bytes.mid(pos, step);
         qsizetype done = 0;
         while (done < piece.size()) {
+            // Read before the bytes go: the host cannot answer earlier, while
+            // a clock read after the write may come late on a busy machine.
+            lastWrite = std::chrono::steady_clock::now();
             const ssize_t n = ::write(m_master, piece.constData() + done, piece.size() - done);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
-                return;
+                return lastWrite;
             }
             done += n;
         }
         if (chunk > 0 && gap.count() > 0 && pos + step < bytes.size())
             std::this_thread::sleep_for(gap);
     }
+    return lastWrite;
 }
 
 void ModemSimulator::Run()
@@ -233,8 +238,7 @@ void ModemSimulator::Run()
             if (submitDelay.count() > 0)
                 Pause(submitDelay);
             if (!out.bytes.isEmpty()) {
-                Deliver(out.bytes);
-                answered = Clock::now();
+                answered = Deliver(out.bytes);
                 awaitingHost = true;
             }
             if (out.hangUp)

@@ -57,12 +57,15 @@ public:
 
     // How long the host took to speak again after each answer: from the
     // moment the last byte of an answer was written to the first byte the
-    // host wrote next. Unsolicited lines are not answers. Taken once.
+    // host wrote next (never less than the host's own pause, however late
+    // this thread runs). Unsolicited lines are not answers. Taken once.
     std::vector<std::chrono::microseconds> TakeTurnarounds();
 
 private:
     void Run();
-    void Deliver(const QByteArray &bytes);
+    // Writes the bytes to the host; returns when their last piece started
+    // on its way.
+    std::chrono::steady_clock::time_point Deliver(const QByteArray &bytes);
     // Sleeps unless Stop() comes first.
     void Pause(std::chrono::milliseconds period);
     void WakeUp();

@@ -87,7 +87,9 @@ bool TVADOConnectionThread::Claim()
 
 void TVADOConnectionThread::Close()
 {
-    m_connection.Close();
+    // On the open connection, so that the claim is free at once for the
+    // engine that follows (a restart with new settings).
     m_claim.Release();
+    m_connection.Close();
     m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
 }

@@ -64,8 +64,11 @@ void TVLogFileWriterThread::Execute()
     TVPinTimer lastWrite(*m_options.clock);
     while (!IsTerminated()) {
         if (lastWrite.IsTimeout(m_options.writeAfterSeconds)) {
-            WriteBatch();
+            // The period runs from the moment the batch is due: a write that
+            // hangs on a slow disk does not push the next batch back by as
+            // much again.
             lastWrite.Start();
+            WriteBatch();
         }
         Sleep(m_options.checkPeriod);
     }

@@ -45,6 +45,18 @@ void TVDBClaim::Release()
 {
     m_file.Release();
     m_held = false;
+    if (m_advisoryConnection.isEmpty())
+        return;
+    {
+        // A connection already gone took the lock with it.
+        const QSqlDatabase db = QSqlDatabase::database(m_advisoryConnection, false);
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            TVDBError ignored;
+            RunSQL(query, {QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {AdvisoryLockKey, m_advisoryKey}}, ignored);
+        }
+    }
+    m_advisoryConnection.clear();
 }
 
 bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDBError &error)
@@ -83,11 +95,16 @@ bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBE
     // Whoever is refused later reads this name beside the lock.
     if (!RunSQL(query, {QStringLiteral("SELECT set_config('application_name', ?, false)"), {owner.left(63)}}, error))
         return false;
-    if (!RunSQL(query, {QStringLiteral("SELECT pg_try_advisory_lock(?, hashtext(current_schema()))"), {AdvisoryLockKey}},
+    if (!RunSQL(query,
+                {QStringLiteral("SELECT pg_try_advisory_lock(?, s.key), s.key FROM (SELECT hashtext(current_schema()) AS key) s"),
+                 {AdvisoryLockKey}},
                 error))
         return false;
-    if (query.next() && query.value(0).toBool())
+    if (query.next() && query.value(0).toBool()) {
+        m_advisoryConnection = db.connectionName();
+        m_advisoryKey = query.value(1).toInt();
         return true;
+    }
 
     QString holder;
     QSqlQuery who(db);

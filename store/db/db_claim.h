@@ -15,7 +15,9 @@
 // - PostgreSQL: a session-level advisory lock keyed by the schema the
 //   connection works in, so it goes when the session goes (a server restart,
 //   a dropped network): a stale engine cannot keep it, and the engine takes
-//   it again after its reconnection.
+//   it again after its reconnection. Release() gives it back on the still
+//   open connection: the server ends a closed session only a moment later,
+//   and an engine restarted at once would be refused by its own old claim.
 //
 // A refused claim names the holder as far as the database tells.
 class TVDBClaim {
@@ -31,7 +33,9 @@ public:
     // ("quelvo25 pid 42 on gw1, settings /etc/quelvo/quelvo.conf").
     // False with the reason (and the holder) in error.
     bool Take(const QSqlDatabase &db, const QString &owner, TVDBError &error);
-    // Drops the lock file; a PostgreSQL claim ends with its session.
+    // Drops the lock file, or unlocks the advisory lock while the connection
+    // it was taken on is still open; call it before closing that connection.
+    // Otherwise a PostgreSQL claim ends with its session.
     void Release();
     bool IsHeld() const { return m_held; }
 
@@ -45,5 +49,8 @@ private:
     bool TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBError &error);
 
     TVFileLock m_file;
+    // The connection (by name) and schema key of a held advisory lock.
+    QString m_advisoryConnection;
+    int m_advisoryKey = 0;
     bool m_held = false;
 };

@@ -35,10 +35,13 @@ protected:
     // Makes the device (once) and opens its port.
     TVGSMDevice &Open();
     // Ticks until the predicate holds or the limit passes; true when it held.
-    bool RunUntil(const std::function<bool()> &done, ms limit = ms(5000));
+    // The limit is a ceiling for a loaded sanitizer build, where a whole
+    // dialogue plus a scaled PDU time-out (1.5 s) can take seconds; a
+    // passing test goes on as soon as the predicate holds.
+    bool RunUntil(const std::function<bool()> &done, ms limit = ms(30000));
     // Waits for the predicate without ticking the device, as a stalled
     // device thread would.
-    static bool RunUntilWithoutTicks(const std::function<bool()> &done, ms limit = ms(5000));
+    static bool RunUntilWithoutTicks(const std::function<bool()> &done, ms limit = ms(30000));
     // Runs until the handshake is over (ready, or the port closed).
     bool Handshake();
     // Ticks for a while without a goal.

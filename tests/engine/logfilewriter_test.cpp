@@ -4,11 +4,13 @@
 #include "engine/log/logsecrets.h"
 #include "polling.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -54,9 +56,9 @@ TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
         file.write("an older line\n");
     }
     TVLogFileWriterThread writer(LogPath(), FastOptions());
-    // The first turn writes at once; wait for it so the events below wait
-    // for the next batch.
-    ASSERT_TRUE(PollUntil([&] { return QFile::exists(LogPath()) && writer.isRunning(); }));
+    // The first turn writes at once, before or after the events below come:
+    // either way they are on file once eleven seconds have passed.
+    ASSERT_TRUE(PollUntil([&] { return writer.isRunning(); }));
     writer.AddLogObject(Event(201, QString()));
     writer.AddLogObject(Event(206, QStringLiteral("first")));
     writer.AddLogObject(Event(207, QStringLiteral("second")));
@@ -78,6 +80,29 @@ TEST_F(LogFileWriter, AppendsToWhatTheFileHoldsInBatchesAboutEveryElevenSeconds)
     m_clock.Advance(std::chrono::seconds(11));
     ASSERT_TRUE(PollUntil([&] { return LineCount() == 5; }));
     EXPECT_TRUE(ReadText(LogPath()).startsWith(QStringLiteral("an older line\n")));
+}
+
+TEST_F(LogFileWriter, ABatchThatTookLongDoesNotPushTheNextOneBack)
+{
+    // The log folder is missing at first; the refused write takes eleven
+    // seconds (a hung network share) before the folder comes back.
+    const QString folder = m_dir.filePath(QStringLiteral("share"));
+    const QString path = folder + QStringLiteral("/log.txt");
+    TVLogFileWriterThread::Options options = FastOptions();
+    std::atomic<int> refusals{0};
+    options.writeFailed = [&](const QString &) {
+        m_clock.Advance(std::chrono::seconds(11));
+        QDir().mkpath(folder);
+        ++refusals;
+    };
+    TVLogFileWriterThread writer(path, options);
+    writer.AddLogObject(Event(201, QString()));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return refusals.load() == 1; }));
+    // Eleven seconds have passed since that batch was due: the next one
+    // comes without the clock moving again.
+    EXPECT_TRUE(PollUntil([&] { return ReadText(path).contains(QStringLiteral("KOR-201")); }))
+        << "pending: " << writer.GetPendingCount();
 }
 
 TEST_F(LogFileWriter, WritesWhatIsQueuedWhenItStops)

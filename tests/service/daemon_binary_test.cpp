@@ -121,8 +121,10 @@ TEST_F(DaemonBinary, LoggedInClientThatFloodsIsDropped)
 TEST_F(DaemonBinary, ListensOnTheConfiguredAddress)
 {
     StartListening({QStringLiteral("SMSServerAddress=127.0.0.1")});
-    EXPECT_TRUE(m_daemon.Stderr().contains("listening on port " + QByteArray::number(m_daemon.Port()) + " on 127.0.0.1"))
-        << m_daemon.Stderr().toStdString();
+    // The line follows the listen: a client may be in before it is written.
+    EXPECT_TRUE(WaitFor([&] {
+        return m_daemon.Stderr().contains("listening on port " + QByteArray::number(m_daemon.Port()) + " on 127.0.0.1");
+    }, 10s)) << m_daemon.Stderr().toStdString();
     ExpectStillServing();
 }
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 
@@ -31,6 +32,23 @@ bool WaitFor(const std::function<bool()> &check, std::chrono::milliseconds limit
 
 int FreePort()
 {
+    // A port the kernel picks for a listener on port 0 comes from the range
+    // it also gives outgoing connections: the database sessions of the tests
+    // running beside this one, or the test's own probes, may take it before
+    // the daemon listens there. Below that range only listeners go.
+    int ephemeralLow = 32768;
+    const QList<QByteArray> range = ReadFile(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range")).simplified().split(' ');
+    if (!range.isEmpty() && range.first().toInt() > 0)
+        ephemeralLow = range.first().toInt();
+    constexpr int lowest = 10000;
+    if (ephemeralLow - lowest >= 1000) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int port = lowest + int(QRandomGenerator::global()->bounded(ephemeralLow - lowest));
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::Any, static_cast<quint16>(port)))
+                return port;
+        }
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;

@@ -25,7 +25,8 @@ inline const QString kPassword = QStringLiteral("t3st-pass");
 // Polls until check() holds or the time is up; true when it held.
 bool WaitFor(const std::function<bool()> &check, std::chrono::milliseconds limit);
 
-// A port nobody listens on right now.
+// A port nobody listens on right now, outside the range the kernel hands
+// out to outgoing connections.
 int FreePort();
 
 QByteArray ReadFile(const QString &path);

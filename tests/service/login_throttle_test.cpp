@@ -63,14 +63,19 @@ TEST(LoginThrottle, MemoryStaysBoundedWhateverTheNumberOfAddresses)
 {
     TVManualClock clock;
     TVLoginThrottle throttle(clock);
-    for (int host = 0; host < TVLoginThrottle::MaxAddresses + 100; ++host)
+    // One failure after the other, as they come over the network; all at the
+    // same instant no address would be older than another.
+    for (int host = 0; host < TVLoginThrottle::MaxAddresses + 100; ++host) {
         throttle.RecordFailure(QStringLiteral("10.1.%1.%2").arg(host / 256).arg(host % 256));
-    // The newest addresses are remembered; some of the oldest were forgotten.
+        clock.Advance(1ms);
+    }
+    // The newest addresses are remembered; the hundred oldest were forgotten.
     EXPECT_EQ(throttle.GetRecentFailures(QStringLiteral("10.1.16.99")), 1);
+    EXPECT_EQ(throttle.GetRecentFailures(QStringLiteral("10.1.0.100")), 1);
     int remembered = 0;
     for (int host = 0; host < 100; ++host)
         remembered += throttle.GetRecentFailures(QStringLiteral("10.1.%1.%2").arg(host / 256).arg(host % 256));
-    EXPECT_LT(remembered, 100);
+    EXPECT_EQ(remembered, 0);
 }
 
 } // namespace

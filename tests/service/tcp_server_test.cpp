@@ -208,7 +208,8 @@ TEST_F(LinkServer, OneHostCannotTakeEveryPlace)
     // Idle connections do not keep their places: they are dropped within
     // seconds, and the host may connect again.
     EXPECT_TRUE(Pump([&] { return m_server->GetConnectionCount(QStringLiteral("127.0.0.1")) == 0; }, 15s));
-    EXPECT_TRUE(std::all_of(idle.begin(), idle.end(), [](const auto &client) { return client->closed; }));
+    // Each client hears of it when its socket next reads.
+    EXPECT_TRUE(Pump([&] { return std::all_of(idle.begin(), idle.end(), [](const auto &client) { return client->closed; }); }));
 }
 
 TEST_F(LinkServer, FailedLoginsAreLoggedAndAGuesserWaitsForEachVerdict)

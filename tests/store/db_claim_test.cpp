@@ -45,6 +45,25 @@ TEST_P(DatabaseClaim, SecondEngineIsRefusedWithTheHolderNamedUntilTheFirstLetsGo
         << error.text.toStdString();
 }
 
+// An engine restarted within the same process (new settings) takes the
+// claim right after the old one gave it up: no waiting for the server to
+// end the old session.
+TEST_P(DatabaseClaim, ReleasedClaimIsFreeAtOnceAndCanBeTakenAgain)
+{
+    OpenSecond();
+    TVDBClaim first;
+    TVDBClaim second;
+    TVDBError error;
+    ASSERT_TRUE(first.Take(Db(), QStringLiteral("old engine"), error)) << error.text.toStdString();
+    first.Release();
+    EXPECT_FALSE(first.IsHeld());
+    // The old engine's connection is still open here.
+    ASSERT_TRUE(second.Take(m_second.Database(), QStringLiteral("new engine"), error)) << error.text.toStdString();
+    EXPECT_FALSE(first.Take(Db(), QStringLiteral("old engine"), error)) << "held by the new one now";
+    second.Release();
+    EXPECT_TRUE(first.Take(Db(), QStringLiteral("old engine"), error)) << error.text.toStdString();
+}
+
 TEST_P(DatabaseClaim, ClaimOfAVanishedSessionOrProcessDoesNotOutliveIt)
 {
     OpenSecond();
@@ -54,13 +73,13 @@ TEST_P(DatabaseClaim, ClaimOfAVanishedSessionOrProcessDoesNotOutliveIt)
     if (IsPostgreSQL()) {
         // The server ends the stale engine's session (a restart, a cut
         // network): its lock ends with it, whatever the engine believes.
+        // Named by its server process, not by its name, which the tests
+        // running beside this one on the same server use too.
+        const QVariant stalePid = Scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(stalePid.isValid());
         QSqlQuery query(m_second.Database());
         TVDBError killError;
-        ASSERT_TRUE(RunSQL(query,
-                           {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                           "WHERE application_name = ?"),
-                            {QStringLiteral("stale engine")}},
-                           killError))
+        ASSERT_TRUE(RunSQL(query, {QStringLiteral("SELECT pg_terminate_backend(?)"), {stalePid}}, killError))
             << killError.text.toStdString();
         ASSERT_TRUE(query.next());
         EXPECT_TRUE(query.value(0).toBool());
@@ -70,10 +89,11 @@ TEST_P(DatabaseClaim, ClaimOfAVanishedSessionOrProcessDoesNotOutliveIt)
         stale.Release();
         EXPECT_TRUE(QFileInfo::exists(TVDBClaim::LockFilePath(Db().databaseName())));
     }
-    // The server needs a moment to end the session it was told to end.
+    // The server needs a moment to end the session it was told to end (on a
+    // busy machine, some seconds).
     TVDBClaim next;
     bool taken = false;
-    for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+    for (int attempt = 0; attempt < 600 && !taken; ++attempt) {
         taken = next.Take(m_second.Database(), QStringLiteral("next engine"), error);
         if (!taken)
             QThread::msleep(50);

@@ -133,13 +133,13 @@ TEST(ModemSimulator, SubmitAnswerWaitsAndTurnaroundsAreRecorded)
     HostLine line(sim.SlavePath());
     sim.SetSubmitDelay(300ms);
     line.Write("ATE0\r");
-    line.ReadUntil("OK\r\n", 2s);
+    ASSERT_TRUE(line.ReadUntil("OK\r\n", 20s).endsWith("OK\r\n"));
     std::this_thread::sleep_for(40ms);
     line.Write("AT+CMGS=15\r");
-    EXPECT_EQ(line.ReadUntil("> ", 2s), "\r\n> ") << "only the submitted PDU waits";
+    EXPECT_EQ(line.ReadUntil("> ", 20s), "\r\n> ") << "only the submitted PDU waits";
     const auto written = std::chrono::steady_clock::now();
     line.Write("0001000C91538504214365000002C834\x1A");
-    EXPECT_EQ(line.ReadUntil("OK\r\n", 5s), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 20s), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
     EXPECT_GE(std::chrono::steady_clock::now() - written, 300ms);
 
     // The host spoke after the answer to ATE0 (40 ms later) and after the

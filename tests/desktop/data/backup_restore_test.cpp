@@ -622,7 +622,18 @@ TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
     while (thread.GetStatus().GetStepText() != waitsAt && !started.hasExpired())
         QThread::msleep(5);
     ASSERT_EQ(thread.GetStatus().GetStepText(), waitsAt);
-    QThread::msleep(200); // let it reach the held table
+    if (IsPostgreSQL()) {
+        // The server shows the restore's session waiting for the table.
+        QDeadlineTimer blocked(std::chrono::seconds(30));
+        while (Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'inbox'::regclass"))
+                       .toInt() == 0 &&
+               !blocked.hasExpired())
+            QThread::msleep(10);
+        ASSERT_FALSE(blocked.hasExpired()) << "the restore never waited for the held table";
+    } else {
+        // SQLite's busy wait shows nowhere: give the restore a moment to reach it.
+        QThread::msleep(200);
+    }
     thread.GetStatus().RequestStop();
     Exec(QStringLiteral("ROLLBACK"));
 

@@ -75,9 +75,12 @@ TEST_F(ProgressWindowTest, StopClosesAtOnceAndTheWindowGoesWhenTheJobHasReturned
     auto *window = new TFormProgress(&owner, std::move(job));
     window->open();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->GetStatus().GetOverallPosition() >= 2; }));
-    QTest::qWait(250);
-    EXPECT_TRUE(window->findChild<QLabel *>("LabelOverallProgress")->text().startsWith("Overall Progress "));
-    EXPECT_TRUE(window->findChild<QLabel *>("LabelOverallProgress")->text().contains(" of 1000 : Read SMS Folder"));
+    // The window shows the job's position at its next refresh.
+    const QLabel *overall = window->findChild<QLabel *>("LabelOverallProgress");
+    ASSERT_NE(overall, nullptr);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return overall->text().contains(" of 1000 : Read SMS Folder"); }))
+        << overall->text().toStdString();
+    EXPECT_TRUE(overall->text().startsWith("Overall Progress ")) << overall->text().toStdString();
 
     // While the job runs, the window refuses to close other than by Stop.
     window->reject();

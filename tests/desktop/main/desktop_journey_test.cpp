@@ -48,12 +48,14 @@ TEST_F(DesktopJourney, WithoutADatabaseTheControlsWaitAndComeBackWhenItReturns)
     ASSERT_NE(add, nullptr);
 
     // Ten ticks and more without a database: the status bar keeps trying,
-    // nothing that needs the database can be used.
-    QStringList texts;
-    for (int i = 0; i < 12; ++i) {
-        QTest::qWait(100);
-        texts << StatusText(*window);
-    }
+    // nothing that needs the database can be used. Every tick moves the
+    // dots, so each text the bar shows is seen, however late the ticks come.
+    QStringList texts{StatusText(*window)};
+    ASSERT_TRUE(WaitUntil([&] {
+        if (StatusText(*window) != texts.last())
+            texts << StatusText(*window);
+        return texts.size() > 10;
+    })) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Connecting to SMS Database.")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Connecting to SMS Database...")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Connected to SMS Database")));
