@@ -61,6 +61,18 @@ private:
     QString m_error;
 };
 
+// Asks the job to stop, as the window's Stop does, once its step percent
+// reached percent; true when the job then ended.
+bool StopOnceAt(TVProgressThread &thread, int percent)
+{
+    TVProgressStatus &status = thread.GetStatus();
+    const QDeadlineTimer deadline(std::chrono::seconds(120));
+    while (status.GetStepPercent() < percent && !status.GetFinished() && !deadline.hasExpired())
+        QThread::msleep(1);
+    status.RequestStop();
+    return thread.wait(QDeadlineTimer(std::chrono::seconds(120)));
+}
+
 // A header and records rows of contacts; every 100th record has no number.
 TVSheetRows ContactRows(int records)
 {
@@ -189,13 +201,9 @@ TEST_P(ContactBatchTest, TheJobStopsAWorkbookImportOnItsThreadBetweenRows)
     job->SetSourceFile(path, 0);
     job->SetLinks(m_links);
     TVProgressThread thread(std::move(job));
-    TVProgressStatus &status = thread.GetStatus();
+    const TVProgressStatus &status = thread.GetStatus();
     // The window's Stop, once the first batches are in.
-    const QDeadlineTimer deadline(std::chrono::seconds(120));
-    while (status.GetStepPercent() < 10 && !status.GetFinished() && !deadline.hasExpired())
-        QThread::msleep(1);
-    status.RequestStop();
-    ASSERT_TRUE(thread.wait(QDeadlineTimer(std::chrono::seconds(120))));
+    ASSERT_TRUE(StopOnceAt(thread, 10));
     const auto &done = static_cast<const TVImportContactsJob &>(thread.GetJob());
     EXPECT_TRUE(done.GetErrorText().isEmpty()) << done.GetErrorText().toStdString();
     ASSERT_TRUE(done.GetResult().stopped) << "the import ran to its end before Stop";
@@ -221,12 +229,7 @@ TEST_P(SmsImportStopTest, StopEndsTheJobBetweenRowsLeavingEveryMessageWithItsRec
     job->SetConnection(*ParseDBConnectionString(ConnectionString()).params);
     job->SetSource(table, 0, 1);
     TVProgressThread thread(std::move(job));
-    TVProgressStatus &status = thread.GetStatus();
-    const QDeadlineTimer deadline(std::chrono::seconds(120));
-    while (status.GetStepPercent() < 1 && !status.GetFinished() && !deadline.hasExpired())
-        QThread::msleep(1);
-    status.RequestStop();
-    ASSERT_TRUE(thread.wait(QDeadlineTimer(std::chrono::seconds(120))));
+    ASSERT_TRUE(StopOnceAt(thread, 1));
 
     const TVSmsImportResult &result = static_cast<const TVImportSmsJob &>(thread.GetJob()).GetResult();
     ASSERT_TRUE(result.stopped) << "the import ran to its end before Stop";

@@ -102,6 +102,17 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
     }
 
+    // Links the fixture's message sheet and imports it, answering the report.
+    static void ImportMessages(TFormImportPhonebook &dialog)
+    {
+        Choose(dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
+        Choose(dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
+        QSignalSpy finished(&dialog, &TFormImportPhonebook::ImportFinished);
+        MessageBox::setNextAnswer(MessageBox::Button::Ok);
+        Click(dialog, "ToolButtonSendSMS");
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    }
+
     QTemporaryDir m_dir;
     TVDBConnection m_connection;
     TVGSMObjectContainer m_container;
@@ -167,12 +178,7 @@ TEST_F(ImportDialogTest, ImportsMessagesFromTheChosenSheet)
     ASSERT_EQ(MessageBox::calls().size(), 1);
     EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("Error: 'Field Link' is not set. Please set the 'Field Link'"));
 
-    Choose(*dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
-    Choose(*dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
-    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
-    MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "ToolButtonSendSMS");
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    ImportMessages(*dialog);
     ASSERT_EQ(MessageBox::calls().size(), 2);
     EXPECT_EQ(MessageBox::calls()[1].caption, QStringLiteral("Import SMS Outbox"));
     EXPECT_EQ(MessageBox::calls()[1].text,
@@ -213,12 +219,7 @@ TEST_F(ImportDialogTest, TheMenusStartFromTheProfileAndSetTheImportedMessages)
             action->trigger();
     }
     Choose(*dialog, "ComboBoxTableNames", QStringLiteral("Messages"));
-    Choose(*dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
-    Choose(*dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
-    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
-    MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "ToolButtonSendSMS");
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    ImportMessages(*dialog);
     EXPECT_EQ(Column("SELECT DISTINCT PRIORITY || '|' || FLASHSMS || '|' || LONGSMS || '|' || CHARENCODING || '|' || "
                      "STATUSREQUEST || '|' || REQUESTREPLY || '|' || USEVARIABLE FROM OUTBOXMASTER"),
               QStringList{"2|0|0|0|1|1|0"});
