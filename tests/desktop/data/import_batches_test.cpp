@@ -216,6 +216,37 @@ TEST_P(ContactBatchTest, TheJobStopsAWorkbookImportOnItsThreadBetweenRows)
 
 QUELVO_DATABASE_SUITE(ContactBatchTest);
 
+// How an import that ended early says so, after the counts.
+struct EndCase {
+    const char *name;
+    bool stopped;
+    bool failed;
+    int lastRow;
+    const char *ending;
+};
+
+TEST(ContactImportReport, AnEarlyEndNamesTheLastRowReached)
+{
+    const EndCase cases[] = {
+        {"Completed", false, false, 40, ""},
+        {"StoppedBeforeAnyRow", true, false, 0, "\nThe import was stopped before its first row."},
+        {"StoppedAfterRow", true, false, 501, "\nThe import was stopped after row 501; the rows after it were not "
+                                              "imported."},
+        {"DatabaseFailed", false, true, 1001, "\nThe import ended after row 1001 on a database error; the rows "
+                                              "after it were not imported."},
+    };
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVContactImportResult result;
+        result.added = 3;
+        result.stopped = c.stopped;
+        result.failed = c.failed;
+        result.lastRow = c.lastRow;
+        EXPECT_EQ(TVContactImport::ReportText(result),
+                  QStringLiteral("3 new contact(s) suscessfully added to Phonebook.\n") + QString::fromUtf8(c.ending));
+    }
+}
+
 class SmsImportStopTest : public DatabaseTest {};
 
 TEST_P(SmsImportStopTest, StopEndsTheJobBetweenRowsLeavingEveryMessageWithItsRecipient)
