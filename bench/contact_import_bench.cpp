@@ -44,18 +44,21 @@ void WriteWorkbook(const QString &fileName, int contacts)
     workbook_close(book);
 }
 
-// Peak resident size in kiB since the last reset.
-long PeakKiB()
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in kiB.
+long StatusKiB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
+
+// Peak resident size in kiB since the last reset.
+long PeakKiB() { return StatusKiB("VmHWM:"); }
 
 void ResetPeak()
 {
@@ -71,6 +74,7 @@ void BM_ImportContactsFromXlsx(benchmark::State &state)
     const QString workbook = dir.filePath(QStringLiteral("contacts.xlsx"));
     WriteWorkbook(workbook, contacts);
     double peakMiB = 0;
+    double startMiB = 0;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -91,6 +95,7 @@ void BM_ImportContactsFromXlsx(benchmark::State &state)
         links[TVContactField::Organization] = 4;
         job->SetLinks(links);
         ResetPeak();
+        startMiB = double(StatusKiB("VmRSS:")) / 1024.0;
         state.ResumeTiming();
 
         TVProgressThread thread(std::move(job));
@@ -111,6 +116,9 @@ void BM_ImportContactsFromXlsx(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peakMiB;
+    // What the process held before the job began (the program, Qt, the
+    // database driver), within the peak.
+    state.counters["start_MiB"] = startMiB;
     state.SetItemsProcessed(state.iterations() * contacts);
 }
 BENCHMARK(BM_ImportContactsFromXlsx)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

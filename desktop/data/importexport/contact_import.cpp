@@ -59,7 +59,8 @@ struct Batch {
     int added = 0;
     int updated = 0;
     QList<QString> toGroup;
-    QList<int> rows;
+    QList<int> rows;   // reached, whether stored or passed over
+    QList<int> stored; // added or updated
 };
 
 // Adds ids as members of the group named name, keeping its members, in one
@@ -121,134 +122,222 @@ const QStringList &TVContactFieldLinks::PhonebookFieldNames()
 void TVContactImport::ReadContacts(const TVSheetTable &table, const TVContactFieldLinks &links,
                                    TVImportedContacts &read, TVImportSkips &skipped)
 {
-    const int nameField = links[TVContactField::ContactName];
-    const int mobileField = links[TVContactField::MobileNumber];
     const qsizetype width = table.fieldNames.size();
-    if (nameField < 0 || nameField >= width || mobileField < 0 || mobileField >= width)
-        return;
-    for (qsizetype i = 0; i < table.rows.size(); ++i) {
-        const QVariantList &row = table.rows[i];
-        const int sheetRow = TVImportReport::SheetRowOf(int(i));
-        const QVariant name = row.value(nameField);
-        const QVariant mobile = row.value(mobileField);
-        if (!name.isValid()) {
-            skipped.append({sheetRow, tr("no contact name")});
-            continue;
-        }
-        if (!mobile.isValid()) {
-            skipped.append({sheetRow, tr("no mobile number")});
-            continue;
-        }
-        const QString number = TVSpreadsheetReader::TextOf(mobile);
-        if (!TVUtil::IsPhoneNumber(number)) {
-            skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(number)});
-            continue;
-        }
-        auto contact = std::make_unique<TGContact>();
-        for (int f = 0; f < ContactFieldCount; ++f) {
-            const int source = links.source[size_t(f)];
-            if (source < 0 || source >= width || !row.value(source).isValid())
-                continue;
-            SetField(*contact, TVContactField(f), TVSpreadsheetReader::TextOf(row.value(source)));
-        }
-        read.contacts.Add(std::move(contact));
-        read.sheetRows.append(sheetRow);
-    }
+    for (qsizetype i = 0; i < table.rows.size(); ++i)
+        ReadContact(table.rows[i], TVImportReport::SheetRowOf(int(i)), links, width, read, skipped);
 }
 
-void TVContactImport::Store(TVImportedContacts &read, const TVContactImportOptions &options, const QSqlDatabase &db,
-                            TVContactImportResult &result, TVProgressStatus *status)
+void TVContactImport::ReadContact(const QVariantList &row, int sheetRow, const TVContactFieldLinks &links,
+                                  qsizetype width, TVImportedContacts &read, TVImportSkips &skipped)
+{
+    const int nameField = links[TVContactField::ContactName];
+    const int mobileField = links[TVContactField::MobileNumber];
+    if (nameField < 0 || nameField >= width || mobileField < 0 || mobileField >= width)
+        return;
+    const QVariant name = row.value(nameField);
+    const QVariant mobile = row.value(mobileField);
+    if (!name.isValid()) {
+        skipped.append({sheetRow, tr("no contact name")});
+        return;
+    }
+    if (!mobile.isValid()) {
+        skipped.append({sheetRow, tr("no mobile number")});
+        return;
+    }
+    const QString number = TVSpreadsheetReader::TextOf(mobile);
+    if (!TVUtil::IsPhoneNumber(number)) {
+        skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(number)});
+        return;
+    }
+    auto contact = std::make_unique<TGContact>();
+    for (int f = 0; f < ContactFieldCount; ++f) {
+        const int source = links.source[size_t(f)];
+        if (source < 0 || source >= width || !row.value(source).isValid())
+            continue;
+        SetField(*contact, TVContactField(f), TVSpreadsheetReader::TextOf(row.value(source)));
+    }
+    read.contacts.Add(std::move(contact));
+    read.sheetRows.append(sheetRow);
+}
+
+TVContactStore::TVContactStore(const TVContactImportOptions &options, const QSqlDatabase &db,
+                               TVContactImportResult &result)
+    : m_options(options), m_db(db), m_result(result)
+{
+}
+
+bool TVContactStore::Add(TVImportedContacts &read, TVProgressStatus *status, bool countPercent)
 {
     TVDBItemList_Contact adapter;
-    adapter.SetConnection(db);
-    QStringList toGroup;
+    adapter.SetConnection(m_db);
     const int count = read.contacts.GetCount();
 
     std::unique_ptr<TVDBTransaction> transaction;
     Batch batch;
     const auto commitBatch = [&] {
         if (!transaction)
-            return;
-        if (transaction->Commit()) {
-            result.added += batch.added;
-            result.updated += batch.updated;
-            toGroup += batch.toGroup;
+            return true;
+        const bool committed = transaction->Commit();
+        if (committed) {
+            m_result.added += batch.added;
+            m_result.updated += batch.updated;
+            m_toGroup += batch.toGroup;
         } else {
             const QString reason = tr("could not be stored: %1").arg(transaction->GetError().text);
-            for (int row : batch.rows)
-                result.skipped.append({row, reason});
+            for (int row : batch.stored)
+                m_result.skipped.append({row, reason});
+            m_result.failed = true;
         }
+        if (!batch.rows.isEmpty())
+            m_result.lastRow = std::max(m_result.lastRow, batch.rows.last());
         transaction.reset();
         batch = {};
+        return committed;
     };
 
-    for (int i = 0; i < count; ++i) {
+    bool goOn = true;
+    for (int i = 0; i < count && goOn; ++i) {
         if (status) {
             if (status->GetStopRequested()) {
-                result.stopped = true;
+                m_result.stopped = true;
+                goOn = false;
                 break;
             }
-            status->SetStepPercent(i * 100 / count);
+            if (countPercent)
+                status->SetStepPercent(i * 100 / count);
         }
         if (!transaction) {
-            transaction = std::make_unique<TVDBTransaction>(db);
+            transaction = std::make_unique<TVDBTransaction>(m_db);
             if (!transaction->IsActive()) {
                 const QString reason = tr("could not be stored: %1").arg(transaction->GetError().text);
                 transaction.reset();
                 for (int j = i; j < count; ++j)
-                    result.skipped.append({read.sheetRows.value(j), reason});
-                break;
+                    m_result.skipped.append({read.sheetRows.value(j), reason});
+                m_result.lastRow = std::max(m_result.lastRow, read.sheetRows.value(count - 1));
+                m_result.failed = true;
+                return false;
             }
         }
         TGContact *contact = read.contacts.GetItem(i);
         const int sheetRow = read.sheetRows.value(i);
+        // A row passed over inside a batch still counts as reached.
+        batch.rows.append(sheetRow);
         TGContact probe;
         probe.SetMobileNumber(contact->GetMobileNumber());
         if (!adapter.FindByMobileNumber(&probe)) {
             if (adapter.GetLastError().kind != TVDBErrorKind::NotFound) {
-                result.skipped.append({sheetRow, tr("could not be looked up: %1").arg(adapter.GetLastError().text)});
+                m_result.skipped.append(
+                    {sheetRow, tr("could not be looked up: %1").arg(adapter.GetLastError().text)});
             } else if (adapter.Insert(contact)) {
                 ++batch.added;
                 batch.toGroup.append(contact->GetID());
-                batch.rows.append(sheetRow);
+                batch.stored.append(sheetRow);
             } else {
-                result.skipped.append({sheetRow, tr("could not be added: %1").arg(adapter.GetLastError().text)});
+                m_result.skipped.append({sheetRow, tr("could not be added: %1").arg(adapter.GetLastError().text)});
             }
-        } else if (options.updateDuplicates) {
+        } else if (m_options.updateDuplicates) {
             contact->SetID(probe.GetID());
             if (adapter.Update(contact)) {
                 ++batch.updated;
                 batch.toGroup.append(contact->GetID());
-                batch.rows.append(sheetRow);
+                batch.stored.append(sheetRow);
             } else {
-                result.skipped.append({sheetRow, tr("could not be updated: %1").arg(adapter.GetLastError().text)});
+                m_result.skipped.append({sheetRow, tr("could not be updated: %1").arg(adapter.GetLastError().text)});
             }
-        } else if (!options.groupOnlyIfUpdated) {
+        } else if (!m_options.groupOnlyIfUpdated) {
             contact->SetID(probe.GetID());
             batch.toGroup.append(contact->GetID());
         }
-        if ((i + 1) % BatchSize == 0)
-            commitBatch();
+        if ((i + 1) % TVContactImport::BatchSize == 0)
+            goOn = commitBatch();
     }
-    commitBatch();
+    return commitBatch() && goOn;
+}
 
-    result.groupChecked = !options.groups.isEmpty();
-    if (toGroup.isEmpty())
+void TVContactStore::Finish()
+{
+    m_result.groupChecked = !m_options.groups.isEmpty();
+    if (m_toGroup.isEmpty())
         return;
-    result.grouped = int(toGroup.size());
-    for (const QString &name : options.groups) {
+    m_result.grouped = int(m_toGroup.size());
+    for (const QString &name : m_options.groups) {
         TVDBError error;
-        if (!AddMembers(db, name, toGroup, error)) {
+        if (!AddMembers(m_db, name, m_toGroup, error)) {
             if (error.text.isEmpty())
-                result.missingGroups.append(name);
+                m_result.missingGroups.append(name);
             else
-                result.skipped.append({0, tr("group \"%1\" could not be read: %2").arg(name, error.text)});
+                m_result.skipped.append({0, tr("group \"%1\" could not be read: %2").arg(name, error.text)});
         } else if (!error.text.isEmpty()) {
-            result.skipped.append({0, tr("no contact joined group \"%1\": %2").arg(name, error.text)});
+            m_result.skipped.append({0, tr("no contact joined group \"%1\": %2").arg(name, error.text)});
         }
     }
+}
+
+void TVContactImport::Store(TVImportedContacts &read, const TVContactImportOptions &options, const QSqlDatabase &db,
+                            TVContactImportResult &result, TVProgressStatus *status)
+{
+    TVContactStore store(options, db, result);
+    store.Add(read, status, true);
+    store.Finish();
     if (status)
         status->SetStepPercent(100);
+}
+
+bool TVContactImport::ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, const TVContactFieldLinks &links,
+                                  const TVContactImportOptions &options, const QSqlDatabase &db,
+                                  TVContactImportResult &result, QString &error, TVProgressStatus *status)
+{
+    result = {};
+    error.clear();
+    TVContactStore store(options, db, result);
+    TVImportedContacts batch;
+    qsizetype width = 0;
+    int lastRead = 0; // the last sheet row read into batch
+    bool goOn = true;
+    const auto storeBatch = [&] {
+        // Rows of the batch that made no contact were passed over already.
+        goOn = store.Add(batch, status, false) && goOn;
+        if (goOn)
+            result.lastRow = std::max(result.lastRow, lastRead);
+        batch.contacts.Clear();
+        batch.sheetRows.clear();
+    };
+    TVSheetRecordSink sink;
+    sink.header = [&](const QStringList &fieldNames) { width = fieldNames.size(); };
+    sink.record = [&](int recordIndex, QVariantList &values, int percentRead) {
+        if (status) {
+            if (status->GetStopRequested()) {
+                result.stopped = true;
+                return false;
+            }
+            status->SetStepPercent(percentRead);
+        }
+        lastRead = TVImportReport::SheetRowOf(recordIndex);
+        ReadContact(values, lastRead, links, width, batch, result.skipped);
+        if (batch.contacts.GetCount() >= BatchSize)
+            storeBatch();
+        return goOn;
+    };
+    const bool read = reader.ReadRecords(sheetIndex, sink);
+    // Contacts read whole before the sheet failed are stored; after a stop
+    // Add stores nothing more.
+    if (goOn && batch.contacts.GetCount() > 0)
+        storeBatch();
+    else if (goOn && !result.stopped)
+        result.lastRow = std::max(result.lastRow, lastRead);
+    if (!read)
+        error = reader.GetErrorText();
+    store.Finish();
+    if (result.stopped || result.failed) {
+        // Rows read after the last one stored were not imported at all,
+        // whatever they held; the report says so in one line.
+        result.skipped.removeIf([&](const TVImportSkip &skip) { return skip.row > result.lastRow; });
+    }
+    std::stable_sort(result.skipped.begin(), result.skipped.end(),
+                     [](const TVImportSkip &a, const TVImportSkip &b) { return a.row < b.row; });
+    if (status && read && !result.stopped)
+        status->SetStepPercent(100);
+    return read;
 }
 
 void TVContactImport::Import(const TVSheetTable &table, const TVContactFieldLinks &links,
@@ -279,6 +368,9 @@ QString TVContactImport::ReportText(const TVContactImportResult &result)
     for (const QString &name : result.missingGroups)
         text += tr("\nThe group \"%1\" no longer exists; nobody was added to it.").arg(name);
     if (result.stopped)
-        text += tr("\nThe import was stopped before the last row.");
+        text += TVImportReport::StoppedText(result.lastRow);
+    else if (result.failed)
+        text += tr("\nThe import ended after row %1 on a database error; the rows after it were not imported.")
+                    .arg(result.lastRow);
     return text + TVImportReport::SkippedText(result.skipped);
 }

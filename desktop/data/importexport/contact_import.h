@@ -59,6 +59,12 @@ struct TVContactImportResult {
     bool groupChecked = false;
     TVImportSkips skipped;
     bool stopped = false;
+    // The database failed: the import ended early.
+    bool failed = false;
+    // The last sheet row the import got to: every row up to it was stored
+    // or is listed in skipped; no row after it was imported. 0 before the
+    // first row.
+    int lastRow = 0;
     // Group names that were checked but are no longer in CONTACTGROUP.
     QStringList missingGroups;
 };
@@ -67,6 +73,30 @@ struct TVContactImportResult {
 struct TVImportedContacts {
     TVItemList_Contact contacts;
     QList<int> sheetRows;
+};
+
+// Stores contacts batch by batch and, at the end, their group memberships.
+// Each batch is one transaction in which every contact is written on its
+// own (a savepoint, so a failing row undoes only itself); a batch that
+// cannot be committed lists its rows as skipped. Only what a committed
+// batch holds is counted and grouped.
+class TVContactStore {
+public:
+    TVContactStore(const TVContactImportOptions &options, const QSqlDatabase &db, TVContactImportResult &result);
+
+    // Stores read, committing every BatchSize contacts. status (may be null)
+    // is asked for a stop before each contact and, when countPercent, gets
+    // the step percent of the contacts done. False once a stop was asked
+    // for or the database failed: the rest is left out (and reported).
+    bool Add(TVImportedContacts &read, TVProgressStatus *status, bool countPercent);
+    // The memberships of every contact stored or found.
+    void Finish();
+
+private:
+    const TVContactImportOptions &m_options;
+    QSqlDatabase m_db;
+    TVContactImportResult &m_result;
+    QStringList m_toGroup;
 };
 
 // Phonebook contacts from the rows of a source table, stored by mobile
@@ -83,6 +113,9 @@ public:
     // contacts (in contacts); the others are listed in skipped with why.
     static void ReadContacts(const TVSheetTable &table, const TVContactFieldLinks &links, TVImportedContacts &read,
                              TVImportSkips &skipped);
+    // The same for one record (the sheet row's values).
+    static void ReadContact(const QVariantList &row, int sheetRow, const TVContactFieldLinks &links, qsizetype width,
+                            TVImportedContacts &read, TVImportSkips &skipped);
 
     // Stores contacts (read by ReadContacts) and the group memberships.
     // status (may be null) gets the step percent and is asked for a stop.
@@ -94,8 +127,19 @@ public:
                        const TVContactImportOptions &options, const QSqlDatabase &db, TVContactImportResult &result,
                        TVProgressStatus *status = nullptr);
 
+    // Reads the sheet of a workbook record by record and stores the
+    // contacts a batch at a time, so that only one batch is held however
+    // long the sheet is. status (may be null) gets the step percent of the
+    // sheet read and is asked for a stop between rows. False, with error
+    // set, when the sheet could not be read to its end: what was stored
+    // before stays and result.lastRow says how far it got.
+    static bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, const TVContactFieldLinks &links,
+                            const TVContactImportOptions &options, const QSqlDatabase &db,
+                            TVContactImportResult &result, QString &error, TVProgressStatus *status = nullptr);
+
     // The report's text: the counts (only those above 0), or "No contact
-    // were imported.", then the skipped rows.
+    // were imported.", then how far a stopped import got and the skipped
+    // rows.
     static QString ReportText(const TVContactImportResult &result);
 
     // Contacts written per transaction.

@@ -28,15 +28,16 @@ void TVImportContactsJob::SetSourceTable(const TVSheetTable &table)
 void TVImportContactsJob::Run()
 {
     TVProgressStatus &status = GetStatus();
-    status.SetOverallMax(2);
-    status.SetStepText(tr("Read contacts"));
+    status.SetOverallMax(1);
+    status.SetStepText(tr("Import contacts"));
+    std::unique_ptr<TVSpreadsheetReader> reader;
     if (!m_fileName.isEmpty()) {
-        const std::unique_ptr<TVSpreadsheetReader> reader = TVSpreadsheetReader::ForFile(m_fileName, m_errorText);
+        reader = TVSpreadsheetReader::ForFile(m_fileName, m_errorText);
         if (!reader) {
             status.SetFinished();
             return;
         }
-        if (!reader->Open(m_fileName) || !reader->ReadTable(m_sheetIndex, m_table)) {
+        if (!reader->Open(m_fileName)) {
             m_errorText = reader->GetErrorText();
             status.SetFinished();
             return;
@@ -47,20 +48,28 @@ void TVImportContactsJob::Run()
         status.SetFinished();
         return;
     }
-    status.NextOverallStep();
-    status.SetStepText(tr("Store contacts"));
     TVDBConnection connection;
     if (!connection.Open(m_params, QStringLiteral("import"))) {
         m_errorText = tr("Cannot connect to the database: ") + connection.GetLastError().text;
         status.SetFinished();
         return;
     }
-    TVContactImport::Import(m_table, m_links, m_options, connection.Database(), m_result, &status);
-    // The rows are no longer needed; give their memory back before the
-    // window reads the result.
-    m_table = {};
+    if (reader) {
+        // The sheet is read and stored a batch at a time, never held whole.
+        QString error;
+        if (!TVContactImport::ImportSheet(*reader, m_sheetIndex, m_links, m_options, connection.Database(), m_result,
+                                          error, &status))
+            m_errorText = m_result.lastRow > 0
+                ? tr("The sheet could not be read past row %1: %2").arg(m_result.lastRow).arg(error)
+                : error;
+    } else {
+        TVContactImport::Import(m_table, m_links, m_options, connection.Database(), m_result, &status);
+        // The rows are no longer needed; give their memory back before the
+        // window reads the result.
+        m_table = {};
+    }
     status.NextOverallStep();
-    if (!m_result.stopped)
+    if (!m_result.stopped && !m_result.failed && m_errorText.isEmpty())
         status.SetSucceeded();
     status.SetFinished();
 }

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Imports phonebook contacts as a progress job: reads the sheet of a
-// workbook (or takes a table already read) and stores the contacts through
+// workbook a batch of rows at a time (or takes a table already read) and
+// stores the contacts through
 // a connection of its own, so the window stays responsive and Stop ends the
 // import between two contacts (what was stored stays).
 class TVImportContactsJob final : public TVBaseProgress {
@@ -27,8 +28,9 @@ public:
 
     // Valid once the job finished.
     const TVContactImportResult &GetResult() const { return m_result; }
-    // Why nothing was imported (the file or the database could not be
-    // opened); empty when the import ran.
+    // Why the import did not run or ended early (the file or the database
+    // could not be opened, the sheet could not be read to its end); empty
+    // when the import ran. GetResult says what was stored before.
     const QString &GetErrorText() const { return m_errorText; }
 
 private:

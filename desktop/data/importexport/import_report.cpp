@@ -4,6 +4,15 @@
 
 namespace TVImportReport {
 
+QString StoppedText(int lastRow)
+{
+    if (lastRow < SheetRowOf(0))
+        return QCoreApplication::translate("TVImportReport", "\nThe import was stopped before its first row.");
+    return QCoreApplication::translate("TVImportReport",
+                                       "\nThe import was stopped after row %1; the rows after it were not imported.")
+        .arg(lastRow);
+}
+
 QString SkippedText(const TVImportSkips &skips, int maxListed)
 {
     if (skips.isEmpty())

@@ -18,6 +18,11 @@ namespace TVImportReport {
 // The sheet row of record index (from 0).
 inline int SheetRowOf(int recordIndex) { return recordIndex + 2; }
 
+// How far an import that was stopped got: "\nThe import was stopped after
+// row 7; the rows after it were not imported." (lastRow is the last sheet
+// row it reached; before the first record row it says so).
+QString StoppedText(int lastRow);
+
 // "\n3 row(s) skipped:\nrow 4: ...\n..." listing at most maxListed rows
 // (then "... and N more"); empty when nothing was skipped.
 QString SkippedText(const TVImportSkips &skips, int maxListed = 10);

@@ -24,20 +24,23 @@ TVSmsImportOptions TVSmsImportOptions::FromProfile(const TVSMSDefaultSettings &p
     options.statusRequest = profile.GetStatusRequest();
     options.useVariable = profile.GetUseVariable();
     options.charEncoding = profile.GetCharEncoding();
+    options.priority = profile.GetPriority();
     return options;
 }
 
 namespace TVSmsImport {
 
+const QStringList &CharEncodingTexts()
+{
+    static const QStringList texts{QStringLiteral("GSM (7bit)"), QStringLiteral("AnsiString/Octet (8 bit)"),
+                                   QStringLiteral("UCS2 (16 bit)"), QStringLiteral("Auto")};
+    return texts;
+}
+
 int CharEncodingOf(const QString &menuText)
 {
-    if (menuText == QLatin1String("GSM (7bit)"))
-        return 0;
-    if (menuText == QLatin1String("AnsiString/Octet (8 bit)"))
-        return 1;
-    if (menuText == QLatin1String("UCS2 (16 bit)"))
-        return 2;
-    return 3;
+    const qsizetype coding = CharEncodingTexts().indexOf(menuText);
+    return coding < 0 ? 3 : int(coding);
 }
 
 std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, const QString &text,
@@ -54,6 +57,7 @@ std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, con
     message->SetStatusRequest(options.statusRequest);
     message->SetUseVariable(options.useVariable);
     message->SetCharEncoding(options.charEncoding);
+    message->SetPriority(options.priority);
     message->SetSubject(options.subject);
     message->SetDeviceCode(options.deviceCode);
     auto recipient = std::make_unique<TGOutboxRecipient>();
@@ -81,6 +85,8 @@ void ImportRows(const TVSheetTable &table, int mobileField, int messageField, co
             status->SetStepPercent(int(i * 100 / count));
         }
         const int sheetRow = TVImportReport::SheetRowOf(int(i));
+        // Each row ends stored or skipped before the next begins.
+        result.lastRow = sheetRow;
         const QVariantList &row = table.rows[i];
         const QString raw = TVSpreadsheetReader::TextOf(row.value(mobileField)).trimmed();
         if (raw.isEmpty()) {
@@ -112,7 +118,7 @@ QString ReportText(const TVSmsImportResult &result)
 {
     QString text = QString::number(result.created) + tr(" SMS Outbox has been created.");
     if (result.stopped)
-        text += tr("\nThe import was stopped before the last row.");
+        text += TVImportReport::StoppedText(result.lastRow);
     return text + TVImportReport::SkippedText(result.skipped);
 }
 

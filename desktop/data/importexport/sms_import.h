@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,9 @@ struct TVSmsImportOptions {
     bool statusRequest = false;
     bool useVariable = false;
     int charEncoding = 3;
+    // The send-priority menu's choice: 2 highest ... -2 lowest; 0, as a new
+    // outbox message has, unless changed.
+    int priority = 0;
 
     // The options a message profile gives.
     static TVSmsImportOptions FromProfile(const TVSMSDefaultSettings &profile);
@@ -31,6 +35,9 @@ struct TVSmsImportResult {
     int created = 0;
     TVImportSkips skipped;
     bool stopped = false;
+    // The last sheet row reached: every row up to it was stored or is in
+    // skipped; none after it was imported.
+    int lastRow = 0;
 };
 
 // Outbox messages from the rows of a source table: one message with one
@@ -43,6 +50,8 @@ namespace TVSmsImport {
 // "GSM (7bit)" 0, "AnsiString/Octet (8 bit)" 1, "UCS2 (16 bit)" 2, anything
 // else (the "Auto" entry) 3.
 int CharEncodingOf(const QString &menuText);
+// The menu's texts of the four codings, by coding 0 to 3.
+const QStringList &CharEncodingTexts();
 
 // A new outbox message (folder 1, status 0) to number with the text and
 // options, and its one recipient (one copy, a plain number).

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 TVSpreadsheetReader::~TVSpreadsheetReader() = default;
@@ -52,12 +53,73 @@ std::unique_ptr<TVSpreadsheetReader> TVSpreadsheetReader::ForFile(const QString 
     return nullptr;
 }
 
-void TVSpreadsheetReader::TableFromRows(TVSheetRows rows, TVSheetTable &table)
+namespace {
+
+// A record has one value per field: longer rows are cut, shorter padded.
+void FitToFields(QVariantList &row, qsizetype width)
 {
-    table = {};
-    if (rows.isEmpty())
-        return;
-    const QVariantList header = rows.takeFirst();
+    if (row.size() > width)
+        row.resize(width);
+    while (row.size() < width)
+        row.append(QVariant());
+}
+
+} // namespace
+
+bool TVSpreadsheetReader::ReadSheetRowsStreamed(int index, const TVSheetRowSink &sink)
+{
+    TVSheetRows rows;
+    if (!ReadSheetRows(index, rows))
+        return false;
+    const qsizetype count = rows.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        TVSheetRow row{int(i + 1), std::move(rows[i]), int((i + 1) * 100 / count)};
+        if (!sink(row))
+            break;
+    }
+    return true;
+}
+
+bool TVSpreadsheetReader::ReadRecords(int index, const TVSheetRecordSink &sink)
+{
+    bool haveHeader = false;
+    qsizetype width = 0;
+    int nextRow = 1; // the sheet row the next record comes from
+    const auto giveHeader = [&](const QVariantList &cells) {
+        const QStringList names = FieldNamesOf(cells);
+        width = names.size();
+        haveHeader = true;
+        if (sink.header)
+            sink.header(names);
+    };
+    const bool read = ReadSheetRowsStreamed(index, [&](TVSheetRow &row) {
+        if (!haveHeader) {
+            // A sheet whose first row is empty has no fields.
+            giveHeader(row.number == 1 ? row.cells : QVariantList());
+            nextRow = 2;
+            if (row.number == 1)
+                return true;
+        }
+        if (row.number < 2)
+            return true; // more cells of the header row: its names are given
+        for (; nextRow < row.number; ++nextRow) {
+            QVariantList empty;
+            FitToFields(empty, width);
+            if (!sink.record(nextRow - 2, empty, row.percentRead))
+                return false;
+        }
+        nextRow = std::max(nextRow, row.number + 1);
+        FitToFields(row.cells, width);
+        return sink.record(row.number - 2, row.cells, row.percentRead);
+    });
+    if (read && !haveHeader)
+        giveHeader({});
+    return read;
+}
+
+QStringList TVSpreadsheetReader::FieldNamesOf(const QVariantList &header)
+{
+    QStringList names;
     QSet<QString> seen;
     for (int c = 0; c < header.size(); ++c) {
         QString name = TextOf(header[c]).trimmed();
@@ -66,15 +128,19 @@ void TVSpreadsheetReader::TableFromRows(TVSheetRows rows, TVSheetTable &table)
         if (seen.contains(name.toCaseFolded()))
             name += QString::number(c + 1);
         seen.insert(name.toCaseFolded());
-        table.fieldNames.append(name);
+        names.append(name);
     }
-    const qsizetype width = table.fieldNames.size();
-    for (QVariantList &row : rows) {
-        if (row.size() > width)
-            row.resize(width);
-        while (row.size() < width)
-            row.append(QVariant());
-    }
+    return names;
+}
+
+void TVSpreadsheetReader::TableFromRows(TVSheetRows rows, TVSheetTable &table)
+{
+    table = {};
+    if (rows.isEmpty())
+        return;
+    table.fieldNames = FieldNamesOf(rows.takeFirst());
+    for (QVariantList &row : rows)
+        FitToFields(row, table.fieldNames.size());
     table.rows = std::move(rows);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/data/spreadsheet/sheet_row.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,15 @@ using TVSheetRows = QList<QVariantList>;
 struct TVSheetTable {
     QStringList fieldNames;
     TVSheetRows rows;
+};
+
+// Takes a sheet read as a table one record at a time: header gets the
+// field names before the first record; record gets each record (one value
+// per field) with its index (from 0) and how much of the sheet has been
+// read, in percent, and returns false to stop the reading.
+struct TVSheetRecordSink {
+    std::function<void(const QStringList &fieldNames)> header;
+    std::function<bool(int recordIndex, QVariantList &values, int percentRead)> record;
 };
 
 // Reads the workbooks users pick for an import, whatever their format,
@@ -40,9 +51,17 @@ public:
     // Every row of a sheet (the first sheet is index 0) as the cells hold them.
     virtual bool ReadSheetRows(int index, TVSheetRows &rows) = 0;
     virtual QString GetErrorText() const = 0;
+    // The rows of a sheet one at a time, in file order, so that a long sheet
+    // need not be held at once. This one reads the whole sheet first;
+    // readers that can do better override it.
+    virtual bool ReadSheetRowsStreamed(int index, const TVSheetRowSink &sink);
 
     // The sheet as a table: see TableFromRows.
     bool ReadTable(int index, TVSheetTable &table);
+    // The same table one record at a time (rows missing between two rows
+    // are empty records, as in ReadTable), holding no more than one row.
+    // A stop asked for by the sink is no failure.
+    bool ReadRecords(int index, const TVSheetRecordSink &sink);
 
     // The format a file name's extension names, compared without regard to
     // case: "xls" and "xlsx"; anything else (".xlsm", ".csv", no extension)
@@ -59,6 +78,8 @@ public:
     // records, each padded or cut to the number of fields. An empty sheet
     // gives no fields and no records.
     static void TableFromRows(TVSheetRows rows, TVSheetTable &table);
+    // The field names of a header row, as TableFromRows gives them.
+    static QStringList FieldNamesOf(const QVariantList &header);
 
     // A cell's value as an import takes it as text: whole numbers without
     // a decimal point or exponent (a phone number typed into a number cell

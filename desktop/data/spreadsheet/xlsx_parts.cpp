@@ -2,9 +2,11 @@
 
 #include "core/util.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,25 +200,35 @@ bool TVXlsxParts::ParseStyles(const QByteArray &bytes, TVXlsxStyles &styles, QSt
     return true;
 }
 
-bool TVXlsxParts::ParseSheet(const QByteArray &bytes, const QStringList &sharedStrings, const TVXlsxStyles &styles,
-                             bool date1904, TVXlsxRows &rows, QString &error)
+bool TVXlsxParts::ParseSheetRows(const QByteArray &bytes, const QStringList &sharedStrings,
+                                 const TVXlsxStyles &styles, bool date1904, const TVSheetRowSink &sink, QString &error)
 {
-    rows.clear();
-    qint64 cellSlots = 0;
+    // Cells gather in pending until a cell of another row arrives; then the
+    // row is handed on and its memory reused.
+    TVSheetRow pending;
+    bool stopped = false;
+    const auto flush = [&] {
+        if (pending.number == 0)
+            return;
+        if (!stopped && !sink(pending))
+            stopped = true;
+        pending.number = 0;
+        pending.cells.clear();
+    };
+    const qsizetype length = bytes.size();
     int rowNumber = 0;   // of the row being read
     int lastColumn = 0;  // of the last cell in that row
     bool inSheetData = false;
 
     const auto store = [&](const PendingCell &cell) -> bool {
         QVariant value;
-        const QString reference = columnName(cell.column) + QString::number(cell.row);
         if (cell.type == u"s") {
             const std::optional<int> index = toInt(cell.value);
             if (!cell.hasValue)
                 return true;
             if (!index || *index < 0 || *index >= sharedStrings.size()) {
                 error = tr("cell %1 names shared string %2, but there are %3")
-                            .arg(reference, cell.value.left(20))
+                            .arg(columnName(cell.column) + QString::number(cell.row), cell.value.left(20))
                             .arg(sharedStrings.size());
                 return false;
             }
@@ -243,27 +255,29 @@ bool TVXlsxParts::ParseSheet(const QByteArray &bytes, const QStringList &sharedS
                 return true;  // a formatted but empty cell
             value = numberValue(cell.value, styles.IsDate(cell.style), date1904);
         }
-        while (rows.size() < cell.row) {
-            rows.append(QVariantList());
-        }
-        QVariantList &row = rows[cell.row - 1];
-        if (row.size() < cell.column) {
-            cellSlots += cell.column - row.size();
-            if (cellSlots > MaxCellSlots) {
-                error = tr("the sheet holds more than %1 cells").arg(MaxCellSlots);
-                return false;
-            }
-            row.resize(cell.column);
-        }
-        row[cell.column - 1] = value;
+        if (pending.number != cell.row)
+            flush();
+        pending.number = cell.row;
+        if (pending.cells.size() < cell.column)
+            pending.cells.resize(cell.column);
+        pending.cells[cell.column - 1] = value;
         return true;
     };
 
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
+    // Read through a device, the reader decodes the text a piece at a
+    // time; given the bytes it would decode all of them at once.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd() && !stopped) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData") {
             inSheetData = false;
+            continue;
+        }
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
+            flush(); // complete: hand it on before reading further
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
@@ -335,11 +349,50 @@ bool TVXlsxParts::ParseSheet(const QByteArray &bytes, const QStringList &sharedS
             return false;
         if (!store(cell))
             return false;
+        pending.percentRead = length > 0 ? int(std::min<qint64>(100, xml.characterOffset() * 100 / length)) : 100;
     }
+    if (stopped)
+        return true;
     if (failed(xml, error))
         return false;
+    flush();
     return true;
 }
+
+bool TVXlsxParts::ParseSheet(const QByteArray &bytes, const QStringList &sharedStrings, const TVXlsxStyles &styles,
+                             bool date1904, TVXlsxRows &rows, QString &error)
+{
+    rows.clear();
+    error.clear();
+    qint64 cellSlots = 0;
+    const bool parsed = ParseSheetRows(bytes, sharedStrings, styles, date1904, [&](TVSheetRow &row) {
+        while (rows.size() < row.number)
+            rows.append(QVariantList());
+        // A row may come in more than one piece when its cells are not in
+        // order; the later cells join the earlier ones.
+        QVariantList &cells = rows[row.number - 1];
+        if (cells.size() < row.cells.size()) {
+            cellSlots += row.cells.size() - cells.size();
+            if (cellSlots > MaxCellSlots) {
+                error = tr("the sheet holds more than %1 cells").arg(MaxCellSlots);
+                return false;
+            }
+            cells.resize(row.cells.size());
+        }
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            if (row.cells[c].isValid())
+                cells[c] = row.cells[c];
+        }
+        return true;
+    }, error);
+    if (!parsed || !error.isEmpty()) {
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+
 
 QString TVXlsxParts::RelationsPartOf(const QString &part)
 {

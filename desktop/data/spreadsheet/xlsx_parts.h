@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/data/spreadsheet/sheet_row.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -58,6 +60,12 @@ public:
     static bool ParseRelations(const QByteArray &xml, QList<TVXlsxRelation> &relations, QString &error);
     static bool ParseSharedStrings(const QByteArray &xml, QStringList &strings, QString &error);
     static bool ParseStyles(const QByteArray &xml, TVXlsxStyles &styles, QString &error);
+    // Hands each row to sink as soon as it is read, so a sheet of any length
+    // is read without holding its values. Rows come in file order (rows
+    // without cells are not handed on); a row whose cells are out of order
+    // may come in more than one piece.
+    static bool ParseSheetRows(const QByteArray &xml, const QStringList &sharedStrings, const TVXlsxStyles &styles,
+                               bool date1904, const TVSheetRowSink &sink, QString &error);
     static bool ParseSheet(const QByteArray &xml, const QStringList &sharedStrings, const TVXlsxStyles &styles,
                            bool date1904, TVXlsxRows &rows, QString &error);
 

@@ -119,26 +119,54 @@ QStringList TVXlsxReader::GetSheetNames() const
     return names;
 }
 
+std::optional<QByteArray> TVXlsxReader::SheetXml(int index)
+{
+    if (!m_package.IsOpen()) {
+        Fail(tr("no workbook is open"));
+        return std::nullopt;
+    }
+    if (index < 0 || index >= m_workbook.sheets.size()) {
+        Fail(tr("the workbook has no sheet %1").arg(index + 1));
+        return std::nullopt;
+    }
+    const QString &name = m_workbook.sheets[index].name;
+    const QString &part = m_sheetParts[index];
+    if (part.isEmpty()) {
+        Fail(tr("sheet \"%1\" is not in the package").arg(name));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<QByteArray> xml = m_package.ReadPart(part, error);
+    if (!xml)
+        Fail(tr("sheet \"%1\": %2").arg(name, error));
+    return xml;
+}
+
 bool TVXlsxReader::ReadSheet(int index, TVSpreadsheetSheet &sheet)
 {
     sheet = {};
-    if (!m_package.IsOpen())
-        return Fail(tr("no workbook is open"));
-    if (index < 0 || index >= m_workbook.sheets.size())
-        return Fail(tr("the workbook has no sheet %1").arg(index + 1));
-    const QString &name = m_workbook.sheets[index].name;
-    const QString &part = m_sheetParts[index];
-    if (part.isEmpty())
-        return Fail(tr("sheet \"%1\" is not in the package").arg(name));
-    QString error;
-    const std::optional<QByteArray> xml = m_package.ReadPart(part, error);
+    const std::optional<QByteArray> xml = SheetXml(index);
     if (!xml)
-        return Fail(tr("sheet \"%1\": %2").arg(name, error));
+        return false;
+    const QString &name = m_workbook.sheets[index].name;
+    QString error;
     if (!TVXlsxParts::ParseSheet(*xml, m_sharedStrings, m_styles, m_workbook.date1904, sheet.rows, error)) {
         sheet.rows.clear();
         return Fail(tr("sheet \"%1\": %2").arg(name, error));
     }
     sheet.name = name;
+    m_errorText.clear();
+    return true;
+}
+
+bool TVXlsxReader::ReadSheetRows(int index, const TVSheetRowSink &sink)
+{
+    const std::optional<QByteArray> xml = SheetXml(index);
+    if (!xml)
+        return false;
+    QString error;
+    if (!TVXlsxParts::ParseSheetRows(*xml, m_sharedStrings, m_styles, m_workbook.date1904, sink, error))
+        return Fail(tr("sheet \"%1\": %2").arg(m_workbook.sheets[index].name, error));
     m_errorText.clear();
     return true;
 }

@@ -28,6 +28,8 @@ public:
     QStringList GetSheetNames() const;
     // The first sheet is index 0.
     bool ReadSheet(int index, TVSpreadsheetSheet &sheet);
+    // The rows of a sheet one at a time (see TVXlsxParts::ParseSheetRows).
+    bool ReadSheetRows(int index, const TVSheetRowSink &sink);
     // By name: an exact match first, then one that differs only in case.
     bool ReadSheet(const QString &name, TVSpreadsheetSheet &sheet);
 
@@ -36,6 +38,8 @@ public:
 private:
     bool Load();
     bool Fail(const QString &text);
+    // The unpacked XML of a sheet; nullopt (error recorded) when it cannot be read.
+    std::optional<QByteArray> SheetXml(int index);
 
     TVZipPackage m_package;
     TVXlsxWorkbook m_workbook;

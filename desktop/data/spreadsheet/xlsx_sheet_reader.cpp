@@ -19,6 +19,10 @@ public:
         rows = std::move(sheet.rows);
         return true;
     }
+    bool ReadSheetRowsStreamed(int index, const TVSheetRowSink &sink) override
+    {
+        return m_reader.ReadSheetRows(index, sink);
+    }
     QString GetErrorText() const override { return m_reader.GetErrorText(); }
 
 private:

@@ -110,6 +110,13 @@ std::optional<QByteArray> TVZipPackage::ReadPart(const QString &name, QString &e
         return std::nullopt;
     }
     QByteArray content;
+    // The size the directory states saves regrowing a large sheet's buffer
+    // (and the copies that leaves behind); the limit below still holds.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size <= static_cast<zip_uint64_t>(MaxPartBytes))
+        content.reserve(static_cast<qsizetype>(stat.size));
     char chunk[64 * 1024];
     for (;;) {
         const zip_int64_t read = zip_fread(file, chunk, sizeof chunk);

@@ -128,6 +128,7 @@ void TFormImportPhonebook::SetupUi()
     // The send-priority and options menus live here; the bar stays hidden.
     m_toolBarSMSMessage = new QToolBar(this);
     m_toolBarSMSMessage->setObjectName(QStringLiteral("ToolBarSMSMessage"));
+    BuildMessageMenus();
     bands->addWidget(m_toolBarSMSMessage);
 
     m_toolBarImportContact = new QToolBar(this);
@@ -512,11 +513,12 @@ void TFormImportPhonebook::LoadProfile()
     // A profile that cannot be read leaves the defaults.
     if (profiles.Load(&loaded))
         m_profile.Assign(loaded);
+    ShowProfileInMenus();
 }
 
 TVSmsImportOptions TFormImportPhonebook::ImportOptions() const
 {
-    TVSmsImportOptions options = TVSmsImportOptions::FromProfile(m_profile);
+    TVSmsImportOptions options = MenuOptions();
     switch (GetMode()) {
     case FormMode::ImportSmsFromFile:
         options.subject = QStringLiteral("Import SMS Wizard from Excel File");
@@ -606,7 +608,12 @@ void TFormImportPhonebook::ToolButtonImportPhonebookContactClick()
     }
     auto job = std::make_unique<TVImportContactsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    job->SetSourceTable(table);
+    // The job reads the workbook again on its own thread, a batch of rows at
+    // a time, rather than copying every row the grid holds.
+    if (m_workbook)
+        job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
+    else
+        job->SetSourceTable(table);
     job->SetLinks(links);
     job->SetOptions(options);
     StartImport(std::move(job), [this](TVBaseProgress &done) { ContactImportDone(done); });
@@ -652,13 +659,17 @@ void TFormImportPhonebook::ContactImportDone(TVBaseProgress &done)
 {
     const auto &job = static_cast<const TVImportContactsJob &>(done);
     const QString caption = tr("Import Phonebook Contact");
-    if (!job.GetErrorText().isEmpty()) {
-        MessageBox::error(this, job.GetErrorText(), MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
-        return;
-    }
     const TVContactImportResult &result = job.GetResult();
     if (result.added > 0 || result.updated > 0 || result.grouped > 0)
         PostDatabaseChange(PhonebookTable);
+    if (!job.GetErrorText().isEmpty()) {
+        // What was stored before the failure is said too.
+        const QString stored = result.lastRow > 0 ? QStringLiteral("\n\n") + TVContactImport::ReportText(result)
+                                                  : QString();
+        MessageBox::error(this, job.GetErrorText() + stored, MessageBox::Button::Ok, MessageBox::Button::Ok,
+                          caption);
+        return;
+    }
     MessageBox::information(this, TVContactImport::ReportText(result), MessageBox::Button::Ok, MessageBox::Button::Ok,
                             caption);
 }

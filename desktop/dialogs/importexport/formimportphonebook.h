@@ -21,7 +21,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -79,6 +81,11 @@ private:
     void LoadDevices();
     void LoadGroups();
     void LoadProfile();
+    // The send-priority and options menus (formimportphonebook_menus.cpp).
+    void BuildMessageMenus();
+    void ShowProfileInMenus();
+    // The check marks of the two menus as sending options.
+    TVSmsImportOptions MenuOptions() const;
     QSqlDatabase MainDatabase() const;
     TVSmsImportOptions ImportOptions() const;
     void PostDatabaseChange(int table);
@@ -96,6 +103,15 @@ private:
     QWidget *m_panelDevice = nullptr;
     QComboBox *m_comboBoxDevice = nullptr;
     QToolBar *m_toolBarSMSMessage = nullptr;
+    QMenu *m_popupMenuSendPriority = nullptr;
+    std::array<QAction *, 5> m_priorityItems{};
+    QMenu *m_popupMenuOptions = nullptr;
+    QAction *m_flashSMS = nullptr;
+    QAction *m_longSMS = nullptr;
+    QAction *m_useVariable = nullptr;
+    std::array<QAction *, 4> m_codingItems{}; // by coding 0 to 3
+    QAction *m_deliveryReport = nullptr;
+    QAction *m_requestReply = nullptr;
     QToolBar *m_toolBarImportContact = nullptr;
     QToolButton *m_toolButtonImportContact = nullptr;
     QGroupBox *m_panelOverwrite = nullptr;

@@ -13,10 +13,15 @@
 #include "store/db/db_connection.h"
 #include "store/db/scratch_database.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -97,6 +102,17 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
     }
 
+    // Links the fixture's message sheet and imports it, answering the report.
+    static void ImportMessages(TFormImportPhonebook &dialog)
+    {
+        Choose(dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
+        Choose(dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
+        QSignalSpy finished(&dialog, &TFormImportPhonebook::ImportFinished);
+        MessageBox::setNextAnswer(MessageBox::Button::Ok);
+        Click(dialog, "ToolButtonSendSMS");
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    }
+
     QTemporaryDir m_dir;
     TVDBConnection m_connection;
     TVGSMObjectContainer m_container;
@@ -162,12 +178,7 @@ TEST_F(ImportDialogTest, ImportsMessagesFromTheChosenSheet)
     ASSERT_EQ(MessageBox::calls().size(), 1);
     EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("Error: 'Field Link' is not set. Please set the 'Field Link'"));
 
-    Choose(*dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
-    Choose(*dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
-    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
-    MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "ToolButtonSendSMS");
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    ImportMessages(*dialog);
     ASSERT_EQ(MessageBox::calls().size(), 2);
     EXPECT_EQ(MessageBox::calls()[1].caption, QStringLiteral("Import SMS Outbox"));
     EXPECT_EQ(MessageBox::calls()[1].text,
@@ -178,6 +189,41 @@ TEST_F(ImportDialogTest, ImportsMessagesFromTheChosenSheet)
               QStringList{"Import SMS Wizard from Excel File|DEV1"});
 }
 
+
+TEST_F(ImportDialogTest, TheMenusStartFromTheProfileAndSetTheImportedMessages)
+{
+    Exec("INSERT INTO SMSPROFILE (SMSPROFILEID, SMSPROFILENAME, FLASHSMS, LONGSMS, PRIORITY, REQUESTREPLY, "
+         "CHARENCODING, STATUSREQUEST, USEVARIABLE) VALUES ('P1', 'Shop', 1, 0, -1, 0, 2, 1, 0)");
+    m_settings.SetUseCustomSMSProfile(true);
+    m_settings.SetSMSProfileID(QStringLiteral("P1"));
+    const auto dialog = Open(FormMode::ImportSmsFromFile, XlsFixture());
+    ASSERT_TRUE(dialog->IsReady());
+    const auto item = [&](const char *name) {
+        auto *action = dialog->findChild<QAction *>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    };
+    const char *const all[] = {"Highest1", "Higher1", "Normal1", "Lower1", "Lowest1", "FlashSMS1", "LongSMS1",
+                               "UseVariable1", "GSM7bit1", "AnsiStringOctet8bit1", "UCS216bit1", "Auto1",
+                               "DeliveryReport1", "Requestreply1"};
+    QStringList checked;
+    for (const char *name : all) {
+        if (QAction *action = item(name); action && action->isChecked())
+            checked.append(QString::fromLatin1(name));
+    }
+    EXPECT_EQ(checked, (QStringList{"Lower1", "FlashSMS1", "UCS216bit1", "DeliveryReport1"}));
+
+    // The user's choices, not the profile's, go with the messages.
+    for (const char *name : {"Highest1", "FlashSMS1", "GSM7bit1", "Requestreply1"}) {
+        if (QAction *action = item(name))
+            action->trigger();
+    }
+    Choose(*dialog, "ComboBoxTableNames", QStringLiteral("Messages"));
+    ImportMessages(*dialog);
+    EXPECT_EQ(Column("SELECT DISTINCT PRIORITY || '|' || FLASHSMS || '|' || LONGSMS || '|' || CHARENCODING || '|' || "
+                     "STATUSREQUEST || '|' || REQUESTREPLY || '|' || USEVARIABLE FROM OUTBOXMASTER"),
+              QStringList{"2|0|0|0|1|1|0"});
+}
 
 TEST_F(ImportDialogTest, ImportsContactsFromAnXlsxWorkbookUpdatingAKnownNumber)
 {
@@ -222,6 +268,62 @@ TEST_F(ImportDialogTest, ImportsContactsFromAnXlsxWorkbookUpdatingAKnownNumber)
               QStringLiteral("1 new contact(s) suscessfully added to Phonebook.\n"
                              "1 contact(s) suscessfully updated to Phonebook.\n"
                              "\n1 row(s) skipped:\nrow 4: \"not known\" is not a mobile number"));
+}
+
+TEST_F(ImportDialogTest, StopEndsALongContactImportAndTheReportSaysHowFarItGot)
+{
+    constexpr int records = 20000;
+    const QString path = m_dir.filePath("long.xlsx");
+    {
+        const QByteArray file = QFile::encodeName(path);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook *book = workbook_new_opt(file.constData(), &options);
+        lxw_worksheet *sheet = workbook_add_worksheet(book, "Phonebook");
+        worksheet_write_string(sheet, 0, 0, "Name", nullptr);
+        worksheet_write_string(sheet, 0, 1, "Phone", nullptr);
+        for (int r = 1; r <= records; ++r) {
+            const QByteArray name = "Contact " + QByteArray::number(r);
+            worksheet_write_string(sheet, lxw_row_t(r), 0, name.constData(), nullptr);
+            worksheet_write_number(sheet, lxw_row_t(r), 1, 6281200000.0 + r, nullptr);
+        }
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    const auto dialog = Open(FormMode::ImportContactsFromFile, path);
+    ASSERT_TRUE(dialog->IsReady());
+    Choose(*dialog, "ComboBoxSFContact_ContactName", QStringLiteral("Name"));
+    Choose(*dialog, "ComboBoxSFContact_MobileNumber", QStringLiteral("Phone"));
+
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "ToolButtonImportPhonebookContact");
+    auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("ProgressBarImport"));
+    auto *stop = dialog->findChild<QPushButton *>(QStringLiteral("ButtonStopImport"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(stop, nullptr);
+    // The window stays responsive: the bar moves while the job runs.
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (finished.count() == 0 && bar->value() < 5 && !deadline.hasExpired())
+        QTest::qWait(10);
+    ASSERT_EQ(finished.count(), 0) << "the import ended before Stop";
+    EXPECT_TRUE(stop->isVisibleTo(dialog.get()));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
+
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    const QString report = MessageBox::calls()[0].text;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+) new contact\\(s\\) suscessfully added to Phonebook\\.\n\n"
+                                          "The import was stopped after row (\\d+); the rows after it were not "
+                                          "imported\\.$"))
+            .match(report);
+    ASSERT_TRUE(match.hasMatch()) << report.toStdString();
+    const int added = match.captured(1).toInt();
+    EXPECT_LT(added, records);
+    // Every row up to the one named is in the phonebook, none after it.
+    EXPECT_EQ(added, match.captured(2).toInt() - 1);
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM PHONEBOOK"), QStringList{QString::number(added)});
+    EXPECT_FALSE(dialog->IsImportRunning());
 }
 
 struct UnreadableCase {
