@@ -300,7 +300,9 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
         EXPECT_LT(took, m_options.device.stopGrace) << "the answer ends the wait";
     } else {
         EXPECT_FALSE(recipient->IsSent());
-        EXPECT_EQ(recipient->GetAttemptCount(), 1);
+        EXPECT_EQ(recipient->GetAttemptCount(), 0) << "a try the modem never answered is not the message's";
+        EXPECT_TRUE(recipient->GetLastFailure().contains(QStringLiteral("stopped")))
+            << recipient->GetLastFailure().toStdString();
         EXPECT_GE(took, m_options.device.stopGrace) << "the grace is waited out";
         EXPECT_LT(took, ms(15000)) << "not the PDU's time-out";
     }
@@ -378,17 +380,20 @@ INSTANTIATE_TEST_SUITE_P(FlowControl, SupervisorStoppedWhileHeldBack,
                          ::testing::Values(StopWhileHeld{"CommandHeld", false}, StopWhileHeld{"PduHeld", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A send the modem does not take comes back once, whichever way it failed,
-// so the engine records one attempt for it: refused on every try (the device
-// retries on its own), never answered (the time-out closes the line), or cut
-// off by a hang-up (the line is gone). Where the line closed, the device
-// restarts without handing it back again.
+// A send the modem does not take comes back once, whichever way it failed:
+// refused on every try (the device retries on its own), never answered (the
+// time-out closes the line; the try counts), or cut off by a hang-up (the
+// line is gone before the modem answered; the try does not count). Where the
+// line closed, the device restarts without handing it back again.
 struct FailedSend {
     const char *name;
     Kind kind;
     int attempts;
+    int submitted;
     bool lineCloses;
 };
+
+void PrintTo(const FailedSend &c, std::ostream *os) { *os << c.name; }
 
 class SupervisorWithAFailedSend : public SupervisorOnSimulator, public ::testing::WithParamInterface<FailedSend> {};
 
@@ -417,13 +422,13 @@ TEST_P(SupervisorWithAFailedSend, ReturnsItOnce)
     ASSERT_NE(recipient, nullptr);
     EXPECT_FALSE(recipient->IsSent());
     EXPECT_EQ(recipient->GetAttemptCount(), c.attempts);
-    EXPECT_EQ(Submitted(), c.attempts);
+    EXPECT_EQ(Submitted(), c.submitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SupervisorWithAFailedSend,
-                         ::testing::Values(FailedSend{"RefusedOnEveryTry", Kind::CmsError, 3, false},
-                                           FailedSend{"NeverAnswered", Kind::NoAnswer, 1, true},
-                                           FailedSend{"HungUp", Kind::HangUp, 1, true}),
+                         ::testing::Values(FailedSend{"RefusedOnEveryTry", Kind::CmsError, 3, 3, false},
+                                           FailedSend{"NeverAnswered", Kind::NoAnswer, 1, 1, true},
+                                           FailedSend{"HungUp", Kind::HangUp, 0, 1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendReturned)
