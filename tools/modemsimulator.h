@@ -80,6 +80,9 @@ private:
 
     int m_master = -1;
     int m_slaveHold = -1;  // keeps the slave open so the master never sees EIO between host opens
+    // The slaves of lines that hung up, held until Stop() so that their
+    // numbers stay taken (see Run).
+    std::vector<int> m_hungUpSlaves;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     QString m_slavePath;
