@@ -387,17 +387,19 @@ TVGSMDevice::WriteOutcome TVGSMDevice::WriteCommandText(const QByteArray &text)
         return lost() ? WriteOutcome::LineLost : WriteOutcome::HeldBack;
     // A modem that sent XOFF (or drops CTS) takes nothing until it is ready
     // again. Waiting in one piece for the whole time-out would keep a stop
-    // waiting as long; in slices, the stop is seen within one.
+    // waiting as long; in slices, the stop is seen within one. A write the
+    // modem takes goes out even when a stop was asked before it: a stop
+    // carries a send under way through (a PDU after its prompt).
     const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeout());
     while (m_port->bytesToWrite() > 0) {
-        if (m_stopAsked.load())
-            return WriteOutcome::Stopped;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return WriteOutcome::HeldBack;
         if (!m_port->waitForBytesWritten(static_cast<int>(std::min(left, kWriteSlice).count()))) {
             if (lost())
                 return WriteOutcome::LineLost;
+            if (m_stopAsked.load())
+                return WriteOutcome::Stopped;
             // A slice that passed with nothing written is no failure yet.
             if (m_port->error() != QSerialPort::NoError)
                 m_port->clearError();

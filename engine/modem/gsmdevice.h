@@ -127,6 +127,11 @@ public:
     // way to the network. Ticking on until this turns false gives the send
     // its true outcome and starts nothing new.
     bool IsAwaitingSubmitAnswer() const;
+    // That, or "AT+CMGS=" went out and its prompt has not come yet: a modem
+    // left at the prompt waits for a PDU and takes every later "AT" for
+    // one, so the device would never get an answer again. A stop ticks on
+    // through this as well.
+    bool IsSendUnderWay() const;
     GSMDeviceProcess GetProcess() const { return m_process; }
     void SetProcess(GSMDeviceProcess process);
 

@@ -643,6 +643,12 @@ bool TVGSMDevice::IsAwaitingSubmitAnswer() const
     return IsPortOpen() && m_process == dpSendingSMS && m_replyAwaited && m_commandSet.GetCommandId() == cmdSendPDU;
 }
 
+bool TVGSMDevice::IsSendUnderWay() const
+{
+    return IsAwaitingSubmitAnswer() || (IsPortOpen() && m_process == dpSendingSMS && m_replyAwaited &&
+                                        m_commandSet.GetCommandId() == cmdSendLength);
+}
+
 void TVGSMDevice::StepSendSMS()
 {
     auto *command = m_mailbox ? dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox->GetCurrentRequest())

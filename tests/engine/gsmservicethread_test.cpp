@@ -318,6 +318,45 @@ INSTANTIATE_TEST_SUITE_P(Modems, SupervisorStoppedWithAPduOut,
                          ::testing::Values(StopWithAPduOut{"SlowAnswer", true}, StopWithAPduOut{"NoAnswer", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A stop after "AT+CMGS=" went out, its prompt still on the way: the modem
+// waits for the PDU then, and closed as it is, would take the "AT" of every
+// later start for part of one and never answer again. The stop carries the
+// send through instead, within its grace.
+TEST_F(SupervisorOnSimulator, AStopBeforeThePromptLeavesAModemThatAnswersTheNextStart)
+{
+    m_options.device.timing.timeoutScale = 1.0;
+    m_options.device.stopGrace = ms(20000);
+    TVGSMServiceThread &supervisor = Supervise(1);
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
+    m_sim.SetReplyDelay(ms(600));
+    const TVGSMObject *sent = SendInProgress();
+    ASSERT_NE(sent, nullptr);
+    const auto promptsAsked = [&] {
+        const QList<QByteArray> all = m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+        return std::count_if(all.begin(), all.end(), [](const QByteArray &c) { return c.startsWith("AT+CMGS="); });
+    };
+    ASSERT_TRUE(PollUntil([&] { return promptsAsked() == 1; }));
+    ASSERT_EQ(Submitted(), 0) << "the prompt is still on its way";
+
+    supervisor.SetRunRequest(rcStop);
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
+                          ms(30000)));
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    const auto submissions = m_sim.WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    EXPECT_EQ(submissions.size(), 1) << "the PDU followed its prompt";
+    EXPECT_TRUE(recipient->IsSent());
+    if (!submissions.isEmpty()) {
+        EXPECT_EQ(recipient->GetMessageRef().toInt(), submissions[0].messageReference);
+    }
+
+    m_sim.SetReplyDelay(ms(0));
+    supervisor.SetRunRequest(rcStart);
+    EXPECT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; })) << "the modem answers the next start";
+    EXPECT_EQ(Submitted(), 1);
+    EXPECT_TRUE(TakeReturnedSends().isEmpty());
+}
+
 // A stop while the modem holds a write back with XOFF, far inside the
 // command's time-out: the write is given up at once, the send comes back
 // unsent, and a PDU that never wholly left is not waited for as if the
