@@ -3,7 +3,7 @@
 //
 //   engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]
 //                [--recipients N] [--devices 1,8,64] [--window S]
-//                [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS]
+//                [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS,...]
 //                [--idle-devices N] [--idle-seconds S]
 //
 // idle:    N devices (64), nothing queued: CPU share of one core while the
@@ -14,9 +14,12 @@
 //          per message, and the time from each modem answer to the driver's
 //          next command (median and worst: the worst includes a device's
 //          wait for its next batch).
-// slow:    modems that answer AT+CMGS after 3 s (--submit-delay); each modem
-//          gets B (3) batches of messages; seconds per message per modem,
-//          from its first PDU to its last answer.
+// slow:    modems that answer AT+CMGS after 3 s (--submit-delay; a list
+//          runs each delay in turn, 0 for modems that answer at once); each
+//          modem gets B (3) batches of messages; seconds per message per
+//          modem, from its first PDU to its last answer, and that time as a
+//          multiple of the modem's delay (1.00: no time lost between two
+//          messages).
 //
 // The modems run in a child process, so this process's CPU time (minus the
 // bench's own main thread, which only polls) is the engine's: its threads,
@@ -71,7 +74,7 @@ struct Arguments {
     std::chrono::seconds window{120};
     QList<int> slowDevices{1, 8};
     int slowBatches = 3;
-    std::chrono::milliseconds submitDelay{3000};
+    QList<int> submitDelays{3000};
     int idleDevices = 64;
     std::chrono::seconds idleSeconds{30};
 };
@@ -81,7 +84,7 @@ struct Arguments {
     std::fprintf(stderr,
                  "usage: engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]\n"
                  "                    [--recipients N] [--devices 1,8,64] [--window S]\n"
-                 "                    [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS]\n"
+                 "                    [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS,...]\n"
                  "                    [--idle-devices N] [--idle-seconds S]\n");
     std::exit(2);
 }
@@ -117,7 +120,7 @@ Arguments ParseArguments(int argc, char **argv)
         else if (!std::strcmp(name, "--slow-batches"))
             a.slowBatches = std::atoi(value);
         else if (!std::strcmp(name, "--submit-delay"))
-            a.submitDelay = std::chrono::milliseconds(std::atoi(value));
+            a.submitDelays = IntList(value);
         else if (!std::strcmp(name, "--idle-devices"))
             a.idleDevices = std::atoi(value);
         else if (!std::strcmp(name, "--idle-seconds"))
@@ -457,19 +460,20 @@ std::optional<InstantResult> RunInstant(ModemFarm &farm, const QString &pg, cons
 
 struct SlowResult {
     int devices = 0, perModem = 0;
+    double delaySeconds = 0;
     double meanSeconds = 0, worstSeconds = 0;
     Spread gap;  // s between two PDUs of one modem
 };
 
 std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a,
-                                  int devices)
+                                  int devices, std::chrono::milliseconds submitDelay)
 {
     // The engine gives a device twice the configured device count per batch.
     const int perModem = a.slowBatches * 2 * devices;
-    Rig rig(pg, dir, QStringLiteral("slow%1").arg(devices));
-    if (!rig.ok || !rig.Start(farm, devices, a.submitDelay, perModem * devices))
+    Rig rig(pg, dir, QStringLiteral("slow%1_%2").arg(devices).arg(submitDelay.count()));
+    if (!rig.ok || !rig.Start(farm, devices, submitDelay, perModem * devices))
         return std::nullopt;
-    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(perModem * a.submitDelay * 2) + 180s;
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(perModem * submitDelay * 2) + 180s;
     if (!PollFor([&] { rig.engine->StartedDevices(); return rig.database.LogRows() >= perModem * devices; }, 200ms,
                  limit)) {
         std::fprintf(stderr, "slow, %d devices: only %d of %d sent\n", devices, rig.database.LogRows(),
@@ -479,8 +483,9 @@ std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTem
     SlowResult r;
     r.devices = devices;
     r.perModem = perModem;
+    r.delaySeconds = std::chrono::duration<double>(submitDelay).count();
     std::vector<qint64> gaps;
-    const double delay = std::chrono::duration<double>(a.submitDelay).count();
+    const double delay = std::chrono::duration<double>(submitDelay).count();
     for (const auto &times : farm.SubmissionTimes()) {
         if (times.empty())
             continue;
@@ -536,14 +541,18 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
 
     if (a.parts.contains(QStringLiteral("slow"))) {
         PrintHeader("Slow modems: AT+CMGS answered after the submit delay; seconds per message per modem");
-        std::printf("%8s %10s %10s %12s %12s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
-                    "s/msg worst", "s between PDUs: median p90 max");
-        for (const int devices : a.slowDevices) {
-            if (const auto r = RunSlow(farm, pg, dir, a, devices))
-                std::printf("%8d %10.1f %10d %12.3f %12.3f | %8.3f %6.3f %6.3f\n", r->devices,
-                            std::chrono::duration<double>(a.submitDelay).count(), r->perModem, r->meanSeconds,
-                            r->worstSeconds, r->gap.median, r->gap.p90, r->gap.max);
-            std::fflush(stdout);
+        std::printf("%8s %10s %10s %12s %12s %10s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
+                    "s/msg worst", "x delay", "s between PDUs: median p90 max");
+        for (const int delay : a.submitDelays) {
+            for (const int devices : a.slowDevices) {
+                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay)))
+                    std::printf("%8d %10.1f %10d %12.3f %12.3f %10s | %8.3f %6.3f %6.3f\n", r->devices,
+                                r->delaySeconds, r->perModem, r->meanSeconds, r->worstSeconds,
+                                r->delaySeconds > 0 ? qPrintable(QString::number(r->meanSeconds / r->delaySeconds, 'f', 3))
+                                                    : "-",
+                                r->gap.median, r->gap.p90, r->gap.max);
+                std::fflush(stdout);
+            }
         }
     }
 }

@@ -92,9 +92,26 @@ CREATE TABLE OUTBOXLOG (
     MODIFIEDDATE       timestamp,
     DELIVERYREPORT     integer NOT NULL DEFAULT -1,
     MESSAGEREF         text,
+    LASTERROR          text,   -- why the last try failed, or why it cannot be sent; NULL when none did
     CONSTRAINT UQ_OUTBOXLOG_DESTINATION UNIQUE (OUTBOXRECIPIENTID, CONTACTID)
 );
 CREATE INDEX IX_OUTBOXLOG_MESSAGEREF ON OUTBOXLOG (MESSAGEREF);
+
+-- Parts of long messages that the network accepted, one row per part of the
+-- copy being sent, written as the modem answers each part. A send cut off
+-- after some parts goes on after them under the same concatenation
+-- reference, so the handset joins them and holds no part twice.
+CREATE TABLE OUTBOXPART (
+    OUTBOXRECIPIENTID  text NOT NULL,
+    CONTACTID          text NOT NULL,            -- the destination, as in OUTBOXLOG
+    COPYNUMBER         integer NOT NULL,         -- 1 for the first copy
+    PARTNUMBER         integer NOT NULL,         -- 1 for the first part
+    PARTCOUNT          integer NOT NULL,
+    CONCATREF          integer NOT NULL,         -- reference of the concatenation header
+    MESSAGEREF         text,                     -- the network's reference of this part
+    SENTDATE           timestamp,
+    CONSTRAINT PK_OUTBOXPART PRIMARY KEY (OUTBOXRECIPIENTID, CONTACTID, COPYNUMBER, PARTNUMBER)
+);
 
 CREATE TABLE PHONEBOOK (
     CONTACTID      text PRIMARY KEY,

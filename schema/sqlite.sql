@@ -90,9 +90,26 @@ CREATE TABLE OUTBOXLOG (
     MODIFIEDDATE       TEXT,
     DELIVERYREPORT     INTEGER NOT NULL DEFAULT -1,
     MESSAGEREF         TEXT,
+    LASTERROR          TEXT,   -- why the last try failed, or why it cannot be sent; NULL when none did
     CONSTRAINT UQ_OUTBOXLOG_DESTINATION UNIQUE (OUTBOXRECIPIENTID, CONTACTID)
 );
 CREATE INDEX IX_OUTBOXLOG_MESSAGEREF ON OUTBOXLOG (MESSAGEREF);
+
+-- Parts of long messages that the network accepted, one row per part of the
+-- copy being sent, written as the modem answers each part. A send cut off
+-- after some parts goes on after them under the same concatenation
+-- reference, so the handset joins them and holds no part twice.
+CREATE TABLE OUTBOXPART (
+    OUTBOXRECIPIENTID  TEXT NOT NULL,
+    CONTACTID          TEXT NOT NULL,            -- the destination, as in OUTBOXLOG
+    COPYNUMBER         INTEGER NOT NULL,         -- 1 for the first copy
+    PARTNUMBER         INTEGER NOT NULL,         -- 1 for the first part
+    PARTCOUNT          INTEGER NOT NULL,
+    CONCATREF          INTEGER NOT NULL,         -- reference of the concatenation header
+    MESSAGEREF         TEXT,                     -- the network's reference of this part
+    SENTDATE           TEXT,
+    CONSTRAINT PK_OUTBOXPART PRIMARY KEY (OUTBOXRECIPIENTID, CONTACTID, COPYNUMBER, PARTNUMBER)
+);
 
 CREATE TABLE PHONEBOOK (
     CONTACTID      TEXT PRIMARY KEY,

@@ -64,7 +64,12 @@ bool TVDBItemList_SMSInbox::WriteItem(TVDBRow &row, TVBase *item)
     row.SetText(QStringLiteral("IMSI"), message->GetIMSI());
     row.SetText(QStringLiteral("DEVICECODE"), message->GetDeviceCode());
     row.SetInt(QStringLiteral("SMSSTATUS"), message->GetSMSStatus());
-    row.SetInt(QStringLiteral("SMSTYPE"), message->GetSMSType());
+    bool decoded = false;
+    const QString text = message->DecodeTextSkipNul(decoded);
+    // An entry nothing can be read from is no status report, whatever its
+    // first octet claims: it goes to the Inbox, where it is seen.
+    const int folder = message->GetSMSType();
+    row.SetInt(QStringLiteral("SMSTYPE"), !decoded && folder == 7 ? 0 : folder);
     row.SetDateTime(QStringLiteral("RECEIVEDDATE"), message->GetReceivedDate());
     row.SetLatin1(QStringLiteral("PDU"), message->GetPDU());
     row.SetLatin1(QStringLiteral("UDHI"), message->GetUDH());
@@ -74,7 +79,7 @@ bool TVDBItemList_SMSInbox::WriteItem(TVDBRow &row, TVBase *item)
     row.SetText(QStringLiteral("ANUMBER"), message->GetMobileNumber());
     row.SetFlag(QStringLiteral("FLASHSMS"), message->GetFlashSMS());
     row.SetFlag(QStringLiteral("LONGSMS"), message->GetLongSMS());
-    row.SetText(QStringLiteral("SMSMESSAGE"), message->GetMessage());
+    row.SetText(QStringLiteral("SMSMESSAGE"), decoded ? text : UnreadableText());
     row.SetFlag(QStringLiteral("REQUESTREPLY"), message->GetRequestReply());
     row.SetInt(QStringLiteral("CHARENCODING"), message->GetCharEncoding());
     return true;
@@ -111,7 +116,7 @@ void TVDBItemList_SMSInbox::StoreReceived(TVItemList_SMSInbox &input, TVItemList
         bool decoded = false;
         entry->DecodeText(decoded);
         if (!decoded) {
-            undecodable.Add(std::move(entry));
+            StoreUnreadable(std::move(entry), duplicates, undecodable);
         } else {
             switch (IsDuplicatePDU(entry->GetPDU())) {
             case DuplicateTest::Duplicate:
@@ -149,6 +154,25 @@ void TVDBItemList_SMSInbox::StoreReceived(TVItemList_SMSInbox &input, TVItemList
         if (!IsConnected())
             return;
     }
+}
+
+void TVDBItemList_SMSInbox::StoreUnreadable(std::unique_ptr<TGSMSInbox> entry, TVItemList_SMSInbox &duplicates,
+                                            TVItemList_SMSInbox &undecodable)
+{
+    // Nothing of it can be read, the sender included: it is neither
+    // blocked nor passed on, only kept. An entry whose storing fails stays
+    // on the modem, as any other.
+    switch (IsDuplicatePDU(entry->GetPDU())) {
+    case DuplicateTest::Duplicate:
+        duplicates.Add(std::move(entry));
+        return;
+    case DuplicateTest::Failed:
+        return;
+    case DuplicateTest::NotDuplicate:
+        break;
+    }
+    if (Insert(entry.get()))
+        undecodable.Add(std::move(entry));
 }
 
 bool TVDBItemList_SMSInbox::LoadMessageWithParts(const QString &id, TVItemList_SMSInbox &list, int rowLimit,

@@ -28,11 +28,16 @@ public:
     bool ReadItem(TVDBRow &row, TVBase *item) override;
     bool WriteItem(TVDBRow &row, TVBase *item) override;
 
+    // The SMSMESSAGE of a received entry that cannot be read: its row keeps
+    // the raw PDU, in the Inbox, so nothing the modem held is lost.
+    static QString UnreadableText() { return QStringLiteral("[unreadable]"); }
+
     // Stores each entry of input, taking it out of the list, and reports
     // where it went: stored (new row, folder 0 or 7), duplicates (the PDU is
     // already in folder 0 or 7, or the sender is blocked: stored in folder
     // 17, or was stored in that folder before) or undecodable (not a readable
-    // SMS-DELIVER or status report). The
+    // SMS-DELIVER or status report: stored in the Inbox with its raw PDU
+    // and UnreadableText; stored before, it counts as a duplicate). The
     // caller deletes from the modem exactly the entries of those three lists.
     // An entry whose duplicate test or insert failed is freed and is in no
     // list, so it stays on the modem and is read again. A lost connection
@@ -59,4 +64,8 @@ public:
 
     // Sets folder and read status of one row; the key stays as it is.
     bool MoveToFolder(const QString &id, int folder, int status);
+
+private:
+    void StoreUnreadable(std::unique_ptr<TGSMSInbox> entry, TVItemList_SMSInbox &duplicates,
+                         TVItemList_SMSInbox &undecodable);
 };

@@ -104,6 +104,9 @@ bool TVDBItemList_SMSOutboxMaster::Delete(TVBase *item)
         return ExecStatement({QStringLiteral("DELETE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID IN ( SELECT OUTBOXRECIPIENTID "
                                              "FROM OUTBOXRECIPIENT WHERE OUTBOXID=?)"),
                               {id}}) &&
+               ExecStatement({QStringLiteral("DELETE FROM OUTBOXPART WHERE OUTBOXRECIPIENTID IN ( SELECT OUTBOXRECIPIENTID "
+                                             "FROM OUTBOXRECIPIENT WHERE OUTBOXID=?)"),
+                              {id}}) &&
                ExecStatement({QStringLiteral("DELETE FROM OUTBOXRECIPIENT WHERE OUTBOXID=?"), {id}}) &&
                ExecStatement(GetDeleteSQL(item));
     });

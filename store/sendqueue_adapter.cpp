@@ -70,6 +70,9 @@ bool TVDBItemList_SMSOutboxRecipient::ReadItem(TVDBRow &row, TVBase *item)
     r->SetCopy(row.Int(QStringLiteral("COPY"), r->GetCopy()));
     r->SetUseVariable(row.Int(QStringLiteral("USEVARIABLE"), r->GetUseVariable() ? 1 : 0) > 0);
     r->SetValidityPeriod(row.Int(QStringLiteral("VALIDITYPERIOD"), r->GetValidityPeriod()));
+    // The destination's send log so far (0 and 0 without a log row).
+    r->SetCopiesSent(row.Int(QStringLiteral("SENT"), 0));
+    r->SetTriesBefore(row.Int(QStringLiteral("RETRY"), 0));
     return row.Ok();
 }
 

@@ -25,6 +25,31 @@
 // archives finished messages and resends archived ones. The base's writes
 // do nothing here: OUTBOXLOG and OUTBOXMASTER change only through those
 // explicit statements.
+class TVSentPart;
+
+// What recording a send did to its log row.
+struct TVSendLogOutcome {
+    int sent = 0;   // SENT after
+    int retry = 0;  // RETRY after
+    // The copies still unsent have just used up their tries: the recipient
+    // is finished as failed (and not due any more).
+    bool givenUp = false;
+};
+
+// A recipient the queue finished as failed instead of handing it out,
+// because it can never be sent as it stands.
+struct TVRefusedRecipient {
+    QString outboxId;
+    QString number;
+    QString reason;
+};
+
+// An Outbox message whose device code no device row has (empty: none).
+struct TVMessageWithoutDevice {
+    QString outboxId;
+    QString deviceCode;
+};
+
 class TVDBItemList_SMSOutboxRecipient : public TVDBItemList {
 public:
     TVDBItemList_SMSOutboxRecipient();
@@ -76,16 +101,26 @@ public:
 
     // Records a finished send command in the OUTBOXLOG row of its recipient
     // and destination: SENT grows by one for a complete send, RETRY by the
-    // passes used. False when the row could not be written: the recipient
-    // must then not be queued again before the write is repeated, or the
-    // message would go out twice. GetLastError says why.
-    bool LogSendAttempt(const TGSMSOutboxRecipient &recipient);
+    // tries the send counted, LASTERROR holds why its last try failed. A
+    // recipient the device refused as unsendable is recorded as
+    // LogRefusedSend does. False when the row could not be written: the
+    // recipient must then not be queued again before the write is repeated,
+    // or the message would go out twice. GetLastError says why.
+    bool LogSendAttempt(const TGSMSOutboxRecipient &recipient, TVSendLogOutcome *outcome = nullptr);
     // Records a recipient that cannot be sent at all (its text cannot be
     // made) as failed: every pass used, the reason as the row's text, SENT
     // and the last message reference kept. The queue then moves on; a resend
     // of the unfinished recipients tries it again. False when the row could
     // not be written.
-    bool LogRefusedSend(const TGSMSOutboxRecipient &recipient, const QString &reason);
+    bool LogRefusedSend(const TGSMSOutboxRecipient &recipient, const QString &reason,
+                        TVSendLogOutcome *outcome = nullptr);
+    // The recipients LoadSendCommands finished as failed since the last call.
+    std::vector<TVRefusedRecipient> TakeRefusals() { return std::exchange(m_refusals, {}); }
+
+    // Records one accepted part of a long message (OUTBOXPART), replacing
+    // what an earlier send of the same copy recorded for that part number.
+    // False when the row could not be written.
+    bool RecordSentPart(const TVSentPart &part);
     // Moves the message from the Outbox to the Archive when none of its
     // recipients is pending any more. False when the statement failed.
     // Once per message after its recorded sends is enough: it looks at all
@@ -99,6 +134,11 @@ public:
     // device whose schedule has come but the queue has nothing due in them.
     static constexpr int kArchiveSweepBatch = 64;
     bool ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice);
+
+    // Up to limit Outbox messages, oldest first, whose DEVICECODE names no
+    // row of SMSSERVICE or is empty: no device ever takes them. False when
+    // the query failed.
+    bool FindMessagesWithoutDevice(std::vector<TVMessageWithoutDevice> &found, int limit);
 
     // The clock that schedules are compared with; tests set a fixed one.
     void SetNow(const QDateTime &now) { m_fixedNow = now; }
@@ -125,11 +165,24 @@ private:
         QString message;
         std::optional<QString> messageRef;
         QDateTime modified;
+        QString lastError;  // empty: NULL
     };
     // Creates or updates the OUTBOXLOG row of the recipient's destination in
     // one transaction; counters turns SENT and RETRY before into after.
     bool WriteLogRow(const TGSMSOutboxRecipient &recipient, const LogRowText &text,
-                     const std::function<std::pair<int, int>(int, int)> &counters);
+                     const std::function<std::pair<int, int>(int, int)> &counters, TVSendLogOutcome *outcome);
+    // Marks the parts of the recipient's copy that an earlier, interrupted
+    // send got accepted (and takes their concatenation reference); false
+    // (error recorded) when they could not be read.
+    bool LoadAcceptedParts(TGSMSOutboxRecipient &recipient);
+    // One read of the queue for LoadSendCommands.
+    bool LoadSendBatch(TVItemList &list, int rowLimit, const QString &deviceCode, bool oneDevice,
+                       const QString &signature, const QString &leadingText);
+    // Finishes a recipient that can never be sent as failed (see
+    // LoadSendCommands) and notes it for TakeRefusals.
+    void Refuse(const TGSMSOutboxRecipient &recipient, const QString &reason);
+
+    std::vector<TVRefusedRecipient> m_refusals;
 
     QDateTime m_fixedNow;
     TVKeptQuery m_dueCheck;

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -29,7 +30,28 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
                                                        bool oneDevice, const QString &signature,
                                                        const QString &leadingText)
 {
+    // Recipients refused on the way leave the batch short: the rows behind
+    // them are read at once, so a run of unsendable recipients at the head
+    // of the queue costs their device nothing. Each round finishes the ones
+    // it refused, so the rounds end; a few suffice.
+    constexpr int kRounds = 4;
     ClearError();
+    bool any = false;
+    for (int round = 0; round < kRounds; ++round) {
+        const int before = list.GetCount();
+        const size_t refusedBefore = m_refusals.size();
+        const bool rows = LoadSendBatch(list, rowLimit, deviceCode, oneDevice, signature, leadingText);
+        any = any || rows;
+        if (!rows || list.GetCount() >= rowLimit || m_refusals.size() == refusedBefore)
+            break;
+    }
+    return any;
+}
+
+bool TVDBItemList_SMSOutboxRecipient::LoadSendBatch(TVItemList &list, int rowLimit, const QString &deviceCode,
+                                                    bool oneDevice, const QString &signature,
+                                                    const QString &leadingText)
+{
     if (!RequireConnection())
         return false;
     const std::optional<bool> anyDue = HasDueMessages(deviceCode, oneDevice);
@@ -73,7 +95,20 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         return false;
     const std::map<QString, std::unique_ptr<TGSMSOutboxMaster>> &messages = *loaded;
 
+    // A second read of the queue in one call (see LoadSendCommands) finds the
+    // recipients of the first again: each goes into the batch once.
+    std::set<QString> present;
+    const auto keyOf = [](const QString &recipientId, const QString &contactId) {
+        return recipientId + QLatin1Char('\n') + contactId;
+    };
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const auto *queued = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(list.GetItem(i));
+            queued && queued->GetRecipient())
+            present.insert(keyOf(queued->GetRecipient()->GetID(), queued->GetRecipient()->GetContactID()));
+
     for (const QSqlRecord &record : rows) {
+        if (list.GetCount() >= rowLimit)
+            break;
         TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
             continue;
@@ -82,7 +117,7 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             continue;
         const TGSMSOutboxMaster *master = known->second.get();
         auto recipient = std::make_unique<TGSMSOutboxRecipient>();
-        if (!ReadItem(row, recipient.get()))
+        if (!ReadItem(row, recipient.get()) || present.count(keyOf(recipient->GetID(), recipient->GetContactID())))
             continue;
         QString text = leadingText + master->GetMessage();
         // 8-bit data is binary to the receiver: no signature text.
@@ -96,17 +131,21 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
             phonebook.FindByMobileNumber(recipient->GetContact());
             const TVTagResult filled = tags.ApplyOutboxTags(*recipient, recipient->GetContact());
             if (!filled.ok) {
-                // Left due, the recipient would be chosen again on every
-                // pass and, at top priority, hold its device up for good:
-                // it is finished as failed, with the reason in its log row.
-                const QString reason = QStringLiteral("template tags cannot be filled: ") + filled.error;
-                LogRefusedSend(*recipient, reason);
-                SetError(TVDBErrorKind::Item, QStringLiteral("message %1 to %2: %3")
-                                                  .arg(master->GetID(), recipient->GetMobileNumber(), reason));
+                Refuse(*recipient, QStringLiteral("template tags cannot be filled: ") + filled.error);
                 continue;
             }
             recipient->SetMessage(filled.text);
         }
+        const QString unsendable = recipient->CheckSendable();
+        if (!unsendable.isEmpty()) {
+            Refuse(*recipient, unsendable);
+            continue;
+        }
+        // A long message resumes after the parts an interrupted send got
+        // accepted; when they cannot be read, sending it from its first part
+        // would deliver those parts twice: it waits for the next batch.
+        if (recipient->GetPartCount() > 1 && !LoadAcceptedParts(*recipient))
+            continue;
         auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
         command->SetDeviceCode(recipient->GetDeviceCode());
         command->SetRecipient(std::move(recipient));
@@ -119,6 +158,52 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendCommands(TVItemList &list, int row
         SetError(TVDBErrorKind::NotFound, QStringLiteral("nothing is due"));
     }
     return !rows.empty();
+}
+
+void TVDBItemList_SMSOutboxRecipient::Refuse(const TGSMSOutboxRecipient &recipient, const QString &reason)
+{
+    // Left due, the recipient would be chosen again on every pass and, at
+    // top priority, hold its device up for good: it is finished as failed,
+    // with the reason in its log row, and reported once.
+    TVSendLogOutcome outcome;
+    if (LogRefusedSend(recipient, reason, &outcome) && outcome.givenUp)
+        m_refusals.push_back({recipient.GetOutboxID(), recipient.GetMobileNumber(), reason});
+    SetError(TVDBErrorKind::Item, QStringLiteral("message %1 to %2: %3")
+                                      .arg(recipient.GetOutboxID(), recipient.GetMobileNumber(), reason));
+}
+
+bool TVDBItemList_SMSOutboxRecipient::LoadAcceptedParts(TGSMSOutboxRecipient &recipient)
+{
+    QSqlQuery query(Database());
+    const QString contactId = recipient.GetContactID().isNull() ? QStringLiteral("") : recipient.GetContactID();
+    if (!RunQuery(query, {QStringLiteral("SELECT PARTNUMBER,PARTCOUNT,CONCATREF FROM OUTBOXPART WHERE "
+                                         "OUTBOXRECIPIENTID=? AND CONTACTID=? AND COPYNUMBER=? ORDER BY PARTNUMBER"),
+                          {recipient.GetID(), contactId, recipient.GetCopiesSent() + 1}}))
+        return false;
+    // Only a run of parts from the first, all of the same reference and cut
+    // for the same part count, is a send to go on with; parts of an older
+    // send that a later one from part 1 replaced in part only end the run.
+    const int partCount = recipient.GetPartCount();
+    int accepted = 0;
+    int reference = 0;
+    while (query.next()) {
+        const int number = query.value(0).toInt();
+        const int count = query.value(1).toInt();
+        const int ref = query.value(2).toInt();
+        if (number != accepted + 1 || count != partCount || (accepted > 0 && ref != reference))
+            break;
+        reference = ref;
+        ++accepted;
+    }
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the accepted parts broke off")));
+        return false;
+    }
+    if (accepted > 0) {
+        recipient.SetConcatRef(reference);
+        recipient.SetPartsAccepted(accepted);
+    }
+    return true;
 }
 
 std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>>
@@ -183,6 +268,27 @@ std::optional<bool> TVDBItemList_SMSOutboxRecipient::HasDueMessages(const QStrin
     return found;
 }
 
+bool TVDBItemList_SMSOutboxRecipient::FindMessagesWithoutDevice(std::vector<TVMessageWithoutDevice> &found,
+                                                                 int limit)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    QSqlQuery query(Database());
+    if (!RunQuery(query, {QStringLiteral("SELECT OUTBOXID,DEVICECODE FROM OUTBOXMASTER WHERE SMSTYPE=1 AND NOT EXISTS "
+                                         "(SELECT 1 FROM SMSSERVICE WHERE SMSSERVICE.DEVICECODE=OUTBOXMASTER.DEVICECODE) "
+                                         "ORDER BY CREATEDDATE,OUTBOXID LIMIT ?"),
+                          {limit}}))
+        return false;
+    while (query.next())
+        found.push_back({query.value(0).toString(), query.value(1).toString()});
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the Outbox broke off")));
+        return false;
+    }
+    return true;
+}
+
 bool TVDBItemList_SMSOutboxRecipient::RunKept(TVKeptQuery &kept, const TVBoundSQL &sql, const QString &context)
 {
     TVDBError error;
@@ -205,6 +311,13 @@ bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent,
         QStringLiteral("SELECT OUTBOXRECIPIENT.OUTBOXRECIPIENTID FROM OUTBOXRECIPIENT INNER JOIN OUTBOXLOG ON "
                        "OUTBOXRECIPIENT.OUTBOXRECIPIENTID=OUTBOXLOG.OUTBOXRECIPIENTID WHERE ");
     return InTransaction([&] {
+        // Copies are counted from 1 again: the parts recorded for the copies
+        // sent before must not pass for those of the new sends.
+        if (sent &&
+            !ExecStatement({QStringLiteral("DELETE FROM OUTBOXPART WHERE OUTBOXRECIPIENTID IN (") + logOfMessage +
+                                QStringLiteral("OUTBOXLOG.SENT=OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),
+                            {outboxId}}))
+            return false;
         if (sent &&
             !ExecStatement({QStringLiteral("UPDATE OUTBOXLOG SET RETRY=0,SENT=0 WHERE  OUTBOXRECIPIENTID IN (") +
                                 logOfMessage + QStringLiteral("OUTBOXLOG.SENT=OUTBOXRECIPIENT.COPY AND OUTBOXID=?)"),

@@ -3,6 +3,7 @@
 
 #include "store/sendqueue_adapter.h"
 
+#include "core/mailbox/sentpart.h"
 #include "store/db/sqltext.h"
 
 #include <QSqlQuery>
@@ -10,38 +11,33 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// RETRY counts send passes. A one-part message adds its tries; a long one
-// adds its attempt count per part when that is two or more, otherwise the
-// count as the device left it (tries per part after a complete send, part
-// tries after a failed one).
-int PassesUsed(const TGSMSOutboxRecipient &r)
+bool TVDBItemList_SMSOutboxRecipient::LogSendAttempt(const TGSMSOutboxRecipient &r, TVSendLogOutcome *outcome)
 {
-    const int rounds = r.GetAttemptRounds();
-    return rounds >= 2 ? rounds : r.GetAttemptCount();
+    if (r.IsRefused())
+        return LogRefusedSend(r, r.GetLastFailure(), outcome);
+    // RETRY counts tries, each a pass over the parts still unsent, as the
+    // device counted them: an interrupted pass is one, a pass the modem
+    // never answered none.
+    return WriteLogRow(r, {r.GetMessage(), r.GetMessageRef(), r.GetModifiedDate(), r.GetLastFailure()},
+                       [&](int sent, int retry) {
+                           return std::pair{sent + (r.IsSent() ? 1 : 0), retry + r.GetAttemptCount()};
+                       },
+                       outcome);
 }
 
-} // namespace
-
-bool TVDBItemList_SMSOutboxRecipient::LogSendAttempt(const TGSMSOutboxRecipient &r)
-{
-    return WriteLogRow(r, {r.GetMessage(), r.GetMessageRef(), r.GetModifiedDate()}, [&](int sent, int retry) {
-        return std::pair{sent + (r.IsSent() ? 1 : 0), retry + PassesUsed(r)};
-    });
-}
-
-bool TVDBItemList_SMSOutboxRecipient::LogRefusedSend(const TGSMSOutboxRecipient &r, const QString &reason)
+bool TVDBItemList_SMSOutboxRecipient::LogRefusedSend(const TGSMSOutboxRecipient &r, const QString &reason,
+                                                     TVSendLogOutcome *outcome)
 {
     // Every pass used up: the queue's filter (RETRY < MAXRETRY x COPY) lets
     // it go, and a resend of the unfinished recipients tries it again.
     const int allPasses = r.GetMaxRetry() * r.GetCopy();
-    return WriteLogRow(r, {QStringLiteral("Not sent: ") + reason, std::nullopt, QDateTime::currentDateTime()},
-                       [&](int sent, int retry) { return std::pair{sent, std::max(retry, allPasses)}; });
+    return WriteLogRow(r, {QStringLiteral("Not sent: ") + reason, std::nullopt, QDateTime::currentDateTime(), reason},
+                       [&](int sent, int retry) { return std::pair{sent, std::max(retry, allPasses)}; }, outcome);
 }
 
 bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r, const LogRowText &text,
-                                                  const std::function<std::pair<int, int>(int, int)> &counters)
+                                                  const std::function<std::pair<int, int>(int, int)> &counters,
+                                                  TVSendLogOutcome *outcome)
 {
     ClearError();
     if (!RequireConnection())
@@ -61,13 +57,14 @@ bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r,
         existing.finish();
 
         const auto [sent, retry] = counters(sentBefore, retryBefore);
+        const QVariant lastError = text.lastError.isEmpty() ? QVariant() : QVariant(text.lastError);
         int affected = 0;
         bool ok = false;
         if (hasRow) {
             // A row without a new reference keeps the one of its last send:
             // a delivery report may still come for it.
-            TVBoundSQL update{QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,SMSMESSAGE=?,MODIFIEDDATE=?"),
-                              {sent, retry, text.message, text.modified}};
+            TVBoundSQL update{QStringLiteral("UPDATE OUTBOXLOG SET SENT=?,RETRY=?,SMSMESSAGE=?,MODIFIEDDATE=?,LASTERROR=?"),
+                              {sent, retry, text.message, text.modified, lastError}};
             if (text.messageRef) {
                 update.text += QStringLiteral(",MESSAGEREF=?");
                 update.values << *text.messageRef;
@@ -76,12 +73,16 @@ bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r,
             update.values << r.GetID() << r.GetContactID();
             ok = ExecStatement(update, &affected);
         } else {
+            // The row is made when the first try is over; it dates from
+            // that try, never from later than its own last change.
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime created = text.modified.isValid() && text.modified < now ? text.modified : now;
             ok = ExecStatement({QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,"
-                                               "SMSMESSAGE,CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF) "
-                                               "VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                                {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), text.message,
-                                 QDateTime::currentDateTime(), text.modified, -1,
-                                 text.messageRef ? QVariant(*text.messageRef) : QVariant()}},
+                                               "SMSMESSAGE,CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF,"
+                                               "LASTERROR) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
+                                {r.GetID(), r.GetContactID(), sent, retry, r.GetMobileNumber(), text.message, created,
+                                 text.modified.isValid() ? text.modified : now, -1,
+                                 text.messageRef ? QVariant(*text.messageRef) : QVariant(), lastError}},
                                &affected);
         }
         if (!ok)
@@ -90,8 +91,30 @@ bool TVDBItemList_SMSOutboxRecipient::WriteLogRow(const TGSMSOutboxRecipient &r,
             SetError(TVDBErrorKind::Statement, QStringLiteral("the send-log row was not written"));
             return false;
         }
+        if (outcome) {
+            const int allTries = r.GetMaxRetry() * r.GetCopy();
+            outcome->sent = sent;
+            outcome->retry = retry;
+            outcome->givenUp = sent < r.GetCopy() && retry >= allTries && retryBefore < allTries;
+        }
         return true;
     });
+}
+
+bool TVDBItemList_SMSOutboxRecipient::RecordSentPart(const TVSentPart &part)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    // One statement, so a part is on record or not at all; both databases
+    // take this upsert.
+    return ExecStatement({QStringLiteral("INSERT INTO OUTBOXPART(OUTBOXRECIPIENTID,CONTACTID,COPYNUMBER,PARTNUMBER,"
+                                         "PARTCOUNT,CONCATREF,MESSAGEREF,SENTDATE) VALUES(?,?,?,?,?,?,?,?) "
+                                         "ON CONFLICT (OUTBOXRECIPIENTID,CONTACTID,COPYNUMBER,PARTNUMBER) DO UPDATE SET "
+                                         "PARTCOUNT=excluded.PARTCOUNT,CONCATREF=excluded.CONCATREF,"
+                                         "MESSAGEREF=excluded.MESSAGEREF,SENTDATE=excluded.SENTDATE"),
+                          {part.recipientId, part.contactId.isNull() ? QStringLiteral("") : part.contactId, part.copyNumber, part.partNumber, part.partCount,
+                           part.concatRef, part.messageRef, part.GetTimeStamp()}});
 }
 
 bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)

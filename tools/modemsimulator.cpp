@@ -25,6 +25,11 @@ bool ModemSimulator::Start(QString *error)
     // A line that hung up leaves its thread finished but not joined.
     if (m_thread.joinable())
         m_thread.join();
+    // Its slave stays held (see Run) until the simulator stops: released
+    // now, its number could go to the next pseudo-terminal made anywhere on
+    // the machine while a host still opens the old path.
+    if (m_slaveHold >= 0 && m_master < 0)
+        m_hungUpSlaves.push_back(std::exchange(m_slaveHold, -1));
     CloseAll();
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
@@ -72,6 +77,8 @@ void ModemSimulator::Stop()
     if (m_thread.joinable())
         m_thread.join();
     CloseAll();
+    for (const int fd : std::exchange(m_hungUpSlaves, {}))
+        ::close(fd);
     m_running = false;
 }
 
@@ -245,14 +252,15 @@ void ModemSimulator::Run()
                 break;
         }
     }
-    // Closing both sides is what a vanished USB modem looks like to the
-    // host: its next read or poll reports a hang-up.
-    if (!m_stop.load()) {
-        for (int *fd : {&m_master, &m_slaveHold}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+    // Closing the master is what a vanished USB modem looks like to the
+    // host: its next read or poll reports a hang-up, and the slave's path is
+    // gone, so opening it again fails. The slave itself stays held: while it
+    // is, its number is not given to another pseudo-terminal, and a host
+    // opening the old path (a link not yet pointed at the new line) can
+    // never reach another modem.
+    if (!m_stop.load() && m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
     }
     m_running = false;
 }

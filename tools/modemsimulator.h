@@ -43,8 +43,9 @@ public:
     int DeliverMessage(const QByteArray &storage, const QByteArray &hexPdu);
     // A status report routed straight to the host ("+CDS:", CNMI ds=1).
     void DeliverStatusReport(const QByteArray &hexPdu);
-    // Drops the line: both sides of the pseudo-terminal close, the host sees
-    // a hang-up.
+    // Drops the line: the master side closes, the host sees a hang-up and
+    // the port's path is gone; the slave stays held until Stop(), so its
+    // number goes to no other pseudo-terminal meanwhile.
     void HangUp();
 
     // Replies are written in pieces of this many bytes with a pause between
@@ -83,6 +84,9 @@ private:
 
     int m_master = -1;
     int m_slaveHold = -1;  // keeps the slave open so the master never sees EIO between host opens
+    // The slaves of lines that hung up, held until Stop() so that their
+    // numbers stay taken (see Run).
+    std::vector<int> m_hungUpSlaves;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     QString m_slavePath;

@@ -1,6 +1,8 @@
 #include "tools/simulatedmodem.h"
 
+#include "core/pdu/concat_header.h"
 #include "core/pdu/pdu_hex.h"
+#include "core/pdu/sms_deliver.h"
 
 #include <algorithm>
 
@@ -22,6 +24,17 @@ int TpduLength(const QByteArray &hexPdu)
     if (total < 1 + smscOctets)
         return -1;
     return total - 1 - smscOctets;
+}
+
+// The part number a submitted PDU carries in its concatenation header; 0
+// for a PDU without one (or one that does not read).
+int PartSequence(const QByteArray &hexPdu)
+{
+    const TSMSDeliverPdu pdu = ReadSmsDeliver(hexPdu);
+    if (!pdu.Ok() || !pdu.isSubmit || pdu.header.isEmpty())
+        return 0;
+    const std::optional<TVConcatInfo> concat = ParseConcatHeader(pdu.header.toHex().toUpper(), true);
+    return concat ? concat->sequence : 0;
 }
 
 QByteArray QuotedArgument(const QByteArray &args)
@@ -188,8 +201,16 @@ SimulatedModem::Output SimulatedModem::HandlePdu(const QByteArray &pdu)
     const int number = static_cast<int>(m_submissions.size()) + 1;
     if (m_echo)
         out.bytes += pdu;
-    const auto fault = m_submitFaults.constFind(number);
-    if (fault != m_submitFaults.constEnd() && fault->kind != FaultKind::None) {
+    std::optional<Fault> fault;
+    if (const auto byNumber = m_submitFaults.constFind(number); byNumber != m_submitFaults.constEnd())
+        fault = *byNumber;
+    if (const int sequence = PartSequence(submission.pdu); sequence > 0) {
+        const int occurrence = ++m_partsSeen[sequence];
+        const auto byPart = m_partFaults.constFind({sequence, occurrence});
+        if (!fault && byPart != m_partFaults.constEnd())
+            fault = *byPart;
+    }
+    if (fault && fault->kind != FaultKind::None) {
         m_submissions.append(submission);
         switch (fault->kind) {
         case FaultKind::CmsError:

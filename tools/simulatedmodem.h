@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 
 #include <optional>
 
@@ -92,6 +93,11 @@ public:
     void ClearCommandFaults() { m_commandFaults.clear(); }
     // Applies to the n-th PDU submitted after the prompt (counting from 1).
     void SetSubmitFault(int n, Fault fault) { m_submitFaults[n] = fault; }
+    // Applies to the occurrence-th submitted PDU (counting from 1) that is
+    // part `sequence` of a long message by its concatenation header, so a
+    // test can cut a long message off in its middle whatever came before.
+    // A fault by submission number takes precedence.
+    void SetPartFault(int sequence, int occurrence, Fault fault) { m_partFaults[{sequence, occurrence}] = fault; }
     // Makes the modem deaf: nothing is answered until switched off again.
     void SetSilent(bool on) { m_silent = on; }
 
@@ -140,4 +146,6 @@ private:
     QList<QByteArray> m_commands;
     QMap<QByteArray, Fault> m_commandFaults;
     QMap<int, Fault> m_submitFaults;
+    QMap<QPair<int, int>, Fault> m_partFaults;
+    QMap<int, int> m_partsSeen;  // submissions per part sequence number
 };

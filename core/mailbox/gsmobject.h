@@ -13,6 +13,7 @@ enum GSMObjectKind : int {
     gokNotTravelling = -1,    // outbox message objects, never posted
     gokReceivedSMS = 0,       // TVReceivedPDU_SMSInbox (device -> engine), TGSMSInbox (engine -> event tasks)
     gokSendCommand = 1,       // TVGSMCommand_SendSMSOutboxRecipient
+    gokSentPart = 2,          // TVSentPart, one part of a long message the network accepted
     gokDeleteCommand = 3,     // TVGSMCommand_DeleteSmsOnMemory
     gokLogATCommand = 4,      // TVGSMServerLogATCommand, one AT trace line
     gokLogEvent = 5,          // TVGSMServerLogEvent, one log-file event

@@ -1,5 +1,7 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 
+#include <algorithm>
+
 namespace {
 
 // Appends one object the caller hands over. An object that is already in the
@@ -23,14 +25,16 @@ void MoveAll(TVItemList_GSMObject &from, TVItemList_GSMObject &to)
         AppendOwned(to, from.Remove(0));
 }
 
-int CountOfKind(const TVItemList_GSMObject &queue, int kind)
+bool IsOneOf(const TVGSMObject *object, std::initializer_list<int> kinds)
+{
+    return object && std::find(kinds.begin(), kinds.end(), object->GetKind()) != kinds.end();
+}
+
+int CountOfKinds(const TVItemList_GSMObject &queue, std::initializer_list<int> kinds)
 {
     int count = 0;
-    for (int i = 0; i < queue.GetCount(); ++i) {
-        const TVGSMObject *object = queue.GetItem(i);
-        if (object && object->GetKind() == kind)
-            ++count;
-    }
+    for (int i = 0; i < queue.GetCount(); ++i)
+        count += IsOneOf(queue.GetItem(i), kinds) ? 1 : 0;
     return count;
 }
 
@@ -101,7 +105,7 @@ void TVGSMObjectContainer::FinishCurrentRequest()
 {
     std::scoped_lock lock(m_currentLock, m_resultsLock);
     if (m_current)
-        AppendOwned(m_results, std::move(m_current));
+        AppendResult(std::move(m_current));
 }
 
 void TVGSMObjectContainer::FreeCurrentRequest()
@@ -137,16 +141,42 @@ bool TVGSMObjectContainer::TakeAllRequests(TVItemList_GSMObject &objects)
     return true;
 }
 
+bool TVGSMObjectContainer::AppendResult(std::unique_ptr<TVGSMObject> object)
+{
+    const int kind = object ? object->GetKind() : gokNotTravelling;
+    const bool added = AppendOwned(m_results, std::move(object));
+    if (added && m_resultWaker)
+        m_resultWaker(kind);
+    return added;
+}
+
 bool TVGSMObjectContainer::AddResult(std::unique_ptr<TVGSMObject> object)
 {
     std::lock_guard lock(m_resultsLock);
-    return AppendOwned(m_results, std::move(object));
+    return AppendResult(std::move(object));
 }
 
 void TVGSMObjectContainer::AddResults(TVItemList_GSMObject &objects)
 {
     std::lock_guard lock(m_resultsLock);
-    MoveAll(objects, m_results);
+    while (objects.GetCount() > 0)
+        AppendResult(objects.Remove(0));
+}
+
+void TVGSMObjectContainer::SetResultWaker(const void *owner, std::function<void(int kind)> waker)
+{
+    std::lock_guard lock(m_resultsLock);
+    m_resultWakerOwner = owner;
+    m_resultWaker = std::move(waker);
+}
+
+void TVGSMObjectContainer::ClearResultWaker(const void *owner)
+{
+    std::lock_guard lock(m_resultsLock);
+    if (m_resultWakerOwner != owner)
+        return;
+    m_resultWakerOwner = nullptr;
+    m_resultWaker = nullptr;
 }
 
 bool TVGSMObjectContainer::TakeAllResults(TVItemList_GSMObject &objects)
@@ -160,15 +190,20 @@ bool TVGSMObjectContainer::TakeAllResults(TVItemList_GSMObject &objects)
 
 bool TVGSMObjectContainer::TakeResultsOfKind(int kind, TVItemList_GSMObject &objects)
 {
+    return TakeResultsOfKinds({kind}, objects);
+}
+
+bool TVGSMObjectContainer::TakeResultsOfKinds(std::initializer_list<int> kinds, TVItemList_GSMObject &objects)
+{
     std::lock_guard lock(m_resultsLock);
     // Asked every engine pass of every device; mostly there is none.
-    if (CountOfKind(m_results, kind) == 0)
+    if (CountOfKinds(m_results, kinds) == 0)
         return false;
     TVItemList_GSMObject others;
     bool took = false;
     while (m_results.GetCount() > 0) {
         std::unique_ptr<TVGSMObject> object = m_results.Remove(0);
-        if (object && object->GetKind() == kind) {
+        if (IsOneOf(object.get(), kinds)) {
             took = AppendOwned(objects, std::move(object)) || took;
             continue;
         }
@@ -187,7 +222,7 @@ int TVGSMObjectContainer::GetResultCount() const
 int TVGSMObjectContainer::CountResultsOfKind(int kind) const
 {
     std::lock_guard lock(m_resultsLock);
-    return CountOfKind(m_results, kind);
+    return CountOfKinds(m_results, {kind});
 }
 
 void TVGSMObjectContainer::ClearResults()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -73,11 +74,19 @@ public:
 
     bool AddResult(std::unique_ptr<TVGSMObject> object);
     void AddResults(TVItemList_GSMObject &objects);
+    // The posting side's doorbell: called with the kind of every result
+    // added (also of a request finished into the results), on the adding
+    // thread under the result lock, so it must neither block nor touch this
+    // mailbox. The owner rule is that of the request waker.
+    void SetResultWaker(const void *owner, std::function<void(int kind)> waker);
+    void ClearResultWaker(const void *owner);
     bool TakeAllResults(TVItemList_GSMObject &objects);
-    // Moves only the results of that kind, in order, to the end of the
-    // caller's list; the others keep their places. False when there was none.
-    // Lets the engine record finished sends while the device still works.
+    // Moves only the results of that kind (of those kinds), in order, to
+    // the end of the caller's list; the others keep their places. False when
+    // there was none. Lets the engine record finished sends while the
+    // device still works.
     bool TakeResultsOfKind(int kind, TVItemList_GSMObject &objects);
+    bool TakeResultsOfKinds(std::initializer_list<int> kinds, TVItemList_GSMObject &objects);
     int GetResultCount() const;
     // Counts queued results of that kind; the request in progress is not one.
     int CountResultsOfKind(int kind) const;
@@ -102,4 +111,9 @@ private:
     std::unique_ptr<TVGSMObject> m_current;
     mutable std::mutex m_resultsLock;
     TVItemList_GSMObject m_results;
+    const void *m_resultWakerOwner = nullptr;        // under m_resultsLock
+    std::function<void(int)> m_resultWaker;          // under m_resultsLock
+
+    // Caller holds m_resultsLock.
+    bool AppendResult(std::unique_ptr<TVGSMObject> object);
 };

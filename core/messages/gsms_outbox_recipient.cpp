@@ -7,6 +7,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace {
 
 // A header's part count and sequence are one octet each (TS 23.040
@@ -30,6 +32,11 @@ void TGSMSOutboxRecipient::SetDefaults()
     m_messageRef.clear();
     m_modifiedDate = QDateTime::currentDateTime();
     m_attemptCount = 0;
+    m_copiesSent = 0;
+    m_triesBefore = 0;
+    m_partsAccepted = 0;
+    m_lastFailure.clear();
+    m_refused = false;
     m_sent = false;
     m_copy = 1;
     m_contactID.clear();
@@ -45,24 +52,46 @@ QStringList TGSMSOutboxRecipient::GetPartTexts() const
 
 int TGSMSOutboxRecipient::GetPartCount() const { return static_cast<int>(GetPartTexts().size()); }
 
-int TGSMSOutboxRecipient::GetAttemptRounds() const
+int TGSMSOutboxRecipient::GetTryBudget() const
 {
-    const int parts = GetPartCount();
-    const int rounds = parts > 0 ? m_attemptCount / parts : 0;
-    return rounds > 0 ? rounds : 1;
+    const int left = GetMaxRetry() * m_copy - m_triesBefore;
+    return std::max(1, std::min(GetMaxRetry(), left));
 }
 
-bool TGSMSOutboxRecipient::GetPartPDU(int partIndex, QByteArray &pdu, int &tpduLength) const
+QString TGSMSOutboxRecipient::CheckSendable() const
+{
+    // A contact without a mobile number, a number column left empty.
+    if (m_mobileNumber.trimmed().isEmpty())
+        return QStringLiteral("the recipient has no phone number");
+    const int parts = GetPartCount();
+    for (int i = 0; i < parts; ++i) {
+        QByteArray pdu;
+        int length = 0;
+        QString error;
+        if (!GetPartPDU(i, pdu, length, &error))
+            return error;
+    }
+    return QString();
+}
+
+bool TGSMSOutboxRecipient::GetPartPDU(int partIndex, QByteArray &pdu, int &tpduLength, QString *error) const
 {
     pdu.clear();
     tpduLength = 0;
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
 
     const int coding = GetSendCoding();
     if (coding != sceGSM7Bit && coding != sce8Bit && coding != sceUCS2)
-        return false;
+        return fail(QStringLiteral("character coding %1 is unknown").arg(GetCharEncoding()));
     const QStringList parts = GetPartTexts();
-    if (partIndex < 0 || partIndex >= parts.size() || parts.size() > kMaxParts)
-        return false;
+    if (parts.size() > kMaxParts)
+        return fail(QStringLiteral("the text needs %1 parts, more than %2").arg(parts.size()).arg(kMaxParts));
+    if (partIndex < 0 || partIndex >= parts.size())
+        return fail(QStringLiteral("the text has no part %1").arg(partIndex + 1));
 
     TSMSSubmitRequest request;
     request.coding = static_cast<TGSMCodingScheme>(coding);
@@ -84,7 +113,7 @@ bool TGSMSOutboxRecipient::GetPartPDU(int partIndex, QByteArray &pdu, int &tpduL
 
     const TSMSSubmitResult built = BuildSmsSubmit(request);
     if (!built.Ok())
-        return false;
+        return fail(built.errorText);
     pdu = built.pdu;
     tpduLength = built.tpLength;
     return true;

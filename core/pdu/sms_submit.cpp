@@ -32,7 +32,7 @@ TSMSSubmitResult BuildSmsSubmit(const TSMSSubmitRequest &request)
 
     const std::optional<QByteArray> destination = PduAddress::EncodeDestination(request.number);
     if (!destination)
-        return failure(TSMSSubmitError::BadDestination, QStringLiteral("destination \"%1\" is not a phone number").arg(request.number));
+        return failure(TSMSSubmitError::BadDestination, QStringLiteral("destination \"%1\" is not a phone number (at most 20 digits, * and #, a leading +)").arg(request.number));
 
     QByteArray smscInfo = "00";
     if (!request.smsc.isEmpty()) {

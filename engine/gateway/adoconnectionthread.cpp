@@ -2,6 +2,7 @@
 
 #include "store/db/schema_check.h"
 #include "store/db/schema_upgrade.h"
+#include "store/db/write_probe.h"
 
 TVADOConnectionThread::TVADOConnectionThread(TVConnectionMode mode, const TVProgramSettings_Vantrel20 &settings,
                                              ReportedConnectionString reported, const Options &options)
@@ -65,6 +66,16 @@ bool TVADOConnectionThread::KeepConnected()
         m_lastError.kind = TVDBErrorKind::NoConnection;
         Close();
         return false;
+    }
+    // The engine records every send; a database it cannot write is no
+    // database to send with (see ProbeWrite). Tried again at every attempt.
+    if (m_mode == TVConnectionMode::Engine) {
+        const TVDBError write = ProbeWrite(m_connection.Database());
+        if (write.IsError()) {
+            m_lastError = write;
+            Close();
+            return false;
+        }
     }
     m_lastError = {};
     return true;

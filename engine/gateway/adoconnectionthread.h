@@ -78,7 +78,8 @@ public:
     TVDBConnection &GetConnection() { return m_connection; }
     // The string the last attempt used (empty before the first one).
     const QString &GetConnectionString() const { return m_appliedConnectionString; }
-    // Why the last attempt failed; no error after a success.
+    // Why the last attempt failed; no error after a success. Kind Refused:
+    // the engine's database opened but cannot be written.
     const TVDBError &GetLastError() const { return m_lastError; }
     // Counts the attempts that were made, for the owner's log.
     int GetAttemptCount() const { return m_attempts; }

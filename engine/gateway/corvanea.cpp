@@ -20,6 +20,7 @@ constexpr int kEventConnecting = 206;
 constexpr int kEventConnected = 207;
 constexpr int kEventDisconnected = 208;
 constexpr int kEventConnectFailed = 2001;
+constexpr int kEventCannotWrite = 2002;
 
 QString ConnectionStringsMessage(const TVDBConnectionSettings &database)
 {
@@ -155,10 +156,19 @@ void TVCorvaneA::Pass()
     if (!m_connection->IsOpen())
         return;
     const std::vector<TVStepDevice *> devices = StepDevices();
+    // A pass comes at once when a device returns a send (its doorbell), so
+    // what the modem answered is on record within moments, not at the next
+    // periodic pass.
     m_deviceStep->RecordFinishedSends(devices);
     if (IsDue(m_lastDeviceStep, m_options.deviceStepPeriod)) {
         m_deviceStep->Step(devices, GetState(), int(m_deviceIds.size()), ServicesDatabase().GetConnectionString());
         m_lastDeviceStep = TVTimeStamp::Now(*m_options.clock);
+    } else {
+        m_deviceStep->StepFinishedBatches(devices, GetState(), int(m_deviceIds.size()));
+    }
+    if (IsDue(m_lastWithoutDeviceCheck, m_options.withoutDeviceCheckPeriod)) {
+        m_deviceStep->ReportMessagesWithoutDevice();
+        m_lastWithoutDeviceCheck = TVTimeStamp::Now(*m_options.clock);
     }
     m_deviceStep->ApplyRemoteCommands(devices);
 }
@@ -172,16 +182,23 @@ bool TVCorvaneA::EnsureConnected()
         m_lastConnectError.clear();
         return true;
     }
+    // The adapters hold statements of the connection that went away: the
+    // next connection gets fresh ones.
+    if (m_deviceTable) {
+        m_deviceStep->Unbind();
+        m_deviceTable.reset();
+    }
     if (m_state != esDBDisconnected) {
         m_state = esDBDisconnected;
         PostLogEvent(kEventDisconnected, QString());
     }
     // A database that stays unreachable is reported once, and again only
     // when the reason changes; the attempts go on every 2 s.
-    const QString reason = m_connection->GetLastError().text;
+    const TVDBError &error = m_connection->GetLastError();
+    const QString reason = error.text;
     if (m_connection->GetAttemptCount() != attemptsBefore && reason != m_lastConnectError) {
         m_lastConnectError = reason;
-        PostLogEvent(kEventConnectFailed, reason);
+        PostLogEvent(error.kind == TVDBErrorKind::Refused ? kEventCannotWrite : kEventConnectFailed, reason);
     }
     return false;
 }
@@ -250,17 +267,36 @@ void TVCorvaneA::StopRemovedServiceThreads(const QStringList &ids)
         removed.push_back(std::move(*it));
         it = m_devices.erase(it);
     }
+    StopDevices(std::move(removed));
+}
+
+void TVCorvaneA::StopDevices(std::vector<std::unique_ptr<TVSupervisedDevice>> devices)
+{
     // All at once, so that their devices close in parallel.
-    for (auto &device : removed) {
+    for (auto &device : devices) {
         device->SetRunRequest(rcStop);
         device->Supervisor().Terminate();
     }
-    for (auto &device : removed) {
-        device->Supervisor().WaitFor();
-        TVItemList_GSMObject results;
-        device->GetContainer().TakeAllResults(results);
-        m_deviceStep->TakeOverResultsOfRemovedDevice(results);
-        device.reset();
+    // A device waits out its modem's answer to a PDU still out (up to its
+    // stop grace). Meanwhile the sends the others answered are recorded at
+    // once, not after the slowest device: a kill during the wait then finds
+    // them on record.
+    constexpr std::chrono::milliseconds kSlice{20};
+    while (!devices.empty()) {
+        for (auto it = devices.begin(); it != devices.end();) {
+            TVSupervisedDevice &device = **it;
+            if (!device.Supervisor().WaitFor(std::chrono::milliseconds(0))) {
+                m_deviceStep->RecordFinishedSends({&device});
+                ++it;
+                continue;
+            }
+            TVItemList_GSMObject results;
+            device.GetContainer().TakeAllResults(results);
+            m_deviceStep->TakeOverResultsOfRemovedDevice(results);
+            it = devices.erase(it);
+        }
+        if (!devices.empty())
+            devices.front()->Supervisor().WaitFor(kSlice);
     }
 }
 
@@ -278,8 +314,15 @@ void TVCorvaneA::StartServiceThreads(const QStringList &ids)
         // keep them, since only new ids get one.
         if (!m_deviceTable->Load(&status->GetSettings()))
             continue;
-        m_devices.push_back(std::make_unique<TVSupervisedDevice>(
-            std::make_unique<TVGSMServiceThread>(std::move(status), m_options.supervisor)));
+        auto device = std::make_unique<TVSupervisedDevice>(
+            std::make_unique<TVGSMServiceThread>(std::move(status), m_options.supervisor));
+        // A finished send or an accepted part wakes the engine, so it is
+        // recorded now and a device at the end of its batch gets the next.
+        device->GetContainer().SetResultWaker(this, [this](int kind) {
+            if (kind == gokSendCommand || kind == gokSentPart)
+                Wake();
+        });
+        m_devices.push_back(std::move(device));
     }
 }
 

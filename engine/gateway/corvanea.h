@@ -82,6 +82,9 @@ private:
     void SynchroniseDevices();
     void SynchroniseTasks();
     void StopRemovedServiceThreads(const QStringList &ids);
+    // Stops the devices in parallel; while the engine waits for them, each
+    // device's finished sends are recorded as they come back.
+    void StopDevices(std::vector<std::unique_ptr<TVSupervisedDevice>> devices);
     void StartServiceThreads(const QStringList &ids);
     void ShutDownDevices();
 
@@ -109,6 +112,7 @@ private:
     QStringList m_deviceIds;
     TVTimeStamp m_lastSync;
     TVTimeStamp m_lastDeviceStep;
+    TVTimeStamp m_lastWithoutDeviceCheck;
     // The last connection failure logged, so a lasting one is logged once.
     QString m_lastConnectError;
 };

@@ -18,6 +18,9 @@ struct TVCorvaneOptions {
     std::chrono::milliseconds syncPeriod{2000};
     // ... the device step when more than this has.
     std::chrono::milliseconds deviceStepPeriod{1000};
+    // Outbox messages that no device can take (their device code names no
+    // device row) are looked for this often, and each is logged once.
+    std::chrono::milliseconds withoutDeviceCheckPeriod{30000};
     // Received messages waiting for the event tasks beyond this many are
     // dropped (and logged) instead of piling up while no task takes them.
     int eventMailboxLimit = 1000;

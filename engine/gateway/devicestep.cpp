@@ -3,6 +3,7 @@
 #include "core/mailbox/devicestatus.h"
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
+#include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "engine/status/corvanemonitor.h"
@@ -18,8 +19,12 @@
 namespace {
 
 constexpr int kEventEventTasksBehind = 205;
+constexpr int kEventDeviceCommandIgnored = 209;
 constexpr int kEventSendLogFailed = 2301;
+constexpr int kEventRecipientGivenUp = 2310;
 constexpr int kEventInboxInsertFailed = 2401;
+constexpr int kEventUnreadableStored = 2410;
+constexpr int kEventNoSuchDevice = 4000;
 
 }  // namespace
 
@@ -59,28 +64,8 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     const int limit = 2 * configuredDevices;
     try {
         for (TVStepDevice *device : devices) {
-            TVSMSServiceStatus &status = device->GetStatus();
-            snapshot->AddServiceStatus(status);
-            TVGSMObjectContainer &mailbox = device->GetContainer();
-            // New work only for a device that finished what it was given.
-            if (!mailbox.IsIdle())
-                continue;
-            TVItemList_GSMObject results;
-            mailbox.TakeAllResults(results);
-            if (results.GetCount() > 0) {
-                TVItemList_GSMObject deleteCommands;
-                ProcessDeviceResults(results, deleteCommands, status);
-                mailbox.AddRequests(deleteCommands);
-                // Before the device's queue is read: what is finished is
-                // gone from it then.
-                ArchiveRecordedMessages();
-            }
-            if (!CanSend(status, engineState))
-                continue;
-            TVItemList_GSMObject commands;
-            LoadOutgoingSMS(commands, limit, status.GetSettings().GetDeviceCode(),
-                            status.GetSettings().GetMessageSignature());
-            mailbox.AddRequests(commands);
+            snapshot->AddServiceStatus(device->GetStatus());
+            StepDevice(*device, engineState, limit);
         }
     } catch (const std::exception &) {
         // The remaining devices wait for the next step; the snapshot still goes.
@@ -88,6 +73,58 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     ArchiveRecordedMessages();
     snapshot->SetServerState(engineState);
     m_outputs.engineMailbox->AddResult(std::move(snapshot));
+}
+
+void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &devices, int engineState,
+                                       int configuredDevices)
+{
+    // A device sends its batch in a moment when the modem answers at once,
+    // and waited for the next step (a second or more) before this: with
+    // small batches most of its time. Now the end of a batch is the moment
+    // for the next one; every other device waits for the step as before.
+    bool any = false;
+    try {
+        for (TVStepDevice *device : devices) {
+            if (!device->IsBatchOut() || !device->GetContainer().IsIdle())
+                continue;
+            if (!any)
+                RecordUnrecordedAgain();
+            any = true;
+            StepDevice(*device, engineState, 2 * configuredDevices);
+        }
+    } catch (const std::exception &) {
+        // The rest is left to the next step.
+    }
+    if (any)
+        ArchiveRecordedMessages();
+}
+
+void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
+{
+    TVSMSServiceStatus &status = device.GetStatus();
+    TVGSMObjectContainer &mailbox = device.GetContainer();
+    // New work only for a device that finished what it was given.
+    if (!mailbox.IsIdle())
+        return;
+    device.SetBatchOut(false);
+    TVItemList_GSMObject results;
+    mailbox.TakeAllResults(results);
+    if (results.GetCount() > 0) {
+        TVItemList_GSMObject deleteCommands;
+        ProcessDeviceResults(results, deleteCommands, status);
+        mailbox.AddRequests(deleteCommands);
+        // Before the device's queue is read: what is finished is gone from
+        // it then.
+        ArchiveRecordedMessages();
+    }
+    if (!CanSend(status, engineState))
+        return;
+    TVItemList_GSMObject commands;
+    LoadOutgoingSMS(commands, limit, status.GetSettings().GetDeviceCode(), status.GetSettings().GetMessageSignature());
+    if (commands.GetCount() == 0)
+        return;
+    device.SetBatchOut(true);
+    mailbox.AddRequests(commands);
 }
 
 bool TVDeviceStep::CanSend(TVSMSServiceStatus &status, int engineState) const
@@ -106,7 +143,7 @@ void TVDeviceStep::RecordFinishedSends(const std::vector<TVStepDevice *> &device
     // done: a crash loses only what was answered since the last pass.
     for (TVStepDevice *device : devices) {
         TVItemList_GSMObject finished;
-        if (!device->GetContainer().TakeResultsOfKind(gokSendCommand, finished))
+        if (!device->GetContainer().TakeResultsOfKinds({gokSentPart, gokSendCommand}, finished))
             continue;
         while (finished.GetCount() > 0)
             ProcessSendResult(finished.Remove(0));
@@ -132,6 +169,7 @@ void TVDeviceStep::ProcessDeviceResults(TVItemList_GSMObject &results, TVItemLis
                 }
             }
             break;
+        case gokSentPart:
         case gokSendCommand: ProcessSendResult(std::move(object)); break;
         case gokLogATCommand:
         case gokReserved8: m_outputs.engineMailbox->AddResult(std::move(object)); break;
@@ -158,6 +196,19 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
         const int folder = stored.GetItem(i)->GetSMSType();
         newMessages = newMessages || folder == 0;
         newReports = newReports || folder == 7;
+    }
+    // An entry that cannot be read is kept with its raw PDU, marked, and
+    // leaves the modem like any other: left there it would be listed on
+    // every read and fill the storage. Logged once, when stored.
+    for (int i = 0; i < undecodable.GetCount(); ++i) {
+        const TGSMSInbox *entry = undecodable.GetItem(i);
+        m_outputs.postLogEvent(kEventUnreadableStored,
+                               QStringLiteral("Received message %1 cannot be read (device %2, storage %3, index %4); "
+                                              "stored as %5 with its raw PDU and deleted from the device")
+                                   .arg(entry->GetID(), received.GetDeviceCode(), received.GetMemoryType())
+                                   .arg(received.GetMemoryIndex())
+                                   .arg(TVDBItemList_SMSInbox::UnreadableText()));
+        newMessages = true;
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (newMessages) {
@@ -207,33 +258,71 @@ void TVDeviceStep::PassToEventTasks(std::unique_ptr<TGSMSInbox> message)
 
 void TVDeviceStep::ProcessSendResult(std::unique_ptr<TVGSMObject> object)
 {
-    auto *typed = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(object.get());
-    if (!typed)
+    if (!object)
         return;
-    std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> command(typed);
-    (void)object.release();
-    if (!command->GetRecipient())
+    const auto *command = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(object.get());
+    if (object->GetKind() == gokSendCommand && (!command || !command->GetRecipient()))
         return;
-    const bool recorded = StoreSendResult(*command->GetRecipient());
-    PostNotice(dctOutbox);
-    if (recorded)
+    TVSendLogOutcome outcome;
+    const bool recorded = RecordResult(*object, &outcome);
+    if (command)
+        PostNotice(dctOutbox);
+    if (recorded) {
+        if (command && outcome.givenUp) {
+            const TGSMSOutboxRecipient &r = *command->GetRecipient();
+            ReportGivenUp(r.GetOutboxID(), r.GetMobileNumber(), outcome.retry, r.GetLastFailure());
+        }
         return;
+    }
     m_outputs.postLogEvent(kEventSendLogFailed,
                            QStringLiteral("Send result kept to be recorded again (%1): %2")
-                               .arg(TVUnrecordedSends::Describe(*command),
+                               .arg(TVUnrecordedSends::Describe(*object),
                                     m_sendQueue ? m_sendQueue->GetLastError().text
                                                 : QStringLiteral("no database connection")));
-    m_unrecorded.Keep(std::move(command));
+    m_unrecorded.Keep(std::move(object));
+}
+
+bool TVDeviceStep::RecordResult(const TVGSMObject &result, TVSendLogOutcome *outcome)
+{
+    if (const auto *part = dynamic_cast<const TVSentPart *>(&result))
+        return m_sendQueue && m_sendQueue->RecordSentPart(*part);
+    const auto *command = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(&result);
+    // Nothing to record: done with.
+    if (!command || !command->GetRecipient())
+        return true;
+    return StoreSendResult(*command->GetRecipient(), outcome);
+}
+
+void TVDeviceStep::ReportGivenUp(const QString &outboxId, const QString &number, int tries, const QString &reason)
+{
+    if (tries < 0) {
+        m_outputs.postLogEvent(kEventRecipientGivenUp,
+                               QStringLiteral("Message %1 to %2 cannot be sent and is given up: %3")
+                                   .arg(outboxId, number, reason));
+        return;
+    }
+    m_outputs.postLogEvent(kEventRecipientGivenUp,
+                           QStringLiteral("Message %1 to %2 given up after %3 tr%4: %5")
+                               .arg(outboxId, number)
+                               .arg(tries)
+                               .arg(tries == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                               .arg(reason.isEmpty() ? QStringLiteral("no reason recorded") : reason));
 }
 
 void TVDeviceStep::RecordUnrecordedAgain()
 {
     if (m_unrecorded.GetCount() == 0 || !m_sendQueue)
         return;
-    m_unrecorded.RecordAgain([this](const TGSMSOutboxRecipient &recipient) {
-        if (!StoreSendResult(recipient))
+    m_unrecorded.RecordAgain([this](const TVGSMObject &result) {
+        TVSendLogOutcome outcome;
+        if (!RecordResult(result, &outcome))
             return false;
-        PostNotice(dctOutbox);
+        if (const auto *command = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(&result)) {
+            PostNotice(dctOutbox);
+            if (outcome.givenUp && command->GetRecipient())
+                ReportGivenUp(command->GetRecipient()->GetOutboxID(), command->GetRecipient()->GetMobileNumber(),
+                              outcome.retry, command->GetRecipient()->GetLastFailure());
+        }
         return true;
     });
     ArchiveRecordedMessages();
@@ -241,10 +330,10 @@ void TVDeviceStep::RecordUnrecordedAgain()
 
 void TVDeviceStep::ReportUnrecordedAtStop()
 {
-    for (const auto &command : m_unrecorded.TakeAll())
+    for (const auto &result : m_unrecorded.TakeAll())
         m_outputs.postLogEvent(kEventSendLogFailed,
                                QStringLiteral("Send result lost at stop, the recipient may be sent again (%1)")
-                                   .arg(TVUnrecordedSends::Describe(*command)));
+                                   .arg(TVUnrecordedSends::Describe(*result)));
 }
 
 void TVDeviceStep::TakeOverResultsOfRemovedDevice(TVItemList_GSMObject &results)
@@ -258,7 +347,7 @@ void TVDeviceStep::TakeOverResultsOfRemovedDevice(TVItemList_GSMObject &results)
         // A finished send must reach the send log even now, or the recipient
         // is sent again: a device saved in the settings dialog comes back
         // under a new row id, and so with a new supervisor, at the next sync.
-        if (object->GetKind() == gokSendCommand)
+        if (object->GetKind() == gokSendCommand || object->GetKind() == gokSentPart)
             ProcessSendResult(std::move(object));
         else if (object->GetKind() == gokLogEvent)
             logEvents.Add(std::move(object));
@@ -280,6 +369,18 @@ void TVDeviceStep::ApplyRemoteCommands(const std::vector<TVStepDevice *> &device
         const auto *command = dynamic_cast<const TVGSMCommand_GSMServiceRemoteControl *>(request.get());
         if (!command || command->GetKind() != gokRemoteControl)
             continue;
+        // Only start and stop exist; anything else (a client speaking
+        // another version, a typing error) is no reason to stop a modem.
+        if (command->GetCommand() != rcStart && command->GetCommand() != rcStop) {
+            m_outputs.postLogEvent(kEventDeviceCommandIgnored,
+                                   QStringLiteral("Device command %1 for device %2 ignored: only %3 (start) and %4 "
+                                                  "(stop) exist")
+                                       .arg(command->GetCommand())
+                                       .arg(command->GetDeviceCode())
+                                       .arg(int(rcStart))
+                                       .arg(int(rcStop)));
+            continue;
+        }
         for (TVStepDevice *device : devices) {
             if (device->GetStatus().GetSettings().GetDeviceCode() == command->GetDeviceCode()) {
                 device->SetRunRequest(command->GetCommand());
@@ -314,9 +415,9 @@ void TVDeviceStep::StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSIn
     }
 }
 
-bool TVDeviceStep::StoreSendResult(const TGSMSOutboxRecipient &recipient)
+bool TVDeviceStep::StoreSendResult(const TGSMSOutboxRecipient &recipient, TVSendLogOutcome *outcome)
 {
-    if (!m_sendQueue || !m_sendQueue->LogSendAttempt(recipient))
+    if (!m_sendQueue || !m_sendQueue->LogSendAttempt(recipient, outcome))
         return false;
     m_recordedMessages.insert(recipient.GetOutboxID());
     return true;
@@ -335,6 +436,37 @@ void TVDeviceStep::ArchiveRecordedMessages()
 void TVDeviceStep::LoadOutgoingSMS(TVItemList &commands, int limit, const QString &deviceCode,
                                    const QString &signature)
 {
-    if (m_sendQueue)
-        m_sendQueue->LoadSendCommands(commands, limit, deviceCode, true, signature, QString());
+    if (!m_sendQueue)
+        return;
+    m_sendQueue->LoadSendCommands(commands, limit, deviceCode, true, signature, QString());
+    for (const TVRefusedRecipient &refused : m_sendQueue->TakeRefusals()) {
+        PostNotice(dctOutbox);
+        ReportGivenUp(refused.outboxId, refused.number, -1, refused.reason);
+        m_recordedMessages.insert(refused.outboxId);
+    }
+}
+
+void TVDeviceStep::ReportMessagesWithoutDevice()
+{
+    if (!m_sendQueue)
+        return;
+    std::vector<TVMessageWithoutDevice> found;
+    if (!m_sendQueue->FindMessagesWithoutDevice(found, kWithoutDeviceBatch))
+        return;
+    std::set<QString> now;
+    for (const TVMessageWithoutDevice &message : found) {
+        now.insert(message.outboxId);
+        if (m_withoutDevice.count(message.outboxId))
+            continue;
+        m_outputs.postLogEvent(
+            kEventNoSuchDevice,
+            message.deviceCode.isEmpty()
+                ? QStringLiteral("Message %1 waits in the Outbox without a device code: it is sent once DEVICECODE "
+                                 "names a device row of SMSSERVICE")
+                      .arg(message.outboxId)
+                : QStringLiteral("Message %1 waits in the Outbox for device code \"%2\", which no device row of "
+                                 "SMSSERVICE has: it is sent once that device is added")
+                      .arg(message.outboxId, message.deviceCode));
+    }
+    m_withoutDevice = std::move(now);
 }

@@ -14,6 +14,7 @@
 
 class TGSMSOutboxRecipient;
 class TVCorvaneMonitor;
+struct TVSendLogOutcome;
 class TVDBItemList_SMSInbox;
 class TVDBItemList_SMSOutboxRecipient;
 class TVReceivedPDU_SMSInbox;
@@ -27,6 +28,14 @@ public:
     virtual TVSMSServiceStatus &GetStatus() = 0;
     virtual TVGSMObjectContainer &GetContainer() = 0;
     virtual void SetRunRequest(int request) = 0;
+
+    // The step gave the device sends that it has not all finished yet; its
+    // next batch is due the moment its mailbox is idle. Engine thread only.
+    bool IsBatchOut() const { return m_batchOut; }
+    void SetBatchOut(bool out) { m_batchOut = out; }
+
+private:
+    bool m_batchOut = false;
 };
 
 // Where the step's output goes, besides the devices' mailboxes.
@@ -56,9 +65,11 @@ struct TVDeviceStepOutputs {
 // is stored or can never be, log events to the log file, trace lines to the
 // owner) and, when it can send, gets its next due messages, at most twice
 // the number of configured devices. RecordFinishedSends (every pass) records
-// the sends every device has finished, busy or not. A send result the
-// database refuses is kept and recorded again before its device gets new
-// sends (TVUnrecordedSends).
+// the sends every device has finished, busy or not, and the parts of long
+// messages the network accepted; StepFinishedBatches (every pass) gives a
+// device that worked through its batch the next one at once instead of at
+// the next step. A send result the database refuses is kept and recorded
+// again before its device gets new sends (TVUnrecordedSends).
 class TVDeviceStep {
 public:
     explicit TVDeviceStep(const TVDeviceStepOutputs &outputs);
@@ -77,6 +88,12 @@ public:
     void Step(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices,
               const QString &dbConnectionString);
     void RecordFinishedSends(const std::vector<TVStepDevice *> &devices);
+    // The devices whose batch is done (their mailboxes idle again) get the
+    // device step's work now: results processed, the next batch loaded.
+    void StepFinishedBatches(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices);
+    // Logs each Outbox message whose device code no device row has (or
+    // that has none), once: it waits, since the row may be added later.
+    void ReportMessagesWithoutDevice();
     // The start/stop commands waiting in the engine mailbox's requests: each
     // sets the run request of the first device whose DEVICECODE equals its
     // device code exactly; every request is freed.
@@ -91,12 +108,22 @@ public:
     // At stop: logs every kept result that could still not be recorded.
     void ReportUnrecordedAtStop();
 
+    // At most this many messages without a device are looked at per report.
+    static constexpr int kWithoutDeviceBatch = 100;
+
 private:
+    // The step's work on one device (see Step); snapshot apart.
+    void StepDevice(TVStepDevice &device, int engineState, int limit);
     void ProcessDeviceResults(TVItemList_GSMObject &results, TVItemList_GSMObject &deleteCommands,
                               TVSMSServiceStatus &status);
     void ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVItemList_GSMObject &deleteCommands,
                          TVSMSServiceStatus &status);
+    // A finished send command or an accepted part: recorded, or kept.
     void ProcessSendResult(std::unique_ptr<TVGSMObject> object);
+    bool RecordResult(const TVGSMObject &result, TVSendLogOutcome *outcome);
+    // One line for a recipient finished as failed; tries -1: it could never
+    // be sent at all.
+    void ReportGivenUp(const QString &outboxId, const QString &number, int tries, const QString &reason);
     void PassToEventTasks(std::unique_ptr<TGSMSInbox> message);
     bool CanSend(TVSMSServiceStatus &status, int engineState) const;
     void PostNotice(int table);
@@ -109,7 +136,7 @@ private:
     // Database hooks.
     void StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSInbox &stored, TVItemList_SMSInbox &duplicates,
                           TVItemList_SMSInbox &undecodable);
-    bool StoreSendResult(const TGSMSOutboxRecipient &recipient);
+    bool StoreSendResult(const TGSMSOutboxRecipient &recipient, TVSendLogOutcome *outcome);
     void LoadOutgoingSMS(TVItemList &commands, int limit, const QString &deviceCode, const QString &signature);
 
     TVDeviceStepOutputs m_outputs;
@@ -120,4 +147,6 @@ private:
     std::set<QString> m_recordedMessages;
     // The last store failure logged, so a lasting one is logged once.
     QString m_lastStoreError;
+    // Outbox messages without a device, as the last report found them.
+    std::set<QString> m_withoutDevice;
 };

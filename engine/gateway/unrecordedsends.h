@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/mailbox/sendcommand.h"
+#include "core/mailbox/gsmobject.h"
 
 #include <QString>
 
@@ -8,21 +8,21 @@
 #include <memory>
 #include <vector>
 
-class TGSMSOutboxRecipient;
-
-// Send results the database refused to record. Until its attempt is in the
-// send log a recipient still looks due to the send queue, so queueing its
+// Send results the database refused to record: finished send commands and
+// accepted parts of long messages. Until its attempt is in the send log a
+// recipient still looks due to the send queue, and until its accepted parts
+// are on record a resumed send would send them again; so queueing its
 // device again would send the message a second time. The engine keeps such
 // results here, records them again before anything else at every device
 // step, and gives a device no new sends while one of its results waits here.
 // Engine thread only.
 class TVUnrecordedSends {
 public:
-    using Record = std::function<bool(const TGSMSOutboxRecipient &)>;
+    using Record = std::function<bool(const TVGSMObject &)>;
 
-    // The command keeps its recipient with the outcome of the send; the
-    // device is the command's device code.
-    void Keep(std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient> command);
+    // A send command (with its recipient and the outcome) or a sent part;
+    // the device is the object's device code.
+    void Keep(std::unique_ptr<TVGSMObject> result);
     bool HasAny(const QString &deviceCode) const;
     int GetCount() const { return static_cast<int>(m_kept.size()); }
 
@@ -32,11 +32,11 @@ public:
     int RecordAgain(const Record &record);
 
     // Hands every kept result out, oldest first (for the report at stop).
-    std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> TakeAll();
+    std::vector<std::unique_ptr<TVGSMObject>> TakeAll();
 
     // One line for the log: the recipient, its number, the outcome.
-    static QString Describe(const TVGSMCommand_SendSMSOutboxRecipient &command);
+    static QString Describe(const TVGSMObject &result);
 
 private:
-    std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> m_kept;
+    std::vector<std::unique_ptr<TVGSMObject>> m_kept;
 };

@@ -199,10 +199,10 @@ bool TVATCommandSet::ParseStatusReports(QByteArray &buffer, TVItemList_GSMObject
 void TVATCommandSet::ParseMessageList(const QByteArray &received, TVItemList_GSMObject &list, const QString &imei,
                                       const QString &imsi, const QString &deviceCode, const QString &storage) const
 {
+    // Every listed entry goes to the engine, one it cannot read too: it is
+    // kept there with its raw PDU and deleted here, where it would
+    // otherwise be listed on every read and fill the storage.
     for (const AtUnsolicited::ListedMessage &entry : AtUnsolicited::ParseMessageList(received, m_successText)) {
-        const int type = TVSMSTools::GetPDUType(entry.pdu);
-        if (type != 0 && type != 7)
-            continue;
         auto message = std::make_unique<TVReceivedPDU_SMSInbox>();
         message->SetPDU(entry.pdu);
         message->SetMemoryType(storage);

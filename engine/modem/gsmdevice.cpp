@@ -160,8 +160,10 @@ void TVGSMDevice::DiscardUnwritten()
         m_port->clear(QSerialPort::Output);
 }
 
-void TVGSMDevice::ClosePort()
+void TVGSMDevice::ClosePort(CloseCause cause)
 {
+    const bool pduOut = IsPDUUnanswered();
+    const QString reason = m_sendTryOpen ? InterruptionText(cause, pduOut) : QString();
     ClearReply();
     DropReceived();
     EndCommand();
@@ -181,7 +183,7 @@ void TVGSMDevice::ClosePort()
     // Whatever ends the line (a time-out, a +CME ERROR, a vanished modem,
     // the thread stopping) ends the request in progress with it: a send goes
     // back unsent so that its attempt is logged and it is queued again.
-    ReleaseRequestInProgress();
+    ReleaseRequestInProgress(cause, pduOut, reason);
     RaiseError(dePortClosed);
 }
 
@@ -193,7 +195,7 @@ void TVGSMDevice::OnPortLost()
     // that hung up) says nothing to whoever reads the log; the port's error
     // code stays in the status.
     const int code = m_port ? static_cast<int>(m_port->error()) : 0;
-    ClosePort();
+    ClosePort(CloseCause::LineLost);
     if (m_status)
         m_status->SetWinApiError(code);
     PostLogEvent(4000, QStringLiteral("The line to the modem was lost or hung up "
@@ -385,17 +387,19 @@ TVGSMDevice::WriteOutcome TVGSMDevice::WriteCommandText(const QByteArray &text)
         return lost() ? WriteOutcome::LineLost : WriteOutcome::HeldBack;
     // A modem that sent XOFF (or drops CTS) takes nothing until it is ready
     // again. Waiting in one piece for the whole time-out would keep a stop
-    // waiting as long; in slices, the stop is seen within one.
+    // waiting as long; in slices, the stop is seen within one. A write the
+    // modem takes goes out even when a stop was asked before it: a stop
+    // carries a send under way through (a PDU after its prompt).
     const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeout());
     while (m_port->bytesToWrite() > 0) {
-        if (m_stopAsked.load())
-            return WriteOutcome::Stopped;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return WriteOutcome::HeldBack;
         if (!m_port->waitForBytesWritten(static_cast<int>(std::min(left, kWriteSlice).count()))) {
             if (lost())
                 return WriteOutcome::LineLost;
+            if (m_stopAsked.load())
+                return WriteOutcome::Stopped;
             // A slice that passed with nothing written is no failure yet.
             if (m_port->error() != QSerialPort::NoError)
                 m_port->clearError();
@@ -426,7 +430,7 @@ void TVGSMDevice::SendCommand()
         case WriteOutcome::Stopped:
             // The thread ends; closing now (which drops the unwritten rest)
             // hands the request back at once.
-            ClosePort();
+            ClosePort(CloseCause::Stop);
             return;
         case WriteOutcome::HeldBack:
             m_timeoutNote = QStringLiteral(" (the modem did not take the command: flow control held it back)");
@@ -530,7 +534,7 @@ void TVGSMDevice::RaiseError(int bit)
         CapabilityCheck();
         break;
     case deSIMCheck:
-        ClosePort();
+        ClosePort(CloseCause::Fault);
         if (m_status)
             m_status->SetHaltReason(hrSIMCheck);
         PostLogEvent(4101, QString());
@@ -538,7 +542,7 @@ void TVGSMDevice::RaiseError(int bit)
     case deTimeout: {
         const QString command = QString::fromLatin1(m_commandSet.GetCommandText()) + m_timeoutNote;
         m_timeoutNote.clear();
-        ClosePort();
+        ClosePort(CloseCause::Timeout);
         if (m_status)
             m_status->SetHaltReason(hrTimeout);
         PostLogEvent(404, command);
@@ -551,7 +555,7 @@ void TVGSMDevice::RaiseError(int bit)
                                 TGSMSLib::GetCMEErrorText(code) + QStringLiteral(". AT-Command:") + QString::fromLatin1(command) +
                                 QStringLiteral(". AT-Command Response:") +
                                 QString::fromLatin1(m_commandSet.GetReplyText());
-        ClosePort();
+        ClosePort(CloseCause::Fault);
         if (m_status) {
             m_status->SetHaltReason(hrCMEError);
             m_status->SetLastCMEError(code);
@@ -568,7 +572,7 @@ void TVGSMDevice::RaiseError(int bit)
         // Dispatch recorded the answer in the status before the step ran.
         const int code = m_status ? m_status->GetLastCMSError() : kNoErrorCode;
         const QString command = m_status ? m_status->GetLastCMSErrorCommand() : QString();
-        ClosePort();
+        ClosePort(CloseCause::Fault);
         if (m_status) {
             m_status->SetLastCMSError(code);
             m_status->SetLastCMSErrorCommand(command);
@@ -603,7 +607,7 @@ void TVGSMDevice::CapabilityCheck()
         close = m_settings && m_settings->GetEnableSMSSend();
     }
     if (close)
-        ClosePort();
+        ClosePort(CloseCause::Fault);
     m_status->SetHandshakeState(handshake);
     m_status->SetHaltReason(hrMissingCapability);
 }

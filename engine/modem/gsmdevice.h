@@ -19,6 +19,7 @@ class QSerialPort;
 class TVGSMDeviceContainer;
 class TVGSMObjectContainer;
 class TVSMSServiceSettings;
+class TGSMSOutboxRecipient;
 
 // Error events of a device: raising event n sets bit n of the error mask;
 // each acts at most once per opening of the port.
@@ -83,9 +84,16 @@ public:
 
     void SetTiming(const Timing &timing) { m_timing = timing; }
 
+    // Why the line is closed. A send in progress goes back to the engine;
+    // whether the try it was on counts against the message's retries
+    // depends on this: the modem's refusal or silence after the PDU counts,
+    // a line that went away before the modem answered does not, and a stop
+    // counts an interrupted pass as one try unless a PDU was still out.
+    enum class CloseCause { Stop, LineLost, Timeout, Fault, StrayPrompt };
+
     // --- port (device thread only) ---
     void OpenPort();
-    void ClosePort();
+    void ClosePort(CloseCause cause = CloseCause::Stop);
     bool IsPortOpen() const;
     // The pause between two ticks, taking in every chunk that arrives. It
     // ends as soon as the running command's answer is complete (final
@@ -119,6 +127,11 @@ public:
     // way to the network. Ticking on until this turns false gives the send
     // its true outcome and starts nothing new.
     bool IsAwaitingSubmitAnswer() const;
+    // That, or "AT+CMGS=" went out and its prompt has not come yet: a modem
+    // left at the prompt waits for a PDU and takes every later "AT" for
+    // one, so the device would never get an answer again. A stop ticks on
+    // through this as well.
+    bool IsSendUnderWay() const;
     GSMDeviceProcess GetProcess() const { return m_process; }
     void SetProcess(GSMDeviceProcess process);
 
@@ -201,8 +214,17 @@ private:
     void StepDeleteSMS();
     bool IsModemBusy() const;
     // Ends the request in progress: a send goes to the results as it is
-    // (unsent unless every part went out), anything else is freed.
-    void ReleaseRequestInProgress();
+    // (unsent unless every part went out), its open try settled by the
+    // cause (pduOut: a PDU was written and not answered), anything else is
+    // freed.
+    void ReleaseRequestInProgress(CloseCause cause, bool pduOut, const QString &reason);
+    // Why a send in progress ends with the line, for its send log; called
+    // before the command set is reset.
+    QString InterruptionText(CloseCause cause, bool pduOut) const;
+    // A PDU is out and its final answer has not come.
+    bool IsPDUUnanswered() const;
+    // Hands one accepted part of a long message to the engine at once.
+    void PostSentPart(const TGSMSOutboxRecipient &recipient, int partIndex);
     QString DeviceCode() const;
     QString PortName() const;
 
@@ -238,6 +260,9 @@ private:
     int m_loopSleepMs = 200;
     int m_pduTimeoutMs = 30000;
     int m_partIndex = 0;
+    // A try of the send in progress has begun and is not over yet (see
+    // TGSMSOutboxRecipient::GetAttemptCount).
+    bool m_sendTryOpen = false;
     int m_extraLineCounter = 1;
     int m_indicationAttempt = 1;
     QByteArray m_currentMemory;

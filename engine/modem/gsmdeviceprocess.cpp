@@ -8,9 +8,14 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
+#include "core/mailbox/sentpart.h"
+#include "core/gsm_texts.h"
 #include "core/settings/smsservicesettings.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,7 +90,11 @@ void TVGSMDevice::Tick()
     if (!request)
         return;
     if (request->GetKind() == gokSendCommand) {
-        m_partIndex = 0;
+        // A long message an interrupted send began goes on after the parts
+        // the network accepted then.
+        const auto *command = dynamic_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(request);
+        m_partIndex = command && command->GetRecipient() ? command->GetRecipient()->GetPartsAccepted() : 0;
+        m_sendTryOpen = false;
         SetProcess(dpSendingSMS);
     } else if (request->GetKind() == gokDeleteCommand) {
         SetProcess(dpDeletingSMS);
@@ -112,7 +121,7 @@ void TVGSMDevice::Dispatch()
             m_status->SetLastCMEErrorCommand(QString::fromLatin1(m_commandSet.GetCommandText()));
         }
         RaiseError(deCMEError);
-        ClosePort();
+        ClosePort(CloseCause::Fault);
         return;
     }
     if (status == rsCMSError) {
@@ -168,7 +177,8 @@ void TVGSMDevice::StepPrompt()
     }
     // A ">" nobody asked for: the modem waits for a PDU. Ctrl-Z ends that
     // and the handshake starts again from "AT".
-    ReleaseRequestInProgress();
+    ReleaseRequestInProgress(CloseCause::StrayPrompt, false,
+                             QStringLiteral("the modem asked for a PDU out of turn"));
     ClearReply();
     EndCommand();
     m_commandSet.Reset();
@@ -177,18 +187,80 @@ void TVGSMDevice::StepPrompt()
     SendCommand();
 }
 
-void TVGSMDevice::ReleaseRequestInProgress()
+void TVGSMDevice::ReleaseRequestInProgress(CloseCause cause, bool pduOut, const QString &reason)
 {
     // The interrupted request goes back to the engine as what it is: a send
     // that did not go out (recorded as a failed attempt), or a delete that
     // did not happen and is freed (the engine lists the message again on
     // the next read). Taken out of the slot in one step: a supervisor that
     // hands back the same slot finds it empty, never half handled.
+    const bool tryOpen = std::exchange(m_sendTryOpen, false);
     if (!m_mailbox)
         return;
     std::unique_ptr<TVGSMObject> current = m_mailbox->ReleaseCurrentRequest();
-    if (current && current->GetKind() == gokSendCommand)
-        m_mailbox->AddResult(std::move(current));
+    if (!current || current->GetKind() != gokSendCommand)
+        return;
+    auto *command = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(current.get());
+    TGSMSOutboxRecipient *recipient = command ? command->GetRecipient() : nullptr;
+    if (recipient && tryOpen) {
+        // A try the modem never answered is the modem's (or the stop's)
+        // doing, not the message's: it gives the tries back. A refusal, a
+        // silence past the PDU time-out and a pass a stop cut between two
+        // parts count as one try.
+        bool counts = true;
+        switch (cause) {
+        case CloseCause::LineLost:
+        case CloseCause::StrayPrompt: counts = false; break;
+        case CloseCause::Timeout: counts = pduOut; break;
+        case CloseCause::Stop: counts = !pduOut; break;
+        case CloseCause::Fault: counts = true; break;
+        }
+        if (!counts)
+            recipient->SetAttemptCount(std::max(0, recipient->GetAttemptCount() - 1));
+        if (!reason.isEmpty())
+            recipient->SetLastFailure(reason);
+    }
+    m_mailbox->AddResult(std::move(current));
+}
+
+QString TVGSMDevice::InterruptionText(CloseCause cause, bool pduOut) const
+{
+    switch (cause) {
+    case CloseCause::LineLost:
+        return pduOut ? QStringLiteral("the line to the modem was lost before it answered the PDU")
+                      : QStringLiteral("the line to the modem was lost in the middle of the message");
+    case CloseCause::Timeout:
+        return pduOut ? QStringLiteral("no answer to the PDU within %1 ms").arg(ScaledTimeout())
+                      : QStringLiteral("no answer to \"%1\" within %2 ms")
+                            .arg(QString::fromLatin1(m_commandSet.GetCommandText()).trimmed())
+                            .arg(ScaledTimeout());
+    case CloseCause::Stop:
+        return pduOut ? QStringLiteral("the device was stopped before the modem answered the PDU")
+                      : QStringLiteral("the device was stopped in the middle of the message");
+    case CloseCause::StrayPrompt: return QStringLiteral("the modem asked for a PDU out of turn");
+    case CloseCause::Fault: break;
+    }
+    if (m_commandSet.GetReplyStatus() == rsCMEError)
+        return QStringLiteral("+CME ERROR: %1 (%2)")
+            .arg(m_commandSet.GetCMEError())
+            .arg(TGSMSLib::GetCMEErrorText(m_commandSet.GetCMEError()));
+    return QStringLiteral("the modem was closed after a failure");
+}
+
+bool TVGSMDevice::IsPDUUnanswered() const
+{
+    return IsAwaitingSubmitAnswer() && !IsFinal();
+}
+
+void TVGSMDevice::PostSentPart(const TGSMSOutboxRecipient &recipient, int partIndex)
+{
+    if (!m_mailbox)
+        return;
+    auto part = TVSentPart::Of(recipient, partIndex, recipient.GetMessageRef());
+    // The device that sent it: the engine holds that device's next batch
+    // back while the part is not on record.
+    part->SetDeviceCode(DeviceCode());
+    m_mailbox->AddResult(std::move(part));
 }
 
 void TVGSMDevice::StepExecuteCommand()
@@ -571,6 +643,12 @@ bool TVGSMDevice::IsAwaitingSubmitAnswer() const
     return IsPortOpen() && m_process == dpSendingSMS && m_replyAwaited && m_commandSet.GetCommandId() == cmdSendPDU;
 }
 
+bool TVGSMDevice::IsSendUnderWay() const
+{
+    return IsAwaitingSubmitAnswer() || (IsPortOpen() && m_process == dpSendingSMS && m_replyAwaited &&
+                                        m_commandSet.GetCommandId() == cmdSendLength);
+}
+
 void TVGSMDevice::StepSendSMS()
 {
     auto *command = m_mailbox ? dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(m_mailbox->GetCurrentRequest())
@@ -579,6 +657,7 @@ void TVGSMDevice::StepSendSMS()
     const ATCommandId id = m_commandSet.GetCommandId();
 
     auto finishRequest = [this] {
+        m_sendTryOpen = false;
         if (m_mailbox)
             m_mailbox->FinishCurrentRequest();
         ClearReply();
@@ -588,22 +667,40 @@ void TVGSMDevice::StepSendSMS()
     };
 
     if (id == cmdNone) {
-        if (!recipient || recipient->IsSent() ||
-            recipient->GetAttemptCount() >= recipient->GetPartCount() * recipient->GetMaxRetry()) {
+        if (!recipient || recipient->IsSent() || recipient->IsRefused() ||
+            (!m_sendTryOpen && recipient->GetAttemptCount() >= recipient->GetTryBudget())) {
+            finishRequest();
+            return;
+        }
+        const int parts = recipient->GetPartCount();
+        if (m_partIndex >= parts) {
+            // Every part is on record from a send whose own result was lost
+            // (a crash after the last answer): nothing is left to send.
+            if (recipient->GetAttemptCount() == 0)
+                recipient->SetAttemptCount(1);
+            recipient->SetSent(true);
+            recipient->SetTimeStamp(QDateTime::currentDateTime());
             finishRequest();
             return;
         }
         QByteArray pdu;
         int length = 0;
-        if (!recipient->GetPartPDU(m_partIndex, pdu, length)) {
+        QString error;
+        if (!recipient->GetPartPDU(m_partIndex, pdu, length, &error)) {
             // A part that cannot be built would only earn "ERROR" from the
-            // modem on every retry: give the request back unsent now.
+            // modem on every retry: the recipient goes back refused, and the
+            // engine finishes it as failed.
+            recipient->SetRefused(true);
+            recipient->SetLastFailure(error);
             finishRequest();
             return;
         }
         ClearReply();
         recipient->SetModifiedDate(QDateTime::currentDateTime());
-        recipient->SetAttemptCount(recipient->GetAttemptCount() + 1);
+        if (!m_sendTryOpen) {
+            recipient->SetAttemptCount(recipient->GetAttemptCount() + 1);
+            m_sendTryOpen = true;
+        }
         m_commandSet.Reset();
         m_commandSet.SetTPDULength(length);
         m_commandSet.SelectCommand(cmdSendLength);
@@ -629,16 +726,32 @@ void TVGSMDevice::StepSendSMS()
         recipient->SetMessageRef(QString::fromLatin1(m_commandSet.GetMessageRef()));
         ClearReply();
         m_commandSet.Reset();
-        ++m_partIndex;
         const int parts = recipient->GetPartCount();
-        if (parts > 1 && m_partIndex < parts)
+        // Each part of a long message is on record as soon as it is
+        // accepted, so a send cut off later goes on after it.
+        if (parts > 1)
+            PostSentPart(*recipient, m_partIndex);
+        ++m_partIndex;
+        recipient->SetPartsAccepted(m_partIndex);
+        if (m_partIndex < parts)
             return;  // the next part starts at the next tick
+        m_sendTryOpen = false;
         recipient->SetSent(true);
         recipient->SetTimeStamp(QDateTime::currentDateTime());
-        recipient->SetAttemptCount(parts > 0 ? recipient->GetAttemptCount() / parts : recipient->GetAttemptCount());
         return;
     }
-    // The part failed: retried as a new attempt at the next tick.
+    // The part failed, and with it the try: the next try, if the budget
+    // allows one, goes on at this part at the next tick. Parts already
+    // accepted are not sent again.
+    m_sendTryOpen = false;
+    if (recipient) {
+        if (status == rsCMSError)
+            recipient->SetLastFailure(QStringLiteral("+CMS ERROR: %1").arg(m_commandSet.GetCMSError()));
+        else
+            recipient->SetLastFailure(QStringLiteral("\"%1\" answered to \"%2\"")
+                                          .arg(QString::fromLatin1(m_commandSet.GetReplyText()).trimmed(),
+                                               QString::fromLatin1(m_commandSet.GetCommandText()).trimmed()));
+    }
     if (status == rsCMSError && m_commandSet.GetCMSError() == 330)
         RaiseError(deCMS330);
     ClearReply();

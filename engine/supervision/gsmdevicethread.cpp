@@ -73,10 +73,10 @@ void TVGSMDeviceThread::AwaitSubmitAnswer()
     // silent through the grace is given up; its send goes back unsent.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + m_options.stopGrace;
-    while (m_device->IsAwaitingSubmitAnswer()) {
+    while (m_device->IsSendUnderWay()) {
         m_device->Tick();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (!m_device->IsAwaitingSubmitAnswer() || left.count() <= 0)
+        if (!m_device->IsSendUnderWay() || left.count() <= 0)
             return;
         m_device->WaitForData(std::min(left, LoopSleep()));
     }

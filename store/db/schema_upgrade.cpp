@@ -9,6 +9,33 @@
 
 #include <vector>
 
+namespace {
+
+// The send log's reason of the last failed try.
+TVSchemaUpgradeStep SendLogLastErrorStep()
+{
+    return {QStringLiteral("OUTBOXLOG last error"),
+            [](const QSqlDatabase &db) { return SchemaHasColumn(db, QStringLiteral("OUTBOXLOG"), QStringLiteral("LASTERROR")); },
+            [](TVDBDriver) { return QStringList{QStringLiteral("ALTER TABLE OUTBOXLOG ADD COLUMN LASTERROR TEXT")}; }};
+}
+
+// The accepted parts of long messages, so a cut-off send resumes.
+TVSchemaUpgradeStep SentPartsStep()
+{
+    return {QStringLiteral("OUTBOXPART part references"),
+            [](const QSqlDatabase &db) { return SchemaHasTable(db, QStringLiteral("OUTBOXPART")); },
+            [](TVDBDriver driver) {
+                const QString date = driver == TVDBDriver::PostgreSQL ? QStringLiteral("timestamp") : QStringLiteral("TEXT");
+                return QStringList{QStringLiteral(
+                    "CREATE TABLE OUTBOXPART (OUTBOXRECIPIENTID TEXT NOT NULL, CONTACTID TEXT NOT NULL, "
+                    "COPYNUMBER INTEGER NOT NULL, PARTNUMBER INTEGER NOT NULL, PARTCOUNT INTEGER NOT NULL, "
+                    "CONCATREF INTEGER NOT NULL, MESSAGEREF TEXT, SENTDATE %1, CONSTRAINT PK_OUTBOXPART "
+                    "PRIMARY KEY (OUTBOXRECIPIENTID, CONTACTID, COPYNUMBER, PARTNUMBER))").arg(date)};
+            }};
+}
+
+} // namespace
+
 std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
 {
     // Append new steps at the end; a step, once released, is never changed,
@@ -27,6 +54,8 @@ std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
          [](const QSqlDatabase &db) { return TVSearchIndexSchema::IsPresent(db, QStringLiteral("OUTBOXMASTER")); },
          [](TVDBDriver driver) { return TVSearchIndexSchema::CreateStatements(driver, QStringLiteral("OUTBOXMASTER")); },
          false},
+        SendLogLastErrorStep(),
+        SentPartsStep(),
     };
     return steps;
 }

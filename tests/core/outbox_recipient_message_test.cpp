@@ -176,29 +176,73 @@ TEST(TGSMSOutboxRecipient, OptionsReachThePdu)
     EXPECT_EQ(read.smsc, "+491712");
 }
 
-TEST(TGSMSOutboxRecipient, DefaultsAndAttemptRounds)
+TEST(TGSMSOutboxRecipient, DefaultsAndTryBudget)
 {
     TGSMSOutboxRecipient r;
     EXPECT_GE(r.GetConcatRef(), 1);
     EXPECT_LE(r.GetConcatRef(), 252);
     EXPECT_FALSE(r.IsSent());
+    EXPECT_FALSE(r.IsRefused());
     EXPECT_EQ(r.GetCopy(), 1);
     EXPECT_EQ(r.GetAttemptCount(), 0);
+    EXPECT_EQ(r.GetPartsAccepted(), 0);
+    EXPECT_EQ(r.GetCopiesSent(), 0);
     EXPECT_FALSE(r.GetUseVariable());
     EXPECT_EQ(r.GetMaxRetry(), 5);
     EXPECT_TRUE(r.GetModifiedDate().isValid());
     ASSERT_NE(r.GetContact(), nullptr);
-    EXPECT_EQ(r.GetAttemptRounds(), 1);
-
-    r.SetMessage(QString("r").repeated(153 * 2 + 1));
-    ASSERT_EQ(r.GetPartCount(), 3);
-    r.SetAttemptCount(6);
-    EXPECT_EQ(r.GetAttemptRounds(), 2);
-    r.SetAttemptCount(2);
-    EXPECT_EQ(r.GetAttemptRounds(), 1);
 
     r.SetDeviceCode("GSM7");
     EXPECT_EQ(r.GetDeviceCode(), "GSM7");
+
+    // MAXRETRY tries per send, never more than the message has left of
+    // MAXRETRY x COPY, and always one.
+    const struct {
+        const char *name;
+        int maxRetry, copy, triesBefore, budget;
+    } cases[] = {
+        {"fresh", 3, 1, 0, 3},
+        {"two tries used by interrupted sends", 3, 1, 2, 1},
+        {"second copy after one try", 3, 2, 1, 3},
+        {"second copy after four tries", 3, 2, 4, 2},
+        {"nothing left (a resend reset nothing)", 3, 1, 5, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        r.SetMaxRetry(c.maxRetry);
+        r.SetCopy(c.copy);
+        r.SetTriesBefore(c.triesBefore);
+        EXPECT_EQ(r.GetTryBudget(), c.budget);
+    }
+}
+
+TEST(TGSMSOutboxRecipient, CheckSendableNamesWhatCanNeverBeSent)
+{
+    const struct {
+        const char *name;
+        QString number;
+        int coding;
+        const char *reasonPart;  // empty: sendable
+    } cases[] = {
+        {"international number", QStringLiteral("+4917012345678"), 0, ""},
+        {"twenty digits", QStringLiteral("12345678901234567890"), 0, ""},
+        {"25 digits, longer than the address field", QString(25, QLatin1Char('4')), 0, "is not a phone number"},
+        {"a word", QStringLiteral("not-a-number"), 0, "is not a phone number"},
+        {"no number (a contact without one)", QString(), 0, "no phone number"},
+        {"unknown coding", QStringLiteral("+4917012345678"), 7, "coding 7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGSMSOutboxRecipient r;
+        r.SetMobileNumber(c.number);
+        r.SetCharEncoding(c.coding);
+        r.SetMessage(QString(400, QLatin1Char('x')));
+        const QString reason = r.CheckSendable();
+        if (*c.reasonPart == 0)
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        else
+            EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << reason.toStdString();
+    }
 }
 
 } // namespace

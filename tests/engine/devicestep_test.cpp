@@ -1,5 +1,6 @@
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
+#include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "core/pdu_samples.h"
@@ -7,6 +8,7 @@
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 #include "engine/status/smsservicestatus.h"
+#include "store/inbox_adapter.h"
 #include "store/refusing_trigger.h"
 #include "store/sendqueue_fixture.h"
 
@@ -283,7 +285,7 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
         {"the same message again", hello, "SM", 5, true, {}, false},
         {"status report", StatusReport(0), "ME", 1, true, {dctStatusReports}, true},
         {"blocked sender", blocked, "SM", 6, true, {}, false},
-        {"undecodable", QByteArray("07919471214365F7FF"), "SM", 7, true, {}, false},
+        {"unreadable, kept with its PDU", QByteArray("07919471214365F7FF"), "SM", 7, true, {dctInbox}, false},
         {"status report by +CDS, no storage", StatusReport(1), "", -1, false, {dctStatusReports}, true},
         {"no index", Deliver(QStringLiteral("no index"), 0), "SM", -1, false, {dctInbox}, true},
     };
@@ -314,9 +316,32 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
         m_eventMailbox.TakeAllRequests(forTasks);
         EXPECT_EQ(forTasks.GetCount(), c.toEventTasks ? 1 : 0);
     }
-    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 2);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 3);
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")), 2);
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=17")), 1);
+    EXPECT_EQ(CountLogs(2410), 1) << "the unreadable entry is told once";
+}
+
+// An entry nothing can be read from leaves the modem, kept with its raw
+// PDU: listed again (its delete lost) it is not stored or told twice.
+TEST_P(DeviceStepTest, AnUnreadableEntryIsKeptMarkedDeletedAndToldOnce)
+{
+    const QByteArray garbage("0791947121436FFFFF0F");
+    FakeDevice device(QStringLiteral("GSM1"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        device.mailbox.ClearRequests();
+        device.mailbox.AddResult(Received(garbage, QStringLiteral("SM"), 9));
+        Step({&device}, 1);
+        EXPECT_EQ(RequestKinds(device.mailbox), std::vector<int>{gokDeleteCommand});
+    }
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("PDU=? AND SMSTYPE=0 AND SMSMESSAGE=?"),
+                    {QString::fromLatin1(garbage), TVDBItemList_SMSInbox::UnreadableText()}),
+              1);
+    ASSERT_EQ(CountLogs(2410), 1);
+    const LogLine &line = *std::find_if(m_logs.begin(), m_logs.end(), [](const LogLine &l) { return l.code == 2410; });
+    EXPECT_TRUE(line.message.contains(QStringLiteral("index 9"))) << line.message.toStdString();
+    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0) << "nothing for the event tasks to answer";
 }
 
 TEST_P(DeviceStepTest, AnEntryTheDatabaseRefusesStaysOnTheModemAndIsLoggedOnce)
@@ -546,6 +571,9 @@ TEST_P(DeviceStepTest, StartAndStopCommandsReachTheDeviceWithExactlyThatCode)
         {"case differs: no effect", "gsm1", rcStart, rcStop, rcStart},
         {"prefix only: no effect", "GSM", rcStart, rcStop, rcStart},
         {"unknown device: no effect", "GSM9", rcStop, rcStop, rcStart},
+        // Only start and stop exist: another value stops nothing.
+        {"command 2 for GSM10: ignored", "GSM10", 2, rcStop, rcStart},
+        {"command -1 for GSM10: ignored", "GSM10", -1, rcStop, rcStart},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -554,11 +582,147 @@ TEST_P(DeviceStepTest, StartAndStopCommandsReachTheDeviceWithExactlyThatCode)
         EXPECT_EQ(gsm1.runRequest, c.gsm1);
         EXPECT_EQ(gsm10.runRequest, c.gsm10);
     }
+    ASSERT_EQ(CountLogs(209), 2) << "each ignored command is logged";
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("GSM10"))) << m_logs.back().message.toStdString();
     // Any other request is taken and freed too.
     m_engineMailbox.AddRequest(std::make_unique<TVGSMServerLogEvent>());
     m_step->ApplyRemoteCommands({&gsm1});
     EXPECT_EQ(m_engineMailbox.GetRequestCount(), 0);
     EXPECT_EQ(m_engineMailbox.GetCurrentRequest(), nullptr);
+}
+
+// The moment a device has worked through its batch its next one is loaded,
+// not at the next step a second later; a device still busy, or one that was
+// given nothing, waits for the step.
+TEST_P(DeviceStepTest, ADeviceThatFinishedItsBatchGetsTheNextAtOnce)
+{
+    QueueMessages(5);
+    QueueMessages(3, QStringLiteral("GSM2"));
+    FakeDevice gsm1(QStringLiteral("GSM1"));
+    FakeDevice gsm2(QStringLiteral("GSM2"));
+    FakeDevice idle(QStringLiteral("GSM3"));
+    Step({&gsm1, &gsm2, &idle}, 1);
+    ASSERT_EQ(gsm1.mailbox.GetRequestCount(), 2);
+    ASSERT_EQ(gsm2.mailbox.GetRequestCount(), 2);
+    OwnerResults stepped;
+    TakeOwnerResults(stepped);
+
+    // GSM1 sends both, GSM2 one of its two.
+    const auto sendNext = [](FakeDevice &device) {
+        auto *command = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(device.mailbox.TakeNextRequest());
+        ASSERT_NE(command, nullptr);
+        command->GetRecipient()->SetAttemptCount(1);
+        command->GetRecipient()->SetSent(true);
+        device.mailbox.FinishCurrentRequest();
+    };
+    sendNext(gsm1);
+    sendNext(gsm1);
+    sendNext(gsm2);
+    m_step->RecordFinishedSends({&gsm1, &gsm2, &idle});
+    m_step->StepFinishedBatches({&gsm1, &gsm2, &idle}, esRunning, 1);
+
+    EXPECT_EQ(LoggedSent(QStringLiteral("{RGSM1-1}")), 1);
+    TVItemList_GSMObject next;
+    gsm1.mailbox.TakeAllRequests(next);
+    ASSERT_EQ(next.GetCount(), 2) << "the next batch, without waiting for the step";
+    EXPECT_EQ(static_cast<TVGSMCommand_SendSMSOutboxRecipient *>(next.GetItem(0))->GetRecipient()->GetID(),
+              QStringLiteral("{RGSM1-2}"));
+    EXPECT_EQ(gsm2.mailbox.GetRequestCount(), 1) << "still busy with its batch";
+    EXPECT_EQ(idle.mailbox.GetRequestCount(), 0);
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    EXPECT_TRUE(owner.snapshots.empty()) << "snapshots stay with the step";
+}
+
+// Each accepted part of a long message goes on record as it comes back,
+// while the device still works on the message; one the database refuses
+// holds the device's next batch back like an unrecorded send.
+TEST_P(DeviceStepTest, AcceptedPartsAreRecordedAtOnceOrKeptWithTheirDeviceWaiting)
+{
+    QueueMessages(2);
+    FakeDevice device(QStringLiteral("GSM1"));
+    const auto part = [](int number) {
+        auto p = std::make_unique<TVSentPart>();
+        p->SetDeviceCode(QStringLiteral("GSM1"));
+        p->SetTimeStamp(QDateTime::currentDateTime());
+        p->outboxId = QStringLiteral("{MGSM1-0}");
+        p->recipientId = QStringLiteral("{RGSM1-0}");
+        p->contactId = QStringLiteral("+436640000000");
+        p->partNumber = number;
+        p->partCount = 3;
+        p->concatRef = 42;
+        p->messageRef = QString::number(10 + number);
+        return p;
+    };
+    device.mailbox.AddResult(part(1));
+    m_step->RecordFinishedSends({&device});
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("PARTNUMBER=1 AND CONCATREF=42 AND MESSAGEREF='11'")), 1);
+
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXPART"), QStringLiteral("INSERT"));
+    device.mailbox.AddResult(part(2));
+    Step({&device}, 1);
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 1);
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 0) << "no sends while an accepted part is not on record";
+    ASSERT_EQ(CountLogs(2301), 1);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("part 2 of 3"))) << m_logs.back().message.toStdString();
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXPART"), QStringLiteral("INSERT"));
+    Step({&device}, 1);
+    EXPECT_EQ(m_step->GetUnrecordedCount(), 0);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXPART")), 2);
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 2);
+}
+
+// A recipient finished as failed is told once: its message id, its number
+// and why.
+TEST_P(DeviceStepTest, AGivenUpRecipientIsLoggedOnceWithItsReason)
+{
+    QueueMessages(1);
+    QueuedMessage word = Msg(QStringLiteral("{MWORD}"));
+    word.priority = 5;
+    AddMessage(word);
+    AddRecipient(QStringLiteral("{RWORD}"), word.id, QStringLiteral("not-a-number"));
+    FakeDevice device(QStringLiteral("GSM1"));
+
+    Step({&device}, 1);
+    ASSERT_EQ(CountLogs(2310), 1) << "the recipient that can never be sent";
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("{MWORD}"))) << m_logs.back().message.toStdString();
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("not a phone number"))) << m_logs.back().message.toStdString();
+    ASSERT_EQ(device.mailbox.GetRequestCount(), 1) << "and the good one goes";
+
+    // The good one fails its three tries on the modem.
+    auto *command = dynamic_cast<TVGSMCommand_SendSMSOutboxRecipient *>(device.mailbox.TakeNextRequest());
+    ASSERT_NE(command, nullptr);
+    command->GetRecipient()->SetAttemptCount(3);
+    command->GetRecipient()->SetLastFailure(QStringLiteral("+CMS ERROR: 38"));
+    device.mailbox.FinishCurrentRequest();
+    Step({&device}, 1);
+    Step({&device}, 1);
+    ASSERT_EQ(CountLogs(2310), 2);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("{MGSM1-0}"))) << m_logs.back().message.toStdString();
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("+CMS ERROR: 38"))) << m_logs.back().message.toStdString();
+    EXPECT_EQ(Folder(QStringLiteral("{MGSM1-0}")), 2);
+    EXPECT_EQ(Folder(QStringLiteral("{MWORD}")), 2);
+}
+
+TEST_P(DeviceStepTest, MessagesNoDeviceTakesAreLoggedOnceEach)
+{
+    Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES('GSM1','{row-1}')"));
+    QueueMessages(1);
+    QueueMessages(2, QStringLiteral("MODEM1"));
+    m_step->ReportMessagesWithoutDevice();
+    ASSERT_EQ(CountLogs(4000), 2);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("\"MODEM1\""))) << m_logs.back().message.toStdString();
+    m_step->ReportMessagesWithoutDevice();
+    EXPECT_EQ(CountLogs(4000), 2) << "once each";
+
+    QueuedMessage third = Msg(QStringLiteral("{MMODEM1-2}"));  // a third one joins
+    third.device = QStringLiteral("MODEM1");
+    third.created = third.created.addSecs(60);
+    AddMessage(third);
+    m_step->ReportMessagesWithoutDevice();
+    EXPECT_EQ(CountLogs(4000), 3);
+    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("{MMODEM1-2}"))) << m_logs.back().message.toStdString();
 }
 
 QUELVO_DATABASE_SUITE(DeviceStepTest);

@@ -345,8 +345,9 @@ TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
     StartEngine();
     // The line drops while the PDU goes out.
     ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1 && !m_sims[gsm1]->IsRunning(); }));
-    // The attempt is recorded as not sent; the device comes back.
-    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=0 AND RETRY=1")) == 1; }));
+    // The attempt is recorded as not sent, and, the modem never having
+    // answered, without using up a try; the device comes back.
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=0 AND RETRY=0")) == 1; }));
     ReplugModem(gsm1);
 
     ASSERT_TRUE(Eventually([&] { return Folder(QStringLiteral("{M-1}")) == 2; })) << LogText().toStdString();
@@ -359,7 +360,7 @@ TEST_P(EngineEndToEnd, AModemThatHangsUpIsRestartedAndTheMessageGoesOutOnce)
         EXPECT_EQ(sms->number + QLatin1Char(' ') + sms->text, QStringLiteral("+4917000000001 after the hang-up"));
     }
     EXPECT_GT(submissions[1].messageReference, 0);
-    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=2")), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=1")), 1);
 }
 
 TEST_P(EngineEndToEnd, AnAutoReplyTaskAnswersAnIncomingMessageAndAnIntervalTaskSendsOnTime)
@@ -644,6 +645,15 @@ TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothing
                               QStringLiteral("first"), QStringLiteral("+4917000000001"));
     QueueAsAnotherApplication(QStringLiteral("{M-2}"), QStringLiteral("{R-2}"), QStringLiteral("GSM1"),
                               QStringLiteral("second"), QStringLiteral("+4917000000002"));
+    // The modem takes its time with each PDU, so the sends are under way
+    // when the database breaks.
+    m_sims[gsm1]->SetSubmitDelay(ms(1500));
+    TVCorvaneA::Options options = FastOptions();
+    options.supervisor.device.timing.timeoutScale = 1.0;
+    auto settings = Settings(ConnectionString());
+    settings->GetServerSettings().GetDBConnectionSettings().SetCommandTimeout(1);
+    StartEngine(std::move(settings), options);
+    ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; }));
     // Another connection holds the send log: the engine can read the queue
     // but cannot write its send results (each write gives up after 1 s).
     QSqlQuery lock(Db());
@@ -654,9 +664,6 @@ TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothing
         ASSERT_TRUE(lock.exec(QStringLiteral("INSERT INTO SMSBLOCKED(SMSBLOCKEDID,MOBILENUMBER) VALUES('L','0')")))
             << "takes the write lock";
     }
-    auto settings = Settings(ConnectionString());
-    settings->GetServerSettings().GetDBConnectionSettings().SetCommandTimeout(1);
-    StartEngine(std::move(settings), FastOptions());
 
     ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 2 && LogText().count(QStringLiteral("KOR-2301")) == 2; }))
         << LogText().toStdString();
@@ -671,13 +678,19 @@ TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothing
     }
     // The unrecorded recipients still look due, yet while their results wait
     // in the engine the device is given nothing: several steps go by and
-    // nothing more reaches the modem.
+    // nothing more reaches the modem. (On PostgreSQL the engine, connecting
+    // again, finds that it cannot write the send log and stays away from
+    // the modems until it can.)
     DrainOwner();
     const int snapshotsBefore = OwnerResultsOfKind(gokMonitor);
-    ASSERT_TRUE(Eventually([&] {
-        DrainOwner();
-        return OwnerResultsOfKind(gokMonitor) >= snapshotsBefore + 5;
-    }));
+    if (IsPostgreSQL()) {
+        ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2002")); })) << LogText().toStdString();
+    } else {
+        ASSERT_TRUE(Eventually([&] {
+            DrainOwner();
+            return OwnerResultsOfKind(gokMonitor) >= snapshotsBefore + 5;
+        }));
+    }
     EXPECT_EQ(Submitted(gsm1).size(), 2);
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), 0);
     ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
@@ -693,7 +706,7 @@ TEST_P(EngineEndToEnd, ASendResultTheDatabaseCannotTakeIsRecordedLaterAndNothing
     if (IsPostgreSQL()) {
         const QString log = LogText();
         EXPECT_TRUE(log.contains(QStringLiteral("KOR-208"))) << log.toStdString();
-        EXPECT_EQ(log.count(QStringLiteral("KOR-207")), 2) << "connected again";
+        EXPECT_EQ(log.count(QStringLiteral("KOR-207")), 2) << "connected again\n" << log.toStdString();
     }
 }
 

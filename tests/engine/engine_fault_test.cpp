@@ -1,12 +1,15 @@
 // The engine under a storm of faults at once: modems that refuse sends with
-// +CMS errors, a modem that hangs up in the middle of a PDU, and the engine's
-// database connection broken while results come in. Whatever happens, each
-// recipient must end sent exactly once or failed after its retries, and no
-// SMS may reach the network twice.
+// +CMS errors, modems that hang up in the middle of long messages, the
+// engine's database refusing the send results and then broken off for good
+// (the engine must connect again), and the engine stopped and started in the
+// middle of the run. Whatever happens, each recipient must end sent exactly
+// once or failed after its tries, and no SMS, nor any part of a long one,
+// may reach the network twice.
 
 #include "enginefixture.h"
 #include "owntcpports.h"
 #include "store/db/db_connection_string.h"
+#include "store/refusing_trigger.h"
 #include "submitdecoder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -24,36 +28,61 @@ constexpr int kMessages = 100;
 constexpr int kRecipientsPerMessage = 5;
 constexpr int kRecipients = kMessages * kRecipientsPerMessage;
 constexpr int kMaxRetry = 3;
-// The modem that hangs up, and on which of its submissions.
-constexpr int kHangingModem = 2;
-constexpr int kHangUpAt = 18;
+// Every fifth message is long: five parts.
+constexpr int kLongEvery = 5;
+constexpr int kLongParts = 5;
+// The modems that hang up, each in the middle of a long message: on the
+// given occurrence of a part (part 3 the 2nd time, part 2 the 6th time).
+constexpr int kHangingModems[] = {1, 2};
+struct PartCut {
+    int part;
+    int occurrence;
+};
+constexpr PartCut kCuts[] = {{3, 2}, {2, 6}};
 // A real modem takes seconds to pass a PDU to the network; a fraction of
-// that keeps the test short and still leaves the sends in flight when the
-// database breaks.
-constexpr std::chrono::milliseconds kSubmitDelay{200};
+// that keeps the test short and still leaves sends under way at each break.
+constexpr std::chrono::milliseconds kSubmitDelay{120};
 
 // Per modem, by submission number: lone refusals (the retry gets through),
 // two in a row (the third try gets through) and three in a row (the
 // recipient fails). Apart enough that each run starts with a first try, and
-// clear of the submissions in flight when the database breaks (after about
-// a third of the queue, some 40 to 60 submissions per modem), so that the
-// runs meet the recipients they are meant for.
+// clear of the submissions under way at the database break (after about a
+// quarter of the queue, some 40 to 70 submissions per modem) and at the
+// engine's restart (about half, some 90 to 130), so that each run meets the
+// recipient it is meant for and no stop counts a try against it.
 struct CmsRun {
     int first;
     int length;
     int code;
 };
-const CmsRun kCmsRuns[] = {{5, 1, 500}, {12, 3, 38}, {23, 2, 500}, {30, 1, 41}, {90, 1, 42}, {100, 2, 500}};
+const CmsRun kCmsRuns[] = {{5, 1, 500}, {12, 3, 38}, {23, 2, 500}, {30, 1, 41}, {160, 1, 42}, {170, 2, 500}};
 constexpr int kFailingRunsPerModem = 1;
 
 QString DeviceCode(int modem) { return QStringLiteral("GSM%1").arg(modem + 1); }
 QString MessageId(int message) { return QStringLiteral("{M-%1}").arg(message, 3, 10, QLatin1Char('0')); }
-QString MessageText(int message) { return QStringLiteral("Fault test message %1").arg(message); }
+bool IsLong(int message) { return message % kLongEvery == 0; }
+QString MessageText(int message)
+{
+    const QString head = QStringLiteral("Fault test message %1").arg(message);
+    if (!IsLong(message))
+        return head;
+    // Five parts of 153 characters at most, the last one short.
+    return head + QString(153 * (kLongParts - 1) + 20 - head.size(), QLatin1Char('a' + message % 26));
+}
 QString RecipientId(int message, int r) { return QStringLiteral("{R-%1-%2}").arg(message).arg(r); }
 QString Number(int message, int r)
 {
     return QStringLiteral("+49170%1").arg(message * kRecipientsPerMessage + r, 7, 10, QLatin1Char('0'));
 }
+
+// What reached the network for one number: the single SMS it got, or the
+// parts of long messages by sequence number, with their references.
+struct OnNetwork {
+    std::map<QString, int> texts;          // whole SMS, by text
+    std::map<int, int> parts;              // part sequence -> times accepted
+    std::map<int, QString> partTexts;
+    std::set<int> references;
+};
 
 class EngineFaults : public EngineTest {
 protected:
@@ -73,16 +102,70 @@ protected:
         Exec(QStringLiteral("COMMIT"));
     }
 
-    // SQLite: another connection takes the write lock and keeps it until the
-    // engine has had to keep a send result for later (its writes give up
-    // after 1 s).
-    void LockTheDatabaseForAWhile()
+    // Starts every modem that hung up again, on its old port name.
+    void ReplugHungUpModems()
     {
-        QSqlQuery lock(Db());
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        const bool hit = Eventually([&] { return LogText().contains(QStringLiteral("KOR-2301")); }, ms(60000));
-        EXPECT_TRUE(lock.exec(QStringLiteral("COMMIT")));
-        ASSERT_TRUE(hit) << "no send result met the locked database";
+        for (const int modem : kHangingModems) {
+            if (!m_sims[modem]->IsRunning()) {
+                ReplugModem(modem);
+                ++m_replugs;
+            }
+        }
+    }
+
+    bool LoggedAtLeast(int rows)
+    {
+        ReplugHungUpModems();
+        return Count(QStringLiteral("OUTBOXLOG")) >= rows;
+    }
+
+    void RefuseSendResults(bool refuse)
+    {
+        for (const auto &[table, event] : {std::pair{"OUTBOXLOG", "INSERT"}, std::pair{"OUTBOXLOG", "UPDATE"},
+                                           std::pair{"OUTBOXPART", "INSERT"}}) {
+            if (refuse)
+                InstallRefusal(Db(), IsPostgreSQL(), QString::fromLatin1(table), QString::fromLatin1(event));
+            else
+                RemoveRefusal(Db(), IsPostgreSQL(), QString::fromLatin1(table), QString::fromLatin1(event));
+        }
+    }
+
+    // The database refuses every send result while the queue stays readable:
+    // the engine must keep each result and give its device nothing new, or
+    // the recipient, still due, is sent again. Then the connection breaks
+    // for good: PostgreSQL's session is cut, SQLite's device table vanishes
+    // so the engine closes its connection. It cannot come back while the
+    // send log takes no writes; once it does, the kept results go on record.
+    void BreakTheDatabase()
+    {
+        RefuseSendResults(true);
+        ASSERT_TRUE(Eventually([&] {
+            ReplugHungUpModems();
+            return LogText().count(QStringLiteral("KOR-2301")) >= 3;
+        }, ms(60000))) << "no send result met the refusing database\n" << LogText().toStdString();
+        // Several device steps go by with results kept.
+        DrainOwner();
+        const int snapshots = OwnerResultsOfKind(gokMonitor);
+        ASSERT_TRUE(Eventually([&] {
+            ReplugHungUpModems();
+            DrainOwner();
+            return OwnerResultsOfKind(gokMonitor) >= snapshots + 10;
+        }));
+
+        const int disconnectsBefore = int(LogText().count(QStringLiteral("KOR-208")));
+        if (IsPostgreSQL())
+            TerminateTheEngineSession();
+        else
+            Exec(QStringLiteral("ALTER TABLE SMSSERVICE RENAME TO SMSSERVICE_AWAY"));
+        ASSERT_TRUE(Eventually([&] { return LogText().count(QStringLiteral("KOR-208")) > disconnectsBefore; }))
+            << LogText().toStdString();
+        if (!IsPostgreSQL())
+            Exec(QStringLiteral("ALTER TABLE SMSSERVICE_AWAY RENAME TO SMSSERVICE"));
+        ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2002")); }))
+            << "the engine must not connect to a database it cannot write\n" << LogText().toStdString();
+        RefuseSendResults(false);
+        ASSERT_TRUE(Eventually([&] { return LogText().count(QStringLiteral("KOR-207")) >= 2; }, ms(60000)))
+            << "the engine did not connect again\n" << LogText().toStdString();
     }
 
     // PostgreSQL: the engine's session is terminated from this connection,
@@ -103,15 +186,12 @@ protected:
                 terminated += cut.value(0).toBool() ? 1 : 0;
         }
         ASSERT_GE(terminated, 1) << "the engine's session was not found";
-        ASSERT_TRUE(Eventually([&] { return LogText().count(QStringLiteral("KOR-207")) >= 2; }, ms(60000)))
-            << "the engine did not connect again\n" << LogText().toStdString();
-        EXPECT_TRUE(LogText().contains(QStringLiteral("KOR-208")));
     }
 
-    // "number text" of every SMS the modems accepted, with how often.
-    std::map<QString, int> AcceptedSubmissions()
+    // Everything the modems accepted, by destination number.
+    std::map<QString, OnNetwork> Accepted()
     {
-        std::map<QString, int> accepted;
+        std::map<QString, OnNetwork> accepted;
         for (auto &sim : m_sims) {
             const auto submissions = sim->WithModem([](SimulatedModem &m) { return m.Submissions(); });
             for (const auto &submission : submissions) {
@@ -119,62 +199,72 @@ protected:
                     continue;
                 const auto sms = DecodeSubmit(submission.pdu);
                 EXPECT_TRUE(sms.has_value()) << submission.pdu.toStdString();
-                if (sms)
-                    ++accepted[sms->number + QLatin1Char(' ') + sms->text];
+                if (!sms)
+                    continue;
+                OnNetwork &to = accepted[sms->number];
+                if (!sms->concat) {
+                    ++to.texts[sms->text];
+                    continue;
+                }
+                ++to.parts[sms->concat->sequence];
+                to.partTexts[sms->concat->sequence] = sms->text;
+                to.references.insert(sms->concat->reference);
             }
         }
         return accepted;
     }
+
+    int m_replugs = 0;
 };
 
-TEST_P(EngineFaults, EveryRecipientEndsSentOnceOrFailedThroughModemFaultsAHangUpAndABrokenDatabase)
+TEST_P(EngineFaults, EveryRecipientEndsSentOnceOrFailedThroughModemFaultsHangUpsABrokenDatabaseAndARestart)
 {
     for (int i = 0; i < kModems; ++i) {
-        const int modem = AddModem(DeviceCode(i), i == kHangingModem);
+        const bool hangs = std::find(std::begin(kHangingModems), std::end(kHangingModems), i) != std::end(kHangingModems);
+        const int modem = AddModem(DeviceCode(i), hangs);
         m_sims[modem]->SetSubmitDelay(kSubmitDelay);
         m_sims[modem]->WithModem([&](SimulatedModem &m) {
             for (const CmsRun &run : kCmsRuns)
                 for (int n = run.first; n < run.first + run.length; ++n)
                     m.SetSubmitFault(n, {FaultKind::CmsError, run.code, 1});
-            if (modem == kHangingModem)
-                m.SetSubmitFault(kHangUpAt, {FaultKind::HangUp, 0, 1});
+            if (hangs)
+                for (const PartCut &cut : kCuts)
+                    m.SetPartFault(cut.part, cut.occurrence, {FaultKind::HangUp, 0, 1});
         });
     }
     QueueRecipients();
-    auto settings = Settings(ConnectionString());
-    settings->GetServerSettings().GetDBConnectionSettings().SetCommandTimeout(1);
-    StartEngine(std::move(settings), FastOptions());
+    const auto settings = [&] {
+        auto s = Settings(ConnectionString());
+        s->GetServerSettings().GetDBConnectionSettings().SetCommandTimeout(1);
+        return s;
+    };
+    StartEngine(settings(), FastOptions());
 
-    // The hanging modem comes back on the same port; meanwhile the queue is
-    // worked through until about a third of it is recorded.
-    bool replugged = false;
-    ASSERT_TRUE(Eventually(
-        [&] {
-            if (!replugged && !m_sims[kHangingModem]->IsRunning()) {
-                ReplugModem(kHangingModem);
-                replugged = true;
-            }
-            return replugged && Count(QStringLiteral("OUTBOXLOG")) >= kRecipients / 3;
-        },
-        ms(60000)))
-        << "replugged " << replugged << ", log rows " << Count(QStringLiteral("OUTBOXLOG"));
-    if (IsPostgreSQL())
-        TerminateTheEngineSession();
-    else
-        LockTheDatabaseForAWhile();
+    ASSERT_TRUE(Eventually([&] { return LoggedAtLeast(kRecipients / 4); }, ms(90000)))
+        << "log rows " << Count(QStringLiteral("OUTBOXLOG")) << "\n" << LogText().toStdString();
+    BreakTheDatabase();
     if (HasFatalFailure())
         return;
-    EXPECT_LT(Count(QStringLiteral("OUTBOXLOG")), kRecipients) << "the break came after the work was done";
+    EXPECT_LT(Count(QStringLiteral("OUTBOXLOG")), kRecipients / 2) << "the break came too late";
 
-    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=1")) == 0; },
-                           ms(120000)))
-        << Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=1")) << " messages still in the Outbox\n"
-        << LogText().toStdString();
+    // Stopped and started in the middle of the run, long messages half out.
+    ASSERT_TRUE(Eventually([&] { return LoggedAtLeast(kRecipients / 2); }, ms(90000)))
+        << "log rows " << Count(QStringLiteral("OUTBOXLOG")) << "\n" << LogText().toStdString();
     StopEngine();
+    EXPECT_LT(Count(QStringLiteral("OUTBOXLOG")), kRecipients) << "the restart came after the work was done";
+    StartEngine(settings(), FastOptions());
+
+    ASSERT_TRUE(Eventually([&] {
+        ReplugHungUpModems();
+        return Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=1")) == 0;
+    }, ms(180000))) << Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=1"))
+                    << " messages still in the Outbox\n" << LogText().toStdString();
+    StopEngine();
+    EXPECT_EQ(m_replugs, int(std::size(kHangingModems) * std::size(kCuts))) << "every cut in a long message came";
 
     EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("SMSTYPE=2")), kMessages) << "all archived";
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG")), kRecipients) << "one log row per recipient";
-    const std::map<QString, int> accepted = AcceptedSubmissions();
+    const std::map<QString, OnNetwork> accepted = Accepted();
     int sent = 0;
     int failed = 0;
     for (int m = 0; m < kMessages; ++m) {
@@ -187,26 +277,54 @@ TEST_P(EngineFaults, EveryRecipientEndsSentOnceOrFailedThroughModemFaultsAHangUp
             ASSERT_TRUE(row.next()) << "no log row";
             const int sentCount = row.value(0).toInt();
             const int retry = row.value(1).toInt();
-            const auto found = accepted.find(Number(m, r) + QLatin1Char(' ') + MessageText(m));
-            const int onNetwork = found == accepted.end() ? 0 : found->second;
+            const auto found = accepted.find(Number(m, r));
+            const OnNetwork none;
+            const OnNetwork &on = found == accepted.end() ? none : found->second;
+            // Nothing reached the handset twice, whole or in part.
+            for (const auto &[text, times] : on.texts)
+                EXPECT_EQ(times, 1) << "sent more than once: " << text.toStdString();
+            for (const auto &[part, times] : on.parts)
+                EXPECT_EQ(times, 1) << "part " << part << " sent " << times << " times";
+            if (IsLong(m)) {
+                const bool whole = on.parts.size() == size_t(kLongParts);
+                if (whole) {
+                    EXPECT_EQ(on.references.size(), 1u) << "the parts must share one reference to be joined";
+                    QString joined;
+                    for (const auto &[part, text] : on.partTexts)
+                        joined += text;
+                    EXPECT_EQ(joined, MessageText(m));
+                }
+                if (sentCount == 1) {
+                    ++sent;
+                    EXPECT_TRUE(whole) << "logged as sent with " << on.parts.size() << " parts out";
+                } else {
+                    ++failed;
+                    EXPECT_FALSE(whole) << "logged as failed";
+                    EXPECT_GE(retry, kMaxRetry) << "failed before its tries were used";
+                }
+                continue;
+            }
+            EXPECT_TRUE(on.parts.empty());
+            const int onNetwork = on.texts.count(MessageText(m)) ? on.texts.at(MessageText(m)) : 0;
             if (sentCount == 1) {
                 ++sent;
                 EXPECT_EQ(onNetwork, 1) << "logged as sent once after RETRY " << retry;
             } else {
                 ++failed;
                 EXPECT_EQ(sentCount, 0);
-                EXPECT_GE(retry, kMaxRetry) << "failed before its retries were used";
+                EXPECT_GE(retry, kMaxRetry) << "failed before its tries were used";
                 EXPECT_EQ(onNetwork, 0) << "logged as failed";
             }
         }
     }
     EXPECT_EQ(failed, kModems * kFailingRunsPerModem) << "one recipient per run of three refusals";
-    QStringList sentTwice;
-    for (const auto &[sms, times] : accepted)
-        if (times > 1)
-            sentTwice << QStringLiteral("%1 (%2 times)").arg(sms).arg(times);
-    EXPECT_TRUE(sentTwice.isEmpty()) << "sent more than once: " << sentTwice.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(int(accepted.size()), sent) << "every accepted SMS belongs to a recipient logged as sent";
+    EXPECT_EQ(sent + failed, kRecipients);
+    // Every accepted SMS belongs to a number of the queue.
+    int numbers = 0;
+    for (int m = 0; m < kMessages; ++m)
+        for (int r = 0; r < kRecipientsPerMessage; ++r)
+            numbers += accepted.count(Number(m, r)) ? 1 : 0;
+    EXPECT_EQ(int(accepted.size()), numbers);
 }
 
 QUELVO_DATABASE_SUITE(EngineFaults);

@@ -6,6 +6,7 @@
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 
 void EngineTest::SetUp()
@@ -55,6 +56,11 @@ int EngineTest::AddModem(const QString &deviceCode, bool behindLink)
 
 void EngineTest::ReplugModem(int modem)
 {
+    // Until now the link leads nowhere: had the old line's path gone to
+    // another pseudo-terminal, the engine would have been talking to
+    // another modem, and what this test counts would mean nothing.
+    EXPECT_FALSE(QFileInfo::exists(LinkPath(modem)))
+        << "the port of a modem that hung up leads to " << QFileInfo(LinkPath(modem)).symLinkTarget().toStdString();
     QString error;
     ASSERT_TRUE(m_sims[modem]->Start(&error)) << error.toStdString();
     QFile::remove(LinkPath(modem));

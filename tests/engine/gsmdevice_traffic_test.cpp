@@ -5,7 +5,9 @@
 #include "core/pdu/pdu_type.h"
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
+#include "core/mailbox/sentpart.h"
 #include "core/settings/flowcontrol.h"
+#include "submitdecoder.h"
 
 #include <ostream>
 #include <thread>
@@ -56,12 +58,12 @@ TEST_F(DeviceTraffic, ReadPassListsEveryStorageAndReturnsItsEntries)
     m_settings.SetLoadInbox(true);
     m_sim.WithModem([&](SimulatedModem &m) {
         m.StoreMessage("SM", kDeliver, 0);
-        m.StoreMessage("SM", "00FFFF", 1);  // neither DELIVER nor report: skipped
+        m.StoreMessage("SM", "00FFFF", 1);  // neither DELIVER nor report: handed on all the same
         m.StoreMessage("SM", kDeliver, 1);
         m.StoreMessage("ME", kReport, 1);
     });
     Ready();
-    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) == 3 &&
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) == 4 &&
                                       m_device->GetProcess() == dpIdle; }));
     const QList<QByteArray> read = CommandsFrom("AT+CPMS=\"SM\"");
     EXPECT_EQ(read.mid(0, 6), (QList<QByteArray>{"AT+CPMS=\"SM\"", "AT+CMGL=0", "AT+CMGL=1", "AT+CPMS=\"ME\"",
@@ -75,13 +77,15 @@ TEST_F(DeviceTraffic, ReadPassListsEveryStorageAndReturnsItsEntries)
     TVItemList_GSMObject results;
     m_mailbox.TakeAllResults(results);
     const auto received = OfKind(results, gokReceivedSMS);
-    ASSERT_EQ(received.size(), 3);
+    ASSERT_EQ(received.size(), 4);
+    // The unreadable entry too: the engine keeps it and has it deleted,
+    // instead of it being listed on every read for ever.
     const struct {
         const char *storage;
         int index;
         QByteArray pdu;
-    } expected[] = {{"SM", 1, kDeliver}, {"SM", 3, kDeliver}, {"ME", 1, kReport}};
-    for (int i = 0; i < 3; ++i) {
+    } expected[] = {{"SM", 1, kDeliver}, {"SM", 2, "00FFFF"}, {"SM", 3, kDeliver}, {"ME", 1, kReport}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const auto *pdu = static_cast<const TVReceivedPDU_SMSInbox *>(received[i]);
         EXPECT_EQ(pdu->GetMemoryType(), expected[i].storage);
@@ -122,15 +126,121 @@ TEST_F(DeviceTraffic, ThreePartSendRetriesTheFailedPartOnly)
     ASSERT_EQ(done.size(), 1);
     const TGSMSOutboxRecipient *sent = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(done[0])->GetRecipient();
     EXPECT_TRUE(sent->IsSent());
-    EXPECT_EQ(sent->GetAttemptCount(), 1) << "4 attempts for 3 parts";
+    EXPECT_EQ(sent->GetAttemptCount(), 2) << "the refused try and the one that went on at part 2";
+    EXPECT_EQ(sent->GetLastFailure(), "+CMS ERROR: 330");
     EXPECT_EQ(sent->GetMessageRef(), "03") << "the reference of the last part";
+    // Each accepted part was handed on as it was answered, before the send.
+    QList<int> partNumbers;
+    for (const TVGSMObject *object : OfKind(results, gokSentPart)) {
+        const auto *part = static_cast<const TVSentPart *>(object);
+        partNumbers << part->partNumber;
+        EXPECT_EQ(part->partCount, 3);
+        EXPECT_EQ(part->concatRef, sent->GetConcatRef());
+        EXPECT_EQ(part->copyNumber, 1);
+        EXPECT_EQ(part->recipientId, sent->GetID());
+    }
+    EXPECT_EQ(partNumbers, (QList<int>{1, 2, 3}));
     EXPECT_TRUE(m_device->GetErrorMask() & (1 << deCMS330));
     EXPECT_TRUE(m_device->GetErrorMask() & (1 << deSendDone));
     EXPECT_EQ(m_status.GetLastCMSError(), 330);
     EXPECT_EQ(m_device->GetProcess(), dpIdle);
 }
 
-TEST_F(DeviceTraffic, SendGivesUpAfterPartsTimesMaxRetry)
+// A long message that an interrupted send left half done goes on at its
+// first unaccepted part, under the concatenation reference of the parts the
+// handset holds; a message whose parts are all on record is not sent again.
+TEST_F(DeviceTraffic, LongMessageResumesAtItsFirstUnacceptedPart)
+{
+    const struct Case {
+        const char *name;
+        int accepted;              // parts on record before
+        QList<int> expectedParts;  // sequence numbers that reach the modem
+    } cases[] = {
+        {"nothing accepted yet", 0, {1, 2, 3, 4, 5}},
+        {"two of five accepted", 2, {3, 4, 5}},
+        {"all but the last", 4, {5}},
+        {"all five on record, the send's own result lost", 5, {}},
+    };
+    Ready();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = Submitted().size();
+        auto command = SendCommand(QString(153 * 4 + 20, QLatin1Char('r')));
+        TGSMSOutboxRecipient *recipient = command->GetRecipient();
+        ASSERT_EQ(recipient->GetPartCount(), 5);
+        recipient->SetConcatRef(77);
+        recipient->SetPartsAccepted(c.accepted);
+        m_mailbox.AddRequest(std::move(command));
+        ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+
+        QList<int> sequence;
+        for (const QByteArray &pdu : Submitted().mid(before)) {
+            const auto sms = DecodeSubmit(pdu);
+            ASSERT_TRUE(sms && sms->concat);
+            EXPECT_EQ(sms->concat->reference, 77);
+            EXPECT_EQ(sms->concat->total, 5);
+            sequence << sms->concat->sequence;
+        }
+        EXPECT_EQ(sequence, c.expectedParts);
+        TVItemList_GSMObject results;
+        m_mailbox.TakeAllResults(results);
+        EXPECT_EQ(OfKind(results, gokSentPart).size(), c.expectedParts.size());
+        const auto *back = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(OfKind(results, gokSendCommand)[0]);
+        EXPECT_TRUE(back->GetRecipient()->IsSent());
+        EXPECT_EQ(back->GetRecipient()->GetAttemptCount(), 1);
+        EXPECT_EQ(back->GetRecipient()->GetPartsAccepted(), 5);
+    }
+}
+
+// The line drops under the third part: the two parts before are on their
+// way to the engine, and the try does not count, the modem never answered.
+TEST_F(DeviceTraffic, HangUpInTheMiddleOfALongMessageKeepsItsAcceptedParts)
+{
+    Ready();
+    m_sim.WithModem([](SimulatedModem &m) { m.SetSubmitFault(3, {Kind::HangUp, 0, -1}); });
+    auto command = SendCommand(QString(153 * 4 + 20, QLatin1Char('h')));
+    const int reference = command->GetRecipient()->GetConcatRef();
+    m_mailbox.AddRequest(std::move(command));
+    ASSERT_TRUE(RunUntil([&] { return !m_device->IsPortOpen(); }));
+    TVItemList_GSMObject results;
+    TakeEventCodes(&results);
+    QList<int> accepted;
+    for (const TVGSMObject *object : OfKind(results, gokSentPart)) {
+        const auto *part = static_cast<const TVSentPart *>(object);
+        EXPECT_EQ(part->concatRef, reference);
+        EXPECT_EQ(part->GetDeviceCode(), "GSM1");
+        accepted << part->partNumber;
+    }
+    EXPECT_EQ(accepted, (QList<int>{1, 2}));
+    const auto back = OfKind(results, gokSendCommand);
+    ASSERT_EQ(back.size(), 1);
+    const TGSMSOutboxRecipient *r = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
+    EXPECT_FALSE(r->IsSent());
+    EXPECT_EQ(r->GetPartsAccepted(), 2);
+    EXPECT_EQ(r->GetAttemptCount(), 0);
+}
+
+// A recipient whose PDU cannot be built never reaches the modem: it comes
+// back refused, with the reason, instead of unsent and due again.
+TEST_F(DeviceTraffic, RecipientThatCannotBeBuiltComesBackRefused)
+{
+    Ready();
+    auto command = SendCommand(QStringLiteral("to nowhere"));
+    command->GetRecipient()->SetMobileNumber(QString(25, QLatin1Char('9')));
+    m_mailbox.AddRequest(std::move(command));
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
+    EXPECT_TRUE(Submitted().isEmpty());
+    EXPECT_FALSE(Commands().contains(QByteArray("AT+CMGS=")));
+    TVItemList_GSMObject results;
+    m_mailbox.TakeAllResults(results);
+    const TGSMSOutboxRecipient *r =
+        static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(OfKind(results, gokSendCommand)[0])->GetRecipient();
+    EXPECT_TRUE(r->IsRefused());
+    EXPECT_FALSE(r->IsSent());
+    EXPECT_TRUE(r->GetLastFailure().contains(QStringLiteral("is not a phone number"))) << r->GetLastFailure().toStdString();
+}
+
+TEST_F(DeviceTraffic, SendGivesUpAfterMaxRetryTries)
 {
     Ready();
     m_sim.WithModem([](SimulatedModem &m) {
@@ -145,6 +255,7 @@ TEST_F(DeviceTraffic, SendGivesUpAfterPartsTimesMaxRetry)
     const auto *back = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(OfKind(results, gokSendCommand)[0]);
     EXPECT_FALSE(back->GetRecipient()->IsSent());
     EXPECT_EQ(back->GetRecipient()->GetAttemptCount(), 3);
+    EXPECT_EQ(back->GetRecipient()->GetLastFailure(), "+CMS ERROR: 500");
 }
 
 TEST_F(DeviceTraffic, AlreadySentRecipientIsFinishedWithoutACommand)
@@ -243,7 +354,8 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
     ASSERT_EQ(back.size(), 1);
     const TGSMSOutboxRecipient *r = static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
     EXPECT_FALSE(r->IsSent());
-    EXPECT_EQ(r->GetAttemptCount(), 1);
+    EXPECT_EQ(r->GetAttemptCount(), 0) << "the modem never answered: the message's tries are untouched";
+    EXPECT_TRUE(r->GetLastFailure().contains(QStringLiteral("lost"))) << r->GetLastFailure().toStdString();
 }
 
 // A modem that holds the host back with XOFF: the write waits in short
@@ -332,11 +444,12 @@ TEST_F(DeviceTraffic, LineClosedMidRequestEndsTheRequest)
         bool send;
         SimulatedModem::Fault fault;
         int event;
+        int tries;  // counted against the message's retries
     } cases[] = {
-        {"send, modem never answers the PDU", true, {Kind::NoAnswer, 0, -1}, 404},
-        {"send, +CME ERROR to the PDU", true, {Kind::CmeError, 10, -1}, 4099},
-        {"send, line hangs up", true, {Kind::HangUp, 0, -1}, 4000},
-        {"delete, line hangs up", false, {Kind::HangUp, 0, -1}, 4000},
+        {"send, modem never answers the PDU", true, {Kind::NoAnswer, 0, -1}, 404, 1},
+        {"send, +CME ERROR to the PDU", true, {Kind::CmeError, 10, -1}, 4099, 1},
+        {"send, line hangs up", true, {Kind::HangUp, 0, -1}, 4000, 0},
+        {"delete, line hangs up", false, {Kind::HangUp, 0, -1}, 4000, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,7 +482,8 @@ TEST_F(DeviceTraffic, LineClosedMidRequestEndsTheRequest)
             const TGSMSOutboxRecipient *r =
                 static_cast<const TVGSMCommand_SendSMSOutboxRecipient *>(back[0])->GetRecipient();
             EXPECT_FALSE(r->IsSent());
-            EXPECT_EQ(r->GetAttemptCount(), 1) << "the attempt is counted and logged";
+            EXPECT_EQ(r->GetAttemptCount(), c.tries);
+            EXPECT_FALSE(r->GetLastFailure().isEmpty());
         }
     }
 }

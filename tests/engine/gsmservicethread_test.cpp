@@ -300,7 +300,9 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
         EXPECT_LT(took, m_options.device.stopGrace) << "the answer ends the wait";
     } else {
         EXPECT_FALSE(recipient->IsSent());
-        EXPECT_EQ(recipient->GetAttemptCount(), 1);
+        EXPECT_EQ(recipient->GetAttemptCount(), 0) << "a try the modem never answered is not the message's";
+        EXPECT_TRUE(recipient->GetLastFailure().contains(QStringLiteral("stopped")))
+            << recipient->GetLastFailure().toStdString();
         EXPECT_GE(took, m_options.device.stopGrace) << "the grace is waited out";
         EXPECT_LT(took, ms(15000)) << "not the PDU's time-out";
     }
@@ -315,6 +317,45 @@ TEST_P(SupervisorStoppedWithAPduOut, ReturnsTheSendWithWhatTheModemAnswered)
 INSTANTIATE_TEST_SUITE_P(Modems, SupervisorStoppedWithAPduOut,
                          ::testing::Values(StopWithAPduOut{"SlowAnswer", true}, StopWithAPduOut{"NoAnswer", false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A stop after "AT+CMGS=" went out, its prompt still on the way: the modem
+// waits for the PDU then, and closed as it is, would take the "AT" of every
+// later start for part of one and never answer again. The stop carries the
+// send through instead, within its grace.
+TEST_F(SupervisorOnSimulator, AStopBeforeThePromptLeavesAModemThatAnswersTheNextStart)
+{
+    m_options.device.timing.timeoutScale = 1.0;
+    m_options.device.stopGrace = ms(20000);
+    TVGSMServiceThread &supervisor = Supervise(1);
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
+    m_sim.SetReplyDelay(ms(600));
+    const TVGSMObject *sent = SendInProgress();
+    ASSERT_NE(sent, nullptr);
+    const auto promptsAsked = [&] {
+        const QList<QByteArray> all = m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+        return std::count_if(all.begin(), all.end(), [](const QByteArray &c) { return c.startsWith("AT+CMGS="); });
+    };
+    ASSERT_TRUE(PollUntil([&] { return promptsAsked() == 1; }));
+    ASSERT_EQ(Submitted(), 0) << "the prompt is still on its way";
+
+    supervisor.SetRunRequest(rcStop);
+    ASSERT_TRUE(PollUntil([&] { return supervisor.GetStatus()->GetDeviceStatus().GetDeviceState() == dsClosed; },
+                          ms(30000)));
+    const TGSMSOutboxRecipient *recipient = ExpectSendReturned(sent);
+    ASSERT_NE(recipient, nullptr);
+    const auto submissions = m_sim.WithModem([](SimulatedModem &m) { return m.Submissions(); });
+    EXPECT_EQ(submissions.size(), 1) << "the PDU followed its prompt";
+    EXPECT_TRUE(recipient->IsSent());
+    if (!submissions.isEmpty()) {
+        EXPECT_EQ(recipient->GetMessageRef().toInt(), submissions[0].messageReference);
+    }
+
+    m_sim.SetReplyDelay(ms(0));
+    supervisor.SetRunRequest(rcStart);
+    EXPECT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; })) << "the modem answers the next start";
+    EXPECT_EQ(Submitted(), 1);
+    EXPECT_TRUE(TakeReturnedSends().isEmpty());
+}
 
 // A stop while the modem holds a write back with XOFF, far inside the
 // command's time-out: the write is given up at once, the send comes back
@@ -378,17 +419,20 @@ INSTANTIATE_TEST_SUITE_P(FlowControl, SupervisorStoppedWhileHeldBack,
                          ::testing::Values(StopWhileHeld{"CommandHeld", false}, StopWhileHeld{"PduHeld", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A send the modem does not take comes back once, whichever way it failed,
-// so the engine records one attempt for it: refused on every try (the device
-// retries on its own), never answered (the time-out closes the line), or cut
-// off by a hang-up (the line is gone). Where the line closed, the device
-// restarts without handing it back again.
+// A send the modem does not take comes back once, whichever way it failed:
+// refused on every try (the device retries on its own), never answered (the
+// time-out closes the line; the try counts), or cut off by a hang-up (the
+// line is gone before the modem answered; the try does not count). Where the
+// line closed, the device restarts without handing it back again.
 struct FailedSend {
     const char *name;
     Kind kind;
     int attempts;
+    int submitted;
     bool lineCloses;
 };
+
+void PrintTo(const FailedSend &c, std::ostream *os) { *os << c.name; }
 
 class SupervisorWithAFailedSend : public SupervisorOnSimulator, public ::testing::WithParamInterface<FailedSend> {};
 
@@ -417,13 +461,13 @@ TEST_P(SupervisorWithAFailedSend, ReturnsItOnce)
     ASSERT_NE(recipient, nullptr);
     EXPECT_FALSE(recipient->IsSent());
     EXPECT_EQ(recipient->GetAttemptCount(), c.attempts);
-    EXPECT_EQ(Submitted(), c.attempts);
+    EXPECT_EQ(Submitted(), c.submitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SupervisorWithAFailedSend,
-                         ::testing::Values(FailedSend{"RefusedOnEveryTry", Kind::CmsError, 3, false},
-                                           FailedSend{"NeverAnswered", Kind::NoAnswer, 1, true},
-                                           FailedSend{"HungUp", Kind::HangUp, 1, true}),
+                         ::testing::Values(FailedSend{"RefusedOnEveryTry", Kind::CmsError, 3, 3, false},
+                                           FailedSend{"NeverAnswered", Kind::NoAnswer, 1, 1, true},
+                                           FailedSend{"HungUp", Kind::HangUp, 0, 1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SupervisorOnSimulator, AModemThatHangsUpMidSendIsRestartedAndTheSendReturned)

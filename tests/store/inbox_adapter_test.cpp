@@ -104,7 +104,10 @@ TEST_P(InboxAdapterTest, StoresEachKindOfEntryWhereTheModemMayDeleteIt)
         {"status report goes to folder 7", StatusReport(0), 1, 0, 0, 1, false, true, 7},
         {"blocked sender is stored in folder 17", blocked, 0, 1, 0, 1, true, false, 17},
         {"blocked sender stored before is handled", blocked, 0, 1, 0, 0, false, false, 17},
-        {"undecodable entry is written nowhere", QByteArray("07919471214365F7FF"), 0, 0, 1, 0, false, false, -1},
+        {"unreadable entry is kept in the inbox with its PDU", QByteArray("07919471214365F7FF"), 0, 0, 1, 0, false,
+         false, 0},
+        {"the same unreadable entry again is a duplicate", QByteArray("07919471214365F7FF"), 0, 1, 0, 0, false, false,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +123,9 @@ TEST_P(InboxAdapterTest, StoresEachKindOfEntryWhereTheModemMayDeleteIt)
                                        {QString::fromLatin1(c.pdu)});
         EXPECT_EQ(folder.isNull() ? -1 : folder.toInt(), c.folderOfPdu);
     }
-    EXPECT_EQ(Count(QStringLiteral("INBOX")), 3);
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 4);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SMSMESSAGE FROM INBOX WHERE PDU='07919471214365F7FF'")).toString(),
+              TVDBItemList_SMSInbox::UnreadableText());
 }
 
 TEST_P(InboxAdapterTest, MessageMovedToDeletedFolderArrivesAsNew)

@@ -104,7 +104,7 @@ TEST_P(LoadSendCommandsTest, RecipientWhoseTagsFailIsLoggedFailedAndTheQueueMove
 
     TVItemList first;
     EXPECT_TRUE(m_queue.LoadSendCommands(first, 1, QStringLiteral("GSM1"), true, QString()));
-    EXPECT_EQ(first.GetCount(), 0) << "nothing is sent with a broken text";
+    EXPECT_THAT(Texts(first), ElementsAre("good")) << "nothing is sent with a broken text, and the queue moves on at once";
     EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("template tags"))) << m_queue.GetLastError().text.toStdString();
     EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID='RB' AND SENT=0 AND RETRY=6")), 1)
         << "every pass of both copies used";
@@ -114,7 +114,7 @@ TEST_P(LoadSendCommandsTest, RecipientWhoseTagsFailIsLoggedFailedAndTheQueueMove
 
     TVItemList next;
     ASSERT_TRUE(m_queue.LoadSendCommands(next, 1, QStringLiteral("GSM1"), true, QString()));
-    EXPECT_THAT(Texts(next), ElementsAre("good")) << "the queue moved on";
+    EXPECT_THAT(Texts(next), ElementsAre("good")) << "the broken one stays finished";
 
     // Mended, a resend of the unfinished recipients sends it again.
     Exec(QStringLiteral("UPDATE OUTBOXMASTER SET SMSMESSAGE='Hi <#CONTACTNAME#>' WHERE OUTBOXID='MB'"));
@@ -203,22 +203,26 @@ std::unique_ptr<TGSMSOutboxRecipient> Returned(const QString &id, const QString 
 
 class SendResultTest : public SendQueueTest {};
 
-TEST_P(SendResultTest, LogRowCountsCopiesAndPasses)
+TEST_P(SendResultTest, LogRowCountsCopiesAndTries)
 {
     struct Case {
         const char *name;
-        int textLength, attempts;
+        int textLength, tries;
         bool sent;
+        const char *lastFailure;
         int expectedSent, expectedRetry;
         bool stillDue;
     };
-    // MAXRETRY 3, COPY 1.
+    // MAXRETRY 3, COPY 1. A device counts one try per pass over the parts
+    // still unsent (see TGSMSOutboxRecipient::GetAttemptCount).
     const Case cases[] = {
-        {"one part sent at the first try", 10, 1, true, 1, 1, false},
-        {"one part failed three tries", 10, 3, false, 0, 3, false},
-        {"one part failed twice", 10, 2, false, 0, 2, true},
-        {"three parts sent, one try each", 400, 1, true, 1, 1, false},
-        {"three parts failed after nine part tries", 400, 9, false, 0, 3, false},
+        {"one part sent at the first try", 10, 1, true, "", 1, 1, false},
+        {"one part failed three tries", 10, 3, false, "+CMS ERROR: 500", 0, 3, false},
+        {"one part failed twice", 10, 2, false, "+CMS ERROR: 38", 0, 2, true},
+        {"three parts sent, one try", 400, 1, true, "", 1, 1, false},
+        {"three parts sent after a refused part", 400, 2, true, "+CMS ERROR: 330", 1, 2, false},
+        {"three parts failed three tries", 400, 3, false, "+CMS ERROR: 500", 0, 3, false},
+        {"cut off by a lost line, no try counted", 400, 0, false, "the line to the modem was lost", 0, 0, true},
     };
     AddMessage(Msg(QStringLiteral("M")));
     int n = 0;
@@ -226,12 +230,13 @@ TEST_P(SendResultTest, LogRowCountsCopiesAndPasses)
         SCOPED_TRACE(c.name);
         const QString rid = QStringLiteral("R%1").arg(++n);
         AddRecipient(rid, QStringLiteral("M"), QStringLiteral("+4911"));
-        auto r = Returned(rid, QStringLiteral("M"), QStringLiteral("+4911"), c.textLength, c.attempts, c.sent);
+        auto r = Returned(rid, QStringLiteral("M"), QStringLiteral("+4911"), c.textLength, c.tries, c.sent);
+        r->SetLastFailure(QString::fromLatin1(c.lastFailure));
         ASSERT_TRUE(m_queue.LogSendAttempt(*r)) << m_queue.GetLastError().text.toStdString();
         QSqlQuery q(Db());
         TVDBError error;
         ASSERT_TRUE(RunSQL(q, {QStringLiteral("SELECT SENT,RETRY,BNUMBER,DELIVERYREPORT,CREATEDDATE,MESSAGEREF,"
-                                              "SMSMESSAGE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"),
+                                              "SMSMESSAGE,LASTERROR FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"),
                                {rid}},
                            error));
         ASSERT_TRUE(q.next());
@@ -240,9 +245,71 @@ TEST_P(SendResultTest, LogRowCountsCopiesAndPasses)
         EXPECT_EQ(q.value(2).toString(), QStringLiteral("+4911"));
         EXPECT_EQ(q.value(3).toInt(), -1);
         EXPECT_FALSE(q.value(4).isNull());
-        EXPECT_EQ(q.value(5).toString(), QString::number(c.attempts));
+        EXPECT_EQ(q.value(5).toString(), QString::number(c.tries));
         EXPECT_EQ(q.value(6).toString().size(), c.textLength);
+        EXPECT_EQ(q.value(7).isNull(), *c.lastFailure == 0);
+        EXPECT_EQ(q.value(7).toString(), QString::fromLatin1(c.lastFailure));
         EXPECT_EQ(Due(rid), c.stillDue);
+    }
+}
+
+// A log row is made once a try is over: it may not claim to be younger
+// than its own last change.
+TEST_P(SendResultTest, CreatedDateIsNoLaterThanTheLastChange)
+{
+    AddMessage(Msg(QStringLiteral("M")));
+    const QDateTime justNow = QDateTime::currentDateTime().addMSecs(-1500);
+    const struct {
+        const char *name;
+        bool sent;
+        bool refused;
+    } cases[] = {{"sent", true, false}, {"not sent", false, false}, {"refused", false, true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rid = QStringLiteral("R%1").arg(++n);
+        AddRecipient(rid, QStringLiteral("M"), QStringLiteral("+4911"));
+        auto r = Returned(rid, QStringLiteral("M"), QStringLiteral("+4911"), 10, 1, c.sent);
+        r->SetModifiedDate(justNow);
+        if (c.refused)
+            ASSERT_TRUE(m_queue.LogRefusedSend(*r, QStringLiteral("no way")));
+        else
+            ASSERT_TRUE(m_queue.LogSendAttempt(*r));
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("OUTBOXRECIPIENTID=? AND CREATEDDATE<=MODIFIEDDATE"),
+                        {rid}),
+                  1)
+            << Scalar(QStringLiteral("SELECT CREATEDDATE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {rid})
+                   .toString()
+                   .toStdString()
+            << " / "
+            << Scalar(QStringLiteral("SELECT MODIFIEDDATE FROM OUTBOXLOG WHERE OUTBOXRECIPIENTID=?"), {rid})
+                   .toString()
+                   .toStdString();
+    }
+}
+
+// The moment a recipient's copies run out of tries is told once, so the
+// engine logs a message given up once, with its last reason.
+TEST_P(SendResultTest, GivingUpIsToldOnceWhenTheTriesRunOut)
+{
+    AddMessage(Msg(QStringLiteral("M")));  // MAXRETRY 3
+    AddRecipient(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+4911"), 0, 2);
+    const struct {
+        int tries;
+        bool sent;
+        bool givenUp;
+        int retryAfter;
+    } steps[] = {{1, true, false, 1}, {2, false, false, 3}, {3, false, true, 6}, {1, false, false, 7}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.retryAfter);
+        auto r = Returned(QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("+4911"), 10, step.tries, step.sent);
+        r->SetCopy(2);
+        r->SetMaxRetry(3);
+        TVSendLogOutcome outcome;
+        ASSERT_TRUE(m_queue.LogSendAttempt(*r, &outcome));
+        EXPECT_EQ(outcome.givenUp, step.givenUp);
+        EXPECT_EQ(outcome.retry, step.retryAfter);
+        EXPECT_EQ(outcome.sent, 1);
     }
 }
 
@@ -359,16 +426,17 @@ TEST_P(SendResultTest, EmptyQueueLoadArchivesWhatWasLeftBehind)
     AddMessage(broken);
     AddRecipient(QStringLiteral("RB"), QStringLiteral("broken"), QStringLiteral("+2"));
 
+    // The broken recipient is refused, and the queue read again at once
+    // finds nothing due: the moment for the archiving pass.
     TVItemList first;
     EXPECT_TRUE(m_queue.LoadSendCommands(first, 2, QStringLiteral("GSM1"), true, QString()));
     EXPECT_EQ(first.GetCount(), 0);
-    EXPECT_EQ(Folder(QStringLiteral("left")), 1) << "the queue was not empty yet";
+    EXPECT_EQ(Folder(QStringLiteral("left")), 2);
+    EXPECT_EQ(Folder(QStringLiteral("broken")), 2) << "a recipient logged as failed is finished too";
 
     TVItemList second;
     EXPECT_FALSE(m_queue.LoadSendCommands(second, 2, QStringLiteral("GSM1"), true, QString()));
     EXPECT_EQ(m_queue.GetLastError().kind, TVDBErrorKind::NotFound);
-    EXPECT_EQ(Folder(QStringLiteral("left")), 2);
-    EXPECT_EQ(Folder(QStringLiteral("broken")), 2) << "a recipient logged as failed is finished too";
 }
 
 TEST_P(SendResultTest, RefusedLogWriteIsReportedAndNothingIsHalfWritten)

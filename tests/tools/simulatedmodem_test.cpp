@@ -1,5 +1,7 @@
 #include "tools/simulatedmodem.h"
 
+#include "core/messages/gsms_outbox_recipient.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,6 +137,36 @@ TEST(SimulatedModem, FaultSwitches)
 
     modem.SetSilent(true);
     EXPECT_TRUE(modem.Feed("AT\r").bytes.isEmpty());
+}
+
+// A long message can be cut off at a chosen part, however many PDUs came
+// before it: the fault counts that part's occurrences only.
+TEST(SimulatedModem, PartFaultHitsTheChosenOccurrenceOfThePart)
+{
+    using Kind = SimulatedModem::FaultKind;
+    TGSMSOutboxRecipient message;
+    message.SetMobileNumber(QStringLiteral("+358401234567"));
+    message.SetCharEncoding(0);
+    message.SetMessage(QString(300, QLatin1Char('p')));
+    ASSERT_EQ(message.GetPartCount(), 2);
+    SimulatedModem modem;
+    modem.SetEcho(false);
+    modem.SetPartFault(2, 2, {Kind::HangUp, 0, 1});
+    modem.SetSubmitFault(2, {Kind::CmsError, 500, 1});
+
+    const auto submit = [&](int part) {
+        QByteArray pdu;
+        int length = 0;
+        EXPECT_TRUE(message.GetPartPDU(part, pdu, length));
+        modem.Feed("AT+CMGS=" + QByteArray::number(length) + "\r");
+        return modem.Feed(pdu + "\x1A");
+    };
+    EXPECT_EQ(submit(0).bytes, "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(submit(1).bytes, "\r\n+CMS ERROR: 500\r\n") << "part 2, first time: submission 2's fault";
+    EXPECT_TRUE(submit(1).hangUp) << "part 2, second time";
+    ASSERT_EQ(modem.Submissions().size(), 3);
+    EXPECT_EQ(modem.Submissions()[2].messageReference, -1) << "never accepted";
+    EXPECT_EQ(submit(1).bytes, "\r\n+CMGS: 2\r\n\r\nOK\r\n") << "each fault fires once";
 }
 
 TEST(SimulatedModem, UnsolicitedLinesComeBeforeTheNextEcho)
