@@ -346,7 +346,6 @@ struct FieldLookupCase {
     bool listed;
     QStringList fields;
 };
-void PrintTo(const FieldLookupCase &c, std::ostream *os) { *os << c.name; }
 
 // The field names come from the query on a connection of the lookup's own;
 // a query that changes data is refused and changes nothing.
