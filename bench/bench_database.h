@@ -156,6 +156,8 @@ inline void BenchPrintPlan(BenchDatabase &b, const QString &title, const TVBound
     if (!q.exec(explain + BenchInlined(b.db, sql)))
         BenchFail(QStringLiteral("explain ") + title, q);
     std::fprintf(stderr, "---- %s plan: %s\n", qPrintable(b.name), qPrintable(title));
+    if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_SQL"))
+        std::fprintf(stderr, "%s\n", qPrintable(BenchInlined(b.db, sql)));
     while (q.next()) {
         QStringList cells;
         for (int c = 0; c < q.record().count(); ++c)
