@@ -149,6 +149,8 @@ inline QString BenchInlined(QSqlDatabase &db, const TVBoundSQL &sql)
     return out;
 }
 
+// Prints the plan of a statement to stderr; with QUELVO_BENCH_SQL set, the
+// statement too, its values written in, for a look with psql or sqlite3.
 inline void BenchPrintPlan(BenchDatabase &b, const QString &title, const TVBoundSQL &sql)
 {
     QSqlQuery q(b.db);
