@@ -149,6 +149,8 @@ inline QString BenchInlined(QSqlDatabase &db, const TVBoundSQL &sql)
     return out;
 }
 
+// Prints the plan of a statement to stderr; with QUELVO_BENCH_SQL set, the
+// statement too, its values written in, for a look with psql or sqlite3.
 inline void BenchPrintPlan(BenchDatabase &b, const QString &title, const TVBoundSQL &sql)
 {
     QSqlQuery q(b.db);
@@ -156,6 +158,8 @@ inline void BenchPrintPlan(BenchDatabase &b, const QString &title, const TVBound
     if (!q.exec(explain + BenchInlined(b.db, sql)))
         BenchFail(QStringLiteral("explain ") + title, q);
     std::fprintf(stderr, "---- %s plan: %s\n", qPrintable(b.name), qPrintable(title));
+    if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_SQL"))
+        std::fprintf(stderr, "%s\n", qPrintable(BenchInlined(b.db, sql)));
     while (q.next()) {
         QStringList cells;
         for (int c = 0; c < q.record().count(); ++c)

@@ -136,8 +136,6 @@ void BM_InboxFolderDeepPage(benchmark::State &state, BenchDatabase *b)
     const TVViewCursor cursor{at.value(0), at.value(1), fcInbox, at.value(2), QString()};
     at.finish();
     const TVBoundSQL sql = TVViewSQL::Rows(source, {cursor, std::nullopt}, TVDBItemList_DisplaySMSInbox::kDefaultCacheSize);
-    if (state.thread_index() == 0 && !qEnvironmentVariableIsEmpty("QUELVO_BENCH_SQL"))
-        std::fprintf(stderr, "%s\n", qPrintable(BenchInlined(b->db, sql)));
     BenchPrintPlan(*b, QStringLiteral("inbox folder, page at row 900000"), sql);
     int rows = 0;
     for (auto _ : state) {
@@ -155,6 +153,27 @@ void BM_InboxFolderDeepPage(benchmark::State &state, BenchDatabase *b)
         }
     }
     state.counters["rows"] = rows;
+}
+
+// The positions of the inbox's rows 1,000, 2,000, ... up to 20,000: the ends
+// of the stretches a refresh of the view scrolled that far compares.
+QList<TVViewCursor> InboxPageEnds(BenchDatabase &b)
+{
+    QList<TVViewCursor> ends;
+    const QString date = b.postgres ? QStringLiteral("CAST(SMSCTIMESTAMP AS TEXT)") : QStringLiteral("SMSCTIMESTAMP");
+    for (int row = TVDBItemList_DisplaySMSInbox::kDefaultCacheSize; row <= kScrolledRows;
+         row += TVDBItemList_DisplaySMSInbox::kDefaultCacheSize) {
+        QSqlQuery at(b.db);
+        TVDBError error;
+        if (!RunSQL(at, {QStringLiteral("SELECT %1, INBOXID, ANUMBER FROM INBOX WHERE SMSTYPE=0 "
+                                        "ORDER BY SMSCTIMESTAMP DESC, INBOXID LIMIT 1 OFFSET ?").arg(date),
+                         {row - 1}},
+                    error) ||
+            !at.next())
+            return {};
+        ends << TVViewCursor{at.value(0), at.value(1), fcInbox, at.value(2), QString()};
+    }
+    return ends;
 }
 
 // A refresh of the inbox scrolled down to row 20,000.
@@ -287,6 +306,8 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
         TVFolderSQL::SourceOptions options;
         options.driver = b->postgres ? TVDBDriver::PostgreSQL : TVDBDriver::SQLite;
         BenchPrintPlan(*b, QStringLiteral("inbox folder count"), TVViewSQL::Count(TVFolderSQL::Source(kInbox, options)));
+        BenchPrintPlan(*b, QStringLiteral("inbox folder, refresh scrolled to row 20000"),
+                       TVViewSQL::Fingerprints(TVFolderSQL::Source(kInbox, options), InboxPageEnds(*b), false));
         for (const auto &[title, mask, text] :
              {std::tuple{"search inbox, common term", kInbox, "Hello"},
               std::tuple{"search inbox and reports, common term", kInboxAndReports, "Hello"},

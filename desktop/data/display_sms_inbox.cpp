@@ -136,7 +136,7 @@ std::optional<TVViewSource> TVDBItemList_DisplaySMSInbox::BrowseSource()
     TVFolderSQL::SourceOptions options;
     options.driver = Driver();
     for (const auto &[column, descending] : *gridOrder)
-        options.namesInParts = options.namesInParts || column.compare(QLatin1String("CONTACTNAME"), Qt::CaseInsensitive) == 0;
+        options.namesInParts = options.namesInParts || TVFolderSQL::LooksUp(column);
     TVViewSource source = TVFolderSQL::Source(m_folderMask, options);
     if (source.IsEmpty()) {
         SetError(TVDBErrorKind::Refused, QStringLiteral("the folder mask selects no folder"));

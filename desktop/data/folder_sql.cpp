@@ -75,9 +75,10 @@ struct RecipientLookup {
     bool counts;
 };
 
-QList<RecipientLookup> Lookups(const Flavour &flavour)
+// The lookups of the message whose id is messageId.
+QList<RecipientLookup> Lookups(const Flavour &flavour, const QString &messageId = QStringLiteral("OUTBOXMASTER.OUTBOXID"))
 {
-    const QString ofMessage = QStringLiteral("WHERE S.OUTBOXID=OUTBOXMASTER.OUTBOXID");
+    const QString ofMessage = QStringLiteral("WHERE S.OUTBOXID=") + messageId;
     return {
         {QStringLiteral("S.RECIPIENT"), QStringLiteral("RECIPIENTDISPLAY_0"),
          QStringLiteral("FROM OUTBOXRECIPIENT S ") + ofMessage + QStringLiteral(" and S.RECIPIENTTYPE=0"), false},
@@ -258,15 +259,41 @@ QString IndexedFrom(const QString &table)
         .arg(search, table);
 }
 
-QString SenderNameAfterMerge()
+// The sender's name of a received row, found by name: a phonebook lookup
+// per row, or a column of kNamesByNumber.
+QString SenderNameAfterMerge(const QString &name)
 {
     QStringList codes;
     for (int code : kInboxCodes)
         codes << QString::number(code);
-    return QStringLiteral("CASE WHEN T2.SMSTYPE IN (%1) THEN (SELECT MIN(PHONEBOOK.CONTACTNAME) FROM PHONEBOOK WHERE "
-                          "PHONEBOOK.MOBILENUMBER=T2.MOBILENUMBER) ELSE T2.CONTACTNAME END")
-        .arg(codes.join(u','));
+    return QStringLiteral("CASE WHEN T2.SMSTYPE IN (%1) THEN %2 ELSE T2.CONTACTNAME END").arg(codes.join(u','), name);
 }
+
+// The recipient columns of a message after the merge, for the rows of a
+// page only: its id is T2.OUTBOXID.
+QString RecipientAfterMerge(const RecipientLookup &lookup)
+{
+    QStringList codes;
+    for (int code : kOutboxCodes)
+        codes << QString::number(code);
+    return QStringLiteral("CASE WHEN T2.SMSTYPE IN (%1) THEN (%2) ELSE T2.%3 END")
+        .arg(codes.join(u','), OneRow(lookup, SQLDialect::Limit), lookup.alias);
+}
+
+// The recipient columns of a message left for after the merge.
+QString NoRecipientColumns(const Flavour &flavour)
+{
+    return flavour.noCount + QStringLiteral(" AS RECIPIENTCOUNT,NULL AS RECIPIENTDISPLAY_0,NULL AS RECIPIENTDISPLAY_1,"
+                                            "NULL AS RECIPIENTDISPLAY_2,");
+}
+
+const QString kNameLookup =
+    QStringLiteral("(SELECT MIN(PHONEBOOK.CONTACTNAME) FROM PHONEBOOK WHERE PHONEBOOK.MOBILENUMBER=T2.MOBILENUMBER)");
+// The same names for many rows: each number is looked up once, in one pass
+// over the phonebook, instead of an index lookup per row.
+const QString kNamesByNumber = QStringLiteral(
+    "LEFT JOIN (SELECT MOBILENUMBER AS QV_NUMBER, MIN(CONTACTNAME) AS QV_NAME FROM PHONEBOOK GROUP BY MOBILENUMBER) QN "
+    "ON QN.QV_NUMBER=T2.MOBILENUMBER");
 
 TVViewSortTerm Term(const QString &column, bool descending)
 {
@@ -276,6 +303,14 @@ TVViewSortTerm Term(const QString &column, bool descending)
 }
 
 } // namespace
+
+bool TVFolderSQL::LooksUp(const QString &column)
+{
+    static const QStringList looked = {QStringLiteral("CONTACTNAME"), QStringLiteral("RECIPIENTCOUNT"),
+                                       QStringLiteral("RECIPIENTDISPLAY_0"), QStringLiteral("RECIPIENTDISPLAY_1"),
+                                       QStringLiteral("RECIPIENTDISPLAY_2")};
+    return looked.contains(column.toUpper());
+}
 
 QList<TVViewSortTerm> TVFolderSQL::NewestFirstOrder()
 {
@@ -315,6 +350,7 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         TVViewPart p;
         // Along the folder index, without the rows.
         p.extent = {QStringLiteral("SELECT %1 AS SMSDATE FROM %2 WHERE SMSTYPE=%3").arg(date, table).arg(code), {}};
+        p.occupancy = p.extent;
         // A message's creation date is required; a received one may lack
         // its time stamp.
         if (table == QLatin1String("OUTBOXMASTER"))
@@ -337,9 +373,10 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
             part(QStringLiteral("INBOX"), inboxColumns, QStringLiteral(" WHERE SMSTYPE=%1 AND INBOXID IS NOT NULL").arg(code),
                  QStringLiteral("SMSCTIMESTAMP"), code);
     }
-    const QString outboxColumns = RecipientPrefix(SQLDialect::Limit, flavour) + kOutboxColumns + u',' + kNoName + u',' +
-                                  DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) +
-                                  QStringLiteral(",'' AS ") + kRowKey;
+    const QString outboxColumns =
+        (options.namesInParts ? RecipientPrefix(SQLDialect::Limit, flavour) : NoRecipientColumns(flavour)) +
+        kOutboxColumns + u',' + kNoName + u',' + DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) +
+        QStringLiteral(",'' AS ") + kRowKey;
     for (int code : kOutboxCodes) {
         if (TVFolderCodes::Has(mask, code))
             part(QStringLiteral("OUTBOXMASTER"), outboxColumns,
@@ -361,15 +398,33 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
                            QStringLiteral(")TR WHERE TR.OUTBOXRECIPIENTID IS NOT NULL")),
                   targets.values};
         p.neverNull << QStringLiteral("SMSDATE"); // the message's creation date
+        // Every target is one of a message in the folder the recipients'
+        // folder belongs to.
+        p.occupancy = {QStringLiteral("SELECT OUTBOXID FROM OUTBOXMASTER WHERE SMSTYPE=%1")
+                           .arg(TVFolderCodes::MasterOf(code)),
+                       {}};
         source.parts << p;
     }
     if (source.parts.isEmpty())
         return {};
 
     if (!options.namesInParts) {
-        for (const QString &column : kViewColumns)
-            source.finalExpressions << (column == QLatin1String("CONTACTNAME") ? SenderNameAfterMerge()
-                                                                                : QStringLiteral("T2.") + column);
+        const QList<RecipientLookup> lookups = Lookups(flavour, QStringLiteral("T2.OUTBOXID"));
+        for (const QString &column : kViewColumns) {
+            QString page = QStringLiteral("T2.") + column;
+            QString many = page;
+            if (column == QLatin1String("CONTACTNAME")) {
+                page = SenderNameAfterMerge(kNameLookup);
+                many = SenderNameAfterMerge(QStringLiteral("QN.QV_NAME"));
+            }
+            for (const RecipientLookup &lookup : lookups) {
+                if (lookup.alias == column)
+                    page = many = RecipientAfterMerge(lookup);
+            }
+            source.finalExpressions << page;
+            source.manyRowsExpressions << many;
+        }
+        source.manyRowsJoins = kNamesByNumber;
     }
     return source;
 }

@@ -48,9 +48,9 @@ QString NewestFirst();
 struct SourceOptions {
     bool searchForm = false;
     TVDBDriver driver = TVDBDriver::SQLite;
-    // The condition or the order uses CONTACTNAME: received rows then look
-    // their sender's name up in their part. Otherwise only the rows of a
-    // page do, after the parts are merged.
+    // The condition or the order uses a column that is looked up
+    // (LooksUp): each part then looks its rows' values up. Otherwise only
+    // the rows of a page do, after the parts are merged.
     bool namesInParts = false;
     // SQLite: an FTS5 MATCH expression that every row meeting the
     // condition meets (TVSearchSMSParam::TrigramMatch), and the tables
@@ -69,6 +69,10 @@ struct SourceOptions {
 // NewestFirstOrder. Empty when the mask selects no folder. For dialect
 // Limit only.
 TVViewSource Source(FolderMask mask, const SourceOptions &options);
+
+// The column's value is looked up in other tables (a sender's name, a
+// message's recipients): costly for every row of a folder.
+bool LooksUp(const QString &column);
 
 // SMSDATE newest first (undated rows last), then SMSID, SMSTYPE,
 // MOBILENUMBER and QV_ROWKEY: a total order of the view's rows.

@@ -176,13 +176,41 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(
     return rows;
 }
 
-std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewBounds &bounds, int limit)
+std::optional<TVViewSource> TVMessageViewModel::LiveSource()
+{
+    const TVViewSource &source = *m_source;
+    const auto known = std::count_if(source.parts.cbegin(), source.parts.cend(),
+                                     [](const TVViewPart &part) { return !part.occupancy.IsEmpty(); });
+    if (known < 2)
+        return source;
+    QSqlQuery query(Database());
+    if (!RunSQL(query, TVViewSQL::Occupancy(source), m_lastError))
+        return std::nullopt;
+    if (!query.next()) {
+        m_lastError = TVDBError::From(query.lastError(), QStringLiteral("cannot tell which folders have messages"));
+        return std::nullopt;
+    }
+    TVViewSource live = source;
+    live.parts.clear();
+    int column = 0;
+    for (const TVViewPart &part : source.parts) {
+        if (part.occupancy.IsEmpty() || query.value(column++).toInt() > 0)
+            live.parts << part;
+    }
+    // Nothing to read: one part still gives the columns.
+    if (live.parts.isEmpty())
+        live.parts << source.parts.first();
+    return live;
+}
+
+std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds,
+                                                                  int limit)
 {
     QList<bool> indexed;
     const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
     const int window = std::max(kMinWindow, kWindowPages * page);
-    for (int part = 0; part < m_source->parts.size(); ++part) {
-        const TVViewPart &p = m_source->parts.at(part);
+    for (int part = 0; part < source.parts.size(); ++part) {
+        const TVViewPart &p = source.parts.at(part);
         if (p.indexedRows.IsEmpty() || p.fewIndexed) {
             indexed << p.fewIndexed;
             continue;
@@ -192,7 +220,7 @@ std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewBo
         // unless the part has few rows anyway.
         const auto probe = [&](bool counting) -> std::optional<int> {
             QSqlQuery query(Database());
-            if (!RunSQL(query, TVViewSQL::WindowProbe(*m_source, part, bounds, window, page, counting), m_lastError))
+            if (!RunSQL(query, TVViewSQL::WindowProbe(source, part, bounds, window, page, counting), m_lastError))
                 return std::nullopt;
             return query.next() ? query.value(0).toInt() : 0;
         };
@@ -215,11 +243,14 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
 {
     if (limit <= 0)
         return QList<Row>();
-    const std::optional<QList<bool>> indexed = ChooseIndexedParts(bounds, limit);
+    const std::optional<TVViewSource> source = LiveSource();
+    if (!source)
+        return std::nullopt;
+    const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, bounds, limit);
     if (!indexed)
         return std::nullopt;
-    return ReadStatement(TVViewSQL::Rows(*m_source, bounds, limit, *indexed), limit,
-                         static_cast<int>(m_source->keyColumns.size()) + 1);
+    return ReadStatement(TVViewSQL::Rows(*source, bounds, limit, *indexed), limit,
+                         static_cast<int>(source->keyColumns.size()) + 1);
 }
 
 QVariantList TVMessageViewModel::IdentityOf(const Row &row) const
@@ -317,13 +348,16 @@ bool TVMessageViewModel::RefreshSource()
     TVViewBounds all;
     if (!tail)
         all.through = ends.last();
-    const std::optional<QList<bool>> indexed = ChooseIndexedParts(all, std::min<qsizetype>(shown, kNoLimit));
+    const std::optional<TVViewSource> source = LiveSource();
+    if (!source)
+        return false;
+    const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, all, std::min<qsizetype>(shown, kNoLimit));
     if (!indexed)
         return false;
     QHash<int, std::pair<qint64, qint64>> counted; // chunk: rows, sum of hashes
     {
         QSqlQuery query(Database());
-        if (!RunSQL(query, TVViewSQL::Fingerprints(*m_source, ends, tail, *indexed), m_lastError))
+        if (!RunSQL(query, TVViewSQL::Fingerprints(*source, ends, tail, *indexed), m_lastError))
             return false;
         while (query.next())
             counted.insert(query.value(0).toInt(), {query.value(1).toLongLong(), query.value(2).toLongLong()});
@@ -477,10 +511,13 @@ std::optional<int> TVMessageViewModel::CountAll()
         return std::nullopt;
     TVBoundSQL sql;
     if (m_source) {
-        const std::optional<QList<bool>> indexed = ChooseIndexedParts({}, kProbePage);
+        const std::optional<TVViewSource> source = LiveSource();
+        if (!source)
+            return std::nullopt;
+        const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, {}, kProbePage);
         if (!indexed)
             return std::nullopt;
-        sql = TVViewSQL::Count(*m_source, *indexed);
+        sql = TVViewSQL::Count(*source, *indexed);
     } else {
         sql = {QStringLiteral("SELECT COUNT(*) FROM (") + m_sql.text + QStringLiteral(") Q"), m_sql.values};
     }

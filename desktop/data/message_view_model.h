@@ -100,8 +100,12 @@ private:
     // when reading fails.
     std::optional<QList<Row>> ReadRows(const TVViewBounds &bounds, int limit);
     std::optional<QList<Row>> ReadStatement(const TVBoundSQL &sql, int limit, int keyCount);
-    // Per part: whether its indexed rows are the cheaper read of the stretch.
-    std::optional<QList<bool>> ChooseIndexedParts(const TVViewBounds &bounds, int limit);
+    // The source without the parts that have no row now; nullopt (error
+    // set) when asking fails.
+    std::optional<TVViewSource> LiveSource();
+    // Per part of source: whether its indexed rows are the cheaper read of
+    // the stretch.
+    std::optional<QList<bool>> ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds, int limit);
     bool TakeColumns(const QSqlQuery &query);
     bool RefreshSource();
     // Makes the model's rows [first, end) equal rows, with row-level signals.

@@ -60,7 +60,7 @@ std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
     options.driver = Driver();
     options.namesInParts = !m_param.GetContactName().isEmpty();
     for (const auto &[column, descending] : *gridOrder)
-        options.namesInParts = options.namesInParts || column.compare(QLatin1String("CONTACTNAME"), Qt::CaseInsensitive) == 0;
+        options.namesInParts = options.namesInParts || TVFolderSQL::LooksUp(column);
     if (options.driver == TVDBDriver::SQLite && !m_param.GetMessageText().trimmed().isEmpty()) {
         // Without its index (a database not upgraded yet) a table is read
         // the plain way.

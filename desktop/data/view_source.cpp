@@ -176,12 +176,14 @@ QStringList FinalExpressions(const TVViewSource &source)
     return expressions;
 }
 
-// A hash of what a row shows, the same in a page and in a fingerprint.
-QString RowHash(const TVViewSource &source)
+// A hash of what a row shows, the same in a page and in a fingerprint
+// (which gives it expressions of the same values). PostgreSQL hashes each
+// value by its type, which costs a fraction of writing the row as text.
+QString RowHash(const TVViewSource &source, const QStringList &expressions)
 {
-    const QString values = FinalExpressions(source).join(u',');
+    const QString values = expressions.join(u',');
     if (source.driver == TVDBDriver::PostgreSQL)
-        return QStringLiteral("hashtext(CAST(ROW(") + values + QStringLiteral(") AS TEXT))");
+        return QStringLiteral("hash_record(ROW(") + values + QStringLiteral("))");
     return QString::fromLatin1(TVSQLiteFunctions::kHash) + u'(' + values + u')';
 }
 
@@ -193,8 +195,25 @@ QString FinalColumns(const TVViewSource &source)
         columns << expressions.at(i) + QStringLiteral(" AS ") + source.columns.value(i);
     for (const QString &key : source.keyColumns)
         columns << Column(QStringLiteral("T2"), key);
-    columns << RowHash(source) + QStringLiteral(" AS QV_HASH");
+    columns << RowHash(source, expressions) + QStringLiteral(" AS QV_HASH");
     return columns.join(u',');
+}
+
+// The chunk of a row of T2 among chunks first..last, chunk i ending at
+// ends[i] and chunk ends.size() holding the rest: halving the range at
+// each step, a row is compared with a few ends, not with every one before
+// its own.
+TVBoundSQL ChunkOf(const QList<TVViewSortTerm> &order, const QList<TVViewCursor> &ends, int first, int last)
+{
+    if (first == last)
+        return {QString::number(first), {}};
+    const int middle = first + (last - first) / 2;
+    const TVBoundSQL after = After(order, ends.at(middle), 0, QStringLiteral("T2"));
+    const TVBoundSQL upTo = ChunkOf(order, ends, first, middle);
+    const TVBoundSQL beyond = ChunkOf(order, ends, middle + 1, last);
+    return {QStringLiteral("CASE WHEN ") + after.text + QStringLiteral(" THEN ") + beyond.text + QStringLiteral(" ELSE ") +
+                upTo.text + QStringLiteral(" END"),
+            after.values + beyond.values + upTo.values};
 }
 
 // Every run of every part within the bounds, as UNION ALL terms (limit 0:
@@ -269,6 +288,21 @@ TVBoundSQL TVViewSQL::WindowProbe(const TVViewSource &source, int part, const TV
     return sql;
 }
 
+TVBoundSQL TVViewSQL::Occupancy(const TVViewSource &source)
+{
+    Pieces found;
+    for (const TVViewPart &part : source.parts) {
+        if (!part.occupancy.IsEmpty())
+            found.Add(QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + part.occupancy.text +
+                          QStringLiteral(") TE LIMIT 1) Q)"),
+                      part.occupancy.values);
+    }
+    if (found.IsEmpty())
+        return {QStringLiteral("SELECT 0 WHERE 1=0"), {}};
+    const TVBoundSQL columns = found.Joined(QStringLiteral(","));
+    return {QStringLiteral("SELECT ") + columns.text, columns.values};
+}
+
 TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &indexed)
 {
     if (source.IsEmpty())
@@ -298,17 +332,11 @@ TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVVie
         bounds.through = ends.last();
     const TVBoundSQL merged = AllRuns(source, bounds, 0, indexed).Joined(QStringLiteral(" UNION ALL "));
     // A row's chunk: the first end it does not come after.
-    Pieces whens;
-    for (int i = 0; i < ends.size(); ++i) {
-        const TVBoundSQL after = After(source.order, ends.at(i), 0, QStringLiteral("T2"));
-        whens.Add(QStringLiteral("WHEN NOT ") + after.text + QStringLiteral(" THEN ") + QString::number(i), after.values);
-    }
-    const TVBoundSQL chunk = whens.Joined(QStringLiteral(" "));
-    const QString chunkExpression = ends.isEmpty() ? QStringLiteral("0")
-                                                   : QStringLiteral("CASE ") + chunk.text + QStringLiteral(" ELSE ") +
-                                                         QString::number(ends.size()) + QStringLiteral(" END");
-    return {QStringLiteral("SELECT QV_CHUNK, COUNT(*) AS QV_COUNT, SUM(QV_HASH) AS QV_SUM FROM (SELECT ") + chunkExpression +
-                QStringLiteral(" AS QV_CHUNK,") + RowHash(source) + QStringLiteral(" AS QV_HASH FROM (") + merged.text +
-                QStringLiteral(") T2) Q GROUP BY QV_CHUNK"),
+    const TVBoundSQL chunk = ChunkOf(source.order, ends, 0, static_cast<int>(ends.size()));
+    const QStringList expressions =
+        source.manyRowsExpressions.isEmpty() ? FinalExpressions(source) : source.manyRowsExpressions;
+    return {QStringLiteral("SELECT QV_CHUNK, COUNT(*) AS QV_COUNT, SUM(QV_HASH) AS QV_SUM FROM (SELECT ") + chunk.text +
+                QStringLiteral(" AS QV_CHUNK,") + RowHash(source, expressions) + QStringLiteral(" AS QV_HASH FROM (") +
+                merged.text + QStringLiteral(") T2 ") + source.manyRowsJoins + QStringLiteral(") Q GROUP BY QV_CHUNK"),
             chunk.values + merged.values};
 }

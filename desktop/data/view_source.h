@@ -57,6 +57,11 @@ struct TVViewPart {
     // that an index answers alone: how many rows a stretch of the part
     // roughly holds is counted on it (empty: on the rows).
     TVBoundSQL extent;
+    // "SELECT ... FROM ..." that an index answers, finding a row whenever
+    // the part has any (empty: not known). A read leaves out the parts
+    // found empty just before: each would cost its planning and a look
+    // into its index for nothing.
+    TVBoundSQL occupancy;
 };
 
 struct TVViewSource {
@@ -66,6 +71,12 @@ struct TVViewSource {
     // Per column, its expression over the merged page T2, for values looked
     // up only for the rows of a page; empty: T2.<column> for every column.
     QStringList finalExpressions;
+    // The same values for many rows at once (a refresh's comparison): per
+    // column an expression over T2 and the relations manyRowsJoins adds
+    // after it, which look a value up once per value rather than once per
+    // row; empty: finalExpressions.
+    QStringList manyRowsExpressions;
+    QString manyRowsJoins;
     QList<TVViewPart> parts;
     TVBoundSQL condition;     // over the columns (bare names); may be empty
     QList<TVViewSortTerm> order; // must be total
@@ -104,6 +115,10 @@ TVBoundSQL Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &e
 // first sort term alone, so that an index answers without the rows).
 TVBoundSQL WindowProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int window, int limit,
                        bool counting = false);
+
+// One row, a column per part with an occupancy query, in the parts'
+// order: 1 when the part has a row, 0 when not.
+TVBoundSQL Occupancy(const TVViewSource &source);
 
 // One row, one column: how many rows the view has.
 TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {});

@@ -222,4 +222,127 @@ TEST_P(ViewPagingTest, RefreshOfAViewScrolledPartWayReadsOnlyWhatIsShown)
 
 QUELVO_DATABASE_SUITE(ViewPagingTest);
 
+// A change made with plain SQL to any column the views show.
+struct ShownChange {
+    const char *name;
+    const char *sql;
+    QVariantList values;
+};
+
+void PrintTo(const ShownChange &change, std::ostream *os)
+{
+    *os << change.name;
+}
+
+// Received and sent messages and the sent ones' recipients, searched with
+// no condition (the search shows every column there is) and read three
+// rows at a time: after a refresh, each change shows as a fresh read
+// shows it.
+class RefreshSeesEveryColumnTest : public ViewTest<TVDBItemList_SMSSearch> {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_param.SetFolderMask(TVFolderCodes::MaskOf({fcInbox, fcOutbox, fcRecipientOutbox}));
+        m_view.SetCacheSize(3);
+    }
+
+    // Every cell of a model, row by row, named by column.
+    static QStringList Cells(const TVMessageViewModel &model)
+    {
+        QStringList cells;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (const QString &column : model.ColumnNames()) {
+                const QVariant value = model.Value(row, column);
+                cells << QStringLiteral("%1/%2=%3")
+                             .arg(row)
+                             .arg(column, value.isNull() ? QStringLiteral("(null)") : value.toString());
+            }
+        }
+        return cells;
+    }
+
+    bool Open(TVDBItemList_SMSSearch &view)
+    {
+        view.SetCacheSize(3);
+        if (!view.SetSearch(m_param) || !view.OpenBrowse()) {
+            ADD_FAILURE() << view.GetLastError().text.toStdString();
+            return false;
+        }
+        FetchAll(*view.GetViewModel());
+        return true;
+    }
+
+    QStringList FreshCells()
+    {
+        TVDBItemList_SMSSearch fresh;
+        fresh.SetConnection(Db());
+        fresh.DetectSQLDialect();
+        return Open(fresh) ? Cells(*fresh.GetViewModel()) : QStringList();
+    }
+
+    TVSearchSMSParam m_param;
+};
+
+TEST_P(RefreshSeesEveryColumnTest, AChangeOfAnyColumnShownShowsAfterARefresh)
+{
+    for (int i = 1; i <= 6; ++i) {
+        ReceivedMessage m = Received(QStringLiteral("M%1").arg(i));
+        m.stamp = QDateTime(QDate(2026, 2, 1), QTime(10, 0)).addSecs(60 * (7 - i));
+        m.sender = QStringLiteral("+491700%1").arg(i);
+        AddReceived(m);
+    }
+    AddContact(QStringLiteral("C1"), QStringLiteral("Ann"), QStringLiteral("+4917004"));
+    AddContact(QStringLiteral("C2"), QStringLiteral("Cleo"), QStringLiteral("+4916200"));
+    AddGroup(QStringLiteral("G1"), QStringLiteral("Team"), {QStringLiteral("C2")});
+    AddMessage(Msg(QStringLiteral("O1")));
+    AddRecipient(QStringLiteral("R1"), QStringLiteral("O1"), QStringLiteral("+4916001"));
+    AddRecipient(QStringLiteral("R2"), QStringLiteral("O1"), QStringLiteral("C2"), 1);
+    AddRecipient(QStringLiteral("R3"), QStringLiteral("O1"), QStringLiteral("G1"), 2);
+    ASSERT_TRUE(Open(m_view));
+    TVMessageViewModel &model = *m_view.GetViewModel();
+    ASSERT_GE(model.rowCount(), 9);
+
+    const QDateTime later(QDate(2026, 3, 2), QTime(9, 30));
+    const ShownChange changes[] = {
+        {"received text", "UPDATE INBOX SET SMSMESSAGE='changed' WHERE INBOXID='M4'", {}},
+        {"received status", "UPDATE INBOX SET SMSSTATUS=1 WHERE INBOXID='M4'", {}},
+        {"received device and SIM", "UPDATE INBOX SET DEVICECODE='GSM7', IMSI='26299' WHERE INBOXID='M5'", {}},
+        {"received PDU", "UPDATE INBOX SET PDU='PDU-new' WHERE INBOXID='M2'", {}},
+        {"received time, same place", "UPDATE INBOX SET SMSCTIMESTAMP=? WHERE INBOXID='M4'",
+         {QDateTime(QDate(2026, 2, 1), QTime(10, 3, 30))}},
+        {"sender", "UPDATE INBOX SET ANUMBER='+4917099' WHERE INBOXID='M5'", {}},
+        {"sender's name given", "INSERT INTO PHONEBOOK(CONTACTID,CONTACTNAME,MOBILENUMBER) VALUES('C3','Dan','+4917099')",
+         {}},
+        {"sender's name changed", "UPDATE PHONEBOOK SET CONTACTNAME='Bob' WHERE CONTACTID='C1'", {}},
+        {"sent text and subject", "UPDATE OUTBOXMASTER SET SMSMESSAGE='new text', SUBJECT='new' WHERE OUTBOXID='O1'",
+         {}},
+        {"sent schedule", "UPDATE OUTBOXMASTER SET SCHEDULEDSENT=1, SCHEDULE=? WHERE OUTBOXID='O1'", {later}},
+        {"sent device and status", "UPDATE OUTBOXMASTER SET DEVICECODE='GSM5', SMSSTATUS=2 WHERE OUTBOXID='O1'", {}},
+        {"recipient number", "UPDATE OUTBOXRECIPIENT SET RECIPIENT='+4916002' WHERE OUTBOXRECIPIENTID='R1'", {}},
+        {"recipient contact renamed", "UPDATE PHONEBOOK SET CONTACTNAME='Cleo B' WHERE CONTACTID='C2'", {}},
+        {"recipient group renamed", "UPDATE CONTACTGROUP SET CONTACTNAME='Team 2' WHERE CONTACTGROUPID='G1'", {}},
+        {"recipient added",
+         "INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,COPY,RECIPIENT,RECIPIENTTYPE) "
+         "VALUES('R4','O1',1,'+4916003',0)",
+         {}},
+    };
+    for (const ShownChange &change : changes) {
+        SCOPED_TRACE(change.name);
+        const QStringList before = Cells(model);
+        Exec(QString::fromLatin1(change.sql), change.values);
+        const QStringList fresh = FreshCells();
+        ASSERT_NE(fresh, before) << "the change shows in a fresh read";
+        const ChangeCounts counts(model);
+        m_view.Requery();
+        EXPECT_FALSE(m_view.GetLastError().IsError()) << m_view.GetLastError().text.toStdString();
+        EXPECT_EQ(Cells(model), fresh);
+        EXPECT_EQ(counts.resets, 0);
+    }
+}
+
+QUELVO_DATABASE_SUITE(RefreshSeesEveryColumnTest);
+
 } // namespace
