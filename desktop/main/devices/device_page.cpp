@@ -3,13 +3,13 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "desktop/data/grid/offlinedataset_status.h"
 #include "desktop/main/commands/commands.h"
-#include "desktop/main/devices/device_dialogs.h"
 #include "desktop/main/devices/device_grid.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/events/explorer_nodes.h"
 #include "desktop/main/explorer/explorer.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 #include "store/dbitemlist_smsservicesettings.h"
@@ -235,7 +235,7 @@ void TVDevicePage::OpenDeviceDialog(bool edit)
                                                 QStringList(), key, &m_window.GetCoreProp());
     if (!dialog || !dialog->IsReady())
         return;
-    auto *devices = dynamic_cast<TVDeviceSettingsDialog *>(dialog.get());
+    auto *devices = dynamic_cast<TVDeviceSettingsForm *>(dialog.get());
     if (devices) {
         devices->SetConfiguredDevices(m_snapshot.GetServiceStatusList());
         devices->SetFoundDevices(m_foundDevices);

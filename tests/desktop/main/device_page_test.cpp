@@ -2,8 +2,8 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/serverlog.h"
-#include "desktop/main/devices/device_dialogs.h"
 #include "desktop/main/devices/device_page.h"
+#include "desktop/main/window_interfaces.h"
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 // The device settings dialog as the device page sees it.
-class ProbeDeviceDialog : public TForm0, public TVDeviceSettingsDialog {
+class ProbeDeviceDialog : public TForm0, public TVDeviceSettingsForm {
     Q_OBJECT
 public:
     explicit ProbeDeviceDialog(const Args &args) : TForm0(args) {}
