@@ -538,11 +538,7 @@ void TFormAppSettings::ShowServiceState(int state)
 
 void TFormAppSettings::CreateConnectionString(QLineEdit *edit)
 {
-    std::unique_ptr<TFormDBConnection> dialog =
-        TForm0::Create<TFormDBConnection>(this, {}, edit->text(), FormMode::None, GetCoreProp());
-    const std::optional<int> result = ExecWhenReady(*dialog);
-    if (result && *result == QDialog::Accepted)
-        edit->setText(dialog->GetConnectionString());
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *edit);
 }
 
 void TFormAppSettings::ChooseLogFile()
