@@ -4,7 +4,8 @@
 # CTest against SQLite and a throwaway PostgreSQL cluster. Libraries, programs,
 # tests and benchmarks are built once, with AddressSanitizer and
 # UndefinedBehaviorSanitizer, so every suite runs under both; the benchmarks
-# are only compiled here (their figures mean nothing in such a build).
+# are only compiled here (their figures mean nothing in such a build). The
+# desktop suites then run again in a Release build (build-release-tests/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -58,6 +59,13 @@ export QT_QPA_PLATFORM=offscreen
 # A sanitizer report fails the test that caused it, with a stack trace.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The desktop program's suites once more in an optimised build, as users run
+# it: a fault that shows only at full speed (a worker answering before the
+# window looks, a reconnect racing a refresh) fails here.
+cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_BUILD_BENCH=OFF
+cmake --build build-release-tests -j"$jobs" --target desktop_data_tests desktop_dialogs_tests desktop_main_tests
+ctest --test-dir build-release-tests --output-on-failure -j"$jobs" -L '^desktop_'
 
 # The desktop program once on a real (virtual) screen: a picture of its
 # window for a person to look at, build-sanitize/corvane-screenshot.png.

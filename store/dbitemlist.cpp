@@ -26,6 +26,8 @@ void TVDBItemList::SetConnection(const QSqlDatabase &db)
     // Only the name is kept: a connection closed and removed by its owner
     // then makes every operation fail instead of using a stale handle.
     m_connectionName = db.connectionName();
+    m_connectionUser.Watch(m_connectionName);
+    ConnectionChanged();
     if (m_onConnectionChanged)
         m_onConnectionChanged(this);
 }
@@ -585,6 +587,15 @@ bool TVDBItemList::OpenBrowse()
     if (m_browseOpen)
         return true;
     return RunBrowse();
+}
+
+void TVDBItemList::ReleaseConnection()
+{
+    // The base's own data set only: the message views read whole pages into
+    // models of their own, which keep no query and keep their rows shown.
+    LetGoOfConnection(*m_browse);
+    m_browseOpen = false;
+    m_parkedQuery.reset();
 }
 
 void TVDBItemList::CloseDataSet()

@@ -2,6 +2,7 @@
 
 #include "core/base.h"
 #include "core/itemlist.h"
+#include "store/db/connection_users.h"
 #include "store/db/db_error.h"
 #include "store/db/db_row.h"
 #include "store/db/db_statement.h"
@@ -199,6 +200,8 @@ protected:
 
     QSqlDatabase Database() const;
     TVDBDriver Driver() const;
+    // SetConnection named another connection (or the same one again).
+    virtual void ConnectionChanged() {}
     // Runs sql on query; on failure records the error and returns false.
     bool RunQuery(QSqlQuery &query, const TVBoundSQL &sql);
     bool ExecStatement(const TVBoundSQL &sql, int *affected = nullptr);
@@ -268,6 +271,9 @@ protected:
 
 private:
     bool RunBrowse();
+    // The connection is about to close: the browse data set and any kept
+    // query let go of it while it still exists.
+    void ReleaseConnection();
     // Validates item and writes it into row; false (error recorded) when it
     // fails validation or writes no column.
     bool FillRow(TVDBRow &row, TVBase *item);
@@ -300,4 +306,6 @@ private:
     TVCommandType m_tableCommandType = TVCommandType::Table;
     TVDBError m_lastError;
     std::optional<QSqlQuery> m_parkedQuery;
+    // Last, so it leaves the registry before the browse model goes.
+    TVConnectionUser m_connectionUser{[this] { ReleaseConnection(); }};
 };

@@ -107,6 +107,14 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     return m_open;
 }
 
+bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
+{
+    if (!db.isValid() || DBDriverOf(db) != m_driver)
+        return false;
+    m_connectionName = db.connectionName();
+    return true;
+}
+
 void TVMessageViewModel::Close()
 {
     beginResetModel();

@@ -58,6 +58,10 @@ public:
     bool Open(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch);
     void Close();
     bool IsOpen() const { return m_open; }
+    // The view goes on reading on db (the window's connection opened anew),
+    // keeping its rows until the next Refresh. False, and nothing changed,
+    // when db is of another kind of database: its statements would not fit.
+    bool Rebind(const QSqlDatabase &db);
     // Brings the rows shown (at least one page) up to date, as described
     // above. False (rows left as they were, GetLastError says why) when
     // reading fails.

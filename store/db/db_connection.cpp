@@ -1,5 +1,6 @@
 #include "store/db/db_connection.h"
 
+#include "store/db/connection_users.h"
 #include "store/db/db_statement.h"
 #include "store/db/sqlite_functions.h"
 
@@ -167,6 +168,9 @@ void TVDBConnection::Close()
 {
     if (m_name.isEmpty())
         return;
+    // Every model and query kept on the connection goes while its driver
+    // still exists; QtSql deletes the driver on removal.
+    TVConnectionUser::ReleaseAll(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())

@@ -1,5 +1,6 @@
 #include "daemon_process.h"
 
+#include "child_process_guard.h"
 #include "core/settings/programsettings.h"
 
 #include <QElapsedTimer>
@@ -114,6 +115,7 @@ bool DaemonProcess::Start(const QStringList &arguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUELVO_CONFIG"));
     m_process.setProcessEnvironment(environment);
+    EndWithTest(m_process);
     m_process.start();
     return m_process.waitForStarted(10000);
 }
@@ -157,6 +159,7 @@ int DaemonProcess::RunOnce(const QStringList &arguments, const QStringList &envi
     for (const QString &entry : environment)
         env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     process.setProcessEnvironment(env);
+    EndWithTest(process);
     process.start(QStringLiteral(QUELVO25_PATH), arguments);
     if (!process.waitForStarted(10000))
         return -1000;

@@ -24,9 +24,17 @@ TVromProxy::~TVromProxy() = default;
 
 void TVromProxy::SetConnection(const QSqlDatabase &db)
 {
-    m_db = db;
     m_view->clear();
     m_viewOpen = false;
+    m_db = db;
+    m_connectionUser.Watch(db.connectionName());
+}
+
+void TVromProxy::ReleaseConnection()
+{
+    LetGoOfConnection(*m_view);
+    m_viewOpen = false;
+    m_db = QSqlDatabase();
 }
 
 bool TVromProxy::Fail(const TVDBError &error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/rom/romobject.h"
+#include "store/db/connection_users.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
 #include "store/dbitemlist.h"
@@ -96,6 +97,9 @@ private:
     // WriteRecord with the table's columns already read.
     bool WriteRow(TVromRecordObject &record, const TVromModel &model, const QSqlRecord &columns);
     bool RunView();
+    // The connection is about to close: the view and the handle go while
+    // the connection still exists.
+    void ReleaseConnection();
     bool Fail(const TVDBError &error);
 
     QString m_tableName;
@@ -106,6 +110,8 @@ private:
     bool m_viewOpen = false;
     TVDBError m_lastError;
     QStringList m_failedKeys;
+    // Last, so it leaves the registry before the view goes.
+    TVConnectionUser m_connectionUser{[this] { ReleaseConnection(); }};
 };
 
 // A table's rows as record objects: name the table, the key, a filter and

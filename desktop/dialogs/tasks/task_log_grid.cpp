@@ -20,6 +20,7 @@ bool TVTaskLogModel::Open(const QSqlDatabase &db, const QString &taskName, int t
 bool TVTaskLogModel::Reopen(const QSqlDatabase &db)
 {
     m_db = db;
+    m_connectionUser.Watch(db.connectionName());
     m_active = false;
     if (!m_db.isValid() || !m_db.isOpen()) {
         clear();

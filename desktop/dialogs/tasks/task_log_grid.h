@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/db/connection_users.h"
 #include "tasks/db/dbitemlist_tasklog.h"
 
 #include <QSqlDatabase>
@@ -40,4 +41,11 @@ private:
     QString m_taskName;
     int m_taskMode = 0;
     bool m_active = false;
+    // The connection is about to close: the rows go while it still exists;
+    // the editor's next refresh reads them on the new one.
+    TVConnectionUser m_connectionUser{[this] {
+        LetGoOfConnection(*this);
+        m_db = QSqlDatabase();
+        m_active = false;
+    }};
 };

@@ -379,7 +379,11 @@ void TVExplorer::DetectSQLDialect()
 void TVExplorer::OpenViews()
 {
     m_views->BindConnection();
-    m_views->Folders().OpenBrowse();
+    // A view still open from before the connection went keeps its rows (and
+    // the user's selection) and reads them again on the new connection.
+    TVWindowViews::Refresh(m_views->Folders());
+    TVWindowViews::Requery(m_views->Search());
+    TVWindowViews::Requery(m_views->Queue());
     m_views->Contacts().OpenBrowse();
     m_views->Groups().OpenBrowse();
     m_views->Tasks().OpenBrowse();

@@ -1,3 +1,4 @@
+#include "child_process_guard.h"
 #include "desktop_journey.h"
 
 #include "desktop/main/devices/device_page.h"
@@ -214,6 +215,7 @@ TEST_F(DesktopJourney, ASecondInstanceHandsOverAndEndsAndTheFirstShowsItsBalloon
 
     // The program itself, started again by the same user.
     QProcess second;
+    EndWithTest(second);
     second.start(QStringLiteral(QUELVO_BINARY_DIR "/corvane"), {QStringLiteral("--again")});
     ASSERT_TRUE(second.waitForStarted(10000));
     ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, ms(20000)));
