@@ -207,9 +207,8 @@ TVBlockedNumbers::Outcome TVBlockedNumbers::UnblockAll(const QList<Entry> &entri
     return outcome;
 }
 
-TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *messagesMoved)
+TVBlockedNumbers::Result TVBlockedNumbers::ResultOf(const Outcome &outcome, int *messagesMoved)
 {
-    const Outcome outcome = BlockAll({number});
     if (messagesMoved)
         *messagesMoved = outcome.messagesMoved;
     if (outcome.HasFailures())
@@ -217,12 +216,12 @@ TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *mes
     return outcome.done.isEmpty() ? Result::Skipped : Result::Done;
 }
 
+TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *messagesMoved)
+{
+    return ResultOf(BlockAll({number}), messagesMoved);
+}
+
 TVBlockedNumbers::Result TVBlockedNumbers::Unblock(const Entry &entry, int *messagesMoved)
 {
-    const Outcome outcome = UnblockAll({entry});
-    if (messagesMoved)
-        *messagesMoved = outcome.messagesMoved;
-    if (outcome.HasFailures())
-        return Result::Failed;
-    return outcome.done.isEmpty() ? Result::Skipped : Result::Done;
+    return ResultOf(UnblockAll({entry}), messagesMoved);
 }

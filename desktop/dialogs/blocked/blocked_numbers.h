@@ -78,6 +78,8 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
 
 private:
+    // What a batch of one number did.
+    static Result ResultOf(const Outcome &outcome, int *messagesMoved);
     // Runs text once per chunk of values, "%1" in it standing for the
     // chunk's placeholders; the rows of each result go to take (when given)
     // and changed (when given) adds up the rows each run changed. False
