@@ -292,7 +292,6 @@ struct EditorEscapeCase {
     bool edited;
     bool staysOpen;
 };
-void PrintTo(const EditorEscapeCase &c, std::ostream *os) { *os << c.name; }
 
 // Escape in the task editor itself never drops edits that were not saved:
 // with any, the editor stays open; without, it closes as its close box does.

@@ -140,7 +140,6 @@ struct SelectAllCase {
     const char *selectAll; // the menu's action; none: Ctrl+A in the grid
     const char *remove;
 };
-void PrintTo(const SelectAllCase &c, std::ostream *os) { *os << c.name; }
 
 // "Select All" (or Ctrl+A) in a message grid selects every row of its view,
 // not only the page the grid has read, and Delete then asks about and
