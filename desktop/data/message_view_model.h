@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/message_display.h"
+#include "desktop/data/view_row_reader.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
@@ -91,6 +92,9 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
     // The statement: a plain one as given, a source's first page.
     const TVBoundSQL &GetStatement() const { return m_sql; }
+    // Every row of the view, not only those read so far, as another
+    // connection reads them again (TVViewRowReader); empty while closed.
+    TVViewQuery GetQuery() const;
 
 private:
     struct Row {

@@ -2,7 +2,7 @@
 
 #include "desktop/data/importexport/contact_import_job.h"
 #include "desktop/data/importexport/database_table.h"
-#include "desktop/data/importexport/sms_database_export.h"
+#include "desktop/data/importexport/sms_database_export_job.h"
 #include "desktop/data/importexport/sms_import_job.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/progress/progress_thread.h"
@@ -626,6 +626,7 @@ void TFormImportPhonebook::StartImport(std::unique_ptr<TVBaseProgress> job,
 {
     m_toolBarImportSMS->setEnabled(false);
     m_toolBarImportContact->setEnabled(false);
+    m_toolBarExportSMS->setEnabled(false);
     m_dbGridSource->setEnabled(false);
     m_progressBar->setValue(0);
     m_progressBar->show();
@@ -649,6 +650,7 @@ void TFormImportPhonebook::PollImport()
     m_buttonStop->hide();
     m_toolBarImportSMS->setEnabled(true);
     m_toolBarImportContact->setEnabled(true);
+    m_toolBarExportSMS->setEnabled(true);
     m_dbGridSource->setEnabled(true);
     if (const auto done = std::exchange(m_jobDone, {}))
         done(ended->GetJob());
@@ -681,20 +683,32 @@ void TFormImportPhonebook::ToolButtonExportSMSClick()
         links.destination[size_t(i)] = m_exportLinks[size_t(i)]->currentIndex() < 0
                                            ? QString()
                                            : m_exportLinks[size_t(i)]->currentText();
-    if (!links.Any() || !m_exportRows || !m_sourceOpen)
+    if (!links.Any() || m_exportRows.IsEmpty() || !m_sourceOpen || IsImportRunning())
         return;
-    m_dbGridSource->setEnabled(false);
-    TVSmsDatabaseExportResult result;
-    QString error;
-    const bool exported = TVSmsDatabaseExport::Export(*m_exportRows, links, m_source.Database(),
-                                                      m_comboBoxTableNames->currentText(), result, error);
-    m_dbGridSource->setEnabled(true);
-    // Rows that could not be written are said so, not passed over in silence.
-    if (!exported)
-        MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
-    else if (!result.failed.isEmpty())
+    // The job writes through a connection of its own to the destination
+    // (this one stays on the window's thread) and reads every found row
+    // again on its own connection to the gateway's database.
+    auto job = std::make_unique<TVSmsDatabaseExportJob>();
+    job->SetRows(ParamsOf(MainDatabase()), m_exportRows);
+    job->SetTarget(m_source.GetConnectionString(), m_comboBoxTableNames->currentText(), links);
+    StartImport(std::move(job), [this](TVBaseProgress &done) { SmsExportDone(done); });
+}
+
+void TFormImportPhonebook::SmsExportDone(TVBaseProgress &done)
+{
+    const auto &job = static_cast<const TVSmsDatabaseExportJob &>(done);
+    const TVSmsDatabaseExportResult &result = job.GetResult();
+    // Rows that could not be written are said so, not passed over in silence;
+    // a clean export says nothing.
+    if (!job.GetErrorText().isEmpty()) {
+        const QString written = result.written > 0 ? QStringLiteral("\n\n") + TVSmsDatabaseExport::ReportText(result)
+                                                   : QString();
+        MessageBox::error(this, job.GetErrorText() + written, MessageBox::Button::Ok, MessageBox::Button::Ok,
+                          windowTitle());
+    } else if (!result.failed.isEmpty() || result.stopped) {
         MessageBox::warning(this, TVSmsDatabaseExport::ReportText(result), MessageBox::Button::Ok,
                             MessageBox::Button::Ok, windowTitle());
+    }
 }
 
 void TFormImportPhonebook::closeEvent(QCloseEvent *event)

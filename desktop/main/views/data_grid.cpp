@@ -141,11 +141,14 @@ void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second,
 
 void TVDataGrid::SelectAllRows()
 {
-    // The rows come page by page; "all" means every row of the view.
-    while (m_model->canFetchMore({}))
-        m_model->fetchMore({});
     if (selectionModel())
         TVFormUtil::SelectAllRows(*selectionModel());
+}
+
+void TVDataGrid::selectAll()
+{
+    // Ctrl+A selects what "Select All" selects.
+    SelectAllRows();
 }
 
 void TVDataGrid::ClearSelection()

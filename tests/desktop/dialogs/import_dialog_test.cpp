@@ -380,15 +380,19 @@ TEST_F(ImportDialogTest, ExportsFoundMessagesIntoATableOfAnotherDatabase)
     auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControlMain"));
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Destination"));
-    TestRowsModel found;
-    found.headers = {"MOBILENUMBER", "SMSMESSAGE", "SMSDATE"};
-    found.rows = {{QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")}};
-    dialog->SetExportDataSet(&found);
+    // The found rows as the job reads them again on the gateway's database.
+    TVViewQuery found;
+    found.statement = {QStringLiteral("SELECT ? AS MOBILENUMBER, ? AS SMSMESSAGE, ? AS SMSDATE"),
+                       {QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")}};
+    dialog->SetExportDataSet(found);
     Choose(*dialog, "ComboBoxTableNames", QStringLiteral("archive"));
     Choose(*dialog, "ComboBoxExportSMSDestField_MobileNumber", QStringLiteral("phone"));
     Choose(*dialog, "ComboBoxExportSMSDestField_SMSMessage", QStringLiteral("body"));
     Choose(*dialog, "ComboBoxExportSMSDestField_Date", QStringLiteral("sent"));
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
     Click(*dialog, "ToolButtonExportSMS");
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(MessageBox::calls().isEmpty()) << "a clean export says nothing";
 
     TVDBConnection other;
     ASSERT_TRUE(other.Open(QStringLiteral("Driver=QSQLITE;Database=") + target, QStringLiteral("check")));
