@@ -40,9 +40,10 @@ else
 fi
 
 # The installed service (user quelvo) reads the settings: as root, the
-# folder and file this command makes are its group's too, once it exists.
+# folder and file this command makes for it are its group's too, once it
+# exists (not those of a folder named by QUELVO_VAR).
 service_group=
-if [ "$(id -u)" = 0 ] && getent group quelvo >/dev/null 2>&1; then
+if [ "$(id -u)" = 0 ] && [ -z "${QUELVO_VAR:-}" ] && getent group quelvo >/dev/null 2>&1; then
   service_group=quelvo
 fi
 conf_dir=$(dirname "$conf")
