@@ -2,6 +2,8 @@
 // apt-get on PATH: which packages each command asks for, and what happens
 // without root.
 
+#include "script_process.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -34,12 +36,7 @@ class InstallDeps : public ::testing::TestWithParam<DepsCase> {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "scripts_tests";
-            static char *argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        scripttest::EnsureCoreApplication();
         ASSERT_TRUE(m_dir.isValid());
     }
 
