@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QSplitter>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
