@@ -2,6 +2,7 @@
 // it lists files without opening them, and a file of the database is never
 // handed out to be read or written.
 
+#include "desktop/main/export/sms_xlsx_writer.h"
 #include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/modal/name_only_icon_provider.h"
 #include "store/db/db_connection.h"
@@ -114,6 +115,18 @@ TEST_F(FileDialogDatabaseTest, TheListWorksOutTypesByNameAndLeavesTheDatabaseLoc
     EXPECT_EQ(provider.type(QFileInfo(text)), mime.mimeTypeForName(QStringLiteral("text/plain")).comment());
     EXPECT_EQ(provider.type(QFileInfo(m_dir.filePath(QStringLiteral("archive")))),
               QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
+}
+
+TEST_F(FileDialogDatabaseTest, TheExportDoesNotReplaceTheDatabase)
+{
+    const qint64 size = QFileInfo(m_database).size();
+    TVSMSXlsxWriter writer;
+    QString error;
+    EXPECT_FALSE(writer.Begin(m_database, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("belongs to the database"))) << error.toStdString();
+    EXPECT_EQ(QFileInfo(m_database).size(), size);
+    EXPECT_TRUE(m_connection.Ping()) << "the database is still there";
+    EXPECT_GT(PosixLocksOn(m_database), 0);
 }
 
 struct DialogKindCase {
