@@ -6,10 +6,7 @@
 #include "store/db/db_transaction.h"
 
 #include "store/db_fixture.h"
-
-#include <QSqlDriver>
-
-#include <sqlite3.h>
+#include "store/open_statements.h"
 
 namespace {
 
@@ -62,20 +59,6 @@ protected:
             keys << model.data(model.index(row, 0)).toString();
         return keys;
     }
-
-    // Statements of the test connection part way through their rows (SQLite).
-    int StatementsPartWay()
-    {
-        const QVariant handle = Db().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return 0;
-        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
-        int busy = 0;
-        for (sqlite3_stmt *statement = sqlite3_next_stmt(connection, nullptr); statement;
-             statement = sqlite3_next_stmt(connection, statement))
-            busy += sqlite3_stmt_busy(statement) ? 1 : 0;
-        return busy;
-    }
 };
 
 TEST_P(BrowseModelTest, PagesComeInOrderAndNoStatementStaysOpenBetweenThem)
@@ -85,7 +68,7 @@ TEST_P(BrowseModelTest, PagesComeInOrderAndNoStatementStaysOpenBetweenThem)
     EXPECT_EQ(model.rowCount(), TVBrowseModel::DefaultPageSize);
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_TRUE(model.canFetchMore());
-    EXPECT_EQ(StatementsPartWay(), 0);
+    EXPECT_EQ(StatementsPartWay(Db()), 0);
 
     int inserted = 0;
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
@@ -93,7 +76,7 @@ TEST_P(BrowseModelTest, PagesComeInOrderAndNoStatementStaysOpenBetweenThem)
     EXPECT_EQ(Count(QStringLiteral("SMSSERVICE")), 0);
     model.fetchMore();
     EXPECT_EQ(model.rowCount(), 2 * TVBrowseModel::DefaultPageSize);
-    EXPECT_EQ(StatementsPartWay(), 0);
+    EXPECT_EQ(StatementsPartWay(Db()), 0);
     EXPECT_TRUE(model.FetchAll());
     EXPECT_EQ(model.rowCount(), kRows);
     EXPECT_FALSE(model.canFetchMore());

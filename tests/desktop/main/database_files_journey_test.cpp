@@ -12,6 +12,7 @@
 #include "core/messages/contact.h"
 #include "core/pdu_samples.h"
 #include "desktop/data/folder_codes.h"
+#include "desktop/dialogs/event_wait.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/dialogs/service_standins.h"
 #include "desktop/dialogs/settings/formappsettings.h"
@@ -112,18 +113,6 @@ protected:
         EXPECT_FALSE(model->type(archive).isEmpty()) << "the entries' types were looked up";
         dialog.hide();
         return QDialog::Rejected;
-    }
-
-    static bool ProcessEventsUntil(const std::function<bool()> &done, int limitMs = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limitMs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
     }
 
     void AddDevice(const QString &code)

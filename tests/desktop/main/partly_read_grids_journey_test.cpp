@@ -11,33 +11,18 @@
 #include "desktop/dialogs/register_dialogs.h"
 #include "store/db/db_transaction.h"
 
+#include "store/open_statements.h"
+
 #include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSqlDriver>
 #include <QTableView>
-
-#include <sqlite3.h>
 
 namespace {
 
 // What a grid reads before the user scrolls.
 constexpr int kFirstPage = 256;
-
-// Statements of an SQLite connection that are part way through their rows;
-// 0 for other databases.
-int StatementsPartWay(const QSqlDatabase &db)
-{
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    sqlite3 *connection =
-        qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
-    int busy = 0;
-    for (sqlite3_stmt *statement = connection ? sqlite3_next_stmt(connection, nullptr) : nullptr; statement;
-         statement = sqlite3_next_stmt(connection, statement))
-        busy += sqlite3_stmt_busy(statement) ? 1 : 0;
-    return busy;
-}
 
 class PartlyReadGridsJourney : public WindowJourney {
 protected:
