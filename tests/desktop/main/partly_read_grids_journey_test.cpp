@@ -71,6 +71,22 @@ protected:
         return control;
     }
 
+    // The dialog the action opens, filled in and saved; its result.
+    int SaveThrough(const char *action, const std::function<void(TForm0 &)> &fill)
+    {
+        int result = -1;
+        RunModalWith([&](TForm0 &dialog) {
+            fill(dialog);
+            if (auto *save = Find<QAbstractButton>(dialog, "ButtonSave"))
+                save->click();
+            result = dialog.result();
+            return result;
+        });
+        Action(action)->trigger();
+        RunModalWith({});
+        return result;
+    }
+
     static void Retype(QLineEdit *edit, const QString &text)
     {
         ASSERT_NE(edit, nullptr);
@@ -107,36 +123,23 @@ TEST_P(PartlyReadGridsJourney, TheWindowSavesAfterAnotherConnectionWrote)
     AddReceived(Received(QStringLiteral("{NEW}")));
 
     // A new device through the device page's Add.
-    int deviceResult = -1;
-    RunModalWith([&](TForm0 &dialog) {
-        Retype(Find<QLineEdit>(dialog, "EditSMSServiceSettings_DeviceCode"), QStringLiteral("GSMNEW"));
-        auto *port = Find<QComboBox>(dialog, "ComboBoxSMSServiceSettings_COMPort");
-        if (port)
-            port->setEditText(QStringLiteral("/dev/ttyUSB7"));
-        auto *save = Find<QAbstractButton>(dialog, "ButtonSave");
-        if (save)
-            save->click();
-        deviceResult = dialog.result();
-        return deviceResult;
-    });
-    Action("actionGSMServiceAdd")->trigger();
-    EXPECT_EQ(deviceResult, int(QDialog::Accepted));
+    EXPECT_EQ(SaveThrough("actionGSMServiceAdd",
+                          [](TForm0 &dialog) {
+                              Retype(Find<QLineEdit>(dialog, "EditSMSServiceSettings_DeviceCode"),
+                                     QStringLiteral("GSMNEW"));
+                              if (auto *port = Find<QComboBox>(dialog, "ComboBoxSMSServiceSettings_COMPort"))
+                                  port->setEditText(QStringLiteral("/dev/ttyUSB7"));
+                          }),
+              int(QDialog::Accepted));
     EXPECT_EQ(Count(QStringLiteral("SMSSERVICE"), QStringLiteral("DEVICECODE=?"), {QStringLiteral("GSMNEW")}), 1);
 
     // Another write from elsewhere, then a new task through the task editor.
     AddReceived(Received(QStringLiteral("{NEWER}")));
-    int taskResult = -1;
-    RunModalWith([&](TForm0 &dialog) {
-        Retype(Find<QLineEdit>(dialog, "EditTaskName"), QStringLiteral("Saved after others wrote"));
-        auto *save = Find<QAbstractButton>(dialog, "ButtonSave");
-        if (save)
-            save->click();
-        taskResult = dialog.result();
-        return taskResult;
-    });
-    Action("actionSMSTaskNew")->trigger();
-    RunModalWith({});
-    EXPECT_EQ(taskResult, int(QDialog::Accepted));
+    EXPECT_EQ(SaveThrough("actionSMSTaskNew",
+                          [](TForm0 &dialog) {
+                              Retype(Find<QLineEdit>(dialog, "EditTaskName"), QStringLiteral("Saved after others wrote"));
+                          }),
+              int(QDialog::Accepted));
     EXPECT_EQ(Count(QStringLiteral("TASK"), QStringLiteral("TASKNAME=?"), {QStringLiteral("Saved after others wrote")}), 1);
     EXPECT_TRUE(MessageBox::calls().isEmpty()) << MessageBox::calls().value(0).text.toStdString();
 
