@@ -77,7 +77,7 @@ QString FileDialog::Ask(QWidget *parent, const Call &call, const QString &direct
     return chosen;
 }
 
-int FileDialog::RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen)
+void FileDialog::RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen)
 {
     // The provider outlives every dialog that lists files with it.
     static TVNameOnlyIconProvider names;
@@ -113,7 +113,6 @@ int FileDialog::RunDialog(QWidget *parent, const Call &call, const QString &dire
     const int result = runner ? runner(dialog, call) : dialog.exec();
     if (result == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         chosen = dialog.selectedFiles().constFirst();
-    return result;
 }
 
 QString FileDialog::QtFilter(const QString &filter)

@@ -74,5 +74,5 @@ public:
 
 private:
     static QString Ask(QWidget *parent, const Call &call, const QString &directory);
-    static int RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen);
+    static void RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen);
 };
