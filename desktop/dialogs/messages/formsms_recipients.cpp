@@ -19,7 +19,6 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 

@@ -160,8 +160,8 @@ QString TFormDBConnection::GetTestResult() const { return m_result->text(); }
 
 void TFormDBConnection::BrowseClicked()
 {
-    const QString file = FileDialog::getSaveFileName(this, tr("SQLite Database|*.db;*.sqlite"), QString(),
-                                                     tr("SQLite database file"), m_file->text());
+    const QString file = FileDialog::getDatabaseFileName(this, tr("SQLite Database|*.db;*.sqlite"),
+                                                         tr("SQLite database file"), m_file->text());
     if (!file.isEmpty())
         m_file->setText(file);
 }

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QSplitter>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -384,9 +383,9 @@ void TVExplorer::OpenViews()
     TVWindowViews::Refresh(m_views->Folders());
     TVWindowViews::Requery(m_views->Search());
     TVWindowViews::Requery(m_views->Queue());
-    m_views->Contacts().OpenBrowse();
-    m_views->Groups().OpenBrowse();
-    m_views->Tasks().OpenBrowse();
+    TVWindowViews::Refresh(m_views->Contacts());
+    TVWindowViews::Refresh(m_views->Groups());
+    TVWindowViews::Refresh(m_views->Tasks());
     if (m_blocked)
         m_blocked->OpenViews();
 }
