@@ -1,10 +1,12 @@
-// The run command's build step (scripts/build-release.sh), then
-// "cmake --install" of that tree into a scratch DESTDIR: every program and
+// The run command's build step (scripts/build-release.sh), then the
+// install of that tree ("cmake --install", its file list kept out of the
+// tree) into a scratch DESTDIR: every program and
 // file the README names gets there, and the install finds everything it
 // copies. The tree is QUELVO_RELEASE_BUILD when the test command names its
 // Release tree there, else this test's own tree (built before the test, so
 // the build step has nothing left to do).
 
+#include "scratch_install.h"
 #include "script_process.h"
 
 #include <QTemporaryDir>
@@ -33,9 +35,10 @@ TEST(RunCommandInstall, PutsEveryProgramAndFileTheReadmeNamesIntoTheDestination)
     QTemporaryDir destination;
     ASSERT_TRUE(destination.isValid());
     environment.insert(QStringLiteral("DESTDIR"), destination.path());
-    const ScriptResult installed = RunToEnd(
-        QStringLiteral(QUELVO_CMAKE), {QStringLiteral("--install"), tree, QStringLiteral("--prefix"), QStringLiteral("/usr/local")},
-        environment, 120s);
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const ScratchInstallResult installed =
+        InstallTreeInto(QStringLiteral(QUELVO_CMAKE), tree, QStringLiteral("/usr/local"), scratch.path(), environment);
     ASSERT_EQ(installed.exitCode, 0) << installed.output.toStdString();
 
     const QStringList files = FilesBelow(destination.path());

@@ -2,6 +2,7 @@
 // --uninstall against a temporary unit folder and stand-ins for systemctl,
 // getent, useradd and userdel that record how they were called.
 
+#include "scratch_install.h"
 #include "daemon_process.h"
 #include "service/daemon/systemd_unit.h"
 
@@ -30,17 +31,19 @@ protected:
     {
         EnsureCoreApplication();
         s_prefix = new QTemporaryDir;
-        QProcess cmake;
-        cmake.setProcessChannelMode(QProcess::MergedChannels);
-        cmake.start(QStringLiteral(QUELVO_CMAKE),
-                    {QStringLiteral("--install"), QStringLiteral(QUELVO_BUILD_DIR), QStringLiteral("--prefix"), s_prefix->path()});
-        s_installed = cmake.waitForFinished(120000) && cmake.exitCode() == 0;
-        s_installOutput = cmake.readAll();
+        s_scratch = new QTemporaryDir;
+        const ScratchInstallResult install = InstallTreeInto(QStringLiteral(QUELVO_CMAKE),
+                                                             QStringLiteral(QUELVO_BUILD_DIR), s_prefix->path(),
+                                                             s_scratch->path());
+        s_installed = install.exitCode == 0;
+        s_installOutput = install.output;
     }
     static void TearDownTestSuite()
     {
         delete s_prefix;
         s_prefix = nullptr;
+        delete s_scratch;
+        s_scratch = nullptr;
     }
 
     void SetUp() override
@@ -108,12 +111,14 @@ protected:
     }
 
     static QTemporaryDir *s_prefix;
+    static QTemporaryDir *s_scratch;
     static bool s_installed;
     static QByteArray s_installOutput;
     QTemporaryDir m_dir;
 };
 
 QTemporaryDir *DaemonInstall::s_prefix = nullptr;
+QTemporaryDir *DaemonInstall::s_scratch = nullptr;
 bool DaemonInstall::s_installed = false;
 QByteArray DaemonInstall::s_installOutput;
 
