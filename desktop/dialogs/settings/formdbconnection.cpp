@@ -178,7 +178,7 @@ void TFormDBConnection::TestClicked()
     }
     m_testing = true;
     m_test->setEnabled(false);
-    ShowResult(tr("Connecting..."));
+    m_result->setText(tr("Connecting..."));
     const QString connectionString = GetConnectionString();
     const int run = ++m_testRun;
     TVBackgroundCalls::Run<QString>(
