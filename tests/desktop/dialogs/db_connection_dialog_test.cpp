@@ -44,14 +44,11 @@ protected:
 
     static QString Test(TFormDBConnection &dialog)
     {
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(5);
         QTest::mouseClick(Get<QPushButton>(dialog, "ButtonTest"), Qt::LeftButton);
-        EXPECT_TRUE(dialog.IsTesting());
+        // The click came back before the connection was tried: the window
+        // keeps running while it opens (however quickly a file opens).
+        EXPECT_TRUE(dialog.IsTesting()) << "the click waited for the connection";
         EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsTesting(); }));
-        EXPECT_GT(ticks, 0) << "the window kept running while the connection opened";
         return dialog.GetTestResult();
     }
 };
