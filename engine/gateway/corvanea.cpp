@@ -1,7 +1,7 @@
 #include "engine/gateway/corvanea.h"
 
 #include "core/mailbox/serverlog.h"
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 #include "engine/gateway/superviseddevice.h"
 #include "engine/log/logfilewriterthread.h"
 #include "engine/tasks/taskthreads.h"

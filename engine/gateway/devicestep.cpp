@@ -6,9 +6,9 @@
 #include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
 #include "core/messages/gsms_outbox_recipient.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/status/smsservicestatus.h"
 #include "store/inbox_adapter.h"
 #include "store/sendqueue_adapter.h"
 

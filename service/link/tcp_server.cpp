@@ -1,8 +1,8 @@
 #include "service/link/tcp_server.h"
 
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "service/link/link_messages.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/link/link_messages.h"
 #include "service/link/server_client_connection.h"
 #include "service/link/status_message.h"
 

@@ -5,7 +5,7 @@
 
 #include "daemon_process.h"
 #include "qt_printers.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/views/column_fitter.h"
 #include "desktop/main/window_interfaces.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QAction>

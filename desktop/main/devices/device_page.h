@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/main/events/event_pump.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "desktop/main/heartbeat/engine_runner.h"
 #include "desktop/main/heartbeat/refresh_stopwatches.h"
 #include "desktop/main/heartbeat/window_connection.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 #include <QObject>
 #include <QPointer>
