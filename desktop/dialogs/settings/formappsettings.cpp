@@ -12,10 +12,10 @@
 #include "desktop/dialogs/settings/log_file_location.h"
 #include "desktop/dialogs/settings/service_state.h"
 #include "desktop/main/coreprop.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/sound_player.h"
+#include "desktop/main/window_interfaces.h"
 #include "store/dbitemlist_smsdefaultsettings.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
@@ -902,7 +902,7 @@ void TFormAppSettings::RequestRestartsAndClose()
 {
     SetBusy(false);
     if (m_restart.engine || m_restart.service) {
-        if (TForm1 *window = GetCoreProp()->GetMainForm())
+        if (TVMainWindowCalls *window = GetCoreProp()->GetMainForm())
             window->RequestEngineRestart();
     }
     SetDocumentState(DocumentState::Finished);

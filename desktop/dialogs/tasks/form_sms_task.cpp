@@ -10,8 +10,8 @@
 #include "desktop/dialogs/tasks/task_log_grid.h"
 #include "desktop/dialogs/tasks/task_editor_rules.h"
 #include "desktop/main/coreprop.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 #include "tasks/composite_task.h"
 #include "tasks/db/dbitemlist_compositetask.h"
 #include "tasks/db/dbitemlist_tasklog.h"
@@ -716,7 +716,7 @@ void TFormSMSTask::ButtonSaveClick()
     StoreControls(*m_task);
     if (!StoreTask(*m_task))
         return;
-    if (TForm1 *main = GetCoreProp()->GetMainForm())
+    if (TVMainWindowCalls *main = GetCoreProp()->GetMainForm())
         main->RequestListRefresh(int(GetMode()));
 
     // A task whose name changed starts with an empty log: the log refers to
