@@ -24,6 +24,9 @@ struct QuoteCase {
     QByteArray quoted;
 };
 
+// A row is shown by its name.
+void PrintTo(const QuoteCase &row, std::ostream *os) { *os << row.name; }
+
 const QuoteCase kQuoteCases[] = {
     {"plain", "GSM1", "'GSM1'"},
     {"empty", "", "''"},
