@@ -62,6 +62,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -872,13 +873,29 @@ int main(int argc, char **argv)
     if (args.figures.contains(QStringLiteral("stall")))
         StallFigure(args);
     if (args.figures.contains(QStringLiteral("actions"))) {
-        if (args.databases.contains(QStringLiteral("sqlite")))
-            ActionsFigure(args, false);
-        if (args.databases.contains(QStringLiteral("postgresql"))) {
-            if (qEnvironmentVariableIsEmpty("QUELVO_TEST_PG"))
+        QStringList databases;
+        for (const QString &database : args.databases) {
+            if (database == QLatin1String("postgresql") && qEnvironmentVariableIsEmpty("QUELVO_TEST_PG"))
                 std::fprintf(stderr, "QUELVO_TEST_PG is not set: PostgreSQL skipped\n");
-            else
-                ActionsFigure(args, true);
+            else if (database == QLatin1String("sqlite") || database == QLatin1String("postgresql"))
+                databases << database;
+        }
+        if (databases.size() == 1) {
+            ActionsFigure(args, databases.first() == QLatin1String("postgresql"));
+        } else {
+            // Each database in a process of its own: the peak memory of one
+            // run is not the other's.
+            for (const QString &database : databases) {
+                std::fflush(stdout);
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--figures"), QStringLiteral("actions"), QStringLiteral("--databases"), database,
+                             QStringLiteral("--inbox"), QString::number(args.inbox), QStringLiteral("--archive"),
+                             QString::number(args.archive)});
+                if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                    Fail(QStringLiteral("the %1 run failed").arg(database));
+            }
         }
     }
     return 0;
