@@ -624,6 +624,18 @@ bool TVMessageViewModel::StepTowardsTarget()
     return before != std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
 }
 
+void TVMessageViewModel::StepForAWhile()
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (StepTowardsTarget()) {
+        if (std::chrono::milliseconds(spent.elapsed()) > kStepBudget) {
+            ContinueLater();
+            return;
+        }
+    }
+}
+
 void TVMessageViewModel::ContinueLater()
 {
     if (m_stepPending)
@@ -631,16 +643,8 @@ void TVMessageViewModel::ContinueLater()
     m_stepPending = true;
     QTimer::singleShot(0, this, [this, generation = m_generation] {
         m_stepPending = false;
-        if (generation != m_generation)
-            return;
-        QElapsedTimer spent;
-        spent.start();
-        while (StepTowardsTarget()) {
-            if (std::chrono::milliseconds(spent.elapsed()) > kStepBudget) {
-                ContinueLater();
-                return;
-            }
-        }
+        if (generation == m_generation)
+            StepForAWhile();
     });
 }
 
@@ -650,14 +654,7 @@ void TVMessageViewModel::ShowRows(int first, int last)
         return;
     m_target = std::make_pair<qsizetype, qsizetype>(first, std::max(first, last));
     m_lastError = {};
-    QElapsedTimer spent;
-    spent.start();
-    while (StepTowardsTarget()) {
-        if (std::chrono::milliseconds(spent.elapsed()) > kStepBudget) {
-            ContinueLater();
-            return;
-        }
-    }
+    StepForAWhile();
 }
 
 bool TVMessageViewModel::IsEndKnown() const

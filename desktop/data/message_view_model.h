@@ -185,6 +185,9 @@ private:
     qsizetype RoomBelow() const;
     // One step of ShowRows towards m_target; true when more are due.
     bool StepTowardsTarget();
+    // Steps until the target is reached or the window's thread is due for
+    // its other work; the rest follows in later turns of its event loop.
+    void StepForAWhile();
     void ContinueLater();
     // The window moves to the view's start or end (one page), or reads a
     // page above or below its rows; false (error set) when reading fails.
