@@ -94,6 +94,9 @@ public:
     // page per turn of the event loop, so the window's thread never waits
     // long. Rows read arrive with dataChanged or rowsInserted.
     void ShowRows(int first, int last);
+    // The window is still on its way to the rows last shown: the rest of
+    // its reads follow in later turns of the event loop.
+    bool IsMoving() const { return m_stepPending; }
     // Whether the model's last row is the view's last row.
     bool IsEndKnown() const;
     // Makes the model's rows as many as the view has, counted by the

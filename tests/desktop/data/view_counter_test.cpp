@@ -3,8 +3,6 @@
 
 #include "message_view_fixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -20,16 +18,6 @@ protected:
         QThread *thread = nullptr;
     };
 
-    // Runs the events until the counter has answered (at most ten seconds).
-    static bool WaitFor(const Answer &answer)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!answer.given && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return answer.given;
-    }
-
     Answer Count(TVViewCounter &counter, const TVViewQuery &query)
     {
         Answer answer;
@@ -40,7 +28,7 @@ protected:
             answer.thread = QThread::currentThread();
         });
         EXPECT_EQ(counter.Running(), 1);
-        EXPECT_TRUE(WaitFor(answer));
+        EXPECT_TRUE(RunEventsUntil([&answer] { return answer.given; }));
         return answer;
     }
 };

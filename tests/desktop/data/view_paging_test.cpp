@@ -281,7 +281,7 @@ TEST_P(ViewPagingTest, AWindowWalkedDownAndBackShowsTheRowsOfAWholeRead)
         QStringList up(expected.size());
         int held = 0;
         const auto show = [&](int row) {
-            model.ShowRows(row, row);
+            ShowAndWait(model, row, row);
             held = std::max(held, model.HeldCount());
             return model.Value(row, QStringLiteral("SMSID")).toString();
         };
@@ -298,10 +298,10 @@ TEST_P(ViewPagingTest, AWindowWalkedDownAndBackShowsTheRowsOfAWholeRead)
         ASSERT_LT(again.rowCount(), expected.size());
         again.RequestEnd();
         ASSERT_EQ(again.rowCount(), expected.size()) << "counted";
-        again.ShowRows(again.rowCount() - 2, again.rowCount() - 1);
+        ShowAndWait(again, again.rowCount() - 2, again.rowCount() - 1);
         EXPECT_EQ(again.Value(again.rowCount() - 2, QStringLiteral("SMSID")).toString(), expected.at(expected.size() - 2));
         EXPECT_EQ(again.Value(again.rowCount() - 1, QStringLiteral("SMSID")).toString(), expected.last());
-        again.ShowRows(0, 1);
+        ShowAndWait(again, 0, 1);
         EXPECT_EQ(again.Value(0, QStringLiteral("SMSID")).toString(), expected.first());
         held = std::max(held, again.HeldCount());
         EXPECT_LE(held, 6);
@@ -323,7 +323,7 @@ TEST_P(ViewPagingTest, RefreshOfAWindowInTheMiddleReadsOnlyTheWindow)
     m_view.SetWindowRows(6);
     TVMessageViewModel &model = Open(MaskOf({fcInbox}));
     for (int row = 0; row <= 17; ++row)
-        model.ShowRows(row, row);
+        ShowAndWait(model, row, row);
     ASSERT_EQ(model.HeldFirst(), 12);
     ASSERT_EQ(model.HeldCount(), 6);
     ASSERT_EQ(model.Value(12, QStringLiteral("SMSID")).toString(), QStringLiteral("M13"));
@@ -345,13 +345,13 @@ TEST_P(ViewPagingTest, RefreshOfAWindowInTheMiddleReadsOnlyTheWindow)
     EXPECT_FALSE(model.IsHeld(0));
 
     for (int row = 11; row >= 0; --row)
-        model.ShowRows(row, row);
+        ShowAndWait(model, row, row);
     EXPECT_EQ(model.Value(0, QStringLiteral("SMSID")).toString(), QStringLiteral("TOP"));
     EXPECT_EQ(model.Value(1, QStringLiteral("SMSID")).toString(), QStringLiteral("M01"));
     EXPECT_EQ(shown.row(), 16) << "a row came in above the window's place";
     QStringList below;
     for (int row = 12; row <= 26; ++row) {
-        model.ShowRows(row, row);
+        ShowAndWait(model, row, row);
         below << model.Value(row, QStringLiteral("SMSID")).toString();
     }
     EXPECT_THAT(below, ElementsAre("M12", "JUSTABOVE", "M13", "M14", "M15", "M16", "M17", "M18", "M19", "M20", "M21",
