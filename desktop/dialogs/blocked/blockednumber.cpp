@@ -2,6 +2,7 @@
 
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/main/coreprop.h"
 
 #include <QLabel>
@@ -57,9 +58,14 @@ void TFormBlockedNumber::SetupForm()
 void TFormBlockedNumber::Button_AddBlockedNumberClick()
 {
     const QStringList numbers = TVBlockedNumbers::NumbersFromText(m_memoMobileNumber->toPlainText());
-    TVBlockedNumbers blocking(GetCoreProp() ? GetCoreProp()->Database() : QSqlDatabase());
-    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(numbers);
-    TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
-    TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
-    close();
+    // One batch per dialog: it closes once the batch has ended.
+    m_buttonAdd->setEnabled(false);
+    m_memoMobileNumber->setReadOnly(true);
+    TVBlockedNumbersJob::Start(
+        this, TVBlockedNumbersJob::Block(TVBlockedNumberPage::ConnectionString(GetCoreProp()), numbers), this,
+        [this](const TVBlockedNumbers::Outcome &outcome) {
+            TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
+            TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
+            close();
+        });
 }

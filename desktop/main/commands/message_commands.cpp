@@ -78,7 +78,7 @@ TVMessageCommands::TVMessageCommands(TForm1 &window, TVExplorer &explorer, TVDia
     connect(m_searchOpen, &QAction::triggered, this, [this, &found] { OpenSelectedSms(found); });
     connect(m_searchDelete, &QAction::triggered, this, [this, &found] {
         DeleteOrRestoreSms(found, false);
-        TVWindowViews::Requery(m_explorer.GetViews().Search());
+        m_explorer.RequerySearch();
     });
     connect(m_searchSelectAll, &QAction::triggered, &found, &TVDataGrid::SelectAllRows);
 

@@ -102,7 +102,7 @@ public:
     void RequeryContacts() override;
     void RequeryGroups() override;
     void RequeryTasks() override;
-    // Only a search that was run is run again.
+    // Only a search that was run is read again, in the background.
     void RequerySearch() override;
     void DetectSQLDialect() override;
 

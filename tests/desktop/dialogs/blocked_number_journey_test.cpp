@@ -8,6 +8,7 @@
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
 
+#include "event_wait.h"
 #include "phonebook_dialog_fixture.h"
 #include "store/db/db_transaction.h"
 #include "store/refusing_trigger.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -110,6 +112,29 @@ protected:
         m_page->RequeryViews();
     }
 
+    // Starts a block or unblock of the page and waits for its job to end
+    // and its outcome to be shown; false when it never ended.
+    bool RunBatch(const std::function<void()> &start)
+    {
+        QSignalSpy finished(m_page, &TVBlockedNumberPage::BatchFinished);
+        start();
+        return ProcessEventsUntil([&] { return finished.count() > 0; }, 60000);
+    }
+    bool BlockSenders(const QStringList &numbers)
+    {
+        return RunBatch([&] { m_page->BlockSenders(numbers); });
+    }
+    bool Unblock()
+    {
+        return RunBatch([&] { m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger(); });
+    }
+    // Clicks "Add" and waits for the dialog to close itself after its job.
+    static bool AddAndWait(TFormBlockedNumber &dialog)
+    {
+        Click(dialog, "Button_AddBlockedNumber");
+        return ProcessEventsUntil([&] { return dialog.GetDocumentState() == DocumentState::Finished; }, 60000);
+    }
+
     int SelectedRows() const { return int(m_page->GetGrid()->selectionModel()->selectedRows().size()); }
     // How many numbers the page lists, read to the end.
     int Listed() const
@@ -144,7 +169,7 @@ TEST_P(BlockedNumberJourneyTest, BlockTypedNumbersAndSeeTheirMessagesMove)
     QTest::keyClicks(memo, QStringLiteral("0812"));
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, QStringLiteral("0813"));
-    Click(*dialog, "Button_AddBlockedNumber");
+    ASSERT_TRUE(AddAndWait(*dialog));
 
     EXPECT_FALSE(dialog->isVisible()) << "the dialog closes itself";
     EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished);
@@ -163,22 +188,21 @@ TEST_P(BlockedNumberJourneyTest, UnblockSelectedNumbersFromThePage)
 {
     AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
     AddMessage(QStringLiteral("m2"), QStringLiteral("0813"), 0);
-    m_page->BlockSenders({QStringLiteral("0812"), QStringLiteral("0813"), QStringLiteral("0812"), QString()});
+    ASSERT_TRUE(BlockSenders({QStringLiteral("0812"), QStringLiteral("0813"), QStringLiteral("0812"), QString()}));
     ASSERT_EQ(GridNumbers(), (QStringList{QStringLiteral("0812"), QStringLiteral("0813")}));
     ASSERT_EQ(FolderSenders(fcBlockedSender), (QStringList{QStringLiteral("0812"), QStringLiteral("0813")}));
 
     QTableView *grid = m_page->GetGrid();
     grid->selectRow(1);
-    QAction *unblock = m_page->findChild<QAction *>(QStringLiteral("Delete1"));
-    ASSERT_NE(unblock, nullptr);
-    unblock->trigger();
+    ASSERT_NE(m_page->findChild<QAction *>(QStringLiteral("Delete1")), nullptr);
+    ASSERT_TRUE(Unblock());
     EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("0812")}) << "the row leaves the page at once";
     EXPECT_EQ(FolderSenders(0), QStringList{QStringLiteral("0813")});
     EXPECT_EQ(FolderSenders(fcBlockedSender), QStringList{QStringLiteral("0812")});
 
     m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
     EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
-    unblock->trigger();
+    ASSERT_TRUE(Unblock());
     EXPECT_TRUE(GridNumbers().isEmpty());
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 2);
 }
@@ -219,7 +243,7 @@ TEST_P(BlockedNumberJourneyTest, SelectAllThenDeleteUnblocksEveryListedNumber)
             m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
         }
         EXPECT_EQ(SelectedRows(), c.unblocked);
-        m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+        ASSERT_TRUE(Unblock());
 
         EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), kNumbers - c.unblocked);
         EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), c.unblocked)
@@ -242,7 +266,7 @@ TEST_P(BlockedNumberJourneyTest, AnUnblockOfEveryNumberThatFailsUnblocksNone)
     m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
     ASSERT_EQ(SelectedRows(), kNumbers);
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+    ASSERT_TRUE(Unblock());
     const QList<MessageBox::Call> calls = MessageBox::calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
@@ -255,8 +279,8 @@ TEST_P(BlockedNumberJourneyTest, AnUnblockOfEveryNumberThatFailsUnblocksNone)
 
 TEST_P(BlockedNumberJourneyTest, SearchBoxShowsNumbersBeginningWithTheText)
 {
-    m_page->BlockSenders({QStringLiteral("0812111"), QStringLiteral("0812_22"), QStringLiteral("08123"),
-                          QStringLiteral("0899"), QStringLiteral("+62812")});
+    ASSERT_TRUE(BlockSenders({QStringLiteral("0812111"), QStringLiteral("0812_22"), QStringLiteral("08123"),
+                              QStringLiteral("0899"), QStringLiteral("+62812")}));
     QLineEdit *search = Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch");
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("0812"));
@@ -277,7 +301,7 @@ TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)
     ShowWhenReady(*dialog);
     QTest::keyClicks(Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber"), QStringLiteral("0812"));
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "Button_AddBlockedNumber");
+    ASSERT_TRUE(AddAndWait(*dialog));
     const QList<MessageBox::Call> calls = MessageBox::calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
