@@ -21,7 +21,7 @@ constexpr int kSQLiteSteps = 1000;
 constexpr std::chrono::milliseconds kResendPeriod{100};
 
 // The driver's handle of db when it is of type typeName ("sqlite3*",
-// "PGconn*"); null otherwise.
+// "pg_conn*", the struct behind libpq's PGconn); null otherwise.
 template <typename Handle>
 Handle *HandleOf(const QSqlDatabase &db, const char *typeName)
 {
@@ -114,7 +114,7 @@ bool TVStatementCancel::Attach(const QSqlDatabase &db)
         sqlite3_progress_handler(handle, kSQLiteSteps, &Shared::Progress, m_shared.get());
         return true;
     }
-    if (PGconn *handle = HandleOf<PGconn>(db, "PGconn*")) {
+    if (PGconn *handle = HandleOf<PGconn>(db, "pg_conn*")) {
         const LibPQ &libpq = LibPQ::Get();
         PGcancel *request = libpq.IsLoaded() ? libpq.getCancel(handle) : nullptr;
         if (!request)

@@ -145,6 +145,11 @@ bool TVromProxy::RequeryView()
 
 bool TVromProxy::RunView()
 {
+    // The rows shown so far go first: on SQLite a result not read to its end
+    // keeps its connection reading the database as it was when the result
+    // began, and the new statement would read that old state (without what
+    // another connection, a job's, wrote since).
+    LetGoOfConnection(*m_view);
     // The grid walks the rows back and forth: not a forward-only query.
     QSqlQuery query(m_db);
     bool ok = query.prepare(m_viewSQL.text);
