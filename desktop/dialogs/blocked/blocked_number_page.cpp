@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>

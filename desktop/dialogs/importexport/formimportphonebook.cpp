@@ -6,6 +6,7 @@
 #include "desktop/data/importexport/sms_import_job.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/progress/progress_thread.h"
+#include "desktop/dialogs/settings/formdbconnection.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
@@ -173,6 +174,9 @@ void TFormImportPhonebook::SetupUi()
     connectionRow->addWidget(m_editConnectionString);
     m_buttonCreateConnectionString = new QPushButton(QStringLiteral("..."), m_groupBoxConnection);
     m_buttonCreateConnectionString->setObjectName(QStringLiteral("ButtonCreateConnectionString"));
+    // Enter in the box applies the typed string; it does not open the
+    // connection dialog.
+    m_buttonCreateConnectionString->setAutoDefault(false);
     connectionRow->addWidget(m_buttonCreateConnectionString);
     source->addWidget(m_groupBoxConnection);
 
@@ -268,8 +272,7 @@ void TFormImportPhonebook::SetupUi()
 
     connect(m_buttonCreateConnectionString, &QPushButton::clicked, this,
             &TFormImportPhonebook::ButtonCreateConnectionStringClick);
-    connect(m_editConnectionString, &QLineEdit::returnPressed, this,
-            &TFormImportPhonebook::ButtonCreateConnectionStringClick);
+    connect(m_editConnectionString, &QLineEdit::returnPressed, this, &TFormImportPhonebook::ApplyConnectionString);
     connect(m_comboBoxTableNames, &QComboBox::activated, this, &TFormImportPhonebook::ComboBoxTableNamesChange);
     connect(m_toolButtonSendSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonSendSMSClick);
     connect(m_toolButtonImportContact, &QToolButton::clicked, this,
@@ -326,8 +329,8 @@ void TFormImportPhonebook::SetupForm()
     } else {
         setWindowTitle(GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
                                                                  : tr("Import From Database"));
-        // No connection dialog yet: the key may carry the connection string,
-        // otherwise the user types one and applies it with "...".
+        // The key may carry the connection string; otherwise the user
+        // builds one with "..." or types it and presses Enter.
         if (!GetKey().isEmpty()) {
             m_editConnectionString->setText(GetKey());
             if (!Reconnect()) {
@@ -372,6 +375,16 @@ bool TFormImportPhonebook::OpenWorkbook()
 }
 
 void TFormImportPhonebook::ButtonCreateConnectionStringClick()
+{
+    if (IsFileMode())
+        return;
+    const QString before = m_editConnectionString->text();
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_editConnectionString);
+    if (m_editConnectionString->text() != before)
+        ApplyConnectionString();
+}
+
+void TFormImportPhonebook::ApplyConnectionString()
 {
     if (IsFileMode())
         return;

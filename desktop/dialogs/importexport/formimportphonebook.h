@@ -57,7 +57,12 @@ public:
     // True while an import or export job runs.
     bool IsImportRunning() const;
 
+    // "...": builds the connection string in the connection dialog, then
+    // connects with it.
     void ButtonCreateConnectionStringClick();
+    // Connects with the string in the box and lists its tables (also Enter
+    // in the box).
+    void ApplyConnectionString();
     void ComboBoxTableNamesChange();
     void ToolButtonSendSMSClick();
     void ToolButtonImportPhonebookContactClick();

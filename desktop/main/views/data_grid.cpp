@@ -2,6 +2,7 @@
 
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/grid/model_fields.h"
+#include "desktop/main/views/column_fitter.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -43,6 +44,7 @@ TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
         if (!field.isEmpty())
             emit TitleClicked(field);
     });
+    TVColumnFitter::Install(*this, [this] { return GetColumns(); });
 }
 
 void TVDataGrid::SetSourceModel(QAbstractItemModel *source)

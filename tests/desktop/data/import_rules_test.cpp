@@ -95,6 +95,27 @@ TEST_P(SmsImportTest, AMessageWhoseRecipientCannotBeStoredIsNotLeftBehind)
     EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 0);
 }
 
+// Separators between digit groups go; a letter or a quote in the cell makes
+// it no number at all, not the digits that are left of it.
+TEST_P(SmsImportTest, ANumberCellWithLettersIsRefusedNotStrippedToItsDigits)
+{
+    TVSmsImportResult result;
+    TVSmsImport::ImportRows(Table({"M", "T"}, {{QStringLiteral("abc123"), QStringLiteral("a")},
+                                               {QStringLiteral("12'3;x"), QStringLiteral("b")},
+                                               {QString(13005, u'7'), QStringLiteral("c")},
+                                               {QStringLiteral("0664 / 123.45"), QStringLiteral("d")}}),
+                            0, 1, {}, Db(), result);
+    EXPECT_EQ(result.created, 1);
+    ASSERT_EQ(result.skipped.size(), 3);
+    EXPECT_EQ(result.skipped[0], (TVImportSkip{2, QStringLiteral("\"abc123\" is not a mobile number")}));
+    EXPECT_EQ(result.skipped[1], (TVImportSkip{3, QStringLiteral("\"12'3;x\" is not a mobile number")}));
+    EXPECT_EQ(result.skipped[2],
+              (TVImportSkip{4, u'"' + QString(40, u'7') + QStringLiteral("...\" is not a mobile number")}));
+    EXPECT_EQ(Column(Db(), QStringLiteral("SELECT RECIPIENT FROM OUTBOXRECIPIENT")), QStringList{"066412345"});
+    EXPECT_TRUE(TVSmsImport::ReportText(result).startsWith(
+        QStringLiteral("1 SMS Outbox has been created.\n3 row(s) skipped:\nrow 2: \"abc123\" is not a mobile number")));
+}
+
 TEST_P(SmsImportTest, StopEndsTheImportBetweenRows)
 {
     TVProgressStatus status;

@@ -363,6 +363,32 @@ TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)
     EXPECT_TRUE(GridNumbers().isEmpty());
 }
 
+// Lines that are no mobile number are refused as the message window refuses
+// one, and the dialog says how many it skipped; the numbers are blocked.
+TEST_P(BlockedNumberJourneyTest, LinesThatAreNoNumberAreSkippedAndCounted)
+{
+    AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
+    auto dialog = OpenDialog();
+    ShowWhenReady(*dialog);
+    Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")
+        ->setPlainText(QStringLiteral("0812\nabc123\n12'3;x\n+4366412345\n") + QString(13005, u'5'));
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    ASSERT_TRUE(AddAndWait(*dialog));
+
+    EXPECT_EQ(GridNumbers(), (QStringList{QStringLiteral("+4366412345"), QStringLiteral("0812")}));
+    EXPECT_EQ(FolderSenders(fcBlockedSender), QStringList{QStringLiteral("0812")});
+    const QList<MessageBox::Call> calls = MessageBox::calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
+    EXPECT_EQ(calls.first().caption, QStringLiteral("Blocked Number"));
+    EXPECT_EQ(calls.first().text, QStringLiteral("3 line(s) skipped:\n"
+                                                 "Invalid Mobile Number: 'abc123'\n"
+                                                 "Invalid Mobile Number: '12''3;x'\n"
+                                                 "Invalid Mobile Number: '") +
+                                      QString(40, u'5') + QStringLiteral("...'"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 // Closing the dialog with its close button blocks nothing and finishes it,
 // so the main window frees it.
 TEST_P(BlockedNumberJourneyTest, ClosingTheDialogBlocksNothing)
