@@ -74,6 +74,26 @@ protected:
         return true;
     }
 
+    // Waits until a statement reading INBOX runs on another connection (on
+    // PostgreSQL the slow INBOX sleeps); false when none did. SQLite shows nobody the statements of another
+    // connection: there the cancel lands before the read or during it, and
+    // either must end the search.
+    bool WaitUntilInboxIsRead()
+    {
+        if (!IsPostgreSQL())
+            return true;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120000) {
+            if (Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' "
+                                      "AND pid <> pg_backend_pid() AND wait_event = 'PgSleep'"))
+                    .toInt() > 0)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
     // The SMSIDs of the search read on this thread's connection by a view
     // of its own, every page, and of its first page.
     QStringList SearchHere(FolderMask mask, QStringList *firstPage = nullptr)
@@ -169,7 +189,7 @@ TEST_P(BackgroundSearchTest, StopOrANewSearchEndsTheRunningOne)
         m_events.clear();
         m_page = {};
         m_search.Start(Request(TVFolderCodes::MaskOf({fcInbox})));
-        QThread::msleep(200); // into its statements, most likely
+        ASSERT_TRUE(WaitUntilInboxIsRead());
         if (c.replace)
             m_search.Start(Request(TVFolderCodes::MaskOf({fcArchive})));
         else
