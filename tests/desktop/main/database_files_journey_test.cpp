@@ -210,7 +210,7 @@ TEST_P(DatabaseFilesJourney, NoFileDialogTakesTheDatabaseLocksFromTheWindow)
     const std::vector<DialogCase> dialogs = {
         {"import SMS from a workbook", "XLS/XLSX Files|*.xls;*.xlsx",
          [this] { Action("actionImportSmsFromFile")->trigger(); }},
-        {"import contacts from a workbook", "XLS Files (*.xls)|*.xls",
+        {"import contacts from a workbook", "XLS/XLSX Files|*.xls;*.xlsx",
          [this] { Action("actionImportContactsFromFile")->trigger(); }},
         {"export the found SMS", "Excel Workbook (*.xlsx)",
          [this] { Action("actionExportSmsToFile")->trigger(); }},
