@@ -90,6 +90,17 @@ protected:
         EXPECT_EQ(Found().RowCount(), 0) << "nothing is shown before the first page is read";
     }
 
+    // A search of the inbox made to read for seconds, started from the
+    // page (InboxAsBefore undoes the slowness).
+    void StartSlowInboxSearch()
+    {
+        MakeInboxSlow(5s);
+        ClickNode(TVExplorerTree::kSearch);
+        CheckFolders({fcInbox});
+        QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
+        ExpectSearching();
+    }
+
     // A row source counting i from 0 to n - 1.
     QString Series(int n) const
     {
@@ -197,11 +208,7 @@ TEST_P(WindowThreadJourney, StoppingASearchShowsNothingOfIt)
 {
     AddReceived(Received(QStringLiteral("{IN1}")));
     OpenWindow();
-    MakeInboxSlow(5s);
-    ClickNode(TVExplorerTree::kSearch);
-    CheckFolders({fcInbox});
-    QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
-    ExpectSearching();
+    StartSlowInboxSearch();
 
     QTest::mouseClick(Page().GetStopButton(), Qt::LeftButton);
     EXPECT_EQ(Page().GetStateText(), QStringLiteral("Search stopped."));
@@ -225,11 +232,7 @@ TEST_P(WindowThreadJourney, ANewSearchReplacesTheOneThatRuns)
         AddMessage(m);
     }
     OpenWindow();
-    MakeInboxSlow(5s);
-    ClickNode(TVExplorerTree::kSearch);
-    CheckFolders({fcInbox});
-    QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
-    ExpectSearching();
+    StartSlowInboxSearch();
 
     CheckFolders({fcArchive});
     QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
