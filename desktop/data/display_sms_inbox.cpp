@@ -112,6 +112,14 @@ bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
     return true;
 }
 
+bool TVDBItemList_DisplaySMSInbox::OpenRead(const TVMessageViewModel::Snapshot &rows)
+{
+    ClearError();
+    if (!RequireConnection())
+        return false;
+    return m_model->Open(GetConnection(), rows);
+}
+
 std::optional<QList<std::pair<QString, bool>>> TVDBItemList_DisplaySMSInbox::GridOrder()
 {
     QList<std::pair<QString, bool>> order;

@@ -51,6 +51,10 @@ public:
     FolderMask GetFolderMask() const { return m_folderMask; }
 
     bool OpenBrowse() override;
+    // Opens the view with rows read on another thread's connection (a
+    // search read in the background), reading nothing here; later pages
+    // are read on the view's connection.
+    bool OpenRead(const TVMessageViewModel::Snapshot &rows);
     void CloseDataSet() override;
     bool IsBrowseOpen() const override;
     void Requery() override;

@@ -127,6 +127,50 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     return m_open;
 }
 
+TVMessageViewModel::Snapshot TVMessageViewModel::GetSnapshot() const
+{
+    if (!m_open)
+        return {};
+    return {m_sql, m_source, m_fetch, m_columns, m_rows, m_atEnd};
+}
+
+bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
+{
+    beginResetModel();
+    Reset(db, snapshot.fetch);
+    m_sql = snapshot.sql;
+    m_source = snapshot.source;
+    if (m_source)
+        m_cursorColumns = TVViewRead::CursorColumns(*m_source);
+    SetColumns(snapshot.columns);
+    m_rows = snapshot.rows;
+    m_atEnd = snapshot.atEnd;
+    endResetModel();
+    return true;
+}
+
+void TVMessageViewModel::Apply(const Snapshot &refreshed)
+{
+    if (!m_open || refreshed.columns != m_columns)
+        return;
+    // Mostly nothing changed, or little at the top: the rows alike at both
+    // ends are passed over (shared copies compare at once).
+    const auto same = [](const Row &a, const Row &b) {
+        return a.hash == b.hash && a.cursor == b.cursor && a.values == b.values;
+    };
+    const QList<Row> &rows = refreshed.rows;
+    qsizetype first = 0;
+    while (first < m_rows.size() && first < rows.size() && same(m_rows.at(first), rows.at(first)))
+        ++first;
+    qsizetype tail = 0;
+    while (tail < m_rows.size() - first && tail < rows.size() - first &&
+           same(m_rows.at(m_rows.size() - 1 - tail), rows.at(rows.size() - 1 - tail)))
+        ++tail;
+    if (first < m_rows.size() - tail || first < rows.size() - tail)
+        ApplyRows(first, m_rows.size() - tail, rows.mid(first, rows.size() - tail - first));
+    m_atEnd = refreshed.atEnd;
+}
+
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
 {
     if (!db.isValid() || DBDriverOf(db) != m_driver)
@@ -189,13 +233,20 @@ bool TVMessageViewModel::TakeColumns(const QSqlQuery &query)
                                       QStringLiteral("the view gave %1 columns, not %2").arg(record.count()).arg(visible + keys));
         return false;
     }
-    for (int i = 0; i < visible; ++i) {
-        const QString name = record.fieldName(i).toUpper();
+    QStringList names;
+    for (int i = 0; i < visible; ++i)
+        names << record.fieldName(i).toUpper();
+    SetColumns(names);
+    return true;
+}
+
+void TVMessageViewModel::SetColumns(const QStringList &names)
+{
+    for (const QString &name : names) {
+        m_columnIndex.insert(name, static_cast<int>(m_columns.size()));
         m_columns << name;
-        m_columnIndex.insert(name, i);
         m_handlers << TVMessageDisplay::HandlerFor(name);
     }
-    return true;
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(const TVBoundSQL &sql, int limit,

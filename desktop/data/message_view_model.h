@@ -71,6 +71,24 @@ public:
     static constexpr int kWindowPages = 4;
     static constexpr int kMinWindowRows = 2000;
 
+    struct Row {
+        QVariantList values;
+        TVViewCursor cursor; // position in the source's order
+        qint64 hash = 0;     // of what the row shows (sources only)
+    };
+
+    // The rows read and how the model reads on: what a copy of the model on
+    // another thread's connection takes and hands back, so that a slow view
+    // (a search) is read off the window's thread.
+    struct Snapshot {
+        TVBoundSQL sql;
+        std::optional<TVViewSource> source;
+        Fetch fetch;
+        QStringList columns;
+        QList<Row> rows;
+        bool atEnd = true;
+    };
+
     explicit TVMessageViewModel(QObject *parent = nullptr);
 
     // Reads the first page; false (model empty and closed, GetLastError
@@ -79,6 +97,14 @@ public:
     bool Open(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch);
     void Close();
     bool IsOpen() const { return m_open; }
+    // The rows and reading of an open model (an empty snapshot while closed).
+    Snapshot GetSnapshot() const;
+    // Opens on db with the rows of a snapshot, reading nothing.
+    bool Open(const QSqlDatabase &db, const Snapshot &snapshot);
+    // Takes the rows of a snapshot that was taken from this model, with no
+    // row changed since, and refreshed elsewhere: rows are removed, inserted
+    // and changed as Refresh does.
+    void Apply(const Snapshot &refreshed);
     // The view goes on reading on db (the window's connection opened anew),
     // keeping its rows until the next Refresh. False, and nothing changed,
     // when db is of another kind of database: its statements would not fit.
@@ -160,12 +186,6 @@ signals:
     void EndFailed();
 
 private:
-    struct Row {
-        QVariantList values;
-        TVViewCursor cursor; // position in the source's order
-        qint64 hash = 0;     // of what the row shows (sources only)
-    };
-
     void Reset(const QSqlDatabase &db, Fetch fetch);
     // At most limit rows of a stretch of source, in source's order;
     // nullopt (error set) when reading fails.
@@ -176,6 +196,7 @@ private:
     std::optional<QList<Row>> ReadBefore(const std::optional<TVViewCursor> &at, int limit);
     std::optional<QList<Row>> ReadStatement(const TVBoundSQL &sql, int limit, int keyCount);
     bool TakeColumns(const QSqlQuery &query);
+    void SetColumns(const QStringList &names);
     bool RefreshSource();
     // Makes the held rows [first, end) equal rows, with row-level signals.
     void ApplyRows(qsizetype first, qsizetype end, QList<Row> rows);

@@ -8,6 +8,7 @@
 #include "desktop/main/form0.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/window_interfaces.h"
+#include "store/db/db_connection.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -181,11 +182,24 @@ void TVBlockedNumberPage::ReportFailures(QWidget *parent, const TVBlockedNumbers
                       tr("Blocked Number"));
 }
 
+QString TVBlockedNumberPage::ConnectionString(TVCoreProp *context)
+{
+    const TVDBConnection *connection = context ? context->GetConnection() : nullptr;
+    return connection && connection->IsOpen() ? connection->GetConnectionString() : QString();
+}
+
 void TVBlockedNumberPage::BlockSenders(const QStringList &numbers)
 {
-    const QSqlDatabase db = m_context ? m_context->Database() : QSqlDatabase();
-    TVBlockedNumbers blocking(db);
-    ShowOutcome(blocking.BlockAll(numbers), tr("Error: these numbers could not be blocked:"));
+    RunBatch(TVBlockedNumbersJob::Block(ConnectionString(m_context), numbers),
+             tr("Error: these numbers could not be blocked:"));
+}
+
+void TVBlockedNumberPage::RunBatch(std::unique_ptr<TVBlockedNumbersJob> job, const QString &failureLead)
+{
+    TVBlockedNumbersJob::Start(window(), std::move(job), this, [this, failureLead](const TVBlockedNumbers::Outcome &outcome) {
+        ShowOutcome(outcome, failureLead);
+        emit BatchFinished();
+    });
 }
 
 void TVBlockedNumberPage::ShowOutcome(const TVBlockedNumbers::Outcome &outcome, const QString &failureLead)
@@ -222,10 +236,8 @@ void TVBlockedNumberPage::Delete1Click()
     if (entries.isEmpty())
         return;
     m_grid->clearSelection();
-
-    const QSqlDatabase db = m_context ? m_context->Database() : QSqlDatabase();
-    TVBlockedNumbers blocking(db);
-    ShowOutcome(blocking.UnblockAll(entries), tr("Error: these numbers could not be unblocked:"));
+    RunBatch(TVBlockedNumbersJob::Unblock(ConnectionString(m_context), entries),
+             tr("Error: these numbers could not be unblocked:"));
 }
 
 void TVBlockedNumberPage::SelectAll1Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/data/rom/romstore.h"
 #include "desktop/main/blocked_numbers_area.h"
 
@@ -17,7 +18,9 @@ class TVCoreProp;
 // The main window's "Blocked Number" page: the blocked numbers (the store
 // on SMSBLOCKED, sorted by number) in DBGrid_NumberBlocked with a search box
 // over the number, "Add Blocked" (the blocked-number dialog), and the grid's
-// menu: "&Delete" unblocks the selected numbers, "Select &All".
+// menu: "&Delete" unblocks the selected numbers, "Select &All". Unblocking,
+// and blocking the senders of messages, run as a progress job
+// (TVBlockedNumbersJob) over the window.
 //
 // It reads and writes through the window's connection, which the context
 // hands out afresh at every use (the window reconnects under new names).
@@ -42,6 +45,9 @@ public:
     // One error box (caption "Blocked Number") naming the numbers that
     // failed and why; nothing when none did.
     static void ReportFailures(QWidget *parent, const TVBlockedNumbers::Outcome &outcome, const QString &lead);
+    // The window's database as a job's connection opens it; empty without
+    // a connection.
+    static QString ConnectionString(TVCoreProp *context);
 
     TVromStore &GetBlockedNumberStore() { return m_blockedNumbers; }
     QTableView *GetGrid() const { return m_grid; }
@@ -55,6 +61,10 @@ public:
     void SelectAll1Click();
     void Edit_BlockedSMSSearchChange(const QString &text);
 
+signals:
+    // A block or unblock job of the page has ended and its outcome is shown.
+    void BatchFinished();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +75,8 @@ private:
     void ApplyColumns();
     void ShowPopup(const QPoint &position);
     void SortByTitle(int column);
+    // Runs a batch as a progress job; its outcome is shown when it ends.
+    void RunBatch(std::unique_ptr<TVBlockedNumbersJob> job, const QString &failureLead);
     // After a batch: the rows read again here and in the window, failures
     // reported.
     void ShowOutcome(const TVBlockedNumbers::Outcome &outcome, const QString &failureLead);

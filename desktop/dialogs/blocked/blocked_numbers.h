@@ -51,9 +51,18 @@ public:
         QStringList skipped;
         QList<Failure> failed;
         int messagesMoved = 0;
+        // Stopped through the progress callback: nothing was written, and
+        // the numbers are neither done nor failed.
+        bool stopped = false;
 
         bool HasFailures() const { return !failed.isEmpty(); }
     };
+
+    // Told after each statement of a batch: statements done and of how many
+    // (the total shrinks once the batch knows which numbers are blocked
+    // already). Returning false stops the batch before its commit, so that
+    // nothing of it is written.
+    using Progress = std::function<bool(int done, int total)>;
 
     explicit TVBlockedNumbers(const QSqlDatabase &db);
 
@@ -75,6 +84,8 @@ public:
     // Unblocks the rows in one transaction; rows already gone are skipped.
     Outcome UnblockAll(const QList<Entry> &entries);
 
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+
     const TVDBError &GetLastError() const { return m_lastError; }
 
 private:
@@ -91,7 +102,15 @@ private:
     // it succeeded; false (error set, nothing written) otherwise.
     bool InOneTransaction(const std::function<bool()> &work);
     bool Fail(const TVDBError &error);
+    // Starts counting a batch's statements, total of them expected.
+    void BeginSteps(int total);
+    // One statement done; false (error set) when the batch is to stop.
+    bool Step();
 
     QSqlDatabase m_db;
     TVDBError m_lastError;
+    Progress m_progress;
+    int m_stepsDone = 0;
+    int m_stepsTotal = 0;
+    bool m_stopped = false;
 };

@@ -3,6 +3,7 @@
 #include "desktop/data/mobile_number.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/modal/message_box.h"
 
@@ -59,11 +60,16 @@ void TFormBlockedNumber::SetupForm()
 void TFormBlockedNumber::Button_AddBlockedNumberClick()
 {
     const TVMobileNumberLines lines = TVMobileNumberLines::FromText(m_memoMobileNumber->toPlainText());
-    TVBlockedNumbers blocking(GetCoreProp() ? GetCoreProp()->Database() : QSqlDatabase());
-    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(lines.numbers);
-    TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
-    if (!lines.refused.isEmpty())
-        MessageBox::error(this, lines.RefusedText(), MessageBox::Button::Ok, MessageBox::Button::NoButton, windowTitle());
-    TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
-    close();
+    // One batch per dialog: it closes once the batch has ended.
+    m_buttonAdd->setEnabled(false);
+    m_memoMobileNumber->setReadOnly(true);
+    TVBlockedNumbersJob::Start(
+        this, TVBlockedNumbersJob::Block(TVBlockedNumberPage::ConnectionString(GetCoreProp()), lines.numbers), this,
+        [this, refused = lines.RefusedText()](const TVBlockedNumbers::Outcome &outcome) {
+            TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
+            if (!refused.isEmpty())
+                MessageBox::error(this, refused, MessageBox::Button::Ok, MessageBox::Button::NoButton, windowTitle());
+            TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
+            close();
+        });
 }

@@ -31,6 +31,7 @@ public:
 
     TVProgressStatus &GetStatus() { return m_thread->GetStatus(); }
     TVBaseProgress &GetJob() { return m_thread->GetJob(); }
+    TVProgressThread &GetThread() { return *m_thread; }
     // Shows or hides the sub-progress row; nothing here turns it on.
     void SetSubProgressVisible(bool visible);
     // The job's thread has ended.

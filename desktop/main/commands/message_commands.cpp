@@ -1,6 +1,7 @@
 #include "desktop/main/commands/message_commands.h"
 
 #include "core/util.h"
+#include "desktop/main/blocked_numbers_area.h"
 #include "desktop/data/search_sms_param.h"
 #include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
@@ -22,6 +23,7 @@ using TVSmsCommandRules::FolderCommand;
 // At most this many rows take part in one command.
 constexpr int kMaxRows = 1000000;
 constexpr int kMaxHistoryNumbers = 100;
+constexpr int kMaxBlockedSenders = 100000;
 
 } // namespace
 
@@ -44,6 +46,8 @@ TVMessageCommands::TVMessageCommands(TForm1 &window, TVExplorer &explorer, TVDia
     m_selectAll = AddNamedAction(m_folderMenu, QStringLiteral("actionSelectAllSMS"), tr("Select All"));
     m_refresh = AddNamedAction(m_folderMenu, QStringLiteral("actionRefreshSMS"), tr("Refresh"));
     m_history = AddNamedAction(m_folderMenu, QStringLiteral("actionViewSMSHistory"), tr("SMS History"));
+    m_addToBlocked =
+        AddNamedAction(m_folderMenu, QStringLiteral("actionAddToBlockedNumber"), tr("Add to Blocked Number..."));
 
     m_searchMenu->setObjectName(QStringLiteral("PopupMenuSearchSMS"));
     m_searchOpen = AddNamedAction(m_searchMenu, QStringLiteral("actionSearchSMSOpen"), tr("Open"));
@@ -75,10 +79,11 @@ TVMessageCommands::TVMessageCommands(TForm1 &window, TVExplorer &explorer, TVDia
         m_window.RequestListRefresh(int(FolderCode::fcOutbox));
     });
     connect(m_history, &QAction::triggered, this, &TVMessageCommands::ViewSmsHistory);
+    connect(m_addToBlocked, &QAction::triggered, this, &TVMessageCommands::BlockSelectedSenders);
     connect(m_searchOpen, &QAction::triggered, this, [this, &found] { OpenSelectedSms(found); });
     connect(m_searchDelete, &QAction::triggered, this, [this, &found] {
         DeleteOrRestoreSms(found, false);
-        TVWindowViews::Requery(m_explorer.GetViews().Search());
+        m_explorer.RequerySearch();
     });
     connect(m_searchSelectAll, &QAction::triggered, &found, &TVDataGrid::SelectAllRows);
 
@@ -180,6 +185,15 @@ void TVMessageCommands::ViewSmsHistory()
     m_window.RunSmsSearch(param, false);
 }
 
+void TVMessageCommands::BlockSelectedSenders()
+{
+    TVBlockedNumbersArea *blocked = m_explorer.GetBlockedNumbersArea();
+    const QStringList numbers =
+        m_explorer.GetFolderGrid().SelectedValues(QStringLiteral("MOBILENUMBER"), kMaxBlockedSenders);
+    if (blocked && !numbers.isEmpty())
+        blocked->BlockSenders(numbers);
+}
+
 void TVMessageCommands::CreateSms()
 {
     if (!m_window.CheckDevicesConfigured(tr("Create New SMS Outbox")))
@@ -201,7 +215,8 @@ void TVMessageCommands::UpdateFolderMenu()
     m_history->setVisible(!trash && inbox);
     m_restore->setVisible(trash);
     m_restore->setEnabled(trash && selected);
-    for (QAction *action : {m_open, m_forward, m_reply, m_history, m_delete})
+    m_addToBlocked->setVisible(m_explorer.GetBlockedNumbersArea() != nullptr);
+    for (QAction *action : {m_open, m_forward, m_reply, m_history, m_delete, m_addToBlocked})
         action->setEnabled(selected);
     m_selectAll->setEnabled(grid.RowCount() > 0);
 }

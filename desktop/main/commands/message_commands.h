@@ -38,6 +38,9 @@ public:
     bool DeleteSmsForever(TVDataGrid &grid);
     // The search page with the received messages of the selected senders.
     void ViewSmsHistory();
+    // "Add to Blocked Number...": blocks the senders of the selected
+    // messages through the window's blocked-number page.
+    void BlockSelectedSenders();
     // "New Outbox": a new message, once devices are configured.
     void CreateSms();
 
@@ -61,6 +64,7 @@ private:
     QAction *m_selectAll;
     QAction *m_refresh;
     QAction *m_history;
+    QAction *m_addToBlocked;
     QAction *m_searchOpen;
     QAction *m_searchDelete;
     QAction *m_searchSelectAll;

@@ -380,7 +380,9 @@ void TVExplorer::SortByTitle(TVDataGrid &grid, const QString &field)
         return;
     const bool descending = TVFormUtil::IsSortedDescending(view->GetIndexFieldNames(), field);
     view->SetIndexFieldNames(field + (descending ? QStringLiteral(" ASC ") : QStringLiteral(" DESC ")));
-    if (view->IsBrowseOpen())
+    if (view == &m_views->Search())
+        m_searchPage->Reorder();
+    else if (view->IsBrowseOpen())
         view->Reopen();
     grid.ShowSort(field, !descending);
 }
@@ -396,7 +398,7 @@ void TVExplorer::OpenViews()
     // A view still open from before the connection went keeps its rows (and
     // the user's selection) and reads them again on the new connection.
     TVWindowViews::Refresh(m_views->Folders());
-    TVWindowViews::Requery(m_views->Search());
+    m_searchPage->Requery();
     TVWindowViews::Requery(m_views->Queue());
     TVWindowViews::Refresh(m_views->Contacts());
     TVWindowViews::Refresh(m_views->Groups());
@@ -435,7 +437,8 @@ void TVExplorer::ReloadMessageViews()
 
 void TVExplorer::RequerySearch()
 {
-    TVWindowViews::Requery(m_views->Search());
+    // A search may look through every message: never on this thread.
+    m_searchPage->Requery();
 }
 
 void TVExplorer::RequeryContacts()

@@ -59,6 +59,8 @@ public:
     void ReplacePage(MainPage page, QWidget *widget);
     // The blocked-number page, read whenever the views open.
     void SetBlockedNumbersArea(TVBlockedNumbersArea *area) { m_blocked = area; }
+    // The blocked-number page; null when the dialogs library is not there.
+    TVBlockedNumbersArea *GetBlockedNumbersArea() const { return m_blocked; }
     // A button of the message tool bar, as an action.
     QAction *GetSmsToolAction(SmsToolButton button) const { return m_smsTools[std::size_t(button)]; }
     // The drop-down menu of the import button of the message tool bar.
@@ -103,7 +105,7 @@ public:
     void RequeryContacts() override;
     void RequeryGroups() override;
     void RequeryTasks() override;
-    // Only a search that was run is run again.
+    // Only a search that was run is read again, in the background.
     void RequerySearch() override;
     void DetectSQLDialect() override;
     void CaptionHiddenQueuePage() override;

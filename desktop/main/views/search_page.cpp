@@ -94,12 +94,20 @@ TVSearchPage::TVSearchPage(TVWindowViews &views, QWidget *parent) : QWidget(pare
     m_searchButton = new QPushButton(tr("Search"), panel);
     m_searchButton->setObjectName(QStringLiteral("ButtonSearch"));
     buttons->addWidget(m_searchButton);
+    m_stopButton = new QPushButton(tr("Stop"), panel);
+    m_stopButton->setObjectName(QStringLiteral("ButtonStopSearch"));
+    m_stopButton->setEnabled(false);
+    buttons->addWidget(m_stopButton);
     m_export = new QToolButton(panel);
     m_export->setObjectName(QStringLiteral("ToolButtonExportSMS"));
     m_export->setText(tr("Export SMS"));
     m_export->setPopupMode(QToolButton::InstantPopup);
     buttons->addWidget(m_export);
     panelLayout->addLayout(buttons);
+    m_state = new QLabel(panel);
+    m_state->setObjectName(QStringLiteral("LabelSearchState"));
+    m_state->setWordWrap(true);
+    panelLayout->addWidget(m_state);
 
     m_grid = new TVDataGrid(QStringLiteral("DBGridSMSSearch"), splitter);
     m_grid->SetColumns(TVGridColumnSets::SearchAndDeleted());
@@ -113,6 +121,16 @@ TVSearchPage::TVSearchPage(TVWindowViews &views, QWidget *parent) : QWidget(pare
     connect(m_filterByDate, &QCheckBox::toggled, this, &TVSearchPage::FilterByDateChanged);
     FilterByDateChanged(false);
     connect(m_searchButton, &QPushButton::clicked, this, &TVSearchPage::RunSearch);
+    connect(m_stopButton, &QPushButton::clicked, this, &TVSearchPage::StopSearch);
+    connect(&m_background, &TVBackgroundSearch::PageRead, this, &TVSearchPage::PageRead);
+    connect(&m_background, &TVBackgroundSearch::Counted, this, &TVSearchPage::Counted);
+    connect(&m_background, &TVBackgroundSearch::Failed, this, &TVSearchPage::Failed);
+    connect(&m_background, &TVBackgroundSearch::Refreshed, this, &TVSearchPage::Refreshed);
+    // A refresh's rows fit only the rows it was taken from.
+    TVMessageViewModel *rows = m_views.Search().GetViewModel();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, signal, this, [this] { m_rowsMoved = true; });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_rowsMoved = true; });
     connect(m_deviceCode, &TVDeviceCodeCombo::PopupAboutToShow, this, &TVSearchPage::FillDeviceCodes);
     m_suggestTimer.setSingleShot(true);
     m_suggestTimer.setInterval(kSuggestDelay);
@@ -179,24 +197,111 @@ void TVSearchPage::SetCaption(const QString &caption)
     emit CaptionChanged(caption);
 }
 
+QString TVSearchPage::GetStateText() const
+{
+    return m_state->text();
+}
+
+void TVSearchPage::ShowState(const QString &text)
+{
+    m_state->setText(text);
+    m_stopButton->setEnabled(m_background.IsSearching());
+}
+
 void TVSearchPage::RunSearch()
 {
+    m_background.Stop();
     TVDBItemList_SMSSearch &search = m_views.Search();
     search.CloseDataSet();
     TVSearchSMSParam &param = m_views.SearchParam();
     ReadSearchPanel(param);
+    ShowState({});
     if (!TVFolderCodes::SelectsAny(param.GetFolderMask())) {
         SetCaption(TVSearchPanelRules::SearchCaption());
         MessageBox::information(window(), TVSearchPanelRules::NoFolderText());
         return;
     }
     search.SetSQLDialect(m_views.Dialect());
-    if (!search.SetSearch(param) || !m_views.IsConnected() || !search.OpenBrowse()) {
+    if (!search.SetSearch(param) || !m_views.IsConnected()) {
         SetCaption(TVSearchPanelRules::SearchCaption());
         return;
     }
-    const std::optional<int> count = search.GetViewModel()->CountAll();
-    SetCaption(TVSearchPanelRules::SearchCaption(count.value_or(search.GetViewModel()->rowCount())));
+    StartSearch();
+}
+
+TVBackgroundSearch::Request TVSearchPage::MakeRequest()
+{
+    const TVDBItemList_SMSSearch &search = m_views.Search();
+    TVBackgroundSearch::Request request;
+    request.connectionString = m_views.ConnectionString();
+    request.dialect = m_views.Dialect();
+    request.param = m_views.SearchParam();
+    request.order = search.GetIndexFieldNames();
+    request.pageSize = search.GetCacheSize();
+    request.maxRows = search.GetMaxRecordCount();
+    return request;
+}
+
+void TVSearchPage::StartSearch()
+{
+    SetCaption(TVSearchPanelRules::SearchCaption());
+    m_background.Start(MakeRequest());
+    ShowState(TVSearchPanelRules::SearchingText());
+}
+
+void TVSearchPage::PageRead(const TVMessageViewModel::Snapshot &rows)
+{
+    // Later pages are read on the window's connection, as the grid scrolls.
+    m_views.Search().OpenRead(rows);
+    ShowState(TVSearchPanelRules::CountingText());
+}
+
+void TVSearchPage::Counted(std::optional<int> count)
+{
+    const TVMessageViewModel *rows = m_views.Search().GetViewModel();
+    SetCaption(TVSearchPanelRules::SearchCaption(count.value_or(rows->rowCount())));
+    ShowState({});
+}
+
+void TVSearchPage::Failed(const TVDBError &error)
+{
+    SetCaption(TVSearchPanelRules::SearchCaption());
+    ShowState(TVSearchPanelRules::FailedText(error.text));
+}
+
+void TVSearchPage::StopSearch()
+{
+    if (!m_background.IsSearching())
+        return;
+    m_background.Stop();
+    SetCaption(TVSearchPanelRules::SearchCaption());
+    ShowState(TVSearchPanelRules::StoppedText());
+}
+
+void TVSearchPage::Reorder()
+{
+    TVDBItemList_SMSSearch &search = m_views.Search();
+    if (!search.IsBrowseOpen() && !m_background.IsSearching())
+        return;
+    search.CloseDataSet();
+    if (m_views.IsConnected())
+        StartSearch();
+}
+
+void TVSearchPage::Requery()
+{
+    TVDBItemList_SMSSearch &search = m_views.Search();
+    if (!search.IsBrowseOpen() || !m_views.IsConnected())
+        return;
+    m_rowsMoved = false;
+    m_background.Refresh(MakeRequest(), search.GetViewModel()->GetSnapshot());
+}
+
+void TVSearchPage::Refreshed(const TVMessageViewModel::Snapshot &rows)
+{
+    // Rows read or reset meanwhile: the next refresh starts from them.
+    if (!m_rowsMoved)
+        m_views.Search().GetViewModel()->Apply(rows);
 }
 
 void TVSearchPage::NumberTextChanged(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/data/background_search.h"
 #include "desktop/main/views/data_grid.h"
 #include "desktop/main/views/search_panel_rules.h"
 
@@ -19,10 +20,12 @@ class TVSearchSMSParam;
 class TVWindowViews;
 
 // The message search page (TabSheetMainSMSSearch): the criteria panel, the
-// Search button, the export drop-down and the grid of the results. Reads
-// its controls into the window's search criteria and back, runs the search
-// on the window's search view and suggests mobile numbers while one is
-// typed. Main thread only.
+// Search and Stop buttons, the export drop-down and the grid of the
+// results. Reads its controls into the window's search criteria and back,
+// runs the search in the background (TVBackgroundSearch: the first page
+// shows on the window's search view as soon as it is read, the count
+// follows) and suggests mobile numbers while one is typed. A line under
+// the buttons says what the search is doing. Main thread only.
 class TVSearchPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,11 @@ public:
     TVDataGrid *GetGrid() const { return m_grid; }
     QToolButton *GetExportButton() const { return m_export; }
     QPushButton *GetSearchButton() const { return m_searchButton; }
+    QPushButton *GetStopButton() const { return m_stopButton; }
+    // "Searching...", "Counting...", "Search stopped." or why it failed;
+    // empty once a search has counted its rows.
+    QString GetStateText() const;
+    TVBackgroundSearch &GetBackgroundSearch() { return m_background; }
     QListWidget *GetFolderList() const { return m_folders; }
     QComboBox *GetMobileNumberBox() const;
 
@@ -39,10 +47,19 @@ public:
     // The criteria into the controls; "Display SMS recipient" as given.
     void WriteSearchPanel(const TVSearchSMSParam &param, bool showRecipients);
 
-    // Runs the search of the panel's criteria (the Search button): shows its
-    // rows and their count in the page's caption. Without a folder checked
-    // it says so and shows nothing; the previous result is closed either way.
+    // Starts the search of the panel's criteria (the Search button): its
+    // rows show once read, then their count in the page's caption. A search
+    // still running is stopped. Without a folder checked it says so and
+    // shows nothing; the previous result is closed either way.
     void RunSearch();
+    // Stops the running search (the Stop button): rows shown stay, nothing
+    // more is read, and the caption has no count.
+    void StopSearch();
+    // The search again in the view's order (after a click on a title).
+    void Reorder();
+    // Reads the rows shown again in the background (the heartbeat, the
+    // window reconnected, rows deleted) and brings them up to date.
+    void Requery();
     // Looks up numbers that begin with the text of the number box and adds
     // them to its items (while the text holds no comma).
     void SuggestMobileNumbers();
@@ -58,6 +75,13 @@ private:
     void FilterByDateChanged(bool on);
     void NumberTextChanged(const QString &text);
     void FillDeviceCodes();
+    void StartSearch();
+    TVBackgroundSearch::Request MakeRequest();
+    void ShowState(const QString &text);
+    void PageRead(const TVMessageViewModel::Snapshot &rows);
+    void Counted(std::optional<int> count);
+    void Failed(const TVDBError &error);
+    void Refreshed(const TVMessageViewModel::Snapshot &rows);
 
     TVWindowViews &m_views;
     QLineEdit *m_message;
@@ -72,9 +96,14 @@ private:
     QDateEdit *m_from;
     QDateEdit *m_to;
     QPushButton *m_searchButton;
+    QPushButton *m_stopButton;
+    QLabel *m_state;
     QToolButton *m_export;
     TVDataGrid *m_grid;
     QTimer m_suggestTimer;
     bool m_suggesting = true;
     QString m_caption;
+    TVBackgroundSearch m_background;
+    // The view's rows changed since the snapshot of the refresh that runs.
+    bool m_rowsMoved = false;
 };

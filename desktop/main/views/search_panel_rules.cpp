@@ -83,6 +83,26 @@ QString SearchCaption(int count)
            Tr(QT_TRANSLATE_NOOP("TVSearchPanelRules", " items)"));
 }
 
+QString SearchingText()
+{
+    return Tr(QT_TRANSLATE_NOOP("TVSearchPanelRules", "Searching..."));
+}
+
+QString CountingText()
+{
+    return Tr(QT_TRANSLATE_NOOP("TVSearchPanelRules", "Counting..."));
+}
+
+QString StoppedText()
+{
+    return Tr(QT_TRANSLATE_NOOP("TVSearchPanelRules", "Search stopped."));
+}
+
+QString FailedText(const QString &why)
+{
+    return Tr(QT_TRANSLATE_NOOP("TVSearchPanelRules", "Search failed: ")) + why;
+}
+
 bool SuggestionsWanted(const QString &number)
 {
     return !number.contains(u',');

@@ -40,6 +40,14 @@ QString NoFolderText();
 QString SearchCaption();
 QString SearchCaption(int count);
 
+// What the page says while a search runs and how it ended: "Searching...",
+// "Counting..." (the first page is shown), "Search stopped.", "Search
+// failed: " and why.
+QString SearchingText();
+QString CountingText();
+QString StoppedText();
+QString FailedText(const QString &why);
+
 // Suggestions stop as soon as the text holds a comma (several numbers).
 bool SuggestionsWanted(const QString &number);
 

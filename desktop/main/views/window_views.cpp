@@ -29,6 +29,11 @@ QSqlDatabase TVWindowViews::Database() const
     return m_connection.IsOpen() ? m_connection.Database() : QSqlDatabase();
 }
 
+QString TVWindowViews::ConnectionString() const
+{
+    return m_connection.IsOpen() ? m_connection.GetConnectionString() : QString();
+}
+
 void TVWindowViews::BindConnection()
 {
     const QSqlDatabase db = Database();

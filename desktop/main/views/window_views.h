@@ -35,6 +35,9 @@ public:
     bool IsConnected() const;
     // The window's connection now; invalid while it is closed.
     QSqlDatabase Database() const;
+    // Its database as a connection string for a thread's connection of its
+    // own; empty while it is closed.
+    QString ConnectionString() const;
     // The dialect probed when the connection opened.
     SQLDialect Dialect() const { return m_folders.GetSQLDialect(); }
 

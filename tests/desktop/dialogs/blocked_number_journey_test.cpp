@@ -3,18 +3,24 @@
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blockednumber.h"
 #include "desktop/dialogs/common/column_titles.h"
+#include "desktop/dialogs/progress/formprogress.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
 
+#include "event_wait.h"
 #include "phonebook_dialog_fixture.h"
 #include "store/db/db_transaction.h"
 #include "store/refusing_trigger.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -110,6 +116,76 @@ protected:
         m_page->RequeryViews();
     }
 
+    // Starts a block or unblock of the page and waits for its job to end
+    // and its outcome to be shown; false when it never ended.
+    bool RunBatch(const std::function<void()> &start)
+    {
+        QSignalSpy finished(m_page, &TVBlockedNumberPage::BatchFinished);
+        start();
+        return ProcessEventsUntil([&] { return finished.count() > 0; }, 60000);
+    }
+    bool BlockSenders(const QStringList &numbers)
+    {
+        return RunBatch([&] { m_page->BlockSenders(numbers); });
+    }
+    bool Unblock()
+    {
+        return RunBatch([&] { m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger(); });
+    }
+    // Clicks "Add" and waits for the dialog to close itself after its job.
+    static bool AddAndWait(TFormBlockedNumber &dialog)
+    {
+        Click(dialog, "Button_AddBlockedNumber");
+        return ProcessEventsUntil([&] { return dialog.GetDocumentState() == DocumentState::Finished; }, 60000);
+    }
+
+    // count numbers "0812nnnn", each with a message in the inbox.
+    QStringList NumbersWithMessages(int count)
+    {
+        QStringList numbers;
+        TVDBTransaction batch(Db());
+        for (int i = 0; i < count; ++i) {
+            numbers << QStringLiteral("0812%1").arg(i, 4, 10, QLatin1Char('0'));
+            AddMessage(QStringLiteral("m%1").arg(i), numbers.last(), 0);
+        }
+        EXPECT_TRUE(batch.Commit()) << batch.GetError().text.toStdString();
+        return numbers;
+    }
+
+    // Writing the SMSBLOCKED row of number takes some seconds (a trigger
+    // counts, or sleeps), so that a batch holding it is surely running,
+    // past its first statements, while the test looks.
+    void SlowDownBlocking(const QString &number)
+    {
+        if (IsPostgreSQL()) {
+            Exec(QStringLiteral("CREATE FUNCTION slow_block() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(4); "
+                                "RETURN NEW; END $$ LANGUAGE plpgsql"));
+            Exec(QStringLiteral("CREATE TRIGGER slow_block BEFORE INSERT ON SMSBLOCKED FOR EACH ROW "
+                                "WHEN (NEW.MOBILENUMBER = '%1') EXECUTE FUNCTION slow_block()")
+                     .arg(number));
+        } else {
+            // A trigger may not hold a WITH clause; a view it reads may.
+            Exec(QStringLiteral("CREATE VIEW slow_block AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                "FROM c WHERE i < %1) SELECT COUNT(*) AS n FROM c")
+                     .arg(4 * kSQLiteCountsPerSecond));
+            Exec(QStringLiteral("CREATE TRIGGER slow_block BEFORE INSERT ON SMSBLOCKED WHEN NEW.MOBILENUMBER = '%1' "
+                                "BEGIN SELECT n FROM slow_block; END")
+                     .arg(number));
+        }
+    }
+    void BlockingAsBefore()
+    {
+        if (IsPostgreSQL()) {
+            Exec(QStringLiteral("DROP TRIGGER slow_block ON SMSBLOCKED"));
+            Exec(QStringLiteral("DROP FUNCTION slow_block()"));
+        } else {
+            Exec(QStringLiteral("DROP TRIGGER slow_block"));
+            Exec(QStringLiteral("DROP VIEW slow_block"));
+        }
+    }
+    // How far SQLite counts in a recursive query in a second, roughly.
+    static constexpr qint64 kSQLiteCountsPerSecond = 2000000;
+
     int SelectedRows() const { return int(m_page->GetGrid()->selectionModel()->selectedRows().size()); }
     // How many numbers the page lists, read to the end.
     int Listed() const
@@ -144,7 +220,7 @@ TEST_P(BlockedNumberJourneyTest, BlockTypedNumbersAndSeeTheirMessagesMove)
     QTest::keyClicks(memo, QStringLiteral("0812"));
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, QStringLiteral("0813"));
-    Click(*dialog, "Button_AddBlockedNumber");
+    ASSERT_TRUE(AddAndWait(*dialog));
 
     EXPECT_FALSE(dialog->isVisible()) << "the dialog closes itself";
     EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished);
@@ -163,22 +239,21 @@ TEST_P(BlockedNumberJourneyTest, UnblockSelectedNumbersFromThePage)
 {
     AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
     AddMessage(QStringLiteral("m2"), QStringLiteral("0813"), 0);
-    m_page->BlockSenders({QStringLiteral("0812"), QStringLiteral("0813"), QStringLiteral("0812"), QString()});
+    ASSERT_TRUE(BlockSenders({QStringLiteral("0812"), QStringLiteral("0813"), QStringLiteral("0812"), QString()}));
     ASSERT_EQ(GridNumbers(), (QStringList{QStringLiteral("0812"), QStringLiteral("0813")}));
     ASSERT_EQ(FolderSenders(fcBlockedSender), (QStringList{QStringLiteral("0812"), QStringLiteral("0813")}));
 
     QTableView *grid = m_page->GetGrid();
     grid->selectRow(1);
-    QAction *unblock = m_page->findChild<QAction *>(QStringLiteral("Delete1"));
-    ASSERT_NE(unblock, nullptr);
-    unblock->trigger();
+    ASSERT_NE(m_page->findChild<QAction *>(QStringLiteral("Delete1")), nullptr);
+    ASSERT_TRUE(Unblock());
     EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("0812")}) << "the row leaves the page at once";
     EXPECT_EQ(FolderSenders(0), QStringList{QStringLiteral("0813")});
     EXPECT_EQ(FolderSenders(fcBlockedSender), QStringList{QStringLiteral("0812")});
 
     m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
     EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
-    unblock->trigger();
+    ASSERT_TRUE(Unblock());
     EXPECT_TRUE(GridNumbers().isEmpty());
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 2);
 }
@@ -219,7 +294,7 @@ TEST_P(BlockedNumberJourneyTest, SelectAllThenDeleteUnblocksEveryListedNumber)
             m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
         }
         EXPECT_EQ(SelectedRows(), c.unblocked);
-        m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+        ASSERT_TRUE(Unblock());
 
         EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), kNumbers - c.unblocked);
         EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), c.unblocked)
@@ -242,7 +317,7 @@ TEST_P(BlockedNumberJourneyTest, AnUnblockOfEveryNumberThatFailsUnblocksNone)
     m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
     ASSERT_EQ(SelectedRows(), kNumbers);
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+    ASSERT_TRUE(Unblock());
     const QList<MessageBox::Call> calls = MessageBox::calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
@@ -255,8 +330,8 @@ TEST_P(BlockedNumberJourneyTest, AnUnblockOfEveryNumberThatFailsUnblocksNone)
 
 TEST_P(BlockedNumberJourneyTest, SearchBoxShowsNumbersBeginningWithTheText)
 {
-    m_page->BlockSenders({QStringLiteral("0812111"), QStringLiteral("0812_22"), QStringLiteral("08123"),
-                          QStringLiteral("0899"), QStringLiteral("+62812")});
+    ASSERT_TRUE(BlockSenders({QStringLiteral("0812111"), QStringLiteral("0812_22"), QStringLiteral("08123"),
+                              QStringLiteral("0899"), QStringLiteral("+62812")}));
     QLineEdit *search = Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch");
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("0812"));
@@ -277,7 +352,7 @@ TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)
     ShowWhenReady(*dialog);
     QTest::keyClicks(Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber"), QStringLiteral("0812"));
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "Button_AddBlockedNumber");
+    ASSERT_TRUE(AddAndWait(*dialog));
     const QList<MessageBox::Call> calls = MessageBox::calls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
@@ -298,7 +373,7 @@ TEST_P(BlockedNumberJourneyTest, LinesThatAreNoNumberAreSkippedAndCounted)
     Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")
         ->setPlainText(QStringLiteral("0812\nabc123\n12'3;x\n+4366412345\n") + QString(13005, u'5'));
     MessageBox::setNextAnswer(MessageBox::Button::Ok);
-    Click(*dialog, "Button_AddBlockedNumber");
+    ASSERT_TRUE(AddAndWait(*dialog));
 
     EXPECT_EQ(GridNumbers(), (QStringList{QStringLiteral("+4366412345"), QStringLiteral("0812")}));
     EXPECT_EQ(FolderSenders(fcBlockedSender), QStringList{QStringLiteral("0812")});
@@ -324,6 +399,110 @@ TEST_P(BlockedNumberJourneyTest, ClosingTheDialogBlocksNothing)
     dialog->close();
     EXPECT_EQ(dialog->GetDocumentState(), DocumentState::Finished);
     EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 0);
+}
+
+// A batch runs as a job beside the window: its progress window shows how
+// far it got while a statement of it takes long, and Stop before the end
+// writes nothing; the dialog closes once the job has ended either way.
+TEST_P(BlockedNumberJourneyTest, ProgressShowsWhileABatchRunsAndStopWritesNothing)
+{
+    constexpr int kNumbers = 1000;
+    const QStringList numbers = NumbersWithMessages(kNumbers);
+    const struct Case {
+        const char *name;
+        bool stop;
+        int blocked;
+    } cases[] = {
+        {"RunsToItsEnd", false, kNumbers},
+        {"Stopped", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM SMSBLOCKED"));
+        Exec(QStringLiteral("UPDATE INBOX SET SMSTYPE=0"));
+        auto dialog = OpenDialog();
+        ShowWhenReady(*dialog);
+        Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
+        SlowDownBlocking(numbers.first());
+        Click(*dialog, "Button_AddBlockedNumber");
+
+        auto *progress = dialog->findChild<TFormProgress *>();
+        ASSERT_NE(progress, nullptr) << "the batch runs as a progress job";
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->windowTitle(), QStringLiteral("Blocking Numbers"));
+        EXPECT_FALSE(Find<QPushButton>(*dialog, "Button_AddBlockedNumber")->isEnabled());
+        // The statements before the write that waits have moved the bar.
+        auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("ProgressBarOverall"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return bar->value() > 0; }));
+        EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("LabelOverallProgress"))->text(),
+                  QStringLiteral("Overall Progress 0 of 1 : Block mobile numbers"));
+        EXPECT_NE(dialog->GetDocumentState(), DocumentState::Finished);
+        if (c.stop)
+            Click(*progress, "ButtonStop");
+
+        ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->GetDocumentState() == DocumentState::Finished; }, 60000));
+        EXPECT_TRUE(MessageBox::calls().isEmpty()) << "a stop is no failure";
+        EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), c.blocked);
+        EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=%1").arg(int(fcBlockedSender))), c.blocked);
+        EXPECT_EQ(Listed(), c.blocked);
+        BlockingAsBefore();
+    }
+}
+
+// A batch is one change: when a statement fails after others of the batch
+// were written (a number late in the list is refused), nothing of it stays
+// and every number of it is reported.
+TEST_P(BlockedNumberJourneyTest, ABatchThatFailsMidwayWritesNothing)
+{
+    constexpr int kNumbers = 1000;
+    const struct Case {
+        const char *name;
+        bool block; // through the dialog; else unblocking every number from the page
+    } cases[] = {
+        {"Block", true},
+        {"Unblock", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM SMSBLOCKED"));
+        Exec(QStringLiteral("DELETE FROM INBOX"));
+        MessageBox::reset();
+        QString refused;
+        if (c.block) {
+            refused = NumbersWithMessages(kNumbers).at(900);
+        } else {
+            BlockMany(kNumbers);
+            refused = QStringLiteral("08990901");
+        }
+        const int blockedBefore = Count(QStringLiteral("SMSBLOCKED"));
+        const int asideBefore = Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=%1").arg(int(fcBlockedSender)));
+        InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("UPDATE"),
+                       QStringLiteral("OLD.ANUMBER = '%1'").arg(refused));
+        MessageBox::setNextAnswer(MessageBox::Button::Ok);
+        if (c.block) {
+            auto dialog = OpenDialog();
+            ShowWhenReady(*dialog);
+            QStringList numbers;
+            for (int i = 0; i < kNumbers; ++i)
+                numbers << QStringLiteral("0812%1").arg(i, 4, 10, QLatin1Char('0'));
+            Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
+            ASSERT_TRUE(AddAndWait(*dialog));
+        } else {
+            m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
+            ASSERT_EQ(SelectedRows(), kNumbers);
+            ASSERT_TRUE(Unblock());
+        }
+        const QList<MessageBox::Call> calls = MessageBox::calls();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
+        EXPECT_TRUE(calls.first().text.contains(QStringLiteral("refused by test"))) << calls.first().text.toStdString();
+        EXPECT_TRUE(calls.first().text.contains(QStringLiteral("... and %1 more").arg(kNumbers - 20)))
+            << "every number of the batch failed";
+        EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), blockedBefore);
+        EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=%1").arg(int(fcBlockedSender))), asideBefore);
+        RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("UPDATE"));
+    }
 }
 
 QUELVO_DATABASE_SUITE(BlockedNumberJourneyTest);

@@ -139,7 +139,7 @@ TEST_P(ColumnFitJourney, NumbersAndDatesShowWholeAtEveryWindowSize)
         ClickNode(TVExplorerTree::kSearch);
         TVSearchPage &search = Explorer().GetSearchPage();
         search.GetFolderList()->item(0)->setCheckState(Qt::Checked);
-        QTest::mouseClick(search.GetSearchButton(), Qt::LeftButton);
+        ClickSearch();
         Settle();
         ASSERT_EQ(Found().RowCount(), 9);
         for (const char *field : {"SMSDATE", "MOBILENUMBER", "DEVICECODE", "IMSI"})

@@ -204,7 +204,7 @@ TEST_P(DatabaseFilesJourney, NoFileDialogTakesTheDatabaseLocksFromTheWindow)
     ClickNode(TVExplorerTree::kSearch);
     TVSearchPage &search = Explorer().GetSearchPage();
     search.GetFolderList()->item(fcInbox)->setCheckState(Qt::Checked);
-    QTest::mouseClick(search.GetSearchButton(), Qt::LeftButton);
+    ClickSearch();
     ASSERT_GT(Found().RowCount(), 0) << "the export needs found rows";
 
     const std::vector<DialogCase> dialogs = {

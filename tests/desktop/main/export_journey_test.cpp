@@ -43,7 +43,7 @@ protected:
         TVSearchPage &page = Explorer().GetSearchPage();
         for (int code : folders)
             page.GetFolderList()->item(code)->setCheckState(Qt::Checked);
-        QTest::mouseClick(page.GetSearchButton(), Qt::LeftButton);
+        ClickSearch();
     }
 
     // count received messages "found n" from distinct senders, a minute

@@ -128,6 +128,7 @@ TEST_P(ListJourney, ContactHistorySearchesInboxOutboxAndArchiveWithTheRecipients
     ClickRow(Contacts(), QStringLiteral("CONTACTID"), QStringLiteral("{C1}"));
 
     Action("actionContactSMSHistory")->trigger();
+    ASSERT_TRUE(WaitForSearch());
 
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::SmsSearch);
     auto *recipients = Explorer().GetSearchPage().findChild<QCheckBox *>(

@@ -168,7 +168,7 @@ TEST_P(MessageJourney, SelectAllThenDeleteActsOnEveryRowOfTheView)
         if (c.search) {
             ClickNode(TVExplorerTree::kSearch);
             Explorer().GetSearchPage().GetFolderList()->item(fcInbox)->setCheckState(Qt::Checked);
-            QTest::mouseClick(Explorer().GetSearchPage().GetSearchButton(), Qt::LeftButton);
+            ClickSearch();
         }
         ASSERT_LT(grid.RowCount(), kRows) << "the grid reads a page at a time";
 
@@ -282,7 +282,7 @@ TEST_P(MessageJourney, SearchWithADateFilterCoversTheWholeLastDay)
     EXPECT_TRUE(from->isEnabled());
     from->setDate(may1);
     to->setDate(may1);
-    QTest::mouseClick(search, Qt::LeftButton);
+    ClickSearch();
 
     QStringList found = Values(Found(), QStringLiteral("SMSID"));
     found.sort();
@@ -303,6 +303,7 @@ TEST_P(MessageJourney, HistoryShowsTheReceivedMessagesOfTheSelectedSender)
     ClickRow(Folders(), QStringLiteral("SMSID"), QStringLiteral("{A1}"));
 
     Action("actionViewSMSHistory")->trigger();
+    ASSERT_TRUE(WaitForSearch());
 
     EXPECT_EQ(m_window->GetCurrentView(), ExplorerView::SmsSearch);
     EXPECT_EQ(Explorer().GetSearchPage().GetMobileNumberBox()->currentText(), QStringLiteral("+4917001"));

@@ -17,6 +17,7 @@
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/views/data_grid.h"
+#include "desktop/main/views/search_page.h"
 #include "desktop/main/views/window_views.h"
 
 #include "probe_dialog.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -146,7 +148,23 @@ protected:
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
     }
 
-    // What the heartbeat does once a message stopwatch is pinned.
+    // Waits until the search page's work in the background has ended and
+    // what it read is shown; false when it never ended.
+    bool WaitForSearch()
+    {
+        TVBackgroundSearch &background = Explorer().GetSearchPage().GetBackgroundSearch();
+        return QTest::qWaitFor([&] { return background.IsIdle(); }, 60000);
+    }
+
+    // Clicks Search and waits for the rows and their count.
+    void ClickSearch()
+    {
+        QTest::mouseClick(Explorer().GetSearchPage().GetSearchButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSearch());
+    }
+
+    // What the heartbeat does once a message stopwatch is pinned; the
+    // search's rows are read again in the background, waited for here.
     void TickMessageLists()
     {
         RefreshStopwatches &stopwatches = m_window->GetHeartbeat().GetStopwatches();
@@ -154,6 +172,7 @@ protected:
                     stopwatches.Get(RefreshStopwatch::Outbox).IsPinned());
         Explorer().ReloadMessageViews();
         Explorer().RequerySearch();
+        ASSERT_TRUE(WaitForSearch());
         for (RefreshStopwatch which : {RefreshStopwatch::Inbox, RefreshStopwatch::Outbox})
             stopwatches.Get(which).Start();
         m_clock.Advance(std::chrono::seconds(1));
