@@ -131,7 +131,20 @@ TVMessageViewModel::Snapshot TVMessageViewModel::GetSnapshot() const
 {
     if (!m_open)
         return {};
-    return {m_sql, m_source, m_fetch, m_columns, m_rows, m_atEnd};
+    Snapshot snapshot{m_sql, m_source, m_fetch, m_columns, m_rows, {}};
+    snapshot.window = {m_first, m_total, m_atHead, m_beforeWindow, m_atTail, m_endKnown, m_endIsViewEnd};
+    return snapshot;
+}
+
+void TVMessageViewModel::PutWindow(const Snapshot::Window &window)
+{
+    m_first = window.first;
+    m_total = window.total;
+    m_atHead = window.atHead;
+    m_beforeWindow = window.beforeWindow;
+    m_atTail = window.atTail;
+    m_endKnown = window.endKnown;
+    m_endIsViewEnd = window.endIsViewEnd;
 }
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
@@ -144,7 +157,7 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
         m_cursorColumns = TVViewRead::CursorColumns(*m_source);
     SetColumns(snapshot.columns);
     m_rows = snapshot.rows;
-    m_atEnd = snapshot.atEnd;
+    PutWindow(snapshot.window);
     endResetModel();
     return true;
 }
@@ -153,6 +166,15 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
 {
     if (!m_open || refreshed.columns != m_columns)
         return;
+    if (refreshed.window.first != m_first) {
+        // Every row of the window went and the refresh read the view's
+        // head instead: nothing of the old window is left to compare.
+        beginResetModel();
+        m_rows = refreshed.rows;
+        PutWindow(refreshed.window);
+        endResetModel();
+        return;
+    }
     // Mostly nothing changed, or little at the top: the rows alike at both
     // ends are passed over (shared copies compare at once).
     const auto same = [](const Row &a, const Row &b) {
@@ -168,7 +190,14 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
         ++tail;
     if (first < m_rows.size() - tail || first < rows.size() - tail)
         ApplyRows(first, m_rows.size() - tail, rows.mid(first, rows.size() - tail - first));
-    m_atEnd = refreshed.atEnd;
+    // The places below the window follow the refreshed view.
+    const qsizetype total = std::max(refreshed.window.total, WindowEnd());
+    if (total > m_total)
+        InsertPlaces(m_total, total - m_total);
+    else
+        RemovePlaces(total, m_total - total);
+    PutWindow(refreshed.window);
+    m_total = total;
 }
 
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)

@@ -86,7 +86,16 @@ public:
         Fetch fetch;
         QStringList columns;
         QList<Row> rows;
-        bool atEnd = true;
+        // Where rows stand among the view's rows, as the model's own window.
+        struct Window {
+            qsizetype first = 0;
+            qsizetype total = 0;
+            bool atHead = true;
+            std::optional<TVViewCursor> beforeWindow;
+            bool atTail = true;
+            bool endKnown = true;
+            bool endIsViewEnd = true;
+        } window;
     };
 
     explicit TVMessageViewModel(QObject *parent = nullptr);
@@ -102,8 +111,8 @@ public:
     // Opens on db with the rows of a snapshot, reading nothing.
     bool Open(const QSqlDatabase &db, const Snapshot &snapshot);
     // Takes the rows of a snapshot that was taken from this model, with no
-    // row changed since, and refreshed elsewhere: rows are removed, inserted
-    // and changed as Refresh does.
+    // row changed and the window not moved since, and refreshed elsewhere:
+    // rows are removed, inserted and changed as Refresh does.
     void Apply(const Snapshot &refreshed);
     // The view goes on reading on db (the window's connection opened anew),
     // keeping its rows until the next Refresh. False, and nothing changed,
@@ -200,6 +209,7 @@ private:
     bool RefreshSource();
     // Makes the held rows [first, end) equal rows, with row-level signals.
     void ApplyRows(qsizetype first, qsizetype end, QList<Row> rows);
+    void PutWindow(const Snapshot::Window &window);
     QVariantList IdentityOf(const Row &row) const;
     QSqlDatabase Database() const;
 

@@ -131,6 +131,9 @@ TVSearchPage::TVSearchPage(TVWindowViews &views, QWidget *parent) : QWidget(pare
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows, signal, this, [this] { m_rowsMoved = true; });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_rowsMoved = true; });
+    // So does a window of rows read elsewhere in the view.
+    connect(rows, &TVMessageViewModel::WindowMoving, this, [this] { m_rowsMoved = true; });
+    connect(rows, &TVMessageViewModel::RowsArrived, this, [this] { m_rowsMoved = true; });
     connect(m_deviceCode, &TVDeviceCodeCombo::PopupAboutToShow, this, &TVSearchPage::FillDeviceCodes);
     m_suggestTimer.setSingleShot(true);
     m_suggestTimer.setInterval(kSuggestDelay);
