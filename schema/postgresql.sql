@@ -298,6 +298,18 @@ CREATE TABLE SMSBLOCKED (
 );
 CREATE INDEX IX_SMSBLOCKED_MOBILENUMBER ON SMSBLOCKED (MOBILENUMBER);
 
+-- The engine that works on this schema names itself here when it claims
+-- the schema (a session-level advisory lock), so that a second engine
+-- refused by the lock can say who holds it. One row, replaced by each
+-- claim; it names the holder only while that session (SERVERPID, started
+-- at SESSIONSTART, as pg_stat_activity shows it) lives.
+CREATE TABLE ENGINECLAIM (
+    SERVERPID     integer NOT NULL,
+    SESSIONSTART  timestamp with time zone,
+    OWNER         text NOT NULL,                 -- "quelvo25 pid 42 on gw1, settings /etc/quelvo/quelvo.conf"
+    CLAIMEDDATE   timestamp DEFAULT LOCALTIMESTAMP
+);
+
 -- Message views. They count a folder from these indexes alone: the rows a
 -- view shows are those with a key.
 CREATE INDEX IX_INBOX_COUNT ON INBOX (SMSTYPE, SMSSTATUS) WHERE INBOXID IS NOT NULL;
