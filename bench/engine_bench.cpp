@@ -17,9 +17,16 @@
 // slow:    modems that answer AT+CMGS after 3 s (--submit-delay; a list
 //          runs each delay in turn, 0 for modems that answer at once); each
 //          modem gets B (3) batches of messages; seconds per message per
-//          modem, from its first PDU to its last answer, and that time as a
+//          modem, from its first PDU to its last answer, that time as a
 //          multiple of the modem's delay (1.00: no time lost between two
-//          messages).
+//          messages) and the share of the ideal pace it reached (the delay
+//          over that time; 1.00 is ideal).
+//
+// The gateway's two standing figures, 64 idle devices and 64 modems taking
+// 640 messages each at 1 s:
+//
+//   engine_bench --parts idle,slow --databases sqlite --slow-devices 64 \
+//                --submit-delay 1000 --slow-batches 5
 //
 // The modems run in a child process, so this process's CPU time (minus the
 // bench's own main thread, which only polls) is the engine's: its threads,
@@ -541,16 +548,18 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
 
     if (a.parts.contains(QStringLiteral("slow"))) {
         PrintHeader("Slow modems: AT+CMGS answered after the submit delay; seconds per message per modem");
-        std::printf("%8s %10s %10s %12s %12s %10s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
-                    "s/msg worst", "x delay", "s between PDUs: median p90 max");
+        std::printf("%8s %10s %10s %12s %12s %10s %10s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
+                    "s/msg worst", "x delay", "of ideal", "s between PDUs: median p90 max");
         for (const int delay : a.submitDelays) {
             for (const int devices : a.slowDevices) {
-                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay)))
-                    std::printf("%8d %10.1f %10d %12.3f %12.3f %10s | %8.3f %6.3f %6.3f\n", r->devices,
+                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay))) {
+                    const bool paced = r->delaySeconds > 0 && r->meanSeconds > 0;
+                    std::printf("%8d %10.1f %10d %12.3f %12.3f %10s %10s | %8.3f %6.3f %6.3f\n", r->devices,
                                 r->delaySeconds, r->perModem, r->meanSeconds, r->worstSeconds,
-                                r->delaySeconds > 0 ? qPrintable(QString::number(r->meanSeconds / r->delaySeconds, 'f', 3))
-                                                    : "-",
+                                paced ? qPrintable(QString::number(r->meanSeconds / r->delaySeconds, 'f', 3)) : "-",
+                                paced ? qPrintable(QString::number(r->delaySeconds / r->meanSeconds, 'f', 3)) : "-",
                                 r->gap.median, r->gap.p90, r->gap.max);
+                }
                 std::fflush(stdout);
             }
         }

@@ -314,8 +314,12 @@ void TVCorvaneA::StartServiceThreads(const QStringList &ids)
         // keep them, since only new ids get one.
         if (!m_deviceTable->Load(&status->GetSettings()))
             continue;
+        // A device that gets ready is served by the next pass, which its
+        // start brings at once, not by the next step.
+        GSMServiceThreadOptions supervisor = m_options.supervisor;
+        supervisor.onStarted = [this] { Wake(); };
         auto device = std::make_unique<TVSupervisedDevice>(
-            std::make_unique<TVGSMServiceThread>(std::move(status), m_options.supervisor));
+            std::make_unique<TVGSMServiceThread>(std::move(status), supervisor));
         // A finished send or an accepted part wakes the engine, so it is
         // recorded now and a device at the end of its batch gets the next.
         device->GetContainer().SetResultWaker(this, [this](int kind) {

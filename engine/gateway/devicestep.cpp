@@ -6,6 +6,7 @@
 #include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
 #include "core/messages/gsms_outbox_recipient.h"
+#include "core/wall_clock.h"
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
 #include "engine/status/smsservicestatus.h"
@@ -56,6 +57,9 @@ void TVDeviceStep::PostNotice(int table)
 void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices,
                         const QString &dbConnectionString)
 {
+    // One reading of the clock for the snapshot, its copies of every status
+    // and the Outbox look, rather than a few per device.
+    const WallClock::Pin oneReading;
     auto snapshot = std::make_unique<TVCorvaneMonitor>();
     snapshot->SetDBConnectionString(dbConnectionString);
     RecordUnrecordedAgain();
@@ -63,9 +67,10 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     // the queue, the bigger each one's batch, so a batch outlasts the step.
     const int limit = 2 * configuredDevices;
     try {
+        const std::optional<std::set<QString>> due = DevicesWithDueMessages(devices, engineState);
         for (TVStepDevice *device : devices) {
             snapshot->AddServiceStatus(device->GetStatus());
-            StepDevice(*device, engineState, limit);
+            StepDevice(*device, engineState, limit, due ? &*due : nullptr);
         }
     } catch (const std::exception &) {
         // The remaining devices wait for the next step; the snapshot still goes.
@@ -85,7 +90,12 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
     bool any = false;
     try {
         for (TVStepDevice *device : devices) {
-            if (!device->IsBatchOut() || !device->GetContainer().IsIdle())
+            if (!device->GetContainer().IsIdle())
+                continue;
+            // A device that just became ready waited for the next step
+            // before this, a second and more at every start.
+            const bool batchDone = device->IsBatchOut();
+            if (!batchDone && (device->CouldSendAtLastLook() || !CanSend(device->GetStatus(), engineState)))
                 continue;
             if (!any)
                 RecordUnrecordedAgain();
@@ -99,7 +109,7 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
         ArchiveRecordedMessages();
 }
 
-void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
+void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit, const std::set<QString> *due)
 {
     TVSMSServiceStatus &status = device.GetStatus();
     TVGSMObjectContainer &mailbox = device.GetContainer();
@@ -109,6 +119,9 @@ void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
     device.SetBatchOut(false);
     TVItemList_GSMObject results;
     mailbox.TakeAllResults(results);
+    bool sendsRecorded = false;
+    for (int i = 0; i < results.GetCount(); ++i)
+        sendsRecorded = sendsRecorded || results.GetItem(i)->GetKind() == gokSendCommand;
     if (results.GetCount() > 0) {
         TVItemList_GSMObject deleteCommands;
         ProcessDeviceResults(results, deleteCommands, status);
@@ -117,7 +130,13 @@ void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
         // it then.
         ArchiveRecordedMessages();
     }
-    if (!CanSend(status, engineState))
+    const bool canSend = CanSend(status, engineState);
+    device.SetCouldSend(canSend);
+    if (!canSend)
+        return;
+    // Nothing was due for the device when the step looked; a send result
+    // just recorded may have made a retry due, so a device that had one asks.
+    if (due && !sendsRecorded && !due->count(status.GetSettings().GetDeviceCode()))
         return;
     TVItemList_GSMObject commands;
     LoadOutgoingSMS(commands, limit, status.GetSettings().GetDeviceCode(), status.GetSettings().GetMessageSignature());
@@ -135,6 +154,20 @@ bool TVDeviceStep::CanSend(TVSMSServiceStatus &status, int engineState) const
         // A result the send log still lacks leaves its recipient due: it
         // would be queued, and sent, again.
         && !m_unrecorded.HasAny(status.GetSettings().GetDeviceCode());
+}
+
+std::optional<std::set<QString>> TVDeviceStep::DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
+                                                                      int engineState)
+{
+    if (!m_sendQueue)
+        return std::nullopt;
+    QStringList codes;
+    for (TVStepDevice *device : devices) {
+        if (CanSend(device->GetStatus(), engineState) && device->GetContainer().IsIdle())
+            codes << device->GetStatus().GetSettings().GetDeviceCode();
+    }
+    // A failed look leaves each device to ask for itself, as before.
+    return m_sendQueue->DevicesWithDueMessages(codes);
 }
 
 void TVDeviceStep::RecordFinishedSends(const std::vector<TVStepDevice *> &devices)
