@@ -7,6 +7,8 @@
 #include "engine/tasks/taskthreads.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <exception>
 
@@ -258,9 +260,11 @@ void TVCorvaneA::SynchroniseDevices()
 
 void TVCorvaneA::StopRemovedServiceThreads(const QStringList &ids)
 {
+    // Looked up by set: 64 devices against 64 ids every 2 s.
+    const QSet<QString> wanted(ids.begin(), ids.end());
     std::vector<std::unique_ptr<TVSupervisedDevice>> removed;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (ids.contains((*it)->GetRowId())) {
+        if (wanted.contains((*it)->GetRowId())) {
             ++it;
             continue;
         }
@@ -302,10 +306,11 @@ void TVCorvaneA::StopDevices(std::vector<std::unique_ptr<TVSupervisedDevice>> de
 
 void TVCorvaneA::StartServiceThreads(const QStringList &ids)
 {
+    QSet<QString> running;
+    for (const auto &device : m_devices)
+        running.insert(device->GetRowId());
     for (const QString &id : ids) {
-        const bool running =
-            std::any_of(m_devices.begin(), m_devices.end(), [&](const auto &device) { return device->GetRowId() == id; });
-        if (running || !m_deviceTable)
+        if (running.contains(id) || !m_deviceTable)
             continue;
         auto status = std::make_unique<TVSMSServiceStatus>();
         status->SetID(id);
@@ -327,6 +332,7 @@ void TVCorvaneA::StartServiceThreads(const QStringList &ids)
                 Wake();
         });
         m_devices.push_back(std::move(device));
+        running.insert(id);
     }
 }
 
