@@ -16,6 +16,7 @@
 #include <QDateTime>
 
 #include <exception>
+#include <map>
 
 namespace {
 
@@ -67,7 +68,7 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     // the queue, the bigger each one's batch, so a batch outlasts the step.
     const int limit = 2 * configuredDevices;
     try {
-        const std::optional<std::set<QString>> due = DevicesWithDueMessages(devices, engineState);
+        const std::optional<std::map<QString, bool>> due = DevicesWithDueMessages(devices, engineState);
         for (TVStepDevice *device : devices) {
             snapshot->AddServiceStatus(device->GetStatus());
             StepDevice(*device, engineState, limit, due ? &*due : nullptr);
@@ -109,7 +110,7 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
         ArchiveRecordedMessages();
 }
 
-void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit, const std::set<QString> *due)
+void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit, const std::map<QString, bool> *due)
 {
     TVSMSServiceStatus &status = device.GetStatus();
     TVGSMObjectContainer &mailbox = device.GetContainer();
@@ -135,9 +136,13 @@ void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit, 
     if (!canSend)
         return;
     // Nothing was due for the device when the step looked; a send result
-    // just recorded may have made a retry due, so a device that had one asks.
-    if (due && !sendsRecorded && !due->count(status.GetSettings().GetDeviceCode()))
-        return;
+    // just recorded may have made a retry due, so a device that had one asks,
+    // and so does one the look left out (it could not send then).
+    if (due && !sendsRecorded) {
+        const auto looked = due->find(status.GetSettings().GetDeviceCode());
+        if (looked != due->end() && !looked->second)
+            return;
+    }
     TVItemList_GSMObject commands;
     LoadOutgoingSMS(commands, limit, status.GetSettings().GetDeviceCode(), status.GetSettings().GetMessageSignature());
     if (commands.GetCount() == 0)
@@ -156,8 +161,8 @@ bool TVDeviceStep::CanSend(TVSMSServiceStatus &status, int engineState) const
         && !m_unrecorded.HasAny(status.GetSettings().GetDeviceCode());
 }
 
-std::optional<std::set<QString>> TVDeviceStep::DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
-                                                                      int engineState)
+std::optional<std::map<QString, bool>> TVDeviceStep::DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
+                                                                            int engineState)
 {
     if (!m_sendQueue)
         return std::nullopt;
@@ -167,7 +172,13 @@ std::optional<std::set<QString>> TVDeviceStep::DevicesWithDueMessages(const std:
             codes << device->GetStatus().GetSettings().GetDeviceCode();
     }
     // A failed look leaves each device to ask for itself, as before.
-    return m_sendQueue->DevicesWithDueMessages(codes);
+    const std::optional<std::set<QString>> due = m_sendQueue->DevicesWithDueMessages(codes);
+    if (!due)
+        return std::nullopt;
+    std::map<QString, bool> looked;
+    for (const QString &code : codes)
+        looked[code] = due->count(code) > 0;
+    return looked;
 }
 
 void TVDeviceStep::RecordFinishedSends(const std::vector<TVStepDevice *> &devices)

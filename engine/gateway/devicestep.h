@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -124,12 +125,13 @@ public:
     static constexpr int kWithoutDeviceBatch = 100;
 
 private:
-    // The step's work on one device (see Step); snapshot apart. due: the
-    // devices with messages due, as the step found them (none: ask).
-    void StepDevice(TVStepDevice &device, int engineState, int limit, const std::set<QString> *due = nullptr);
-    // The step's one look at the Outbox for the devices that can send.
-    std::optional<std::set<QString>> DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
-                                                            int engineState);
+    // The step's work on one device (see Step); snapshot apart. due: for
+    // the devices the step looked at, whether they have messages due (none,
+    // or a device it did not look at: the device asks itself).
+    void StepDevice(TVStepDevice &device, int engineState, int limit, const std::map<QString, bool> *due = nullptr);
+    // The step's one look at the Outbox for the devices that can send now.
+    std::optional<std::map<QString, bool>> DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
+                                                                  int engineState);
     void ProcessDeviceResults(TVItemList_GSMObject &results, TVItemList_GSMObject &deleteCommands,
                               TVSMSServiceStatus &status);
     void ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVItemList_GSMObject &deleteCommands,
