@@ -145,8 +145,9 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
     }
     case TVFileIdentityLock::Result::Failed:
         // A file this user cannot open for writing is no database this
-        // engine can work on; the write probe after the claim says so in
-        // its own words. The lock file still keeps other engines off.
+        // engine can work on: the write probe after the claim says so in its
+        // own words. A file system without such locks leaves the lock file,
+        // which still keeps engines off that reach the file by one path.
         return true;
     }
     return true;
