@@ -121,7 +121,6 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
     switch (m_file.Take(path, true, &reason)) {
     case TVFileLock::Result::Taken:
         m_file.TakeOwnerOf(databaseFile);
-        m_file.WriteContent(owner.toUtf8() + '\n');
         break;
     case TVFileLock::Result::HeldElsewhere:
         error = TVDBError::Make(TVDBErrorKind::Refused, refusal(databaseFile, LockFileHolder(path)));
@@ -131,8 +130,10 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
                                 QStringLiteral("cannot claim the database for this engine: %1").arg(reason));
         return false;
     }
+    const auto nameHolder = [&] { m_file.WriteContent(owner.toUtf8() + '\n'); };
     switch (m_identity.Take(databaseFile, &reason)) {
     case TVFileIdentityLock::Result::Taken:
+        nameHolder();
         m_identity.WriteNote(owner.toUtf8());
         return true;
     case TVFileIdentityLock::Result::HeldElsewhere: {
@@ -148,6 +149,7 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
         // engine can work on: the write probe after the claim says so in its
         // own words. A file system without such locks leaves the lock file,
         // which still keeps engines off that reach the file by one path.
+        nameHolder();
         return true;
     }
     return true;
