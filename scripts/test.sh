@@ -4,7 +4,8 @@
 # CTest against SQLite and a throwaway PostgreSQL cluster. Libraries, programs,
 # tests and benchmarks are built once, with AddressSanitizer and
 # UndefinedBehaviorSanitizer, so every suite runs under both; the benchmarks
-# are only compiled here (their figures mean nothing in such a build).
+# are only compiled here (their figures mean nothing in such a build). The
+# desktop suites then run again in a Release build (build-release-tests/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -59,6 +60,15 @@ export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-# The desktop program once on a real (virtual) screen: a picture of its
-# window for a person to look at, build-sanitize/corvane-screenshot.png.
+# The desktop program's suites once more in an optimised build, as users run
+# it: a fault that shows only at full speed (a worker answering before the
+# window looks, a reconnect racing a refresh) fails here.
+cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_BUILD_BENCH=OFF
+cmake --build build-release-tests -j"$jobs" --target desktop_data_tests desktop_dialogs_tests desktop_main_tests
+ctest --test-dir build-release-tests --output-on-failure -j"$jobs" -L '^desktop_'
+
+# The desktop program on a real (virtual) screen: pictures of its window for
+# a person to look at, build-sanitize/corvane-screenshot.png, and its inbox
+# above its device grid at full screen, 1920x1080 (corvane-fullscreen.png),
+# and at 800x540 (corvane-800x540.png).
 bash scripts/screenshot.sh build-sanitize

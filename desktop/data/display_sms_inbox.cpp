@@ -74,6 +74,12 @@ bool TVDBItemList_DisplaySMSInbox::OpenFolders(FolderMask mask, SQLDialect diale
     return true;
 }
 
+void TVDBItemList_DisplaySMSInbox::ConnectionChanged()
+{
+    if (m_model->IsOpen() && !m_model->Rebind(GetConnection()))
+        CloseDataSet();
+}
+
 bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
 {
     if (m_model->IsOpen())

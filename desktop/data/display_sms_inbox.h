@@ -85,6 +85,10 @@ protected:
     // nullopt (error recorded) when one is not a column of the view.
     std::optional<QList<std::pair<QString, bool>>> GridOrder();
     void SetFolderMask(FolderMask mask) { m_folderMask = mask; }
+    // The window's connection opened anew: the rows shown stay and the next
+    // read goes to the new connection; a database of another kind closes
+    // the view, to be opened again there.
+    void ConnectionChanged() override;
 
 private:
     // Records are neither read nor written here: false, error Unsupported.

@@ -1,5 +1,6 @@
 #include "desktop/data/message_view_model.h"
 
+#include "desktop/data/view_read.h"
 #include "store/db/db_connection.h"
 
 #include <QSqlQuery>
@@ -11,11 +12,7 @@
 namespace {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
-// A part's indexed rows are read instead of its plain rows when the first
-// kWindowPages pages' worth of plain rows hold less than a page of matches.
-constexpr int kWindowPages = 10;
-constexpr int kMinWindow = 10000;
-constexpr int kProbePage = 1000;
+constexpr int kProbePage = TVViewRead::kProbePage;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -78,16 +75,11 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     beginResetModel();
     Reset(db, fetch);
     m_source = source;
-    // Where each sort term's value stands in a row read: the columns, then
-    // the key columns.
-    for (const TVViewSortTerm &term : source.order) {
-        int at = static_cast<int>(source.columns.indexOf(term.CursorColumn()));
-        if (at < 0 && source.keyColumns.contains(term.CursorColumn()))
-            at = static_cast<int>(source.columns.size() + source.keyColumns.indexOf(term.CursorColumn()));
-        m_cursorColumns << at;
-        if (at < 0)
-            m_lastError = TVDBError::Make(TVDBErrorKind::Refused,
-                                          QStringLiteral("the view is not ordered by its columns (%1)").arg(term.column));
+    m_cursorColumns = TVViewRead::CursorColumns(source);
+    for (int term = 0; term < m_cursorColumns.size(); ++term) {
+        if (m_cursorColumns.at(term) < 0)
+            m_lastError = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view is not ordered by its columns (%1)")
+                                                                      .arg(source.order.at(term).column));
     }
     if (source.IsEmpty() || source.order.isEmpty())
         m_lastError = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view has nothing to read"));
@@ -105,6 +97,14 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     }
     endResetModel();
     return m_open;
+}
+
+bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
+{
+    if (!db.isValid() || DBDriverOf(db) != m_driver)
+        return false;
+    m_connectionName = db.connectionName();
+    return true;
 }
 
 void TVMessageViewModel::Close()
@@ -178,79 +178,24 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(
 
 std::optional<TVViewSource> TVMessageViewModel::LiveSource()
 {
-    const TVViewSource &source = *m_source;
-    const auto known = std::count_if(source.parts.cbegin(), source.parts.cend(),
-                                     [](const TVViewPart &part) { return !part.occupancy.IsEmpty(); });
-    if (known < 2)
-        return source;
-    QSqlQuery query(Database());
-    if (!RunSQL(query, TVViewSQL::Occupancy(source), m_lastError))
-        return std::nullopt;
-    if (!query.next()) {
-        m_lastError = TVDBError::From(query.lastError(), QStringLiteral("cannot tell which folders have messages"));
-        return std::nullopt;
-    }
-    TVViewSource live = source;
-    live.parts.clear();
-    int column = 0;
-    for (const TVViewPart &part : source.parts) {
-        if (part.occupancy.IsEmpty() || query.value(column++).toInt() > 0)
-            live.parts << part;
-    }
-    // Nothing to read: one part still gives the columns.
-    if (live.parts.isEmpty())
-        live.parts << source.parts.first();
-    return live;
+    return TVViewRead::LiveSource(Database(), *m_source, m_lastError);
 }
 
 std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds,
                                                                   int limit)
 {
-    QList<bool> indexed;
-    const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
-    const int window = std::max(kMinWindow, kWindowPages * page);
-    for (int part = 0; part < source.parts.size(); ++part) {
-        const TVViewPart &p = source.parts.at(part);
-        if (p.indexedRows.IsEmpty() || p.fewIndexed) {
-            indexed << p.fewIndexed;
-            continue;
-        }
-        // A condition most rows meet fills a page within the first rows in
-        // order; one few rows meet is cheaper to look up in the index -
-        // unless the part has few rows anyway.
-        const auto probe = [&](bool counting) -> std::optional<int> {
-            QSqlQuery query(Database());
-            if (!RunSQL(query, TVViewSQL::WindowProbe(source, part, bounds, window, page, counting), m_lastError))
-                return std::nullopt;
-            return query.next() ? query.value(0).toInt() : 0;
-        };
-        const std::optional<int> matches = probe(false);
-        if (!matches)
-            return std::nullopt;
-        if (*matches >= page) {
-            indexed << false;
-            continue;
-        }
-        const std::optional<int> rows = probe(true);
-        if (!rows)
-            return std::nullopt;
-        indexed << (*rows >= window);
-    }
-    return indexed;
+    return TVViewRead::ChooseIndexedParts(Database(), source, bounds, limit, m_fetch.pageSize, m_lastError);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewBounds &bounds, int limit)
 {
     if (limit <= 0)
         return QList<Row>();
-    const std::optional<TVViewSource> source = LiveSource();
-    if (!source)
+    const std::optional<TVBoundSQL> sql =
+        TVViewRead::RowsStatement(Database(), *m_source, bounds, limit, m_fetch.pageSize, m_lastError);
+    if (!sql)
         return std::nullopt;
-    const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, bounds, limit);
-    if (!indexed)
-        return std::nullopt;
-    return ReadStatement(TVViewSQL::Rows(*source, bounds, limit, *indexed), limit,
-                         static_cast<int>(source->keyColumns.size()) + 1);
+    return ReadStatement(*sql, limit, static_cast<int>(m_source->keyColumns.size()) + 1);
 }
 
 QVariantList TVMessageViewModel::IdentityOf(const Row &row) const
@@ -480,6 +425,19 @@ void TVMessageViewModel::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+TVViewQuery TVMessageViewModel::GetQuery() const
+{
+    TVViewQuery query;
+    if (!m_open)
+        return query;
+    query.source = m_source;
+    if (!m_source)
+        query.statement = m_sql;
+    query.pageSize = m_fetch.pageSize;
+    query.maxRows = m_fetch.maxRows;
+    return query;
+}
+
 int TVMessageViewModel::ColumnIndex(const QString &name) const
 {
     return m_columnIndex.value(name.toUpper(), -1);
@@ -509,26 +467,5 @@ std::optional<int> TVMessageViewModel::CountAll()
 {
     if (!m_open)
         return std::nullopt;
-    TVBoundSQL sql;
-    if (m_source) {
-        const std::optional<TVViewSource> source = LiveSource();
-        if (!source)
-            return std::nullopt;
-        const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, {}, kProbePage);
-        if (!indexed)
-            return std::nullopt;
-        sql = TVViewSQL::Count(*source, *indexed);
-    } else {
-        sql = {QStringLiteral("SELECT COUNT(*) FROM (") + m_sql.text + QStringLiteral(") Q"), m_sql.values};
-    }
-    QSqlQuery query(Database());
-    TVDBError error;
-    if (!RunSQL(query, sql, error) || !query.next()) {
-        m_lastError = error.IsError() ? error : TVDBError::From(query.lastError(), QStringLiteral("cannot count the view"));
-        return std::nullopt;
-    }
-    const qlonglong count = query.value(0).toLongLong();
-    query.finish();
-    const qlonglong capped = m_fetch.maxRows > 0 ? std::min<qlonglong>(count, m_fetch.maxRows) : count;
-    return static_cast<int>(std::min<qlonglong>(capped, std::numeric_limits<int>::max()));
+    return TVViewRowReader::Count(Database(), GetQuery(), m_lastError);
 }

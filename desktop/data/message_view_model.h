@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/message_display.h"
+#include "desktop/data/view_row_reader.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
@@ -58,6 +59,10 @@ public:
     bool Open(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch);
     void Close();
     bool IsOpen() const { return m_open; }
+    // The view goes on reading on db (the window's connection opened anew),
+    // keeping its rows until the next Refresh. False, and nothing changed,
+    // when db is of another kind of database: its statements would not fit.
+    bool Rebind(const QSqlDatabase &db);
     // Brings the rows shown (at least one page) up to date, as described
     // above. False (rows left as they were, GetLastError says why) when
     // reading fails.
@@ -87,6 +92,9 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
     // The statement: a plain one as given, a source's first page.
     const TVBoundSQL &GetStatement() const { return m_sql; }
+    // Every row of the view, not only those read so far, as another
+    // connection reads them again (TVViewRowReader); empty while closed.
+    TVViewQuery GetQuery() const;
 
 private:
     struct Row {

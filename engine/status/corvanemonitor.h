@@ -27,6 +27,12 @@ public:
     void SetServerState(int state) { m_serverState = state; }
     const QString &GetDBConnectionString() const { return m_dbConnectionString; }
     void SetDBConnectionString(const QString &text) { m_dbConnectionString = text; }
+    // Whether the snapshot says which database the engine works on. The
+    // engine's own always do (an empty string names the embedded default);
+    // a link block without a server part (the daemon's greeting, a login
+    // answer) does not, and leaves the database the window knows as it is.
+    bool NamesDatabase() const { return m_namesDatabase; }
+    void SetNamesDatabase(bool names) { m_namesDatabase = names; }
     // The service program's status message built from this snapshot; empty
     // elsewhere. The service's client threads read it while its timer
     // replaces it, so it sits behind a lock of its own.
@@ -38,14 +44,15 @@ public:
     // Appends a copy of status; the caller keeps its object.
     void AddServiceStatus(const TVSMSServiceStatus &status);
 
-    // Copies the id, the engine state, the connection string and the time
-    // stamp, and replaces the device list by copies of other's devices. The
+    // Copies the id, the engine state, the connection string (and whether
+    // it names one) and the time stamp, and replaces the device list by copies of other's devices. The
     // status text stays.
     void Assign(const TVCorvaneMonitor &other);
 
 private:
     int m_serverState = 0;
     QString m_dbConnectionString;
+    bool m_namesDatabase = true;
     mutable std::mutex m_statusTextLock;
     QByteArray m_statusText;
     std::unique_ptr<TVItemList_SMSServiceStatus> m_statuses;

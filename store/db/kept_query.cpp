@@ -17,6 +17,7 @@ bool TVKeptQuery::Run(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &
         }
         m_text = sql.text;
         m_connection = db.connectionName();
+        m_connectionUser.Watch(m_connection);
     }
     if (!ExecPrepared(*m_query, sql.values, error)) {
         Reset();
@@ -36,4 +37,5 @@ void TVKeptQuery::Reset()
     m_query.reset();
     m_text.clear();
     m_connection.clear();
+    m_connectionUser.Watch(QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/db/connection_users.h"
 #include "store/db/db_statement.h"
 
 #include <QSqlDatabase>
@@ -11,8 +12,8 @@
 // A statement prepared once on a connection and run again with new values:
 // the database parses and plans it once rather than on every run, which is
 // most of the cost of the send queue's long texts. It is prepared anew when
-// the text or the connection changes, or after a run failed. Free it (or
-// Reset) before its connection closes: the statement dies with it.
+// the text or the connection changes, or after a run failed. Its connection
+// closing drops it (the statement dies with the connection).
 class TVKeptQuery {
 public:
     // Prepares sql.text forward-only unless it is the one kept, binds
@@ -30,4 +31,5 @@ private:
     std::optional<QSqlQuery> m_query;
     QString m_text;
     QString m_connection;
+    TVConnectionUser m_connectionUser{[this] { Reset(); }};
 };

@@ -1,5 +1,7 @@
 #include "desktop/data/backup/backup_file.h"
 
+#include "core/open_database_files.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -39,6 +41,10 @@ bool Decode(QFile &file, QStringConverter::Encoding encoding, bool stopAtError, 
 
 bool ReadBackupFile(const QString &path, QString &text, QString &error)
 {
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(path); !refusal.isEmpty()) {
+        error = refusal;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();

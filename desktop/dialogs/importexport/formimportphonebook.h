@@ -4,6 +4,7 @@
 #include "desktop/data/importexport/sheet_table_model.h"
 #include "desktop/data/importexport/sms_import.h"
 #include "desktop/data/spreadsheet/spreadsheet_reader.h"
+#include "desktop/data/view_row_reader.h"
 #include "desktop/main/form0.h"
 #include "desktop/main/sms_export_target.h"
 
@@ -49,21 +50,26 @@ public:
     explicit TFormImportPhonebook(const Args &args);
     ~TFormImportPhonebook() override;
 
-    void SetExportDataSet(const QAbstractItemModel *rows) override { m_exportRows = rows; }
+    void SetExportDataSet(const TVViewQuery &rows) override { m_exportRows = rows; }
 
     // The source's rows (the chosen sheet or table).
     const TVSheetTable &GetSourceTable() const { return m_model->GetTable(); }
-    // True while an import job runs.
+    // True while an import or export job runs.
     bool IsImportRunning() const;
 
+    // "...": builds the connection string in the connection dialog, then
+    // connects with it.
     void ButtonCreateConnectionStringClick();
+    // Connects with the string in the box and lists its tables (also Enter
+    // in the box).
+    void ApplyConnectionString();
     void ComboBoxTableNamesChange();
     void ToolButtonSendSMSClick();
     void ToolButtonImportPhonebookContactClick();
     void ToolButtonExportSMSClick();
 
 signals:
-    // An import job ended and its report was shown.
+    // An import or export job ended and its report was shown.
     void ImportFinished();
 
 protected:
@@ -95,6 +101,7 @@ private:
     void PollImport();
     void ContactImportDone(TVBaseProgress &job);
     void SmsImportDone(TVBaseProgress &job);
+    void SmsExportDone(TVBaseProgress &job);
     static void FillFieldList(QComboBox *combo, const QStringList &fields);
 
     // Controls, by their object names.
@@ -144,7 +151,7 @@ private:
     TVDBConnection m_source;
     std::unique_ptr<TVSpreadsheetReader> m_workbook;
     bool m_sourceOpen = false;
-    const QAbstractItemModel *m_exportRows = nullptr;
+    TVViewQuery m_exportRows;
     TVSMSDefaultSettings m_profile;
 
     std::unique_ptr<TVProgressThread> m_job;

@@ -79,8 +79,15 @@ QString TVEventPump::EngineNodeText(const TVEventPumpContext &context, const QSt
 
 void TVEventPump::TakeSnapshot(const TVCorvaneMonitor &monitor)
 {
-    m_reported = true;
+    // A snapshot that names no database (the daemon's greeting) is no
+    // report of one: the window would otherwise open the embedded default,
+    // on this machine, until the real report asks it to start over.
+    const QString database = m_snapshot.GetDBConnectionString();
     m_snapshot.Assign(monitor);
+    if (monitor.NamesDatabase())
+        m_reported = true;
+    else
+        m_snapshot.SetDBConnectionString(database);
     const QDateTime inboxStart = m_stopwatches.Get(RefreshStopwatch::Inbox).GetStartTime().GetDateTime();
     const QDateTime reportStart = m_stopwatches.Get(RefreshStopwatch::StatusReport).GetStartTime().GetDateTime();
     const QString infoCode = m_view.GetDeviceInfoCode();

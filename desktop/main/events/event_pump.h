@@ -66,8 +66,8 @@ public:
     // One pump over the mailbox's whole result queue.
     void Pump(TVGSMObjectContainer &mailbox, const TVEventPumpContext &context);
 
-    // True once a status snapshot was taken since the last Reset; its
-    // connection string is then the snapshot's.
+    // True once a status snapshot that names a database was taken since the
+    // last Reset; its connection string is then the snapshot's.
     bool HasReported() const { return m_reported; }
     // Forgets the engine's reports (an engine restart) and its devices.
     void Reset();

@@ -75,6 +75,7 @@ void TVWindowConnection::KeepConnected()
     m_applied.SetConnectionTimeout(Capped(chosen->GetConnectionTimeout(), m_options.connectTimeout));
     m_applied.SetCommandTimeout(Capped(chosen->GetCommandTimeout(), m_options.commandTimeout));
     ++m_attempts;
+    emit AttemptStarted(m_applied.GetConnectionString());
 
     const auto server = NetworkServer(m_applied.GetConnectionString());
     if (!server) {

@@ -72,6 +72,10 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
     int GetAttemptCount() const { return m_attempts; }
 
+signals:
+    // An attempt chose a database and starts to open it.
+    void AttemptStarted(const QString &connectionString);
+
 private:
     void Open();
     void ProbeAnswered();

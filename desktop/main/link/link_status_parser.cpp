@@ -152,6 +152,7 @@ void TVLinkStatusParser::ParseServerPart(const QByteArray &content, TVCorvaneMon
             snapshot.SetID(text(field.value));
         } else if (field.key == "DBCONNECTIONSTRING") {
             snapshot.SetDBConnectionString(text(TVLinkText::FormDecode(field.value)));
+            snapshot.SetNamesDatabase(true);
         }
     }
 }
@@ -186,6 +187,9 @@ TVLinkStatusBlock TVLinkStatusParser::ParseBlock(const QByteArray &content)
 {
     TVLinkStatusBlock block;
     block.snapshot = std::make_unique<TVCorvaneMonitor>();
+    // Only a server part names the daemon's database; the greeting and the
+    // login answer come without one.
+    block.snapshot->SetNamesDatabase(false);
     for (const QByteArray &part : Parts(content, "CONNECT")) {
         if (const std::optional<LinkClientState> state = ParseConnectPart(part))
             block.state = state;

@@ -6,6 +6,7 @@
 #include "desktop_journey.h"
 
 #include "desktop/data/grid/offlinedataset_status.h"
+#include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/devices/device_page.h"
 #include "desktop/main/link/corvane_tcpclient.h"
 #include "service/daemon_process.h"
@@ -26,6 +27,9 @@ protected:
         DesktopJourneyTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The program's own dialogs, as the real window has them (the
+        // blocked-number page among them).
+        RegisterDesktopDialogs(m_registry);
         QString error;
         ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
         AddDevice(QStringLiteral("GSM1"), m_modem.SlavePath());
@@ -63,6 +67,12 @@ TEST_F(DesktopServiceJourney, FollowsTheDaemonThroughDeviceCommandsAndARestart)
     TVHeartbeat &heartbeat = window->GetHeartbeat();
     ASSERT_NE(heartbeat.GetLinkClient(), nullptr);
     EXPECT_FALSE(heartbeat.GetEngineRunner().IsRunning()) << "the daemon runs the engine, not the window";
+    // The window opens the daemon's database and no other: the greeting
+    // before the login names none, and must not send the window to the
+    // built-in default (which exists on a machine where the gateway ran).
+    QStringList attempted;
+    QObject::connect(&heartbeat.GetWindowConnection(), &TVWindowConnection::AttemptStarted, window.get(),
+                     [&](const QString &database) { attempted << database; });
 
     // Logged in, the window opens the database the daemon reports.
     ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); }, 60s))
@@ -116,6 +126,8 @@ TEST_F(DesktopServiceJourney, FollowsTheDaemonThroughDeviceCommandsAndARestart)
     // The daemon's greeting on the way in names no database; the window
     // neither restarts its link nor lets go of the database for it.
     EXPECT_EQ(heartbeat.GetLinkClient(), linkBefore);
+    const QString daemonDatabase = QStringLiteral("Driver=QSQLITE;Database=") + DatabasePath();
+    EXPECT_EQ(attempted.count(daemonDatabase), attempted.size()) << attempted.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(DesktopServiceJourney, ARestartIntoStandAloneModeLetsGoOfTheLink)

@@ -185,6 +185,29 @@ TEST_F(EventPumpTest, ASnapshotFillsTheGridTheNodeAndTheInformationWindow)
     EXPECT_TRUE(m_snapshot.GetDBConnectionString().isEmpty());
 }
 
+TEST_F(EventPumpTest, ABlockThatNamesNoDatabaseIsNoReportOfOne)
+{
+    // The daemon's greeting and login answer come before its status: they
+    // show (no) devices but must not make the window open a database.
+    auto greeting = std::make_unique<TVCorvaneMonitor>();
+    greeting->SetNamesDatabase(false);
+    m_mailbox.AddResult(std::move(greeting));
+    Pump(true);
+    EXPECT_FALSE(m_pump.HasReported());
+
+    PostSnapshot(esRunning, {{QStringLiteral("GSM1"), {}, {}}}, QStringLiteral("Driver=QSQLITE;Database=/srv/q.db"));
+    Pump(true);
+    ASSERT_TRUE(m_pump.HasReported());
+
+    // A later greeting (the daemon came back) keeps the database known.
+    greeting = std::make_unique<TVCorvaneMonitor>();
+    greeting->SetNamesDatabase(false);
+    m_mailbox.AddResult(std::move(greeting));
+    Pump(true);
+    EXPECT_TRUE(m_pump.HasReported());
+    EXPECT_EQ(m_snapshot.GetDBConnectionString(), QStringLiteral("Driver=QSQLITE;Database=/srv/q.db"));
+}
+
 struct StateCase {
     const char *name;
     int state;

@@ -34,6 +34,7 @@ struct BlockCase {
     QString connectionString;
     QList<DeviceWant> devices;
     QByteArrayList badFields;
+    bool namesDatabase = false;
 };
 
 void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
@@ -63,6 +64,7 @@ TEST_P(LinkStatusBlocks, YieldTheirStateAndSnapshot)
         EXPECT_EQ(status.GetDeviceStatus().GetSignalStrength(), c.devices[i].signal);
     }
     EXPECT_EQ(block.badFields, c.badFields);
+    EXPECT_EQ(block.snapshot->NamesDatabase(), c.namesDatabase);
 }
 
 const QString kId = QStringLiteral("{5C0F2A8E-1D4B-4F7A-9C3E-2B6D8E0A1F11}");
@@ -78,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ServerPartOnly",
                   "<SERVERSTATUS>GUID=" + kId.toUtf8() +
                       ";CODE=1;DBCONNECTIONSTRING=Driver%3dQSQLITE%3bDatabase%3d%2fvar%2flib%2fq+db;</SERVERSTATUS>",
-                  std::nullopt, 1, kId, QStringLiteral("Driver=QSQLITE;Database=/var/lib/q db"), {}, {}},
+                  std::nullopt, 1, kId, QStringLiteral("Driver=QSQLITE;Database=/var/lib/q db"), {}, {}, true},
+        BlockCase{"EmptyConnectionStringNamesTheDefault", "<SERVERSTATUS>CODE=1;DBCONNECTIONSTRING=;</SERVERSTATUS>",
+                  std::nullopt, 1, {}, {}, {}, {}, true},
         BlockCase{"EngineStateOutsideItsValuesKeepsZero", "<SERVERSTATUS>CODE=7;</SERVERSTATUS>", std::nullopt, 0,
                   {}, {}, {}, {}},
         BlockCase{"ThreeDevicesInTheOrderReceived",
