@@ -158,6 +158,7 @@ TEST_P(DaemonWithModem, ALongMessageKilledWithItsFirstPartOutGoesOnUnderTheSameR
     const auto submissions = [&] { return m_modem.WithModem([](SimulatedModem &m) { return m.Submissions(); }); };
     ASSERT_TRUE(WaitFor([&] { return submissions().size() == 1; }, 90s)) << m_daemon.Stderr().toStdString();
     ASSERT_TRUE(m_daemon.Stop(SIGKILL, 10s));
+    m_modem.EndExclusiveUse();
     m_modem.SetSubmitDelay(0ms);
 
     ASSERT_TRUE(m_daemon.Start());
