@@ -1,6 +1,7 @@
-// The desktop program's window under load; prints two figures.
+// The desktop program's window under load.
 //
-//   desktop_bench [--inbox N] [--devices N] [--recipients N] [--incoming N] [--seconds S]
+//   desktop_bench [--inbox N] [--archive N] [--devices N] [--recipients N] [--incoming N] [--seconds S]
+//                 [--figures start,stall,actions] [--databases sqlite,postgresql]
 //
 // start:  a gateway database with N (1,000,000) received messages; from the
 //         main window's construction to its first paint, and on to the
@@ -10,15 +11,38 @@
 //         timer on the window's thread measures how late it fires: the
 //         longest stall of the window's thread, and the 99th percentile,
 //         over S (20) seconds or until everything is sent and stored.
+// actions: the real window over N (1,000,000) received and A (200,000)
+//         archived messages with their recipients and send-log rows (see
+//         desktop_bench_data.h), on SQLite and, when QUELVO_TEST_PG names a
+//         server, on PostgreSQL. Each action goes through the window's own
+//         controls and commands (explorer nodes, column titles, keys, the
+//         search button, the blocked-number dialog and page, the import
+//         dialog, the settings dialog's backup and restore), with file
+//         names and answers given beforehand as the tests give them. For
+//         each: the longest time the window's thread was away from its event
+//         loop (a 10 ms timer on it), how long the action took to finish,
+//         and the peak resident memory meanwhile; at the end the peak of the
+//         whole run. Target: every action under 100 ms, the peak under
+//         300 MiB.
 //
-// SQLite in a temporary folder; the window is offscreen unless a display
-// is named. Settings go to a file of their own (QUELVO_CONFIG).
+// The window is offscreen unless a display is named. Settings go to a file
+// of their own (QUELVO_CONFIG).
 
 #include "tests/core/pdu_samples.h"
 
+#include "desktop_bench_data.h"
+
 #include "core/settings/programsettings.h"
 #include "core/settings/smsservicesettings.h"
+#include "desktop/data/folder_codes.h"
+#include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/dialog_registry.h"
+#include "desktop/main/explorer/explorer_tree.h"
+#include "desktop/main/form0.h"
+#include "desktop/main/modal/file_dialog.h"
+#include "desktop/main/modal/message_box.h"
+#include "desktop/main/views/data_grid.h"
+#include "desktop/main/views/search_page.h"
 #include "desktop/main/events/explorer_nodes.h"
 #include "desktop/main/explorer/explorer.h"
 #include "desktop/main/heartbeat/heartbeat.h"
@@ -29,7 +53,19 @@
 #include "store/dbitemlist_smsservicesettings.h"
 #include "tools/modemsimulator.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +78,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,10 +89,13 @@ using Clock = std::chrono::steady_clock;
 
 struct Arguments {
     int inbox = 1000000;
+    int archive = 200000;
     int devices = 8;
     int recipients = 400;
     int incoming = 200;
     int seconds = 20;
+    QStringList figures{QStringLiteral("start"), QStringLiteral("stall"), QStringLiteral("actions")};
+    QStringList databases{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
 };
 
 [[noreturn]] void Fail(const QString &what)
@@ -69,8 +109,15 @@ Arguments Parse(int argc, char **argv)
     Arguments a;
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::atoi(argv[i + 1]);
+        const QStringList list = QString::fromLocal8Bit(argv[i + 1]).split(u',', Qt::SkipEmptyParts);
         if (!std::strcmp(argv[i], "--inbox"))
             a.inbox = value;
+        else if (!std::strcmp(argv[i], "--archive"))
+            a.archive = value;
+        else if (!std::strcmp(argv[i], "--figures"))
+            a.figures = list;
+        else if (!std::strcmp(argv[i], "--databases"))
+            a.databases = list;
         else if (!std::strcmp(argv[i], "--devices"))
             a.devices = value;
         else if (!std::strcmp(argv[i], "--recipients"))
@@ -329,6 +376,488 @@ void StallFigure(const Arguments &args)
                 p99);
 }
 
+
+// ---------------------------------------------------------------------------
+// actions
+
+TVDialogRegistry &Registry()
+{
+    static TVDialogRegistry registry;
+    return registry;
+}
+
+// How long the window's thread stays away from its event loop: a 10 ms
+// timer on it notes every gap between two of its ticks beyond the 10 ms.
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+        m_last = Clock::now();
+    }
+    void Restart()
+    {
+        m_worst = 0;
+        m_last = Clock::now();
+    }
+    // The longest gap since Restart, the one still open included.
+    double Worst()
+    {
+        Tick();
+        return m_worst;
+    }
+
+private:
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        m_worst = std::max(m_worst, Ms(now - m_last) - 10.0);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_worst = 0;
+};
+
+// The peak resident memory of this process since the last reset (Linux
+// keeps it per process and lets the process itself reset it).
+void ResetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double PeakMiB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Lets the window's events run for a while, without spinning.
+void Idle(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool WaitUntil(const std::function<bool()> &done, std::chrono::seconds limit)
+{
+    const Clock::time_point end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        Idle(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct ActionFigure {
+    QString name;
+    double stallMs = 0;
+    double seconds = 0;
+    double peakMiB = 0;
+    bool finished = true;
+    QString note;
+};
+
+class ActionRun {
+public:
+    explicit ActionRun(QString database) : m_database(std::move(database)) {}
+
+    // Starts an action, waits until done says it has finished (at most
+    // limit), lets the window settle, and notes the figures.
+    ActionFigure &Run(const QString &name, const std::function<void()> &start, const std::function<bool()> &done,
+                      std::chrono::seconds limit, std::chrono::milliseconds settle = std::chrono::milliseconds(300))
+    {
+        std::fprintf(stderr, "  %s: %s ...\n", qPrintable(m_database), qPrintable(name));
+        ActionFigure figure;
+        figure.name = name;
+        ResetPeakMemory();
+        m_watch.Restart();
+        const Clock::time_point begin = Clock::now();
+        start();
+        figure.finished = WaitUntil(done, limit);
+        figure.seconds = Ms(Clock::now() - begin) / 1000.0;
+        Idle(settle);
+        figure.stallMs = m_watch.Worst();
+        figure.peakMiB = PeakMiB();
+        m_figures.push_back(figure);
+        return m_figures.back();
+    }
+
+    // A figure measured by the caller (the window's construction).
+    void Add(const ActionFigure &figure) { m_figures.push_back(figure); }
+    LoopWatch &Watch() { return m_watch; }
+
+    void Print(double wholeRunPeak) const
+    {
+        std::printf("window actions on %s (target: every stall under 100 ms, peak under 300 MiB)\n",
+                    qPrintable(m_database));
+        std::printf("  %-44s %12s %10s %10s\n", "action", "stall ms", "took s", "peak MiB");
+        for (const ActionFigure &f : m_figures) {
+            std::printf("  %-44s %12.1f %10.2f %10.1f  %s%s\n", qPrintable(f.name), f.stallMs, f.seconds, f.peakMiB,
+                        f.finished ? "" : "NOT FINISHED ", qPrintable(f.note));
+        }
+        double worst = 0;
+        for (const ActionFigure &f : m_figures)
+            worst = std::max(worst, f.stallMs);
+        std::printf("  longest stall %.1f ms; peak resident memory of the whole run %.1f MiB\n", worst, wholeRunPeak);
+        std::fflush(stdout);
+    }
+
+private:
+    QString m_database;
+    LoopWatch m_watch;
+    std::deque<ActionFigure> m_figures; // references handed out stay valid
+};
+
+// The settings file that points the program at the bench database.
+void WriteSettings(const QString &dir, const QString &connectionString)
+{
+    qputenv("QUELVO_CONFIG", (dir + QStringLiteral("/actions.conf")).toLocal8Bit());
+    TVProgramSettings_Vantrel20 settings;
+    settings.GetServerSettings().GetDBConnectionSettings().SetConnectionString(connectionString);
+    settings.GetServerSettings().SetLogFileName(dir + QStringLiteral("/actions_LOG.txt"));
+    settings.SetEnableVisualNotification(false);
+    settings.SaveToRegistry(qEnvironmentVariable("QUELVO_CONFIG"));
+}
+
+// One device without a port: imports ask for a configured device.
+void AddIdleDevice(QSqlDatabase db)
+{
+    TVDBItemList_SMSServiceSettings table;
+    table.SetConnection(db);
+    TVSMSServiceSettings device;
+    device.SetDeviceCode(QStringLiteral("GSM01"));
+    device.GetCommPortSettings().SetPortName(QStringLiteral("/dev/null-bench"));
+    device.SetAutoConnectMode(0);
+    if (!table.SaveDevice(&device))
+        Fail(table.GetLastError().text);
+}
+
+int Scalar(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void ClickNode(TForm1 &window, int index)
+{
+    QTreeWidget *tree = window.GetExplorer().GetTree();
+    QTreeWidgetItem *item = window.GetExplorer().GetNode(index);
+    if (!item)
+        Fail(QStringLiteral("no explorer node %1").arg(index));
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+void ClickTitle(TVDataGrid &grid, const QString &field)
+{
+    const int column = grid.GetGridModel().ColumnOf(field);
+    if (column < 0)
+        Fail(QStringLiteral("the grid shows no column %1").arg(field));
+    QHeaderView *header = grid.horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+QString CurrentKey(TVDataGrid &grid)
+{
+    const int row = grid.CurrentRow();
+    return row < 0 ? QString() : grid.Value(row, QStringLiteral("SMSID")).toString();
+}
+
+template <class T>
+T *Named(QObject &parent, const char *name)
+{
+    T *child = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        Fail(QStringLiteral("no %1 named %2").arg(QString::fromLatin1(T::staticMetaObject.className()),
+                                                     QString::fromLatin1(name)));
+    return child;
+}
+
+// Every message box is answered: questions with Yes, the rest with their
+// first button; a file dialog without a name given cancels.
+void AnswerEveryBox()
+{
+    MessageBox::setUnansweredHandler([](const MessageBox::Call &call) {
+        if (call.buttons.testFlag(QMessageBox::Yes))
+            return MessageBox::Button(QMessageBox::Yes);
+        return MessageBox::Button(QMessageBox::Ok);
+    });
+    FileDialog::setUnansweredHandler([](const FileDialog::Call &) { return QString(); });
+}
+
+bool BoxShown(const QString &text)
+{
+    for (const MessageBox::Call &call : MessageBox::calls()) {
+        if (call.text.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void ActionsFigure(const Arguments &args, bool postgres)
+{
+    DesktopBenchSizes sizes;
+    sizes.inbox = args.inbox;
+    sizes.archive = args.archive;
+    sizes.senders = std::min(sizes.senders, std::max(1, args.inbox / 10));
+    sizes.workbookRows = std::min(sizes.workbookRows, std::max(1, args.inbox / 10));
+    const QString name = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    BenchDatabase b;
+    BenchOpen(b, name, postgres, qEnvironmentVariable("QUELVO_TEST_PG"), QStringLiteral("desktop_actions"));
+    const Clock::time_point filling = Clock::now();
+    DesktopBenchFill(b, sizes);
+    AddIdleDevice(b.db);
+    std::fprintf(stderr, "  filled in %.1f s\n", Ms(Clock::now() - filling) / 1000.0);
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(QStringLiteral("outbox.xlsx"));
+    QString error;
+    if (!DesktopBenchWorkbook(workbook, sizes.workbookRows, error))
+        Fail(error);
+    WriteSettings(dir.path(), b.connectionString);
+    AnswerEveryBox();
+    QSqlDatabase &db = b.db;
+
+    ActionRun run(name);
+    double wholeRunPeak = 0;
+    const auto note = [&](const ActionFigure &f) { wholeRunPeak = std::max(wholeRunPeak, f.peakMiB); };
+
+    // The window: construction to first paint, then to the inbox shown.
+    ResetPeakMemory();
+    run.Watch().Restart();
+    ActionFigure paintFigure;
+    paintFigure.name = QStringLiteral("first paint");
+    const Clock::time_point t0 = Clock::now();
+    FirstPaint paint;
+    auto window = std::make_unique<TForm1>(Registry());
+    window->installEventFilter(&paint);
+    AddExplorerNodes(*window);
+    window->resize(1200, 800);
+    window->show();
+    paintFigure.finished = WaitUntil([&] { return paint.painted; }, std::chrono::seconds(60));
+    paintFigure.seconds = Ms(paint.at - t0) / 1000.0;
+    paintFigure.stallMs = run.Watch().Worst();
+    paintFigure.peakMiB = PeakMiB();
+    run.Add(paintFigure);
+    note(paintFigure);
+
+    TVExplorer &explorer = window->GetExplorer();
+    TVDataGrid &folders = explorer.GetFolderGrid();
+    const QString newest = DesktopBenchInboxId(sizes.inbox - 1);
+    note(run.Run(QStringLiteral("connect and show the inbox"), [] {},
+                 [&] {
+                     return window->GetHeartbeat().GetStatusText() == QStringLiteral("Connected to SMS Database") &&
+                            folders.RowCount() > 0;
+                 },
+                 std::chrono::seconds(120), std::chrono::milliseconds(1000)));
+
+    // Each folder, as its node is clicked; the inbox last.
+    const struct {
+        const char *name;
+        int node;
+    } nodes[] = {{"open Outbox", TVExplorerTree::kOutbox},     {"open Archive", TVExplorerTree::kArchive},
+                 {"open Status Report", TVExplorerTree::kStatusReport}, {"open Draft", TVExplorerTree::kDraft},
+                 {"open Template", TVExplorerTree::kTemplate}, {"open Blocked", TVExplorerTree::kBlocked},
+                 {"open Trash", TVExplorerTree::kTrash},       {"open Inbox", TVExplorerTree::kInbox}};
+    for (const auto &n : nodes) {
+        note(run.Run(QString::fromLatin1(n.name), [&] { ClickNode(*window, n.node); }, [] { return true; },
+                     std::chrono::seconds(300)));
+    }
+
+    // Ctrl+End: the oldest message of the inbox (the first one filled that
+    // is no status report) is the last row; Ctrl+Home back to the newest.
+    const QString oldest = DesktopBenchInboxId(1);
+    folders.setFocus();
+    ActionFigure &end = run.Run(QStringLiteral("Ctrl+End in the inbox"),
+                                [&] { QTest::keyClick(&folders, Qt::Key_End, Qt::ControlModifier); },
+                                [&] { return CurrentKey(folders) == oldest; }, std::chrono::seconds(10));
+    end.note = QStringLiteral("(current row %1 of %2: %3)").arg(folders.CurrentRow()).arg(folders.RowCount()).arg(CurrentKey(folders));
+    note(end);
+    ActionFigure &home = run.Run(QStringLiteral("Ctrl+Home in the inbox"),
+                                 [&] { QTest::keyClick(&folders, Qt::Key_Home, Qt::ControlModifier); },
+                                 [&] { return CurrentKey(folders) == newest; }, std::chrono::seconds(10));
+    home.note = QStringLiteral("(current row %1: %2)").arg(folders.CurrentRow()).arg(CurrentKey(folders));
+    note(home);
+
+    // Scrolled 200,000 rows down as the scroll bar is dragged to its end
+    // again and again; then ten heartbeats reload the views.
+    const int kScrolled = std::min(200000, sizes.inbox / 5);
+    QScrollBar *scroll = folders.verticalScrollBar();
+    const auto topRow = [&] { return folders.rowAt(0); };
+    ActionFigure &scrolled = run.Run(QStringLiteral("scroll %1 rows down").arg(kScrolled),
+                                     [] {},
+                                     [&] {
+                                         if (topRow() >= kScrolled)
+                                             return true;
+                                         scroll->setValue(std::min(scroll->maximum(), kScrolled + 10));
+                                         return false;
+                                     },
+                                     std::chrono::seconds(1200));
+    scrolled.note = QStringLiteral("(top row %1)").arg(topRow());
+    note(scrolled);
+    folders.selectRow(topRow() + 2);
+    const QString selectedKey = CurrentKey(folders);
+    RefreshStopwatches &stopwatches = window->GetHeartbeat().GetStopwatches();
+    for (int beat = 1; beat <= 10; ++beat) {
+        ActionFigure &f = run.Run(QStringLiteral("heartbeat %1, scrolled").arg(beat),
+                                  [&] {
+                                      window->RequestListRefresh(0);
+                                      window->RequestListRefresh(1);
+                                  },
+                                  [&] {
+                                      return !stopwatches.Get(RefreshStopwatch::Inbox).IsPinned() &&
+                                             !stopwatches.Get(RefreshStopwatch::Outbox).IsPinned();
+                                  },
+                                  std::chrono::seconds(120));
+        if (CurrentKey(folders) != selectedKey)
+            f.note = QStringLiteral("(the current row moved to %1)").arg(CurrentKey(folders));
+        note(f);
+    }
+
+    // Sorting by a column title: the date (newest first), then the number.
+    note(run.Run(QStringLiteral("sort by date"), [&] { ClickTitle(folders, QStringLiteral("SMSDATE")); },
+                 [] { return true; }, std::chrono::seconds(300)));
+    note(run.Run(QStringLiteral("sort by number"), [&] { ClickTitle(folders, QStringLiteral("MOBILENUMBER")); },
+                 [] { return true; }, std::chrono::seconds(300)));
+
+    // Searches: a rare and a common word, over Inbox and Archive and over
+    // every folder; each has finished when the page's caption shows the
+    // number of rows found.
+    ClickNode(*window, TVExplorerTree::kSearch);
+    TVSearchPage &search = explorer.GetSearchPage();
+    QString caption;
+    int captions = 0;
+    QObject::connect(&search, &TVSearchPage::CaptionChanged, &search, [&](const QString &text) {
+        caption = text;
+        ++captions;
+    });
+    const struct {
+        const char *name;
+        const char *word;
+        bool everyFolder;
+    } searches[] = {{"search rare word, Inbox + Archive", "zeppelin", false},
+                    {"search common word, Inbox + Archive", "meeting", false},
+                    {"search rare word, every folder", "zeppelin", true},
+                    {"search common word, every folder", "meeting", true}};
+    for (const auto &s : searches) {
+        QListWidget *list = search.GetFolderList();
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(s.everyFolder || i == fcInbox || i == fcArchive ? Qt::Checked : Qt::Unchecked);
+        Named<QLineEdit>(search, "EditSearchSMSMessage")->setText(QString::fromLatin1(s.word));
+        int before = 0;
+        ActionFigure &f = run.Run(QString::fromLatin1(s.name),
+                                  [&] {
+                                      before = captions;
+                                      QTest::mouseClick(search.GetSearchButton(), Qt::LeftButton);
+                                  },
+                                  [&] { return captions > before && caption.contains(QStringLiteral("(Result")); },
+                                  std::chrono::seconds(600));
+        f.note = QStringLiteral("(%1)").arg(caption);
+        note(f);
+    }
+    ClickNode(*window, TVExplorerTree::kInbox);
+
+    // Blocking 10,000 senders through the dialog, then unblocking them all
+    // from the page.
+    const int kBlocked = std::min(10000, sizes.senders / 10);
+    QStringList numbers;
+    for (int i = 0; i < kBlocked; ++i)
+        numbers << DesktopBenchSender(i);
+    window->findChild<QAction *>(QStringLiteral("actionAddBlocked"))->trigger();
+    QWidget *dialog = nullptr;
+    WaitUntil(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("FormBlockedNumber") && widget->isVisible())
+                    dialog = widget;
+            }
+            return dialog != nullptr;
+        },
+        std::chrono::seconds(10));
+    if (!dialog)
+        Fail(QStringLiteral("the blocked-number dialog did not open"));
+    Named<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
+    ActionFigure &block = run.Run(QStringLiteral("block %1 numbers").arg(kBlocked),
+                                  [&] { Named<QPushButton>(*dialog, "Button_AddBlockedNumber")->click(); },
+                                  [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) >= kBlocked; },
+                                  std::chrono::seconds(1200), std::chrono::milliseconds(1000));
+    block.note = QStringLiteral("(%1 in the blocked folder)")
+                     .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
+    note(block);
+    ClickNode(*window, TVExplorerTree::kBlocked);
+    QWidget *page = Named<QWidget>(*window, "TabSheetSMSBlocked");
+    ActionFigure &unblock = run.Run(QStringLiteral("unblock %1 numbers").arg(kBlocked),
+                                    [&] {
+                                        Named<QAction>(*page, "SelectAll1")->trigger();
+                                        Named<QAction>(*page, "Delete1")->trigger();
+                                    },
+                                    [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) == 0; },
+                                    std::chrono::seconds(1200), std::chrono::milliseconds(1000));
+    unblock.note = QStringLiteral("(%1 left in the blocked folder)")
+                       .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
+    note(unblock);
+    ClickNode(*window, TVExplorerTree::kInbox);
+
+    // The import dialog opening the workbook; it is closed once it shows.
+    TForm0::SetModalRunner([&](TForm0 &form) {
+        Idle(std::chrono::milliseconds(1000));
+        form.reject();
+        return int(QDialog::Rejected);
+    });
+    FileDialog::setNextFileName(workbook);
+    note(run.Run(QStringLiteral("open a %1-row workbook").arg(sizes.workbookRows),
+                 [&] { window->findChild<QAction *>(QStringLiteral("actionImportSmsFromFile"))->trigger(); },
+                 [] { return true; }, std::chrono::seconds(600)));
+
+    // Backup and restore from the settings dialog; each has finished when
+    // its closing message has been shown.
+    const QString backupFile = dir.filePath(QStringLiteral("bench.qvbk"));
+    const struct {
+        const char *name;
+        const char *button;
+        const char *done;
+    } jobs[] = {{"backup", "ButtonCreateBackupBackgroundThread", "Backup operation is finished"},
+                {"restore", "ButtonRestoreApps", "Restore operation is finiched"}};
+    for (const auto &job : jobs) {
+        MessageBox::reset();
+        TForm0::SetModalRunner([&](TForm0 &form) {
+            FileDialog::setNextFileName(backupFile);
+            ActionFigure &f = run.Run(QString::fromLatin1(job.name),
+                                      [&] { Named<QPushButton>(form, job.button)->click(); },
+                                      [&] { return BoxShown(QString::fromLatin1(job.done)) || BoxShown(QStringLiteral("failed")); },
+                                      std::chrono::seconds(3600), std::chrono::milliseconds(1000));
+            if (BoxShown(QStringLiteral("failed")))
+                f.note = MessageBox::calls().last().text;
+            note(f);
+            form.reject();
+            return int(QDialog::Rejected);
+        });
+        window->findChild<QAction *>(QStringLiteral("actionAppSettings"))->trigger();
+    }
+    TForm0::SetModalRunner({});
+    QFileInfo backupInfo(backupFile);
+    std::fprintf(stderr, "  backup file %.1f MiB\n", double(backupInfo.size()) / 1048576.0);
+
+    window.reset();
+    run.Print(wholeRunPeak);
+    BenchClose(b);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -338,7 +867,36 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const Arguments args = Parse(argc, argv);
     QApplication app(argc, argv);
-    StartFigure(args);
-    StallFigure(args);
+    RegisterDesktopDialogs(Registry());
+    if (args.figures.contains(QStringLiteral("start")))
+        StartFigure(args);
+    if (args.figures.contains(QStringLiteral("stall")))
+        StallFigure(args);
+    if (args.figures.contains(QStringLiteral("actions"))) {
+        QStringList databases;
+        for (const QString &database : args.databases) {
+            if (database == QLatin1String("postgresql") && qEnvironmentVariableIsEmpty("QUELVO_TEST_PG"))
+                std::fprintf(stderr, "QUELVO_TEST_PG is not set: PostgreSQL skipped\n");
+            else if (database == QLatin1String("sqlite") || database == QLatin1String("postgresql"))
+                databases << database;
+        }
+        if (databases.size() == 1) {
+            ActionsFigure(args, databases.first() == QLatin1String("postgresql"));
+        } else {
+            // Each database in a process of its own: the peak memory of one
+            // run is not the other's.
+            for (const QString &database : databases) {
+                std::fflush(stdout);
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--figures"), QStringLiteral("actions"), QStringLiteral("--databases"), database,
+                             QStringLiteral("--inbox"), QString::number(args.inbox), QStringLiteral("--archive"),
+                             QString::number(args.archive)});
+                if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                    Fail(QStringLiteral("the %1 run failed").arg(database));
+            }
+        }
+    }
     return 0;
 }

@@ -45,7 +45,7 @@
 #include "core/settings/programsettings.h"
 #include "core/settings/smsservicesettings.h"
 #include "engine/gateway/corvanea.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"
 #include "store/db/scratch_database.h"

@@ -5,7 +5,7 @@
 // client got during the measured window.
 
 #include "core/settings/programsettings.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "store/db/scratch_database.h"
 #include "tools/modemsimulator.h"
 

@@ -2,9 +2,9 @@
 // receive buffer stays bounded, a closed session stays closed and says
 // nothing more, and every command handed to the engine names a device. The
 // value forms read back what they wrote.
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "service/link/link_session.h"
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 
 #include <QByteArray>
 #include <QString>

@@ -91,7 +91,7 @@ bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
     }
     if (!RequireConnection())
         return false;
-    const TVMessageViewModel::Fetch fetch{m_cacheSize, m_maxRecordCount};
+    const TVMessageViewModel::Fetch fetch{m_cacheSize, m_maxRecordCount, m_windowRows};
     if (ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0) {
         const std::optional<TVViewSource> source = BrowseSource();
         if (!source)

@@ -63,6 +63,9 @@ public:
     int GetCacheSize() const { return m_cacheSize; }
     void SetMaxRecordCount(int rows) { m_maxRecordCount = rows; }
     int GetMaxRecordCount() const { return m_maxRecordCount; }
+    // The most rows the model holds at once when it reads in pages (0: its
+    // default, a few pages); the rows scrolled past are read again.
+    void SetWindowRows(int rows) { m_windowRows = rows; }
 
     // The number of rows of table that meet every condition (keyField and
     // table from code, condition columns checked against the table); 0 when
@@ -98,4 +101,5 @@ private:
     FolderMask m_folderMask = 0;
     int m_cacheSize = kDefaultCacheSize;
     int m_maxRecordCount = 0;
+    int m_windowRows = 0;
 };

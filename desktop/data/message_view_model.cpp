@@ -1,18 +1,27 @@
 #include "desktop/data/message_view_model.h"
 
+#include "desktop/data/view_counter.h"
 #include "desktop/data/view_read.h"
 #include "store/db/db_connection.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 constexpr int kProbePage = TVViewRead::kProbePage;
+// Reading towards rows far away goes on a page at a time for at most this
+// long before the window's thread has its turn again.
+constexpr std::chrono::milliseconds kStepBudget{25};
+// Values of rows outside the window are read this many rows at a time.
+constexpr int kValuesPage = 2000;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -26,6 +35,11 @@ QString IdentityText(const QVariantList &values)
         text += u'\x1f';
     }
     return text;
+}
+
+int Clamped(qsizetype value)
+{
+    return static_cast<int>(std::min<qsizetype>(value, kNoLimit));
 }
 
 } // namespace
@@ -42,17 +56,27 @@ QSqlDatabase TVMessageViewModel::Database() const
 void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
 {
     m_rows.clear();
+    m_first = 0;
+    m_total = 0;
+    m_atHead = true;
+    m_beforeWindow.reset();
+    m_atTail = true;
+    m_endKnown = true;
+    m_endIsViewEnd = true;
+    m_target.reset();
+    m_countPending = false;
+    ++m_generation;
     m_columns.clear();
     m_columnIndex.clear();
     m_handlers.clear();
     m_cursorColumns.clear();
     m_source.reset();
+    m_reversed.reset();
     m_sql = {};
     m_lastError = {};
     m_connectionName = db.connectionName();
     m_driver = DBDriverOf(db);
     m_fetch = fetch;
-    m_atEnd = false;
     m_open = true;
 }
 
@@ -61,11 +85,12 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVBoundSQL &sql, Fet
     beginResetModel();
     Reset(db, fetch);
     m_sql = sql;
-    std::optional<QList<Row>> rows = ReadStatement(m_sql, Remaining(), 0);
+    std::optional<QList<Row>> rows = ReadStatement(m_sql, m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit, 0);
     m_open = rows.has_value();
-    if (rows)
+    if (rows) {
         m_rows = std::move(*rows);
-    m_atEnd = true;
+        m_total = m_rows.size();
+    }
     endResetModel();
     return m_open;
 }
@@ -83,17 +108,20 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     }
     if (source.IsEmpty() || source.order.isEmpty())
         m_lastError = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view has nothing to read"));
-    const int limit = std::min(m_fetch.pageSize > 0 ? m_fetch.pageSize : kNoLimit, Remaining());
+    const int maxRows = m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit;
+    const int limit = std::min(m_fetch.pageSize > 0 ? m_fetch.pageSize : kNoLimit, maxRows);
     m_sql = TVViewSQL::Rows(source, {}, limit);
     std::optional<QList<Row>> rows;
     if (!m_lastError.IsError())
-        rows = ReadRows({}, limit);
+        rows = ReadAfter(std::nullopt, limit);
     m_open = rows.has_value();
     if (rows) {
-        m_atEnd = rows->size() < limit || m_fetch.pageSize <= 0;
         m_rows = std::move(*rows);
-    } else {
-        m_atEnd = true;
+        m_total = m_rows.size();
+        const bool short_ = m_rows.size() < limit || m_fetch.pageSize <= 0;
+        m_atTail = short_ || m_total >= maxRows;
+        m_endKnown = m_atTail;
+        m_endIsViewEnd = short_;
     }
     endResetModel();
     return m_open;
@@ -111,20 +139,43 @@ void TVMessageViewModel::Close()
 {
     beginResetModel();
     m_rows.clear();
+    m_first = 0;
+    m_total = 0;
     m_columns.clear();
     m_columnIndex.clear();
     m_handlers.clear();
     m_source.reset();
+    m_reversed.reset();
+    m_target.reset();
+    m_countPending = false;
+    ++m_generation;
     m_open = false;
-    m_atEnd = true;
+    m_atTail = true;
+    m_endKnown = true;
     endResetModel();
 }
 
-int TVMessageViewModel::Remaining() const
+qsizetype TVMessageViewModel::Page() const
+{
+    return m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage;
+}
+
+int TVMessageViewModel::WindowRows() const
+{
+    // Without pages every row is read and held at once.
+    if (!m_source || m_fetch.pageSize <= 0)
+        return kNoLimit;
+    const qsizetype page = Page();
+    if (m_fetch.windowRows > 0)
+        return Clamped(std::max<qsizetype>(m_fetch.windowRows, 2 * page));
+    return Clamped(std::max<qsizetype>(kWindowPages * page, kMinWindowRows));
+}
+
+qsizetype TVMessageViewModel::RoomBelow() const
 {
     if (m_fetch.maxRows <= 0)
         return kNoLimit;
-    return std::max(0, m_fetch.maxRows - static_cast<int>(m_rows.size()));
+    return std::max<qsizetype>(0, m_fetch.maxRows - WindowEnd());
 }
 
 bool TVMessageViewModel::TakeColumns(const QSqlQuery &query)
@@ -176,26 +227,33 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(
     return rows;
 }
 
-std::optional<TVViewSource> TVMessageViewModel::LiveSource()
-{
-    return TVViewRead::LiveSource(Database(), *m_source, m_lastError);
-}
-
-std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds,
-                                                                  int limit)
-{
-    return TVViewRead::ChooseIndexedParts(Database(), source, bounds, limit, m_fetch.pageSize, m_lastError);
-}
-
-std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewBounds &bounds, int limit)
+std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewSource &source,
+                                                                           const TVViewBounds &bounds, int limit)
 {
     if (limit <= 0)
         return QList<Row>();
     const std::optional<TVBoundSQL> sql =
-        TVViewRead::RowsStatement(Database(), *m_source, bounds, limit, m_fetch.pageSize, m_lastError);
+        TVViewRead::RowsStatement(Database(), source, bounds, limit, m_fetch.pageSize, m_lastError);
     if (!sql)
         return std::nullopt;
-    return ReadStatement(*sql, limit, static_cast<int>(m_source->keyColumns.size()) + 1);
+    return ReadStatement(*sql, limit, static_cast<int>(source.keyColumns.size()) + 1);
+}
+
+std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadAfter(const std::optional<TVViewCursor> &at,
+                                                                            int limit)
+{
+    return ReadRows(*m_source, {at, std::nullopt}, limit);
+}
+
+std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadBefore(const std::optional<TVViewCursor> &at,
+                                                                             int limit)
+{
+    if (!m_reversed)
+        m_reversed = TVViewSQL::Reversed(*m_source);
+    std::optional<QList<Row>> rows = ReadRows(*m_reversed, {at, std::nullopt}, limit);
+    if (rows)
+        std::reverse(rows->begin(), rows->end());
+    return rows;
 }
 
 QVariantList TVMessageViewModel::IdentityOf(const Row &row) const
@@ -208,14 +266,15 @@ void TVMessageViewModel::ApplyRows(qsizetype first, qsizetype end, QList<Row> ro
 {
     QList<QString> ids;
     ids.reserve(end - first);
-    QHash<QString, int> ahead; // identities of the model's rows not yet passed
+    QHash<QString, int> ahead; // identities of the window's rows not yet passed
     for (qsizetype r = first; r < end; ++r) {
         ids << IdentityText(IdentityOf(m_rows.at(r)));
         ++ahead[ids.last()];
     }
     const int lastColumn = std::max(0, static_cast<int>(m_columns.size()) - 1);
-    qsizetype at = 0; // the model's row (from first) the next new row is compared with
+    qsizetype at = 0; // the held row (from first) the next new row is compared with
     const auto here = [&] { return first + at; };
+    const auto modelRow = [&](qsizetype held) { return static_cast<int>(m_first + held); };
     for (qsizetype i = 0; i < rows.size();) {
         const QString id = IdentityText(IdentityOf(rows.at(i)));
         if (at < ids.size() && ids.at(at) == id) {
@@ -223,7 +282,7 @@ void TVMessageViewModel::ApplyRows(qsizetype first, qsizetype end, QList<Row> ro
             Row &row = m_rows[here()];
             if (row.values != rows.at(i).values) {
                 row = std::move(rows[i]);
-                emit dataChanged(index(static_cast<int>(here()), 0), index(static_cast<int>(here()), lastColumn));
+                emit dataChanged(index(modelRow(here()), 0), index(modelRow(here()), lastColumn));
             } else {
                 row.hash = rows.at(i).hash;
             }
@@ -242,46 +301,446 @@ void TVMessageViewModel::ApplyRows(qsizetype first, qsizetype end, QList<Row> ro
                 newIds << next;
                 ++stop;
             }
-            beginInsertRows({}, static_cast<int>(here()), static_cast<int>(here() + (stop - i) - 1));
+            const qsizetype count = stop - i;
+            beginInsertRows({}, modelRow(here()), modelRow(here() + count - 1));
             for (qsizetype k = i; k < stop; ++k) {
                 m_rows.insert(here() + (k - i), std::move(rows[k]));
                 ids.insert(at + (k - i), newIds.at(k - i));
             }
+            m_total += count;
             endInsertRows();
-            at += stop - i;
+            at += count;
             i = stop;
             continue;
         }
-        // The model's row here is gone from this place (the new row is
-        // further down in the model): take it out.
+        // The window's row here is gone from this place (the new row is
+        // further down in the window): take it out.
         --ahead[ids.at(at)];
-        beginRemoveRows({}, static_cast<int>(here()), static_cast<int>(here()));
+        beginRemoveRows({}, modelRow(here()), modelRow(here()));
         m_rows.removeAt(here());
         ids.removeAt(at);
+        --m_total;
         endRemoveRows();
     }
     if (at < ids.size()) {
-        beginRemoveRows({}, static_cast<int>(here()), static_cast<int>(first + ids.size() - 1));
-        m_rows.erase(m_rows.begin() + here(), m_rows.begin() + first + ids.size());
+        const qsizetype gone = ids.size() - at;
+        beginRemoveRows({}, modelRow(here()), modelRow(here() + gone - 1));
+        m_rows.erase(m_rows.begin() + here(), m_rows.begin() + here() + gone);
+        m_total -= gone;
         endRemoveRows();
     }
 }
 
-bool TVMessageViewModel::RefreshSource()
+void TVMessageViewModel::InsertPlaces(qsizetype at, qsizetype count)
 {
-    const int maxRows = m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit;
-    const int chunk = m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage;
-    if (m_rows.isEmpty()) {
-        const int limit = std::min(m_fetch.pageSize > 0 ? m_fetch.pageSize : kNoLimit, maxRows);
-        std::optional<QList<Row>> rows = ReadRows({}, limit);
-        if (!rows)
+    if (count <= 0)
+        return;
+    beginInsertRows({}, Clamped(at), Clamped(at + count - 1));
+    m_total += count;
+    if (at <= m_first)
+        m_first += count;
+    endInsertRows();
+}
+
+void TVMessageViewModel::RemovePlaces(qsizetype at, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, Clamped(at), Clamped(at + count - 1));
+    m_total -= count;
+    if (at + count <= m_first)
+        m_first -= count;
+    endRemoveRows();
+}
+
+void TVMessageViewModel::Arrived(qsizetype first, qsizetype end)
+{
+    if (end <= first)
+        return;
+    const int lastColumn = std::max(0, static_cast<int>(m_columns.size()) - 1);
+    emit dataChanged(index(Clamped(first), 0), index(Clamped(end - 1), lastColumn));
+    emit RowsArrived(Clamped(first), Clamped(end - 1));
+}
+
+void TVMessageViewModel::ReleaseRows(qsizetype first, qsizetype end)
+{
+    // The rows stay rows of the model, without values until read again.
+    if (end <= first)
+        return;
+    const int lastColumn = std::max(0, static_cast<int>(m_columns.size()) - 1);
+    emit dataChanged(index(Clamped(first), 0), index(Clamped(end - 1), lastColumn));
+}
+
+void TVMessageViewModel::PlaceWindow(qsizetype first, QList<Row> rows)
+{
+    emit WindowMoving();
+    const qsizetype oldFirst = m_first;
+    const qsizetype oldEnd = WindowEnd();
+    m_rows.clear();
+    ReleaseRows(oldFirst, oldEnd);
+    m_first = first;
+    m_rows = std::move(rows);
+    Arrived(m_first, WindowEnd());
+}
+
+void TVMessageViewModel::AddBelow(QList<Row> rows, bool ended)
+{
+    const qsizetype at = WindowEnd();
+    const qsizetype fill = std::min<qsizetype>(rows.size(), m_total - at);
+    for (qsizetype i = 0; i < fill; ++i)
+        m_rows << std::move(rows[i]);
+    if (fill > 0) {
+        const int lastColumn = std::max(0, static_cast<int>(m_columns.size()) - 1);
+        emit dataChanged(index(Clamped(at), 0), index(Clamped(at + fill - 1), lastColumn));
+    }
+    if (rows.size() > fill) {
+        // The view goes on below the model's last row.
+        const qsizetype more = rows.size() - fill;
+        beginInsertRows({}, Clamped(m_total), Clamped(m_total + more - 1));
+        for (qsizetype i = fill; i < rows.size(); ++i)
+            m_rows << std::move(rows[i]);
+        m_total += more;
+        endInsertRows();
+    }
+    m_atTail = ended;
+    if (ended) {
+        // Rows below that the view no longer has.
+        RemovePlaces(WindowEnd(), m_total - WindowEnd());
+        m_endKnown = true;
+    }
+    if (WindowEnd() > at)
+        emit RowsArrived(Clamped(at), Clamped(WindowEnd() - 1));
+}
+
+void TVMessageViewModel::AddAbove(QList<Row> rows, bool atStart)
+{
+    const qsizetype count = rows.size();
+    // More rows above than places for them: the view grew above the window.
+    InsertPlaces(0, count - m_first);
+    m_first -= count;
+    for (qsizetype i = count - 1; i >= 0; --i)
+        m_rows.prepend(std::move(rows[i]));
+    m_atHead = atStart;
+    if (atStart) {
+        m_beforeWindow.reset();
+        // Places above that the view no longer has.
+        RemovePlaces(0, m_first);
+    }
+    Arrived(m_first, m_first + count);
+}
+
+bool TVMessageViewModel::ReadHead()
+{
+    const qsizetype page = Page();
+    const int limit = Clamped(std::min<qsizetype>(page, m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit));
+    std::optional<QList<Row>> rows = ReadAfter(std::nullopt, limit + 1);
+    if (!rows)
+        return false;
+    const bool whole = rows->size() <= limit;
+    if (!whole)
+        rows->removeLast();
+    const qsizetype count = rows->size();
+    InsertPlaces(m_total, count - m_total);
+    PlaceWindow(0, std::move(*rows));
+    m_atHead = true;
+    m_beforeWindow.reset();
+    const bool atMax = m_fetch.maxRows > 0 && count >= m_fetch.maxRows;
+    m_atTail = whole || atMax;
+    if (m_atTail) {
+        RemovePlaces(count, m_total - count);
+        m_endKnown = true;
+        m_endIsViewEnd = whole;
+    }
+    return true;
+}
+
+bool TVMessageViewModel::ReadTail()
+{
+    const qsizetype page = Page();
+    std::optional<QList<Row>> rows = ReadBefore(std::nullopt, Clamped(page + 1));
+    if (!rows)
+        return false;
+    const bool whole = rows->size() <= page;
+    std::optional<TVViewCursor> before;
+    if (!whole) {
+        before = rows->first().cursor;
+        rows->removeFirst();
+    }
+    const qsizetype count = rows->size();
+    if (whole) {
+        InsertPlaces(m_total, count - m_total);
+        PlaceWindow(0, std::move(*rows));
+        RemovePlaces(count, m_total - count);
+        m_atHead = true;
+        m_beforeWindow.reset();
+    } else {
+        // At least one row comes before the window.
+        InsertPlaces(m_total, count + 1 - m_total);
+        PlaceWindow(m_total - count, std::move(*rows));
+        m_atHead = false;
+        m_beforeWindow = before;
+    }
+    m_atTail = true;
+    m_endKnown = true;
+    m_endIsViewEnd = true;
+    return true;
+}
+
+bool TVMessageViewModel::RefillWindow()
+{
+    // Every row of the window went (a refresh found them gone): the rows
+    // after the row before it take its place, or else the view's first.
+    if (!m_atHead && m_beforeWindow && m_first < m_total) {
+        if (!ReadBelow(Page()))
             return false;
-        m_atEnd = m_fetch.pageSize <= 0 || rows->size() < limit;
-        ApplyRows(0, 0, std::move(*rows));
+        if (!m_rows.isEmpty())
+            return true;
+    }
+    return ReadHead();
+}
+
+bool TVMessageViewModel::ReadAbove()
+{
+    if (m_rows.isEmpty())
+        return RefillWindow();
+    if (m_atHead) {
+        RemovePlaces(0, m_first);
         return true;
     }
-    // The stretches: a page's worth of the rows shown each (the first also
-    // holds what came in above), and, when every row was shown, the rest.
+    const qsizetype page = Page();
+    std::optional<QList<Row>> rows = ReadBefore(m_rows.first().cursor, Clamped(page + 1));
+    if (!rows)
+        return false;
+    const bool atStart = rows->size() <= page;
+    if (!atStart) {
+        m_beforeWindow = rows->first().cursor;
+        rows->removeFirst();
+    }
+    AddAbove(std::move(*rows), atStart);
+    return true;
+}
+
+bool TVMessageViewModel::ReadBelow(qsizetype limit)
+{
+    const qsizetype room = RoomBelow();
+    const int wanted = Clamped(std::min(limit, room));
+    if (wanted <= 0) {
+        // maxRows is reached at the window's last row.
+        m_atTail = true;
+        RemovePlaces(WindowEnd(), m_total - WindowEnd());
+        m_endKnown = true;
+        m_endIsViewEnd = false;
+        return true;
+    }
+    std::optional<TVViewCursor> after;
+    if (!m_rows.isEmpty())
+        after = m_rows.last().cursor;
+    else if (!m_atHead)
+        after = m_beforeWindow;
+    std::optional<QList<Row>> rows = ReadAfter(after, wanted);
+    if (!rows)
+        return false;
+    const bool ended = rows->size() < wanted;
+    const bool atMax = !ended && wanted == room;
+    AddBelow(std::move(*rows), ended || atMax);
+    if (ended || atMax)
+        m_endIsViewEnd = ended;
+    return true;
+}
+
+void TVMessageViewModel::TrimWindow()
+{
+    const qsizetype capacity = WindowRows();
+    if (m_rows.size() <= capacity)
+        return;
+    // Keep the rows nearest those shown, or the window's first ones.
+    qsizetype centre = m_first + capacity / 2;
+    if (m_target)
+        centre = (m_target->first + m_target->second) / 2;
+    const qsizetype keepFirst = std::clamp<qsizetype>(centre - capacity / 2, m_first, WindowEnd() - capacity);
+    const qsizetype keepEnd = keepFirst + capacity;
+    const qsizetype oldFirst = m_first;
+    const qsizetype oldEnd = WindowEnd();
+    if (keepFirst > m_first) {
+        const qsizetype dropped = keepFirst - m_first;
+        m_beforeWindow = m_rows.at(dropped - 1).cursor;
+        m_atHead = false;
+        m_rows.erase(m_rows.begin(), m_rows.begin() + dropped);
+        m_first = keepFirst;
+    }
+    if (keepEnd < oldEnd) {
+        m_rows.resize(capacity);
+        m_atTail = false;
+    }
+    ReleaseRows(oldFirst, keepFirst);
+    ReleaseRows(keepEnd, oldEnd);
+}
+
+bool TVMessageViewModel::StepTowardsTarget()
+{
+    if (!m_target || !m_open || !m_source || m_fetch.pageSize <= 0 || m_lastError.IsError())
+        return false;
+    const auto before = std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
+    const qsizetype page = Page();
+    const qsizetype capacity = WindowRows();
+    if (m_total == 0)
+        return false;
+    const qsizetype first = std::clamp<qsizetype>(m_target->first, 0, m_total - 1);
+    const qsizetype last = std::clamp<qsizetype>(m_target->second, first, m_total - 1);
+    // Rows read beyond those shown, so that scrolling on finds them there;
+    // a quarter of a page, so that a page read holds several screens more.
+    const qsizetype margin = std::clamp<qsizetype>((capacity - (last - first + 1)) / 4, 0, page / 4);
+    const qsizetype wantFirst = std::max<qsizetype>(0, first - margin);
+    const qsizetype wantLast = std::min<qsizetype>(m_total - 1, last + margin);
+    const qsizetype wFirst = m_first;
+    const qsizetype wEnd = WindowEnd();
+    bool ok = true;
+    if (m_rows.isEmpty()) {
+        ok = RefillWindow();
+    } else {
+        const bool missingAbove = wantFirst < wFirst;
+        const bool growsBelow = wEnd == m_total && !m_atTail && last + margin >= m_total - 1;
+        const bool missingBelow = wantLast >= wEnd || growsBelow;
+        if (!missingAbove && !missingBelow)
+            return false;
+        const bool far = last < wFirst - capacity || first >= wEnd + capacity;
+        const qsizetype viaWindow = last < wFirst ? wFirst - first : last - wEnd + 1;
+        const qsizetype viaHead = last + 1;
+        const qsizetype viaEnd = m_endKnown && m_endIsViewEnd ? m_total - first : std::numeric_limits<qsizetype>::max();
+        if (far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0)
+            ok = ReadHead();
+        else if (far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total))
+            ok = ReadTail();
+        else if (missingAbove && (!missingBelow || first < wFirst))
+            ok = ReadAbove();
+        else
+            ok = ReadBelow(page);
+    }
+    if (!ok) {
+        m_target.reset();
+        return false;
+    }
+    TrimWindow();
+    return before != std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
+}
+
+void TVMessageViewModel::StepForAWhile()
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (StepTowardsTarget()) {
+        if (std::chrono::milliseconds(spent.elapsed()) > kStepBudget) {
+            ContinueLater();
+            return;
+        }
+    }
+}
+
+void TVMessageViewModel::ContinueLater()
+{
+    if (m_stepPending)
+        return;
+    m_stepPending = true;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        m_stepPending = false;
+        if (generation == m_generation)
+            StepForAWhile();
+    });
+}
+
+void TVMessageViewModel::ShowRows(int first, int last)
+{
+    if (!m_open || !m_source || m_fetch.pageSize <= 0 || first < 0)
+        return;
+    m_target = std::make_pair<qsizetype, qsizetype>(first, std::max(first, last));
+    m_lastError = {};
+    StepForAWhile();
+}
+
+bool TVMessageViewModel::IsEndKnown() const
+{
+    return !m_open || m_endKnown || (WindowEnd() == m_total && m_atTail);
+}
+
+void TVMessageViewModel::ApplyCount(std::optional<int> count)
+{
+    m_countPending = false;
+    if (!count) {
+        emit EndFailed();
+        return;
+    }
+    const qsizetype viewRows = *count;
+    qsizetype total = m_fetch.maxRows > 0 ? std::min<qsizetype>(viewRows, m_fetch.maxRows) : viewRows;
+    // The window's rows are there whatever the count says.
+    total = std::max(total, WindowEnd());
+    if (total > m_total)
+        InsertPlaces(m_total, total - m_total);
+    else
+        RemovePlaces(total, m_total - total);
+    m_endKnown = true;
+    m_endIsViewEnd = m_fetch.maxRows <= 0 || viewRows <= m_fetch.maxRows;
+    if (WindowEnd() == m_total)
+        m_atTail = true;
+    emit EndKnown();
+}
+
+void TVMessageViewModel::RequestEnd()
+{
+    if (IsEndKnown()) {
+        emit EndKnown();
+        return;
+    }
+    if (!m_counter) {
+        ApplyCount(CountAll());
+        return;
+    }
+    if (m_countPending)
+        return;
+    m_countPending = true;
+    TVViewQuery query = GetQuery();
+    query.maxRows = 0;
+    QPointer<TVMessageViewModel> self(this);
+    m_counter->Count(query, [self, generation = m_generation](std::optional<int> count, const TVDBError &error) {
+        if (!self || generation != self->m_generation)
+            return;
+        if (!count)
+            self->m_lastError = error;
+        self->ApplyCount(count);
+    });
+}
+
+bool TVMessageViewModel::CountToEnd()
+{
+    if (IsEndKnown())
+        return true;
+    if (!m_source)
+        return false;
+    TVViewQuery query = GetQuery();
+    query.maxRows = 0;
+    m_lastError = {};
+    ApplyCount(TVViewRowReader::Count(Database(), query, m_lastError));
+    return m_endKnown;
+}
+
+bool TVMessageViewModel::RefreshSource()
+{
+    const qsizetype chunk = Page();
+    if (m_rows.isEmpty()) {
+        if (m_total > 0 || !m_atHead)
+            return ReadHead();
+        const int maxRows = m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit;
+        const int limit = std::min(m_fetch.pageSize > 0 ? m_fetch.pageSize : kNoLimit, maxRows);
+        std::optional<QList<Row>> rows = ReadAfter(std::nullopt, limit);
+        if (!rows)
+            return false;
+        const bool short_ = m_fetch.pageSize <= 0 || rows->size() < limit;
+        AddBelow(std::move(*rows), short_ || rows->size() >= maxRows);
+        m_endIsViewEnd = short_;
+        return true;
+    }
+    // The stretches: a page's worth of the window's rows each (the first
+    // also holds what came in above it, after the row before the window),
+    // and, when the window ends the view, the rest.
     const qsizetype shown = m_rows.size();
     QList<qsizetype> starts;
     QList<TVViewCursor> ends;
@@ -289,20 +748,22 @@ bool TVMessageViewModel::RefreshSource()
         starts << start;
         ends << m_rows.at(std::min<qsizetype>(start + chunk, shown) - 1).cursor;
     }
-    const bool tail = m_atEnd;
-    TVViewBounds all;
+    const bool tail = m_atTail && WindowEnd() == m_total;
+    const std::optional<TVViewCursor> after = m_atHead ? std::nullopt : m_beforeWindow;
+    TVViewBounds all{after, std::nullopt};
     if (!tail)
         all.through = ends.last();
-    const std::optional<TVViewSource> source = LiveSource();
+    const std::optional<TVViewSource> source = TVViewRead::LiveSource(Database(), *m_source, m_lastError);
     if (!source)
         return false;
-    const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, all, std::min<qsizetype>(shown, kNoLimit));
+    const std::optional<QList<bool>> indexed = TVViewRead::ChooseIndexedParts(
+        Database(), *source, all, Clamped(shown), m_fetch.pageSize, m_lastError);
     if (!indexed)
         return false;
     QHash<int, std::pair<qint64, qint64>> counted; // chunk: rows, sum of hashes
     {
         QSqlQuery query(Database());
-        if (!RunSQL(query, TVViewSQL::Fingerprints(*source, ends, tail, *indexed), m_lastError))
+        if (!RunSQL(query, TVViewSQL::Fingerprints(*source, ends, tail, *indexed, after), m_lastError))
             return false;
         while (query.next())
             counted.insert(query.value(0).toInt(), {query.value(1).toLongLong(), query.value(2).toLongLong()});
@@ -311,15 +772,18 @@ bool TVMessageViewModel::RefreshSource()
             return false;
         }
     }
-    // The rest below the last row shown first: appending leaves the rows
+    // The rest below the window's last row first: appending leaves the rows
     // above in their places; then the stretches that changed, last first.
     if (tail && counted.value(static_cast<int>(ends.size())).first > 0) {
-        const int limit = std::min(chunk, Remaining());
-        std::optional<QList<Row>> rows = ReadRows({ends.last(), std::nullopt}, limit);
+        const int limit = Clamped(std::min(chunk, RoomBelow()));
+        std::optional<QList<Row>> rows = ReadRows(*source, {ends.last(), std::nullopt}, limit);
         if (!rows)
             return false;
-        m_atEnd = rows->size() < limit;
-        ApplyRows(shown, shown, std::move(*rows));
+        const bool ended = rows->size() < limit;
+        const bool full = RoomBelow() <= rows->size();
+        AddBelow(std::move(*rows), ended || full);
+        if (ended)
+            m_endIsViewEnd = true;
     }
     for (qsizetype i = ends.size() - 1; i >= 0; --i) {
         const qsizetype start = starts.at(i);
@@ -330,21 +794,26 @@ bool TVMessageViewModel::RefreshSource()
         const std::pair<qint64, qint64> now = counted.value(static_cast<int>(i));
         if (now.first == end - start && now.second == sum)
             continue;
-        TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : std::nullopt, ends.at(i)};
+        const TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : after, ends.at(i)};
         // Room for rows that come in between the comparison and this read.
-        const qint64 limit = std::min<qint64>(now.first + chunk, kNoLimit);
-        std::optional<QList<Row>> rows = ReadRows(bounds, static_cast<int>(limit));
+        std::optional<QList<Row>> rows = ReadRows(*source, bounds, Clamped(now.first + chunk));
         if (!rows)
             return false;
         ApplyRows(start, end, std::move(*rows));
     }
-    if (m_rows.size() > maxRows) {
-        beginRemoveRows({}, maxRows, static_cast<int>(m_rows.size() - 1));
-        m_rows.resize(maxRows);
+    if (m_fetch.maxRows > 0 && m_total > m_fetch.maxRows) {
+        const qsizetype keep = m_fetch.maxRows;
+        beginRemoveRows({}, Clamped(keep), Clamped(m_total - 1));
+        m_rows.resize(std::clamp<qsizetype>(keep - m_first, 0, m_rows.size()));
+        m_total = keep;
         endRemoveRows();
+        m_atTail = WindowEnd() == m_total;
+        m_endKnown = true;
+        m_endIsViewEnd = false;
     }
-    if (Remaining() == 0)
-        m_atEnd = true;
+    if (m_rows.isEmpty() && m_total > 0 && !RefillWindow())
+        return false;
+    TrimWindow();
     return true;
 }
 
@@ -362,9 +831,70 @@ bool TVMessageViewModel::Refresh()
     return true;
 }
 
+std::optional<QList<QVariantList>> TVMessageViewModel::ValuesAt(const QList<int> &rows, const QStringList &columns)
+{
+    QList<int> indexes;
+    for (const QString &column : columns)
+        indexes << ColumnIndex(column);
+    const auto valuesOf = [&](const Row &row) {
+        QVariantList values;
+        for (int at : indexes)
+            values << (at >= 0 ? row.values.value(at) : QVariant());
+        return values;
+    };
+    QList<QVariantList> result(rows.size(), QVariantList(columns.size()));
+    QHash<qsizetype, QList<qsizetype>> wanted; // model row: places in the result
+    qsizetype lowest = std::numeric_limits<qsizetype>::max();
+    qsizetype highest = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qsizetype row = rows.at(i);
+        if (IsHeld(static_cast<int>(row))) {
+            result[i] = valuesOf(m_rows.at(row - m_first));
+        } else if (m_source && !m_rows.isEmpty() && row >= 0 && row < m_total) {
+            wanted[row] << i;
+            lowest = std::min(lowest, row);
+            highest = std::max(highest, row);
+        }
+    }
+    if (wanted.isEmpty())
+        return result;
+    m_lastError = {};
+    const auto take = [&](qsizetype row, const Row &read) {
+        for (qsizetype i : wanted.value(row))
+            result[i] = valuesOf(read);
+    };
+    // Below the window, forwards from its last row.
+    qsizetype row = WindowEnd();
+    std::optional<TVViewCursor> cursor = m_rows.last().cursor;
+    while (row <= highest) {
+        std::optional<QList<Row>> page = ReadAfter(cursor, kValuesPage);
+        if (!page)
+            return std::nullopt;
+        for (const Row &read : *page)
+            take(row++, read);
+        if (page->size() < kValuesPage)
+            break;
+        cursor = page->last().cursor;
+    }
+    // Above it, backwards from its first row.
+    row = m_first - 1;
+    cursor = m_rows.first().cursor;
+    while (row >= lowest) {
+        std::optional<QList<Row>> page = ReadBefore(cursor, kValuesPage);
+        if (!page)
+            return std::nullopt;
+        for (qsizetype i = page->size() - 1; i >= 0; --i)
+            take(row--, page->at(i));
+        if (page->size() < kValuesPage)
+            break;
+        cursor = page->first().cursor;
+    }
+    return result;
+}
+
 int TVMessageViewModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : Clamped(m_total);
 }
 
 int TVMessageViewModel::columnCount(const QModelIndex &parent) const
@@ -374,7 +904,7 @@ int TVMessageViewModel::columnCount(const QModelIndex &parent) const
 
 QVariant TVMessageViewModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || !IsHeld(index.row()) || index.column() >= m_columns.size())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -399,30 +929,23 @@ QVariant TVMessageViewModel::headerData(int section, Qt::Orientation orientation
 
 bool TVMessageViewModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_open && !m_atEnd && m_source.has_value();
+    return !parent.isValid() && m_open && m_source.has_value() && WindowEnd() == m_total && !m_atTail;
 }
 
 void TVMessageViewModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int limit = std::min(m_fetch.pageSize, Remaining());
-    TVViewBounds bounds;
-    if (!m_rows.isEmpty())
-        bounds.after = m_rows.last().cursor;
-    std::optional<QList<Row>> rows = ReadRows(bounds, limit);
-    if (!rows) {
+    if (!ReadBelow(Page())) {
         // The rows read so far stay; the rest cannot be had now.
-        m_atEnd = true;
+        m_atTail = true;
         return;
     }
-    m_atEnd = rows->size() < limit || Remaining() - rows->size() <= 0;
-    if (rows->isEmpty())
-        return;
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows->size()) - 1);
-    m_rows += std::move(*rows);
-    endInsertRows();
+    // The grid is at the end: the rows just read are the ones to keep.
+    const std::optional<std::pair<qsizetype, qsizetype>> shown = m_target;
+    m_target = std::make_pair(WindowEnd() - 1, WindowEnd() - 1);
+    TrimWindow();
+    m_target = shown;
 }
 
 TVViewQuery TVMessageViewModel::GetQuery() const
@@ -445,9 +968,9 @@ int TVMessageViewModel::ColumnIndex(const QString &name) const
 
 QVariant TVMessageViewModel::Value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (!IsHeld(row) || column < 0 || column >= m_columns.size())
         return {};
-    return m_rows.at(row).values.at(column);
+    return m_rows.at(row - m_first).values.at(column);
 }
 
 QVariant TVMessageViewModel::Value(int row, const QString &column) const
@@ -457,7 +980,7 @@ QVariant TVMessageViewModel::Value(int row, const QString &column) const
 
 QString TVMessageViewModel::DisplayText(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (!IsHeld(row) || column < 0 || column >= m_columns.size())
         return QString();
     return TVMessageDisplay::Text(m_handlers.at(column), m_columns.at(column),
                                   [this, row](const QString &name) { return Value(row, name); }, m_driver);

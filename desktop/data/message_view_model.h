@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/message_display.h"
+#include "desktop/data/view_counter.h"
 #include "desktop/data/view_row_reader.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_connection_string.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -23,17 +25,29 @@ class QSqlQuery;
 // TVMessageDisplay by column name; Qt::EditRole gives the raw value.
 //
 // A view given as a TVViewSource is read by position: each page is the rows
-// after the last row shown, so rows that arrive or leave meanwhile make no
-// row repeat or go missing, and a page deep down costs what the first one
-// costs. A plain statement is read whole.
+// after the last row read, or before the first, so rows that arrive or
+// leave meanwhile make no row repeat or go missing, and a page deep down
+// costs what the first one costs. A plain statement is read whole.
 //
-// Refresh keeps the rows shown. The database tells, for every page's worth
-// of rows shown (and what came in above the first and, when every row was
-// shown, below the last), how many rows it holds now and the sum of their
-// hashes; only the stretches that differ are read again. The model then
-// removes, inserts and changes rows (never a reset), so persistent indexes -
-// the grid's selection and current row, a row saved to scroll back to -
-// stay on their rows, and rows that came in above appear above them.
+// The model holds a window of rows, at most windowRows, around the rows
+// the grid shows (ShowRows); its other rows are places without values,
+// read again when the grid comes back to them. The rows of the model are
+// the view's rows from its first one, as far as they were read, so memory
+// does not grow with how far the user scrolls. The first and the last
+// rows are reached in one step: from the start, and from the end read
+// backwards once the view's rows were counted (RequestEnd, on a thread and
+// connection of its own when a TVViewCounter is given). Rows that arrived
+// or left outside the window since it was read are found when the window
+// reaches the view's start or end, and inserted or removed there.
+//
+// Refresh keeps the window's rows. The database tells, for every page's
+// worth of rows of the window (the first also holds what came in between
+// the row before the window and its first row; when the window ends the
+// view, the last holds what came in below), how many rows it holds now and
+// the sum of their hashes; only the stretches that differ are read again.
+// The model then removes, inserts and changes rows (never a reset), so
+// persistent indexes - the grid's selection and current row, a row saved to
+// scroll back to - stay on their rows.
 //
 // Each page is read whole and its statement finished before the model hands
 // it out: the window's connection serves other views between two pages, and
@@ -44,12 +58,18 @@ class TVMessageViewModel : public QAbstractTableModel {
 
 public:
     // How the rows are read: pages of pageSize rows (0: everything at
-    // once), never more than maxRows rows (0: no maximum). A plain
-    // statement is always read at once.
+    // once), never more than maxRows rows (0: no maximum), at most
+    // windowRows held at once (0: a few pages, see DefaultWindow). A plain
+    // statement is always read and held whole.
     struct Fetch {
         int pageSize = 0;
         int maxRows = 0;
+        int windowRows = 0;
     };
+    // The window when none is asked for: this many pages, and never fewer
+    // rows than kMinWindowRows.
+    static constexpr int kWindowPages = 4;
+    static constexpr int kMinWindowRows = 2000;
 
     explicit TVMessageViewModel(QObject *parent = nullptr);
 
@@ -63,10 +83,43 @@ public:
     // keeping its rows until the next Refresh. False, and nothing changed,
     // when db is of another kind of database: its statements would not fit.
     bool Rebind(const QSqlDatabase &db);
-    // Brings the rows shown (at least one page) up to date, as described
+    // Brings the window's rows (at least one page) up to date, as described
     // above. False (rows left as they were, GetLastError says why) when
     // reading fails.
     bool Refresh();
+
+    // The grid shows the model's rows first to last: the window moves to
+    // hold them, a page at a time towards them; far away rows are reached
+    // from the view's start or end when that is nearer, and otherwise a
+    // page per turn of the event loop, so the window's thread never waits
+    // long. Rows read arrive with dataChanged or rowsInserted.
+    void ShowRows(int first, int last);
+    // The window is still on its way to the rows last shown: the rest of
+    // its reads follow in later turns of the event loop.
+    bool IsMoving() const { return m_stepPending; }
+    // Whether the model's last row is the view's last row.
+    bool IsEndKnown() const;
+    // Makes the model's rows as many as the view has, counted by the
+    // database, and then emits EndKnown; the rows below the window stay
+    // places until shown. With a counter the count runs on its thread and
+    // connection, else here. A count that fails leaves the rows as they
+    // were (GetLastError says why, after EndFailed).
+    void RequestEnd();
+    // The same, counted here and now; false when the count fails.
+    bool CountToEnd();
+    void SetCounter(TVViewCounter *counter) { m_counter = counter; }
+
+    // The rows the model holds now: [first, first + count).
+    int HeldFirst() const { return static_cast<int>(m_first); }
+    int HeldCount() const { return static_cast<int>(m_rows.size()); }
+    bool IsHeld(int row) const { return row >= m_first && row < m_first + m_rows.size(); }
+    int WindowRows() const;
+    // The values of columns in rows of the model, held or not: rows outside
+    // the window are read (a page at a time, only the values asked for are
+    // kept) from the window's first row backwards and from its last row
+    // forwards. A row the view no longer has gives invalid values. nullopt
+    // (GetLastError says why) when reading fails.
+    std::optional<QList<QVariantList>> ValuesAt(const QList<int> &rows, const QStringList &columns);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -79,7 +132,7 @@ public:
     const QStringList &ColumnNames() const { return m_columns; }
     // -1 when the result has no such column (any case).
     int ColumnIndex(const QString &name) const;
-    // The raw value; invalid for a row or column the model does not have.
+    // The raw value; invalid for a row or column the model does not hold.
     QVariant Value(int row, const QString &column) const;
     QVariant Value(int row, int column) const;
     // The text the grid shows in a cell.
@@ -96,6 +149,16 @@ public:
     // connection reads them again (TVViewRowReader); empty while closed.
     TVViewQuery GetQuery() const;
 
+signals:
+    // The window is about to be dropped for rows elsewhere: its rows become
+    // places whose values are read again when shown.
+    void WindowMoving();
+    // Rows first to last were read and are held now.
+    void RowsArrived(int first, int last);
+    // RequestEnd has counted the view: the last row is the view's last.
+    void EndKnown();
+    void EndFailed();
+
 private:
     struct Row {
         QVariantList values;
@@ -104,35 +167,89 @@ private:
     };
 
     void Reset(const QSqlDatabase &db, Fetch fetch);
-    // The rows of a source's stretch, at most limit; nullopt (error set)
-    // when reading fails.
-    std::optional<QList<Row>> ReadRows(const TVViewBounds &bounds, int limit);
+    // At most limit rows of a stretch of source, in source's order;
+    // nullopt (error set) when reading fails.
+    std::optional<QList<Row>> ReadRows(const TVViewSource &source, const TVViewBounds &bounds, int limit);
+    // At most limit rows after the row at (from the start without one),
+    // and before it, nearest last, both in the view's order.
+    std::optional<QList<Row>> ReadAfter(const std::optional<TVViewCursor> &at, int limit);
+    std::optional<QList<Row>> ReadBefore(const std::optional<TVViewCursor> &at, int limit);
     std::optional<QList<Row>> ReadStatement(const TVBoundSQL &sql, int limit, int keyCount);
-    // The source without the parts that have no row now; nullopt (error
-    // set) when asking fails.
-    std::optional<TVViewSource> LiveSource();
-    // Per part of source: whether its indexed rows are the cheaper read of
-    // the stretch.
-    std::optional<QList<bool>> ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds, int limit);
     bool TakeColumns(const QSqlQuery &query);
     bool RefreshSource();
-    // Makes the model's rows [first, end) equal rows, with row-level signals.
+    // Makes the held rows [first, end) equal rows, with row-level signals.
     void ApplyRows(qsizetype first, qsizetype end, QList<Row> rows);
     QVariantList IdentityOf(const Row &row) const;
-    int Remaining() const;
     QSqlDatabase Database() const;
+
+    qsizetype Page() const;
+    qsizetype WindowEnd() const { return m_first + m_rows.size(); }
+    // Rows the view may still give below the window's last row.
+    qsizetype RoomBelow() const;
+    // One step of ShowRows towards m_target; true when more are due.
+    bool StepTowardsTarget();
+    // Steps until the target is reached or the window's thread is due for
+    // its other work; the rest follows in later turns of its event loop.
+    void StepForAWhile();
+    void ContinueLater();
+    // The window moves to the view's start or end (one page), or reads a
+    // page above or below its rows; false (error set) when reading fails.
+    bool ReadHead();
+    bool RefillWindow();
+    bool ReadTail();
+    bool ReadAbove();
+    bool ReadBelow(qsizetype limit);
+    // Drops the window and holds rows from model row first on.
+    void PlaceWindow(qsizetype first, QList<Row> rows);
+    // Appends rows that follow the window's last row; ended: the view has
+    // no row after them.
+    void AddBelow(QList<Row> rows, bool ended);
+    // Puts rows before the window's first row; atStart: the view has no row
+    // before them.
+    void AddAbove(QList<Row> rows, bool atStart);
+    // Inserts or removes places (rows not held) so that the model has
+    // total rows; places in [from, to) only.
+    void InsertPlaces(qsizetype at, qsizetype count);
+    void RemovePlaces(qsizetype at, qsizetype count);
+    // Keeps at most the window's rows, those nearest the rows shown.
+    void TrimWindow();
+    void ApplyCount(std::optional<int> count);
+    void ReleaseRows(qsizetype first, qsizetype end);
+    void Arrived(qsizetype first, qsizetype end);
 
     QString m_connectionName;
     TVDBDriver m_driver = TVDBDriver::SQLite;
     TVBoundSQL m_sql;
     std::optional<TVViewSource> m_source;
+    std::optional<TVViewSource> m_reversed;
     QList<int> m_cursorColumns; // per sort term: its column in a read row
     Fetch m_fetch;
     bool m_open = false;
-    bool m_atEnd = true;
     QStringList m_columns;
     QHash<QString, int> m_columnIndex;
     QList<TVMessageDisplay::Handler> m_handlers;
+
+    // The window: model rows [m_first, m_first + m_rows.size()) of m_total.
     QList<Row> m_rows;
+    qsizetype m_first = 0;
+    qsizetype m_total = 0;
+    // The window starts at the view's first row; else the row just before
+    // its first row (where a refresh of the window starts).
+    bool m_atHead = true;
+    std::optional<TVViewCursor> m_beforeWindow;
+    // Nothing follows the window's last row (or maxRows is reached there).
+    bool m_atTail = true;
+    // The model's last row is the view's last row: m_total was counted, or
+    // the rows were read to the end; and whether that end is the view's own
+    // or the one maxRows sets.
+    bool m_endKnown = true;
+    bool m_endIsViewEnd = true;
+    // The rows the grid shows; where the window goes.
+    std::optional<std::pair<qsizetype, qsizetype>> m_target;
+    bool m_stepPending = false;
+    // Opening and closing make answers to earlier counts stale.
+    quint64 m_generation = 0;
+    bool m_countPending = false;
+    QPointer<TVViewCounter> m_counter;
     TVDBError m_lastError;
 };

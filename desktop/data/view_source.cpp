@@ -50,14 +50,19 @@ TVBoundSQL After(const QList<TVViewSortTerm> &order, const TVViewCursor &cursor,
     const QVariant value = cursor.value(from);
     const bool last = from + 1 == order.size();
     if (IsNullValue(value)) {
-        // Every value comes before NULL: only more NULLs can follow.
+        // NULLs last: only more NULLs can follow. NULLs first: every value
+        // follows, and the NULLs after this one.
+        const QString valued = column + QStringLiteral(" IS NOT NULL");
         if (last)
-            return {QStringLiteral("1=0"), {}};
+            return {term.nullsFirst ? valued : QStringLiteral("1=0"), {}};
         const TVBoundSQL rest = After(order, cursor, from + 1, alias);
-        return {u'(' + column + QStringLiteral(" IS NULL AND ") + rest.text + u')', rest.values};
+        const TVBoundSQL nulls{u'(' + column + QStringLiteral(" IS NULL AND ") + rest.text + u')', rest.values};
+        if (!term.nullsFirst)
+            return nulls;
+        return {u'(' + valued + QStringLiteral(" OR ") + nulls.text + u')', nulls.values};
     }
     Pieces alternatives;
-    if (term.nullable)
+    if (term.nullable && !term.nullsFirst)
         alternatives.Add(column + QStringLiteral(" IS NULL"));
     alternatives.Add(column + (term.descending ? QStringLiteral(" < ?") : QStringLiteral(" > ?")), {value});
     if (!last) {
@@ -75,7 +80,8 @@ QString TermOrder(const TVViewSortTerm &term, const QString &alias, bool mayBeNu
     const QString column = Column(alias, term.column);
     const QString direction = term.descending ? QStringLiteral(" DESC") : QString();
     if (mayBeNull)
-        return u'(' + column + QStringLiteral(" IS NULL),") + column + direction;
+        return u'(' + column + (term.nullsFirst ? QStringLiteral(" IS NULL) DESC,") : QStringLiteral(" IS NULL),")) +
+               column + direction;
     return column + direction;
 }
 
@@ -120,13 +126,21 @@ std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &s
         where.Add(firstColumn + QStringLiteral(" IS NOT NULL"));
     else if (run == Run::Nulls)
         where.Add(firstColumn + QStringLiteral(" IS NULL"));
+    // Whether every row of the run comes before, or after, a row whose
+    // first term has this value.
+    const auto runBefore = [&](const QVariant &value) {
+        return first.nullsFirst ? run == Run::Nulls && !IsNullValue(value) : run == Run::Valued && IsNullValue(value);
+    };
+    const auto runAfter = [&](const QVariant &value) {
+        return first.nullsFirst ? run == Run::Valued && IsNullValue(value) : run == Run::Nulls && !IsNullValue(value);
+    };
     // The comparisons on the first term alone let the database start and
     // stop in its index; the full ones decide.
     if (bounds.after) {
         const QVariant value = bounds.after->value(0);
-        if (run == Run::Valued && IsNullValue(value))
-            return std::nullopt; // every row with a value comes before
-        if (!(run == Run::Nulls && !IsNullValue(value))) {
+        if (runBefore(value))
+            return std::nullopt;
+        if (!runAfter(value)) {
             if (run != Run::Nulls && !IsNullValue(value))
                 where.Add(firstColumn + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")), {value});
             if (!rough)
@@ -135,9 +149,9 @@ std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &s
     }
     if (bounds.through) {
         const QVariant value = bounds.through->value(0);
-        if (run == Run::Nulls && !IsNullValue(value))
-            return std::nullopt; // every row without a value comes after
-        if (!(run == Run::Valued && IsNullValue(value))) {
+        if (runAfter(value))
+            return std::nullopt;
+        if (!runBefore(value)) {
             if (run != Run::Nulls && !IsNullValue(value))
                 where.Add(firstColumn + (first.descending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {value});
             if (!rough) {
@@ -261,8 +275,11 @@ TVBoundSQL TVViewSQL::WindowProbe(const TVViewSource &source, int part, const TV
         return {QStringLiteral("SELECT 0"), {}};
     // The run the bounds start in: the probe looks at the first rows.
     Run run = Run::Whole;
-    if (source.order.first().nullable)
-        run = bounds.after && IsNullValue(bounds.after->value(0)) ? Run::Nulls : Run::Valued;
+    if (source.order.first().nullable) {
+        const bool afterNull = bounds.after && IsNullValue(bounds.after->value(0));
+        const bool nullsAhead = source.order.first().nullsFirst ? !bounds.after || afterNull : afterNull;
+        run = nullsAhead ? Run::Nulls : Run::Valued;
+    }
     if (counting) {
         // Unordered, on the first term's range: an index counts it.
         const TVViewPart &p = source.parts.at(part);
@@ -323,11 +340,12 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
 }
 
 TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &ends, bool tail,
-                                   const QList<bool> &indexed)
+                                   const QList<bool> &indexed, const std::optional<TVViewCursor> &after)
 {
     if (source.IsEmpty() || source.order.isEmpty())
         return {QStringLiteral("SELECT 0 AS QV_CHUNK, 0 AS QV_COUNT, 0 AS QV_SUM WHERE 1=0"), {}};
     TVViewBounds bounds;
+    bounds.after = after;
     if (!tail && !ends.isEmpty())
         bounds.through = ends.last();
     const TVBoundSQL merged = AllRuns(source, bounds, 0, indexed).Joined(QStringLiteral(" UNION ALL "));
@@ -339,4 +357,14 @@ TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVVie
                 QStringLiteral(" AS QV_CHUNK,") + RowHash(source, expressions) + QStringLiteral(" AS QV_HASH FROM (") +
                 merged.text + QStringLiteral(") T2 ") + source.manyRowsJoins + QStringLiteral(") Q GROUP BY QV_CHUNK"),
             chunk.values + merged.values};
+}
+
+TVViewSource TVViewSQL::Reversed(const TVViewSource &source)
+{
+    TVViewSource reversed = source;
+    for (TVViewSortTerm &term : reversed.order) {
+        term.descending = !term.descending;
+        term.nullsFirst = !term.nullsFirst;
+    }
+    return reversed;
 }

@@ -34,6 +34,7 @@ struct TVViewSortTerm {
     bool descending = false;
     bool nullable = true;    // NULLs come after every value, in either direction
     QString cursorColumn;    // the column a row's position takes the value from (empty: column)
+    bool nullsFirst = false; // NULLs before every value instead (the order read backwards)
 
     const QString &CursorColumn() const { return cursorColumn.isEmpty() ? column : cursorColumn; }
 };
@@ -103,11 +104,16 @@ TVBoundSQL Rows(const TVViewSource &source, const TVViewBounds &bounds, int limi
 
 // Rows QV_CHUNK, QV_COUNT, QV_SUM: the stretches of the view ending at each
 // of ends (in order; chunk i holds the rows after end i - 1 up to and
-// including end i), and when tail is set the rest after the last end as
-// chunk ends.size(), each with its number of rows and the sum of their
-// QV_HASH. A chunk without rows has no result row.
+// including end i, chunk 0 those after the row after, or from the start),
+// and when tail is set the rest after the last end as chunk ends.size(),
+// each with its number of rows and the sum of their QV_HASH. A chunk
+// without rows has no result row.
 TVBoundSQL Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &ends, bool tail,
-                        const QList<bool> &indexed = {});
+                        const QList<bool> &indexed = {}, const std::optional<TVViewCursor> &after = std::nullopt);
+
+// The same rows in the opposite order: Rows of it after a row gives the
+// rows before that row, nearest first.
+TVViewSource Reversed(const TVViewSource &source);
 
 // One row, one column: how many of the first window rows of the part's
 // stretch meet the condition, counted up to limit; with counting set,

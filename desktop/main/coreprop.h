@@ -4,12 +4,13 @@
 
 #include <QSqlDatabase>
 
-class TForm1;
 class TVDBConnection;
 class TVGSMObjectContainer;
+class TVMainWindowCalls;
 class TVProgramSettings_Vantrel20;
 
-// What every dialog gets from the running program: the main window, its
+// What every dialog gets from the running program: the calls it may make on
+// the main window (TVMainWindowCalls, never the window itself), its
 // settings, its database connection and its mailbox. Nothing is owned; the
 // main window fills it in and outlives every dialog that holds it.
 //
@@ -21,8 +22,8 @@ class TVCoreProp : public TVBase {
 public:
     TVCoreProp() = default;
 
-    TForm1 *GetMainForm() const { return m_mainForm; }
-    void SetMainForm(TForm1 *mainForm) { m_mainForm = mainForm; }
+    TVMainWindowCalls *GetMainForm() const { return m_mainForm; }
+    void SetMainForm(TVMainWindowCalls *mainForm) { m_mainForm = mainForm; }
     TVProgramSettings_Vantrel20 *GetSettings() const { return m_settings; }
     void SetSettings(TVProgramSettings_Vantrel20 *settings) { m_settings = settings; }
     TVDBConnection *GetConnection() const { return m_connection; }
@@ -35,7 +36,7 @@ public:
     QSqlDatabase Database() const;
 
 private:
-    TForm1 *m_mainForm = nullptr;
+    TVMainWindowCalls *m_mainForm = nullptr;
     TVProgramSettings_Vantrel20 *m_settings = nullptr;
     TVDBConnection *m_connection = nullptr;
     TVGSMObjectContainer *m_container = nullptr;

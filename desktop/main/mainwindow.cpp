@@ -30,7 +30,9 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
     m_explorer = std::make_unique<TVExplorer>(*this);
     m_commands = std::make_unique<TVMainCommands>(*this);
     m_nodes = std::make_unique<TVTreeWidgetNodes>(*m_explorer->GetTree());
-    m_devicePage = std::make_unique<TVDevicePage>(*this, m_heartbeat->GetSnapshot(), *m_nodes);
+    m_devicePage = std::make_unique<TVDevicePage>(*this, m_commands->GetGate(), m_heartbeat->GetSnapshot(), *m_nodes);
+    m_explorer->ReplacePage(MainPage::GSMDevices, m_devicePage->GetTab());
+    connect(m_heartbeat.get(), &TVHeartbeat::DataControlsChanged, m_devicePage.get(), &TVDevicePage::FollowDataControls);
     m_frame = std::make_unique<TVWindowFrame>(*this, options.playSound);
     if (m_dialogs.HasWindow(DesktopWindow::BlockedNumberPage)) {
         std::unique_ptr<QWidget> blocked = m_dialogs.CreateWindow(DesktopWindow::BlockedNumberPage, this, &m_coreProp);
@@ -67,6 +69,10 @@ void TForm1::OpenDocumentWindow(FormMode mode, QWidget *owner, const QStringList
 }
 
 void TForm1::ShowView(ExplorerView view) { m_explorer->ShowView(view); }
+
+void TForm1::ShowBalloon(const QString &title, const QString &text) { m_frame->ShowBalloon(title, text); }
+
+void TForm1::PlaySound(const QString &file) { m_frame->PlaySound(file); }
 
 ExplorerView TForm1::GetCurrentView() const { return m_explorer->GetCurrentView(); }
 

@@ -21,9 +21,10 @@
 //                               the heartbeat
 //   export/                     export of found messages, run by a command
 //
-// Areas reach each other only through the public operations of TForm1, which
-// forward to the area doing the work; dialogs reach the same operations
-// through TVCoreProp::GetMainForm. The window never includes a dialog header:
+// Areas get from the window only the context they use (TVWindowContext) and
+// reach each other through the connections the window makes; dialogs reach
+// the window's operations through TVMainWindowCalls, which
+// TVCoreProp::GetMainForm hands out. The window never includes a dialog header:
 // it creates dialogs through the TVDialogRegistry filled at start-up.
 // Everything here runs on the main thread.
 
@@ -33,6 +34,8 @@
 #include "desktop/main/explorer/explorer_view.h"
 #include "desktop/main/form0.h"
 #include "desktop/main/heartbeat/heartbeat.h"
+#include "desktop/main/window_context.h"
+#include "desktop/main/window_interfaces.h"
 #include "store/db/db_connection.h"
 
 #include <QMainWindow>
@@ -62,7 +65,7 @@ struct TVMainWindowOptions {
     std::function<void(const QString &file)> playSound;
 };
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TVMainWindowCalls, public TVWindowContext {
     Q_OBJECT
 public:
     explicit TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &options = {},
@@ -70,11 +73,14 @@ public:
     ~TForm1() override;
 
     // ---- Shared run-time context -----------------------------------------
-    TVCoreProp &GetCoreProp() { return m_coreProp; }
-    TVProgramSettings_Vantrel20 &GetSettings() { return m_settings; }
-    TVGSMObjectContainer &GetMailbox() { return m_mailbox; }
-    TVDBConnection &GetConnection() { return m_connection; }
-    const TVDialogRegistry &GetDialogRegistry() const { return m_dialogs; }
+    TVCoreProp &GetCoreProp() override { return m_coreProp; }
+    TVProgramSettings_Vantrel20 &GetSettings() override { return m_settings; }
+    TVGSMObjectContainer &GetMailbox() override { return m_mailbox; }
+    TVDBConnection &GetConnection() override { return m_connection; }
+    const TVDialogRegistry &GetDialogRegistry() const override { return m_dialogs; }
+    QMainWindow &GetMainWindow() override { return *this; }
+    void ShowBalloon(const QString &title, const QString &text) override;
+    void PlaySound(const QString &file) override;
 
     TVHeartbeat &GetHeartbeat() { return *m_heartbeat; }
     TVExplorer &GetExplorer() { return *m_explorer; }
@@ -84,17 +90,15 @@ public:
 
     // ---- Operations that dialogs and areas call ----------------------------
 
-    // The next tick stops and starts the engine (and reloads the settings).
-    void RequestEngineRestart();
-    // Pins the stopwatch of the list a folder kind or FormMode names
-    // (RefreshStopwatches::ForRefreshKind); the next tick reloads it.
-    void RequestListRefresh(int kind);
-    // Puts the parameters into the search page, shows it and runs the search.
-    void RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients);
-    // Opens the document window of a FormMode, or brings the open one with
-    // the same kind and key forward. The dialog copies the parameter list.
-    void OpenDocumentWindow(FormMode mode, QWidget *owner, const QStringList &parameters, const QString &key);
-    void ShowView(ExplorerView view);
+    // TVMainWindowCalls. A list refresh pins the stopwatch
+    // RefreshStopwatches::ForRefreshKind names.
+    void RequestEngineRestart() override;
+    void RequestListRefresh(int kind) override;
+    void RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients) override;
+    void OpenDocumentWindow(FormMode mode, QWidget *owner, const QStringList &parameters,
+                            const QString &key) override;
+    void ShowView(ExplorerView view) override;
+    QWidget *GetWindowWidget() override { return this; }
     ExplorerView GetCurrentView() const;
     // True when at least one GSM device is configured; otherwise says so
     // under the caption and shows the devices view.

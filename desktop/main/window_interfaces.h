@@ -1,17 +1,47 @@
 #pragma once
 
-// What the main window calls on windows of the dialogs library beyond
-// TForm0/QWidget. The windows derive from these as well; the main window
+// The interfaces between the main window and the dialogs library, both ways.
+// TVMainWindowCalls is what a dialog may ask of the main window. The others
+// are what the main window calls on windows of the dialogs library beyond
+// TForm0/QWidget: the windows derive from these as well; the main window
 // creates them through the dialog registry and casts:
 //   auto window = registry.CreateWindow(DesktopWindow::DeviceInfo, this, &context);
 //   auto *info = dynamic_cast<TVDeviceInfoWindow *>(window.get());
 // Main thread only.
 
 #include <QString>
+#include <QStringList>
 
+class QWidget;
 class TVItemList_SMSServiceStatus;
 class TVProgramSettings_Vantrel20;
+class TVSearchSMSParam;
 class TVSMSServiceStatus;
+enum class ExplorerView : int;
+enum class FormMode : int;
+
+// What the dialogs ask of the main window, handed out by
+// TVCoreProp::GetMainWindow: they never see the concrete window, so a
+// dialog needs no header of desktop/main beyond the interfaces.
+class TVMainWindowCalls {
+public:
+    virtual ~TVMainWindowCalls() = default;
+    // Pins the stopwatch of the list a folder kind or FormMode names; the
+    // next tick reloads it.
+    virtual void RequestListRefresh(int kind) = 0;
+    // The next tick stops and starts the engine (and reloads the settings).
+    virtual void RequestEngineRestart() = 0;
+    // Opens the document window of a FormMode, or brings the open one with
+    // the same kind and key forward. The dialog copies the parameter list.
+    virtual void OpenDocumentWindow(FormMode mode, QWidget *owner, const QStringList &parameters,
+                                    const QString &key) = 0;
+    // Puts the parameters into the search page, shows it and runs the search.
+    virtual void RunSmsSearch(const TVSearchSMSParam &param, bool showRecipients) = 0;
+    virtual void ShowView(ExplorerView view) = 0;
+    // The window itself: the owner of the windows a dialog opens from it and
+    // the parent of its pages.
+    virtual QWidget *GetWindowWidget() = 0;
+};
 
 // The about window (DesktopWindow::About).
 class TVAboutWindow {

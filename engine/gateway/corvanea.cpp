@@ -1,7 +1,8 @@
 #include "engine/gateway/corvanea.h"
 
+#include "core/event_codes.h"
 #include "core/mailbox/serverlog.h"
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 #include "engine/gateway/superviseddevice.h"
 #include "engine/log/logfilewriterthread.h"
 #include "engine/tasks/taskthreads.h"
@@ -15,15 +16,6 @@
 
 namespace {
 
-constexpr int kEventStarting = 201;
-constexpr int kEventStarted = 202;
-constexpr int kEventStopping = 203;
-constexpr int kEventStopped = 204;
-constexpr int kEventConnecting = 206;
-constexpr int kEventConnected = 207;
-constexpr int kEventDisconnected = 208;
-constexpr int kEventConnectFailed = 2001;
-constexpr int kEventCannotWrite = 2002;
 
 // An empty string stands for the built-in database: say which one, and which
 // settings file gave none, so nobody has to guess what the engine opens.
@@ -72,8 +64,8 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
     outputs.postLogEvent = [this](int code, const QString &message) { PostLogEvent(code, message); };
     outputs.eventTasksRun = [this] { return m_settings->GetTasksEnabled() && m_tasks->RunsEventTasks(); };
     m_deviceStep = std::make_unique<TVDeviceStep>(outputs);
-    PostLogEvent(kEventStarting, QString());
-    PostLogEvent(kEventConnecting, ConnectionStringsMessage(database, m_options.settingsFile));
+    PostLogEvent(kEventEngineStarting, QString());
+    PostLogEvent(kEventEngineConnectingDatabase, ConnectionStringsMessage(database, m_options.settingsFile));
     Start();
 }
 
@@ -82,7 +74,7 @@ TVCorvaneA::~TVCorvaneA()
     // The thread's own end stops the devices and closes the connection.
     Terminate();
     WaitFor();
-    PostLogEvent(kEventStopped, QString());
+    PostLogEvent(kEventEngineStopped, QString());
     m_tasks->StopEventTasks();
     m_eventMailbox.reset();
     m_tasks->StopIntervalTasks();
@@ -136,7 +128,7 @@ void TVCorvaneA::Execute()
         }
         Sleep(m_options.passPeriod);
     }
-    PostLogEvent(kEventStopping, QString());
+    PostLogEvent(kEventEngineStopping, QString());
     try {
         ShutDownDevices();
     } catch (const std::exception &) {
@@ -151,8 +143,8 @@ void TVCorvaneA::Pass()
         return;
     if (m_state == esDBDisconnected) {
         m_state = esConnected;
-        PostLogEvent(kEventConnected, ConnectionStringsMessage(ServicesDatabase(), m_options.settingsFile));
-        PostLogEvent(kEventStarted, QString());
+        PostLogEvent(kEventEngineConnectedDatabase, ConnectionStringsMessage(ServicesDatabase(), m_options.settingsFile));
+        PostLogEvent(kEventEngineStarted, QString());
     }
     if (m_state == esConnected)
         m_state = esRunning;
@@ -201,7 +193,7 @@ bool TVCorvaneA::EnsureConnected()
     }
     if (m_state != esDBDisconnected) {
         m_state = esDBDisconnected;
-        PostLogEvent(kEventDisconnected, QString());
+        PostLogEvent(kEventEngineDisconnectedDatabase, QString());
     }
     // A database that stays unreachable is reported once, and again only
     // when the reason changes; the attempts go on every 2 s.
@@ -209,7 +201,7 @@ bool TVCorvaneA::EnsureConnected()
     const QString reason = error.text;
     if (m_connection->GetAttemptCount() != attemptsBefore && reason != m_lastConnectError) {
         m_lastConnectError = reason;
-        PostLogEvent(error.kind == TVDBErrorKind::Refused ? kEventCannotWrite : kEventConnectFailed, reason);
+        PostLogEvent(error.kind == TVDBErrorKind::Refused ? kEventDatabaseNoRight : kEventDatabaseConnectFailed, reason);
     }
     return false;
 }

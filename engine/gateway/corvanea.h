@@ -5,7 +5,7 @@
 #include "core/time_stamp.h"
 #include "engine/gateway/corvaneoptions.h"
 #include "engine/gateway/devicestep.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 #include "engine/supervision/serverthread.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/time_stamp.h"
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 #include "engine/log/logfilewriterthread.h"
 #include "engine/supervision/gsmservicethread.h"
 #include "engine/tasks/taskthreadshost.h"

@@ -1,15 +1,16 @@
 #include "engine/gateway/devicestep.h"
 
+#include "core/event_codes.h"
 #include "core/mailbox/devicestatus.h"
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/sendcommand.h"
 #include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
 #include "core/messages/gsms_outbox_recipient.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/status/smsservicestatus.h"
 #include "core/wall_clock.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "engine/status/smsservicestatus.h"
 #include "store/inbox_adapter.h"
 #include "store/sendqueue_adapter.h"
 
@@ -20,13 +21,6 @@
 
 namespace {
 
-constexpr int kEventEventTasksBehind = 205;
-constexpr int kEventDeviceCommandIgnored = 209;
-constexpr int kEventSendLogFailed = 2301;
-constexpr int kEventRecipientGivenUp = 2310;
-constexpr int kEventInboxInsertFailed = 2401;
-constexpr int kEventUnreadableStored = 2410;
-constexpr int kEventNoSuchDevice = 4000;
 
 }  // namespace
 
@@ -246,7 +240,7 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
     // every read and fill the storage. Logged once, when stored.
     for (int i = 0; i < undecodable.GetCount(); ++i) {
         const TGSMSInbox *entry = undecodable.GetItem(i);
-        m_outputs.postLogEvent(kEventUnreadableStored,
+        m_outputs.postLogEvent(kEventInboxRecordUpdated,
                                QStringLiteral("Received message %1 cannot be read (device %2, storage %3, index %4); "
                                               "stored as %5 with its raw PDU and deleted from the device")
                                    .arg(entry->GetID(), received.GetDeviceCode(), received.GetMemoryType())
@@ -288,7 +282,7 @@ void TVDeviceStep::PassToEventTasks(std::unique_ptr<TGSMSInbox> message)
 {
     const int waiting = m_outputs.eventMailbox->GetRequestCount();
     if (waiting >= m_outputs.eventMailboxLimit) {
-        m_outputs.postLogEvent(kEventEventTasksBehind,
+        m_outputs.postLogEvent(kEventTasksBehind,
                                QStringLiteral("Event tasks are %1 messages behind; received message %2 from %3 is "
                                               "not passed to them")
                                    .arg(waiting)
@@ -318,7 +312,7 @@ void TVDeviceStep::ProcessSendResult(std::unique_ptr<TVGSMObject> object)
         }
         return;
     }
-    m_outputs.postLogEvent(kEventSendLogFailed,
+    m_outputs.postLogEvent(kEventOutboxLogInsertFailed,
                            QStringLiteral("Send result kept to be recorded again (%1): %2")
                                .arg(TVUnrecordedSends::Describe(*object),
                                     m_sendQueue ? m_sendQueue->GetLastError().text
@@ -340,12 +334,12 @@ bool TVDeviceStep::RecordResult(const TVGSMObject &result, TVSendLogOutcome *out
 void TVDeviceStep::ReportGivenUp(const QString &outboxId, const QString &number, int tries, const QString &reason)
 {
     if (tries < 0) {
-        m_outputs.postLogEvent(kEventRecipientGivenUp,
+        m_outputs.postLogEvent(kEventOutboxLogRecordUpdated,
                                QStringLiteral("Message %1 to %2 cannot be sent and is given up: %3")
                                    .arg(outboxId, number, reason));
         return;
     }
-    m_outputs.postLogEvent(kEventRecipientGivenUp,
+    m_outputs.postLogEvent(kEventOutboxLogRecordUpdated,
                            QStringLiteral("Message %1 to %2 given up after %3 tr%4: %5")
                                .arg(outboxId, number)
                                .arg(tries)
@@ -375,7 +369,7 @@ void TVDeviceStep::RecordUnrecordedAgain()
 void TVDeviceStep::ReportUnrecordedAtStop()
 {
     for (const auto &result : m_unrecorded.TakeAll())
-        m_outputs.postLogEvent(kEventSendLogFailed,
+        m_outputs.postLogEvent(kEventOutboxLogInsertFailed,
                                QStringLiteral("Send result lost at stop, the recipient may be sent again (%1)")
                                    .arg(TVUnrecordedSends::Describe(*result)));
 }
@@ -503,7 +497,7 @@ void TVDeviceStep::ReportMessagesWithoutDevice()
         if (m_withoutDevice.count(message.outboxId))
             continue;
         m_outputs.postLogEvent(
-            kEventNoSuchDevice,
+            kEventDeviceNotFound,
             message.deviceCode.isEmpty()
                 ? QStringLiteral("Message %1 waits in the Outbox without a device code: it is sent once DEVICECODE "
                                  "names a device row of SMSSERVICE")

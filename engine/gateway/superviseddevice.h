@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/gateway/devicestep.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 #include "engine/supervision/gsmservicethread.h"
 
 #include <memory>

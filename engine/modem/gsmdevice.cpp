@@ -3,6 +3,7 @@
 
 #include "engine/modem/gsmdevice.h"
 
+#include "core/event_codes.h"
 #include "core/settings/flowcontrol.h"
 #include "core/gsm_texts.h"
 #include "core/mailbox/gsmobjectcontainer.h"
@@ -117,7 +118,7 @@ void TVGSMDevice::OpenPort()
         m_status->SetFailedCommand(QString());
     }
 
-    PostLogEvent(400, QString());
+    PostLogEvent(kEventDeviceConnecting, QString());
     errno = 0;
     const bool opened = m_port->open(QIODevice::ReadWrite);
     const int systemError = errno;
@@ -143,12 +144,12 @@ void TVGSMDevice::OpenPort()
         if (line.requestToSend && line.flow != TVSerialFlow::Hardware)
             m_port->setRequestToSend(*line.requestToSend);
         m_port->clearError();
-        PostLogEvent(401, QString());
+        PostLogEvent(kEventDeviceConnected, QString());
         if (m_status)
             m_status->SetDeviceState(dsHandshaking);
     } else {
         m_port.reset();
-        PostLogEvent(405, failure->message);
+        PostLogEvent(kEventDeviceDisconnectedPortFailed, failure->message);
     }
 }
 
@@ -179,7 +180,7 @@ void TVGSMDevice::ClosePort(CloseCause cause)
         m_port->close();
         if (m_status)
             m_status->Reset();
-        PostLogEvent(403, QString());
+        PostLogEvent(kEventDeviceDisconnected, QString());
         if (m_status)
             m_status->SetDeviceState(dsClosed);
     }
@@ -202,7 +203,7 @@ void TVGSMDevice::OnPortLost()
     ClosePort(CloseCause::LineLost);
     if (m_status)
         m_status->SetWinApiError(code);
-    PostLogEvent(4000, QStringLiteral("The line to the modem was lost or hung up "
+    PostLogEvent(kEventDeviceNotFound, QStringLiteral("The line to the modem was lost or hung up "
                                       "(modem unplugged, switched off or reset)"));
 }
 
@@ -383,7 +384,7 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
         RaiseError(deUSSD);
     PostATTrace(chunk);
     if (overflow)
-        PostLogEvent(4001, QStringLiteral("Receive buffer overflow, %1 bytes dropped").arg(dropped));
+        PostLogEvent(kEventDeviceNotResponding, QStringLiteral("Receive buffer overflow, %1 bytes dropped").arg(dropped));
     if (m_mailbox)
         m_mailbox->AddResults(reports);
 }
@@ -560,7 +561,7 @@ void TVGSMDevice::RaiseError(int bit)
         ClosePort(CloseCause::Fault);
         if (m_status)
             m_status->SetHaltReason(hrSIMCheck);
-        PostLogEvent(4101, QString());
+        PostLogEvent(kEventSimPinPukLocked, QString());
         break;
     case deTimeout: {
         const QString command = QString::fromLatin1(m_commandSet.GetCommandText()) + m_timeoutNote;
@@ -568,7 +569,7 @@ void TVGSMDevice::RaiseError(int bit)
         ClosePort(CloseCause::Timeout);
         if (m_status)
             m_status->SetHaltReason(hrTimeout);
-        PostLogEvent(404, command);
+        PostLogEvent(kEventDeviceDisconnectedNotResponding, command);
         break;
     }
     case deCMEError: {
@@ -584,7 +585,7 @@ void TVGSMDevice::RaiseError(int bit)
             m_status->SetLastCMEError(code);
             m_status->SetLastCMEErrorCommand(QString::fromLatin1(command));
         }
-        PostLogEvent(4099, message);
+        PostLogEvent(kEventCmeError, message);
         break;
     }
     case deModemBusy: {
@@ -600,7 +601,7 @@ void TVGSMDevice::RaiseError(int bit)
             m_status->SetLastCMSError(code);
             m_status->SetLastCMSErrorCommand(command);
         }
-        PostLogEvent(4058, QStringLiteral("+CMS ERROR: ") + QString::number(code) + QStringLiteral(". AT-Command:") +
+        PostLogEvent(kEventDeviceBusy, QStringLiteral("+CMS ERROR: ") + QString::number(code) + QStringLiteral(". AT-Command:") +
                                command);
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 #include "engine/supervision/gsmservicethread.h"
 #include "engine/supervision/serverthread.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/mailbox/gsmobjectcontainer.h"
-#include "engine/status/enginestates.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/enginestates.h"
+#include "core/status/smsservicestatus.h"
 #include "engine/supervision/gsmdevicethread.h"
 #include "engine/supervision/serverthread.h"
 

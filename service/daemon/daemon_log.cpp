@@ -1,5 +1,6 @@
 #include "service/daemon/daemon_log.h"
 
+#include "core/event_codes.h"
 #include "core/mailbox/logfile.h"
 #include "core/mailbox/serverlog.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int kEventDatabase = 2000;  // "Unknown Database Error"
-constexpr int kEventOther = 1302;     // "TCP Service Error Event"
 
 std::atomic<TVDaemonLog *> g_capturing{nullptr};
 // A message raised while a message is being logged goes to stderr as it is.
@@ -160,7 +159,7 @@ void TVDaemonLog::QtMessage(QtMsgType type, const QMessageLogContext &context, c
     t_inHandler = true;
     const QLatin1StringView category(context.category ? context.category : "default");
     const QString message = category == QLatin1StringView("default") ? text : category + QStringLiteral(": ") + text;
-    log->Event(fromDatabaseDriver(context, text) ? kEventDatabase : kEventOther, QStringLiteral("Qt: ") + message);
+    log->Event(fromDatabaseDriver(context, text) ? kEventDatabaseUnknownError : kEventTcpError, QStringLiteral("Qt: ") + message);
     t_inHandler = false;
     if (type == QtFatalMsg)
         std::abort();

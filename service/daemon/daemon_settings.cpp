@@ -1,5 +1,6 @@
 #include "service/daemon/daemon_settings.h"
 
+#include "core/event_codes.h"
 #include "core/settings/servicesettings.h"
 #include "core/settings/settings_keys.h"
 #include "service/daemon/daemon_paths.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kEventBadPort = 1450;   // "Invalid Port"
-constexpr int kEventPassword = 1451;  // "Invalid Password"
 
 QString currentUser()
 {
@@ -99,7 +98,7 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
             s.error = QStringLiteral("the settings file %1 does not exist").arg(fileName);
             return s;
         }
-        s.notes.append({101, QStringLiteral("no settings file at %1; running on the built-in defaults").arg(fileName)});
+        s.notes.append({kEventServiceStarting, QStringLiteral("no settings file at %1; running on the built-in defaults").arg(fileName)});
         break;
     case TVSettingsFile::Status::AccessError:
         s.error = QStringLiteral("cannot read the settings file %1: %2 (the daemon runs as user %3)")
@@ -141,7 +140,7 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
     if (refusals.isEmpty() && (s.link.GetPort() <= 0 || s.link.GetPort() > 65535)) {
         refusals.append(servicesRefusal(scan, group, QStringLiteral("SMSServerPort"),
                                         QStringLiteral("%1 is not a TCP port (1 to 65535)").arg(s.link.GetPort())));
-        s.errorCode = kEventBadPort;
+        s.errorCode = kEventInvalidPort;
     }
     if (!refusals.isEmpty()) {
         s.error = QStringLiteral("cannot use %1: %2").arg(fileName, describeRefusals(refusals, group));
@@ -152,20 +151,20 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
                                      : QStringLiteral("a settings file (%1)").arg(fileName);
     if (s.link.GetPassword().trimmed().isEmpty()) {
         s.error = QStringLiteral("ConnectPassword in %1 is empty; choose a password for the service link").arg(where);
-        s.errorCode = kEventPassword;
+        s.errorCode = kEventInvalidPassword;
         return s;
     }
     if (s.link.UsesDefaultPassword()) {
         if (s.link.GetAddressText().trimmed().isEmpty()) {
             // The public password never opens the link to the network.
             s.link.SetAddressText(QHostAddress(QHostAddress::LocalHost).toString());
-            s.notes.append({kEventPassword,
+            s.notes.append({kEventInvalidPassword,
                             QStringLiteral("WARNING: the service link has the built-in default password, so it "
                                            "listens on 127.0.0.1 only. Set ConnectPassword (and SMSServerAddress) in "
                                            "%1 to reach it from other machines.")
                                 .arg(where)});
         } else if (address.isLoopback()) {
-            s.notes.append({kEventPassword,
+            s.notes.append({kEventInvalidPassword,
                             QStringLiteral("WARNING: the service link accepts the built-in default password on %1; "
                                            "anyone on this machine can start and stop devices. Set ConnectPassword in %2.")
                                 .arg(s.link.GetAddressText(), where)});
@@ -173,7 +172,7 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
             s.error = QStringLiteral("the built-in default password of the service link is public and is accepted only "
                                      "on a loopback address, but SMSServerAddress=%1; set ConnectPassword in %2")
                           .arg(s.link.GetAddressText(), where);
-            s.errorCode = kEventPassword;
+            s.errorCode = kEventInvalidPassword;
             return s;
         }
     }

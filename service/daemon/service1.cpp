@@ -1,5 +1,6 @@
 #include "service/daemon/service1.h"
 
+#include "core/event_codes.h"
 #include "core/settings/programsettings.h"
 #include "core/settings/settingsfile.h"
 #include "service/daemon/daemon_engine.h"
@@ -73,7 +74,7 @@ bool TService1::ServiceStart(QString &errorText)
         if (settings.fileRead) {
             QString ignored;
             if (m_log.SetFile(settings.GetLogFileName(), ignored))
-                m_log.Event(settings.errorCode ? settings.errorCode : EventStarting, settings.error, false);
+                m_log.Event(settings.errorCode ? settings.errorCode : kEventServiceStarting, settings.error, false);
         }
         return false;
     }
@@ -93,11 +94,11 @@ bool TService1::ServiceReload(QString &errorText)
         settings.error = errorText;
     if (!settings.IsUsable()) {
         errorText = settings.error;
-        m_log.Event(settings.errorCode ? settings.errorCode : EventError,
+        m_log.Event(settings.errorCode ? settings.errorCode : kEventTcpError,
                     QStringLiteral("SIGHUP: settings not reloaded, the engine runs on as it was: ") + settings.error);
         return false;
     }
-    m_log.Event(EventStopping, QStringLiteral("SIGHUP received: restarting the engine with the settings of %1")
+    m_log.Event(kEventServiceStopping, QStringLiteral("SIGHUP received: restarting the engine with the settings of %1")
                                    .arg(settings.fileName));
     FreeLinkServer();
     StartLinkServer(settings, QStringLiteral(" reloaded"));
@@ -107,7 +108,7 @@ bool TService1::ServiceReload(QString &errorText)
 void TService1::StartLinkServer(TVDaemonSettings &settings, const QString &how)
 {
     OpenLog(settings.GetLogFileName());
-    m_log.Event(EventStarting, QStringLiteral("%1, settings file %2%3, log file %4")
+    m_log.Event(kEventServiceStarting, QStringLiteral("%1, settings file %2%3, log file %4")
                                    .arg(m_displayName, settings.fileName, how, settings.GetLogFileName()));
     for (const TVDaemonSettings::Note &note : settings.notes)
         m_log.Event(note.code, note.text);
@@ -163,9 +164,9 @@ void TService1::ServiceStop(const QString &reason)
     if (!m_started)
         return;
     m_started = false;
-    m_log.Event(EventStopping, reason);
+    m_log.Event(kEventServiceStopping, reason);
     FreeLinkServer();
-    m_log.Event(EventStopped, QString());
+    m_log.Event(kEventServiceStopped, QString());
 }
 
 void TService1::FreeLinkServer()

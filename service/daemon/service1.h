@@ -23,14 +23,6 @@ struct TVDaemonSettings;
 // claim ends (another one works there).
 class TService1 {
 public:
-    // Event codes of the daemon's own lines in the log.
-    static constexpr int EventStarting = 101;  // "Service Starting"
-    static constexpr int EventStarted = 102;   // "Service Started"
-    static constexpr int EventStopping = 103;  // "Service Stopping"
-    static constexpr int EventStopped = 104;   // "Service Stopped"
-    // A request the daemon refused (settings it cannot take on SIGHUP).
-    static constexpr int EventError = 1302;    // "TCP Service Error Event"
-
     TService1();
     TService1(const TService1 &) = delete;
     TService1 &operator=(const TService1 &) = delete;

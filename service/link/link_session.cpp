@@ -1,6 +1,6 @@
 #include "service/link/link_session.h"
 
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 
 TVLinkSession::TVLinkSession(const QByteArray &versionText, const QString &password)
     : m_greeting(TVLinkMessages::Greeting(versionText) + TVLinkMessages::PasswordWanted()),

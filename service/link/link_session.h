@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "service/link/link_secret.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include "core/settings/connectionstring.h"
 #include "core/util.h"
-#include "engine/status/corvanemonitor.h"
-#include "service/link/link_text.h"
+#include "core/status/corvanemonitor.h"
+#include "core/link/link_text.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,9 @@
 #include "service/link/tcp_server.h"
 
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "service/link/link_messages.h"
+#include "core/event_codes.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/link/link_messages.h"
 #include "service/link/server_client_connection.h"
 #include "service/link/status_message.h"
 
@@ -12,10 +13,6 @@
 
 namespace {
 // Event codes of the link server's lines in the log.
-constexpr int kEventListening = 302;       // "TCP Service Started"
-constexpr int kEventCannotListen = 1301;   // "TCP Service Can not start"
-constexpr int kEventTooManyClients = 1302; // "TCP Service Error Event"
-constexpr int kEventFailedLogin = 1451;    // "Invalid Password"
 }  // namespace
 
 TVCorvane_TCPServer::TVCorvane_TCPServer(const TVSMSGatewayDataLinkSettings &settings, const QByteArray &versionText,
@@ -79,12 +76,12 @@ void TVCorvane_TCPServer::StartListening()
     if (error.isEmpty()) {
         m_lastListenError.clear();
         if (m_log)
-            m_log(kEventListening, QStringLiteral("listening on ") + where);
+            m_log(kEventTcpStarted, QStringLiteral("listening on ") + where);
         return;
     }
     // The next tick tries again; say so once, not every 5 s.
     if (error != m_lastListenError && m_log)
-        m_log(kEventCannotListen, where + QStringLiteral(": ") + error + QStringLiteral("; trying again every 5 s"));
+        m_log(kEventTcpCannotStart, where + QStringLiteral(": ") + error + QStringLiteral("; trying again every 5 s"));
     m_lastListenError = error;
 }
 
@@ -94,7 +91,7 @@ void TVCorvane_TCPServer::AcceptConnections()
         if (GetConnectionCount() >= MaxConnections) {
             // Said once per crowd, not once per refused client.
             if (!m_capReported && m_log)
-                m_log(kEventTooManyClients, QStringLiteral("connection from %1 refused: %2 clients already connected")
+                m_log(kEventTcpError, QStringLiteral("connection from %1 refused: %2 clients already connected")
                                                 .arg(socket->peerAddress().toString())
                                                 .arg(MaxConnections));
             m_capReported = true;
@@ -106,7 +103,7 @@ void TVCorvane_TCPServer::AcceptConnections()
         const QString address = TVServerClientConnection::PeerAddressOf(*socket);
         if (m_perAddress.value(address) >= MaxConnectionsPerAddress) {
             if (m_addressCapReported != address && m_log)
-                m_log(kEventTooManyClients, QStringLiteral("connection from %1 refused: %2 connections from that "
+                m_log(kEventTcpError, QStringLiteral("connection from %1 refused: %2 connections from that "
                                                            "address already")
                                                 .arg(address)
                                                 .arg(MaxConnectionsPerAddress));
@@ -156,7 +153,7 @@ void TVCorvane_TCPServer::LoginFailed(const QString &address)
                        .arg(TVLoginThrottle::FailuresBeforeDelay)
                        .arg(TVLoginThrottle::FailureWindow.count())
                        .arg(TVLoginThrottle::DelayPerAttempt.count());
-    m_log(kEventFailedLogin, message);
+    m_log(kEventInvalidPassword, message);
 }
 
 void TVCorvane_TCPServer::FreeEngine()

@@ -11,6 +11,9 @@ struct MaskCase {
     const char *masked;
 };
 
+// A row is shown by its name.
+void PrintTo(const MaskCase &row, std::ostream *os) { *os << row.name; }
+
 const MaskCase kMaskCases[] = {
     {"Empty", "", ""},
     {"SqliteHasNothingToHide", "Driver=QSQLITE;Database=/var/lib/quelvo/quelvo.db",

@@ -102,6 +102,9 @@ struct LineCase {
     int inertCount;
 };
 
+// A row is shown by its name.
+void PrintTo(const LineCase &row, std::ostream *os) { *os << row.name; }
+
 class TVFlowControlLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(TVFlowControlLine, MapsToWhatTheTtyCanDo)

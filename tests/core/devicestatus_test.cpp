@@ -182,6 +182,9 @@ struct BatteryCase {
     const char *expected;
 };
 
+// A row is shown by its name.
+void PrintTo(const BatteryCase &row, std::ostream *os) { *os << row.name; }
+
 class DeviceStatusBatteryText : public testing::TestWithParam<BatteryCase> {};
 
 TEST_P(DeviceStatusBatteryText, Shows)
@@ -209,6 +212,9 @@ struct SignalCase {
     int rssi;
     const char *expected;
 };
+
+// A row is shown by its name.
+void PrintTo(const SignalCase &row, std::ostream *os) { *os << row.name; }
 
 class DeviceStatusSignalText : public testing::TestWithParam<SignalCase> {};
 
@@ -238,6 +244,9 @@ struct DisplayNameCase {
     const char *model;
     const char *expected;
 };
+
+// A row is shown by its name.
+void PrintTo(const DisplayNameCase &row, std::ostream *os) { *os << row.name; }
 
 class DeviceStatusDisplayName : public testing::TestWithParam<DisplayNameCase> {};
 

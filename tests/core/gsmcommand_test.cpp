@@ -115,6 +115,9 @@ struct ToInboxCase {
     int memoryIndex;
 };
 
+// A row is shown by its name.
+void PrintTo(const ToInboxCase &row, std::ostream *os) { *os << row.name; }
+
 class ReceivedPDUToInbox : public testing::TestWithParam<ToInboxCase> {};
 
 // An SMS-DELIVER from +31641600986, "hellohello" in the default alphabet.

@@ -89,6 +89,9 @@ struct LineCase {
     const char *expected;
 };
 
+// A row is shown by its name.
+void PrintTo(const LineCase &row, std::ostream *os) { *os << row.name; }
+
 class LogLineFormat : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LogLineFormat, Line)

@@ -51,6 +51,9 @@ struct PartCase {
     int dcs; // TP-DCS octet of every part
 };
 
+// A row is shown by its name.
+void PrintTo(const PartCase &row, std::ostream *os) { *os << row.name; }
+
 class RecipientPartsTest : public ::testing::TestWithParam<PartCase> {};
 
 // Every part is built, read back as a PDU and decoded: the pieces must join

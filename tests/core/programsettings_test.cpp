@@ -231,6 +231,9 @@ struct RawValueCase {
     std::function<void(const TVProgramSettings_Vantrel20 &)> check;
 };
 
+// A row is shown by its name.
+void PrintTo(const RawValueCase &row, std::ostream *os) { *os << row.name; }
+
 class TVProgramSettingsRawValues : public ::testing::TestWithParam<RawValueCase> {};
 
 TEST_P(TVProgramSettingsRawValues, LoadAppliesTheKeepRule)

@@ -28,6 +28,9 @@ struct SplitCase {
     std::vector<qsizetype> partLengths; // UTF-16 units per part
 };
 
+// A row is shown by its name.
+void PrintTo(const SplitCase &row, std::ostream *os) { *os << row.name; }
+
 class SplitSMSTextTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitSMSTextTest, CutsAtTheRightPlaces)

@@ -2,7 +2,7 @@
 // middle goes on after its accepted parts, a modem's answer is on record at
 // once, and a database the engine cannot write is not used for sending.
 
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/remotecontrolcommand.h"
 #include "enginefixture.h"
 #include "store/refusing_trigger.h"
 #include "submitdecoder.h"

@@ -135,6 +135,9 @@ struct CapabilityCase {
     int handshakeState;
 };
 
+// A row is shown by its name.
+void PrintTo(const CapabilityCase &row, std::ostream *os) { *os << row.name; }
+
 class CapabilityCheck : public DeviceOnSimulator, public ::testing::WithParamInterface<CapabilityCase> {};
 
 TEST_P(CapabilityCheck, DecidesWhetherTheModemStays)
@@ -217,6 +220,9 @@ struct BusyCase {
     QByteArray command;
     int code;
 };
+
+// A row is shown by its name.
+void PrintTo(const BusyCase &row, std::ostream *os) { *os << row.name; }
 
 class ModemBusy : public DeviceOnSimulator, public ::testing::WithParamInterface<BusyCase> {};
 

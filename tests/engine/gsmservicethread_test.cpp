@@ -265,6 +265,9 @@ struct StopWithAPduOut {
     bool answers;  // the modem answers, slowly; else it never does
 };
 
+// A row is shown by its name.
+void PrintTo(const StopWithAPduOut &row, std::ostream *os) { *os << row.name; }
+
 class SupervisorStoppedWithAPduOut : public SupervisorOnSimulator,
                                      public ::testing::WithParamInterface<StopWithAPduOut> {};
 

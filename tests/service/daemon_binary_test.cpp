@@ -4,7 +4,7 @@
 #include "core/scoped_env.h"
 #include "daemon_process.h"
 #include "qt_printers.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/pdu/sms_deliver.h"
 #include "daemon_process.h"
 #include "qt_printers.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,9 @@ struct OptionsCase {
     QString configFile;
 };
 
+// A row is shown by its name.
+void PrintTo(const OptionsCase &row, std::ostream *os) { *os << row.name; }
+
 const OptionsCase kCases[] = {
     {"NothingRuns", {}, Action::Run, {}},
     {"Help", {"--help"}, Action::Help, {}},

@@ -2,7 +2,7 @@
 
 // Readable GoogleTest output for Qt strings and link commands.
 
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "service/link/status_message.h"
 
-#include "engine/status/corvanemonitor.h"
-#include "service/link/link_text.h"
+#include "core/status/corvanemonitor.h"
+#include "core/link/link_text.h"
 
 #include "qt_printers.h"
 

@@ -5,11 +5,11 @@
 #include "service/link/tcp_server.h"
 
 #include "daemon_process.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 #include "core/mailbox/serverlog.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/remotecontrolcommand.h"
 #include "qt_printers.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "service/link/status_message.h"
 
 #include <QCoreApplication>

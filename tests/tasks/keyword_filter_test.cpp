@@ -17,6 +17,9 @@ struct KeywordCase {
     bool passes;
 };
 
+// A row is shown by its name.
+void PrintTo(const KeywordCase &row, std::ostream *os) { *os << row.name; }
+
 const KeywordCase kCases[] = {
     {"none passes anything", 0, "", "whatever", true},
     {"none passes an empty text", 0, "STOP", "", true},

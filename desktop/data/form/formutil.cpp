@@ -4,6 +4,7 @@
 #include "desktop/data/grid/model_fields.h"
 
 #include <QItemSelectionModel>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,13 @@ int Round(double value)
 QList<int> TVFormUtil::SelectedRows(const QItemSelectionModel &selection)
 {
     QList<int> rows;
+    QSet<int> seen; // a selection of every row of a large view has many
     for (const QItemSelectionRange &range : selection.selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (!rows.contains(row))
+            if (!seen.contains(row)) {
+                seen.insert(row);
                 rows << row;
+            }
         }
     }
     return rows;

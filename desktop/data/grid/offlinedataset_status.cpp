@@ -1,7 +1,7 @@
 #include "desktop/data/grid/offlinedataset_status.h"
 
 #include "desktop/data/grid/model_fields.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 
 namespace {
 

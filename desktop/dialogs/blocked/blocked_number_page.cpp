@@ -5,8 +5,9 @@
 #include "desktop/dialogs/blocked/blocked_number_filter.h"
 #include "desktop/dialogs/common/column_titles.h"
 #include "desktop/main/coreprop.h"
-#include "desktop/main/mainwindow.h"
+#include "desktop/main/form0.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -151,10 +152,10 @@ void TVBlockedNumberPage::showEvent(QShowEvent *event)
 
 void TVBlockedNumberPage::NotifyBlockedNumbersChanged(TVCoreProp *context, const TVBlockedNumberPage *requeried)
 {
-    TForm1 *window = context ? context->GetMainForm() : nullptr;
+    TVMainWindowCalls *window = context ? context->GetMainForm() : nullptr;
     if (!window)
         return;
-    for (TVBlockedNumberPage *page : window->findChildren<TVBlockedNumberPage *>()) {
+    for (TVBlockedNumberPage *page : window->GetWindowWidget()->findChildren<TVBlockedNumberPage *>()) {
         if (page != requeried)
             page->RequeryViews();
     }
@@ -196,11 +197,11 @@ void TVBlockedNumberPage::ShowOutcome(const TVBlockedNumbers::Outcome &outcome, 
 
 void TVBlockedNumberPage::ToolButton1Click()
 {
-    TForm1 *window = m_context ? m_context->GetMainForm() : nullptr;
+    TVMainWindowCalls *window = m_context ? m_context->GetMainForm() : nullptr;
     if (!window)
         return;
     // A new key every time: each click opens a dialog of its own.
-    window->OpenDocumentWindow(FormMode::AddBlockedNumbers, window, {}, TVBase::NewGuidText());
+    window->OpenDocumentWindow(FormMode::AddBlockedNumbers, window->GetWindowWidget(), {}, TVBase::NewGuidText());
 }
 
 void TVBlockedNumberPage::Delete1Click()

@@ -2,7 +2,7 @@
 
 #include "core/pin_timer.h"
 #include "engine/search/gsmdevicesearcher.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "desktop/dialogs/devices/gsminfo_texts.h"
 
-#include "engine/status/enginestates.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/enginestates.h"
+#include "core/status/smsservicestatus.h"
 
 #include <QCoreApplication>
 

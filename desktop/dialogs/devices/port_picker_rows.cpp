@@ -1,6 +1,6 @@
 #include "desktop/dialogs/devices/port_picker_rows.h"
 
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 #include <QCoreApplication>
 

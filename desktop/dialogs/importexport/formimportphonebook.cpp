@@ -8,8 +8,9 @@
 #include "desktop/data/progress/progress_thread.h"
 #include "desktop/dialogs/settings/formdbconnection.h"
 #include "desktop/main/coreprop.h"
-#include "desktop/main/mainwindow.h"
+#include "desktop/main/explorer/explorer_view.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/serverlog.h"
@@ -586,7 +587,7 @@ void TFormImportPhonebook::SmsImportDone(TVBaseProgress &done)
         PostDatabaseChange(OutboxTable);
     MessageBox::information(this, TVSmsImport::ReportText(job.GetResult()), MessageBox::Button::Ok,
                             MessageBox::Button::Ok, caption);
-    if (TForm1 *main = GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr)
+    if (TVMainWindowCalls *main = GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr)
         main->ShowView(ExplorerView::Outbox);
 }
 

@@ -15,8 +15,8 @@
 #include "desktop/dialogs/messages/message_choices.h"
 #include "desktop/dialogs/progress/formprogress.h"
 #include "desktop/main/coreprop.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 #include "store/dbitemlist_contact.h"
 #include "store/dbitemlist_contactgroup.h"
 #include "store/dbitemlist_smsdefaultsettings.h"
@@ -91,7 +91,7 @@ QString TFormSMS::GetFolderName(int folder) { return MessageFolderName(folder); 
 
 QSqlDatabase TFormSMS::Db() const { return GetCoreProp() ? GetCoreProp()->Database() : QSqlDatabase(); }
 
-TForm1 *TFormSMS::MainForm() const { return GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr; }
+TVMainWindowCalls *TFormSMS::MainForm() const { return GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr; }
 
 // ---- Set-up ------------------------------------------------------------------
 
@@ -332,7 +332,7 @@ void TFormSMS::SetupInboxView()
     inbox.SetConnection(Db());
     if (inbox.LoadMessageWithParts(GetKey(), m_parts, kMaxInboxParts, true) && m_parts.GetCount() > 0) {
         m_ready = true;
-        if (TForm1 *main = MainForm())
+        if (TVMainWindowCalls *main = MainForm())
             main->RequestListRefresh(0);
         // Joining drops a part stored twice from the list, so the segment
         // list is filled from what remains.
@@ -534,7 +534,7 @@ void TFormSMS::LoadForwardText()
         for (int i = 0; i < parts.GetCount(); ++i)
             text += parts.GetItem(i)->GetMessage();
         m_ui.MemoMessage->setPlainText(text);
-        if (TForm1 *main = MainForm())
+        if (TVMainWindowCalls *main = MainForm())
             main->RequestListRefresh(0);
         return;
     }
@@ -596,7 +596,7 @@ void TFormSMS::LoadOutboxMessage()
         // Read now; the move keeps the message's key, so its recipients and
         // send log stay with it whatever its folder.
         masters.MoveToFolder(GetKey(), master.GetSMSType(), 1);
-        if (TForm1 *main = MainForm())
+        if (TVMainWindowCalls *main = MainForm())
             main->RequestListRefresh(static_cast<int>(FormMode::OpenOutboxSms));
         m_ready = true;
     }

@@ -16,7 +16,7 @@
 
 class QLineEdit;
 class QTimer;
-class TForm1;
+class TVMainWindowCalls;
 class TGOffLineADODataSet_OutboxRecipient;
 class TFormProgress;
 class TGOfflineADODataSet_PhoneNumber;
@@ -74,7 +74,7 @@ protected:
     QString GetMessageText() const;
 
     QSqlDatabase Db() const;
-    TForm1 *MainForm() const;
+    TVMainWindowCalls *MainForm() const;
 
 private:
     // ---- Set-up ------------------------------------------------------------

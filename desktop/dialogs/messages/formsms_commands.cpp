@@ -15,9 +15,9 @@
 #include "desktop/dialogs/messages/grid_columns_view.h"
 #include "desktop/dialogs/messages/message_choices.h"
 #include "desktop/dialogs/messages/sms_counter.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/file_dialog.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/window_interfaces.h"
 #include "store/db/db_connection.h"
 #include "store/dbitemlist_contact.h"
 #include "store/outboxlog_view.h"
@@ -61,7 +61,7 @@ QString TFormSMS::GetMessageText() const
 
 void TFormSMS::OpenDocument(FormMode mode, const QStringList &parameters, const QString &key)
 {
-    if (TForm1 *main = MainForm())
+    if (TVMainWindowCalls *main = MainForm())
         main->OpenDocumentWindow(mode, this, parameters, key);
 }
 
@@ -83,7 +83,7 @@ void TFormSMS::ToolButtonMMHistoryClick()
     TVSearchSMSParam search;
     search.SetFolderMask(TVFolderCodes::Bit(0));
     search.SetMobileNumber(m_ui.EditSMSInboxMobileNumber->text());
-    if (TForm1 *main = MainForm())
+    if (TVMainWindowCalls *main = MainForm())
         main->RunSmsSearch(search, false);
 }
 

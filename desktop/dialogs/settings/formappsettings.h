@@ -73,6 +73,8 @@ protected:
 
 private:
     using Next = std::function<void()>;
+    // The pages, in the order of the tree's nodes 1 to 4 (node 0 shows the first).
+    enum Page { ServicePage = 0, SMSSettingsPage = 1, NotificationPage = 2, BackupPage = 3 };
 
     void SetupUi();
     QWidget *BuildServicePage();

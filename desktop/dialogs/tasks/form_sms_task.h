@@ -72,6 +72,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The highest count the interval box takes.
+    static constexpr int kIntervalCountMaximum = 65535;
+
     void SetupUi();
     void ConnectHandlers();
     void LoadControls(const TVCompositeTask &task);

@@ -6,7 +6,7 @@
 #include "desktop/data/grid/offlinedataset_status.h"
 #include "desktop/dialogs/sourcedest/formsourcedest.h"
 #include "desktop/dialogs/sourcedest/sdcomponent.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 #include "tasks/task_member_lists.h"
 
 #include "store/browse_model.h"

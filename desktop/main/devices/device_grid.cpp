@@ -1,6 +1,6 @@
 #include "desktop/main/devices/device_grid.h"
 
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 #include <QCoreApplication>
 

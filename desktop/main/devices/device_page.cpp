@@ -2,21 +2,21 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "desktop/data/grid/offlinedataset_status.h"
-#include "desktop/main/commands/commands.h"
 #include "desktop/main/devices/device_grid.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/events/explorer_nodes.h"
-#include "desktop/main/explorer/explorer.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/views/column_fitter.h"
+#include "desktop/main/window_context.h"
 #include "desktop/main/window_interfaces.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "store/db/db_connection.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -27,8 +27,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TVDevicePage::TVDevicePage(TForm1 &window, const TVCorvaneMonitor &snapshot, TVExplorerNodes &nodes)
-    : QObject(&window), m_window(window), m_snapshot(snapshot), m_nodes(nodes)
+TVDevicePage::TVDevicePage(TVWindowContext &window, TVDialogGate &gate, const TVCorvaneMonitor &snapshot,
+                           TVExplorerNodes &nodes)
+    : QObject(&window.GetMainWindow()), m_window(window), m_snapshot(snapshot), m_nodes(nodes)
 {
     setObjectName(QStringLiteral("DevicePage"));
     m_dataSet = new TGOfflineADODataSet_SMSServiceStatus(this);
@@ -38,30 +39,30 @@ TVDevicePage::TVDevicePage(TForm1 &window, const TVCorvaneMonitor &snapshot, TVE
 
     const TVDialogRegistry &registry = window.GetDialogRegistry();
     if (registry.HasWindow(DesktopWindow::DeviceInfo)) {
-        m_infoWidget = registry.CreateWindow(DesktopWindow::DeviceInfo, &window, &window.GetCoreProp());
+        m_infoWidget = registry.CreateWindow(DesktopWindow::DeviceInfo, &window.GetMainWindow(), &window.GetCoreProp());
         m_infoWindow = dynamic_cast<TVDeviceInfoWindow *>(m_infoWidget.get());
     }
-    TVDialogGate &gate = window.GetCommands().GetGate();
     gate.Require(m_add, FormMode::AddDevice);
     gate.Require(m_edit, FormMode::EditDevice);
     if (!m_infoWindow)
         gate.Require(m_info, DesktopWindow::DeviceInfo);
-
-    // The database came back: the commands follow the devices again.
-    connect(&window.GetHeartbeat(), &TVHeartbeat::DataControlsChanged, this, [this](bool enabled) {
-        if (!enabled)
-            return;
-        const bool haveDevices = m_proxy->rowCount() > 0;
-        m_edit->setEnabled(haveDevices);
-        m_remove->setEnabled(haveDevices);
-        UpdateSelectedCommands();
-    });
 
     SetATCommandWindow(false, QStringLiteral("0"));
     DisableDeviceCommands();
 }
 
 TVDevicePage::~TVDevicePage() = default;
+
+void TVDevicePage::FollowDataControls(bool enabled)
+{
+    // The database came back: the commands follow the devices again.
+    if (!enabled)
+        return;
+    const bool haveDevices = m_proxy->rowCount() > 0;
+    m_edit->setEnabled(haveDevices);
+    m_remove->setEnabled(haveDevices);
+    UpdateSelectedCommands();
+}
 
 QAction *TVDevicePage::AddAction(const QString &name, const QString &text)
 {
@@ -166,8 +167,6 @@ void TVDevicePage::BuildPage()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter);
-
-    m_window.GetExplorer().ReplacePage(MainPage::GSMDevices, m_tab);
 }
 
 int TVDevicePage::SelectedRow() const
@@ -232,7 +231,7 @@ void TVDevicePage::OpenDeviceDialog(bool edit)
     if (key.isEmpty())
         return;
     std::unique_ptr<TForm0> dialog =
-        m_window.GetDialogRegistry().CreateForm(edit ? FormMode::EditDevice : FormMode::AddDevice, &m_window,
+        m_window.GetDialogRegistry().CreateForm(edit ? FormMode::EditDevice : FormMode::AddDevice, &m_window.GetMainWindow(),
                                                 QStringList(), key, &m_window.GetCoreProp());
     if (!dialog || !dialog->IsReady())
         return;
@@ -257,7 +256,7 @@ void TVDevicePage::RemoveDevice()
     QString quoted = code;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     const QString question = tr("Are you sure you want to delete GSM Device '%1'?").arg(quoted);
-    if (MessageBox::warning(&m_window, question, MessageBox::Buttons(MessageBox::Button::Yes | MessageBox::Button::No),
+    if (MessageBox::warning(&m_window.GetMainWindow(), question, MessageBox::Buttons(MessageBox::Button::Yes | MessageBox::Button::No),
                             MessageBox::Button::No) != MessageBox::Button::Yes)
         return;
     TVDBItemList_SMSServiceSettings devices;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/main/events/event_pump.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 
 #include <QObject>
 #include <QString>
@@ -14,12 +14,13 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
 class QWidget;
-class TForm1;
 class TGOfflineADODataSet_SMSServiceStatus;
 class TVColumnSetProxy;
 class TVCorvaneMonitor;
 class TVDeviceInfoWindow;
+class TVDialogGate;
 class TVExplorerNodes;
+class TVWindowContext;
 
 // The devices page of the main window (tab TabSheetMainGSMDevices of the
 // page control): the device grid with the engine's view of every
@@ -34,10 +35,18 @@ class TVExplorerNodes;
 class TVDevicePage : public QObject, public TVEventPumpView {
     Q_OBJECT
 public:
-    // snapshot: the window's copy of the latest status snapshot, whose
-    // device list the device settings dialog gets.
-    TVDevicePage(TForm1 &window, const TVCorvaneMonitor &snapshot, TVExplorerNodes &nodes);
+    // gate: where the add, edit and information commands wait for their
+    // dialogs. snapshot: the window's copy of the latest status snapshot,
+    // whose device list the device settings dialog gets.
+    TVDevicePage(TVWindowContext &window, TVDialogGate &gate, const TVCorvaneMonitor &snapshot,
+                 TVExplorerNodes &nodes);
     ~TVDevicePage() override;
+
+    // The page, for the explorer's page control (which takes it over).
+    QWidget *GetTab() const { return m_tab; }
+    // The controls that need the database were enabled or disabled together
+    // (TVHeartbeat::DataControlsChanged).
+    void FollowDataControls(bool enabled);
 
     QTableView *GetGrid() const { return m_grid; }
     TGOfflineADODataSet_SMSServiceStatus &GetDeviceDataSet() const { return *m_dataSet; }
@@ -85,7 +94,7 @@ private:
     void UpdateSelectedCommands();
     int SelectedRow() const;
 
-    TForm1 &m_window;
+    TVWindowContext &m_window;
     const TVCorvaneMonitor &m_snapshot;
     TVExplorerNodes &m_nodes;
     TGOfflineADODataSet_SMSServiceStatus *m_dataSet = nullptr; // child

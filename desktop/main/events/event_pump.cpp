@@ -3,7 +3,7 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/serverlog.h"
 #include "core/util.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -5,18 +5,19 @@
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/documents/document_windows.h"
 #include "desktop/main/explorer/explorer_tree.h"
-#include "desktop/main/mainwindow.h"
 #include "desktop/main/views/grid_columns.h"
 #include "desktop/main/views/main_pages.h"
 #include "desktop/main/views/outbox_queue_page.h"
 #include "desktop/main/views/search_page.h"
 #include "desktop/main/views/window_views.h"
+#include "desktop/main/window_context.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QMenu>
 #include <QSplitter>
@@ -32,13 +33,13 @@ constexpr int kNodeIndexRole = Qt::UserRole + 1;
 
 } // namespace
 
-TVExplorer::TVExplorer(TForm1 &window)
-    : QObject(&window)
-    , m_window(window)
+TVExplorer::TVExplorer(TVWindowContext &window)
+    : QObject(&window.GetMainWindow())
+    , m_window(window.GetMainWindow())
     , m_views(std::make_unique<TVWindowViews>(window.GetConnection()))
-    , m_documents(std::make_unique<TVDocumentWindows>(window.GetDialogRegistry(), &window, &window.GetCoreProp()))
+    , m_documents(std::make_unique<TVDocumentWindows>(window.GetDialogRegistry(), &m_window, &window.GetCoreProp()))
 {
-    auto *splitter = new QSplitter(Qt::Horizontal, &window);
+    auto *splitter = new QSplitter(Qt::Horizontal, &m_window);
     splitter->setObjectName(QStringLiteral("SplitterMain"));
 
     auto *explorerPages = new QTabWidget(splitter);
@@ -73,7 +74,7 @@ TVExplorer::TVExplorer(TForm1 &window)
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 600});
-    window.setCentralWidget(splitter);
+    m_window.setCentralWidget(splitter);
 
     BuildTree();
     BuildPages();
@@ -280,6 +281,13 @@ void TVExplorer::ShowOnlyPages(const QList<MainPage> &pages)
         m_pages->setCurrentWidget(GetPage(pages.first()));
     if (!pages.contains(MainPage::OutboxSendQueue))
         m_queuePage->ResetCaption();
+}
+
+void TVExplorer::CaptionHiddenQueuePage()
+{
+    const int index = m_pages->indexOf(m_queuePage);
+    if (index >= 0 && !m_pages->isTabVisible(index))
+        m_pages->setTabText(index, TVOutboxQueuePage::PlainCaption());
 }
 
 void TVExplorer::ShowOnlyTools(const QList<SmsToolButton> &buttons)

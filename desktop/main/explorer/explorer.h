@@ -16,19 +16,20 @@
 
 class QAction;
 class QLabel;
+class QMainWindow;
 class QMenu;
 class QTabWidget;
 class TVBlockedNumbersArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-class TForm1;
 class TVDataGrid;
 class TVDocumentWindows;
 class TVGridPage;
 class TVOutboxQueuePage;
 class TVSearchPage;
 class TVSearchSMSParam;
+class TVWindowContext;
 class TVWindowViews;
 
 // The window's working area: the explorer tree on the left, the page
@@ -43,7 +44,7 @@ class TVWindowViews;
 class TVExplorer : public QObject, public TVHeartbeatViews {
     Q_OBJECT
 public:
-    explicit TVExplorer(TForm1 &window);
+    explicit TVExplorer(TVWindowContext &window);
     ~TVExplorer() override;
 
     QTreeWidget *GetTree() const { return m_tree; }
@@ -105,6 +106,7 @@ public:
     // Only a search that was run is run again.
     void RequerySearch() override;
     void DetectSQLDialect() override;
+    void CaptionHiddenQueuePage() override;
 
 signals:
     // The folder grid was read for a newly shown view: the folder counters
@@ -122,7 +124,7 @@ private:
     void SetPageCaption(QWidget *page, const QString &caption);
     void ApplyGridSet(GridSet set);
 
-    TForm1 &m_window;
+    QMainWindow &m_window;
     QTreeWidget *m_tree = nullptr;
     QTabWidget *m_pages = nullptr;
     QLabel *m_panelCaption = nullptr;

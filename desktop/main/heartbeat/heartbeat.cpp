@@ -3,22 +3,20 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "desktop/main/events/explorer_nodes.h"
 #include "desktop/main/events/folder_count_worker.h"
-#include "desktop/main/explorer/explorer.h"
-#include "desktop/main/frame/window_frame.h"
 #include "desktop/main/heartbeat/heartbeat_views.h"
 #include "desktop/main/heartbeat/refresh_plan.h"
 #include "desktop/main/heartbeat/status_bar_text.h"
 #include "desktop/main/link/corvane_tcpclient.h"
-#include "desktop/main/mainwindow.h"
+#include "desktop/main/window_context.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTabWidget>
 
 #include <exception>
 
@@ -82,8 +80,8 @@ std::unique_ptr<TVProgramSettings_Vantrel20> DesktopSettings()
 
 } // namespace
 
-TVHeartbeat::TVHeartbeat(TForm1 &window, const TVClock &clock, const TVHeartbeatOptions &options)
-    : QObject(&window), m_window(window), m_clock(clock), m_options(options), m_stopwatches(clock)
+TVHeartbeat::TVHeartbeat(TVWindowContext &window, const TVClock &clock, const TVHeartbeatOptions &options)
+    : QObject(&window.GetMainWindow()), m_window(window), m_clock(clock), m_options(options), m_stopwatches(clock)
 {
     setObjectName(QStringLiteral("Heartbeat"));
     // Until the engine reports, the window's snapshot is as old as the window.
@@ -106,12 +104,13 @@ TVHeartbeat::TVHeartbeat(TForm1 &window, const TVClock &clock, const TVHeartbeat
         if (counts && m_connection->IsConnected())
             ShowCounts(counts);
     });
-    m_statusPanel = new QLabel(&window);
+    QMainWindow &mainWindow = window.GetMainWindow();
+    m_statusPanel = new QLabel(&mainWindow);
     m_statusPanel->setObjectName(QStringLiteral("StatusBarPanel0"));
-    window.statusBar()->addWidget(m_statusPanel, 1);
-    m_enginePanel = new QLabel(&window);
+    mainWindow.statusBar()->addWidget(m_statusPanel, 1);
+    m_enginePanel = new QLabel(&mainWindow);
     m_enginePanel->setObjectName(QStringLiteral("StatusBarPanelEngine"));
-    window.statusBar()->addPermanentWidget(m_enginePanel);
+    mainWindow.statusBar()->addPermanentWidget(m_enginePanel);
     m_timer.setInterval(options.period);
     connect(&m_timer, &QTimer::timeout, this, &TVHeartbeat::Tick);
 }
@@ -179,17 +178,13 @@ void TVHeartbeat::Tick()
         }
         m_connection->KeepConnected();
 
-        if (QTabWidget *pages = m_window.GetExplorer().GetPages()) {
-            QWidget *queue = pages->findChild<QWidget *>(QStringLiteral("TabSheetMainOutboxSendQueue"));
-            const int index = queue ? pages->indexOf(queue) : -1;
-            if (index >= 0 && !pages->isTabVisible(index))
-                pages->setTabText(index, tr("Outbox Queue"));
-        }
+        if (m_views)
+            m_views->CaptionHiddenQueuePage();
 
         CheckConnection();
         if (!m_connection->IsConnected())
             for (const char *name : kDeviceCommands)
-                SetControlEnabled(m_window, QString::fromLatin1(name), false);
+                SetControlEnabled(m_window.GetMainWindow(), QString::fromLatin1(name), false);
         RefreshDueViews();
         UpdateStatusBar();
         m_pump->Pump(m_window.GetMailbox(), PumpContext());
@@ -228,7 +223,7 @@ void TVHeartbeat::StartEngine()
     // The connection opens again with the database the new engine reports.
     m_connection->Disconnect(true);
     const QString caption = settings.GetProductTitle() + QLatin1Char(' ') + settings.GetVersionText();
-    m_window.setWindowTitle(caption);
+    m_window.GetMainWindow().setWindowTitle(caption);
 }
 
 void TVHeartbeat::CheckConnection()
@@ -307,15 +302,15 @@ void TVHeartbeat::Notify(const TVFolderCounterDisplay &display)
         return;
     const TVProgramSettings_Vantrel20 &settings = m_window.GetSettings();
     if (settings.GetEnableVisualNotification())
-        m_window.GetFrame().ShowBalloon(settings.GetProductTitle(), display.NotificationText());
+        m_window.ShowBalloon(settings.GetProductTitle(), display.NotificationText());
     if (settings.GetEnableSoundlNotification())
-        m_window.GetFrame().PlaySound(settings.GetSoundNotificationMediaFile());
+        m_window.PlaySound(settings.GetSoundNotificationMediaFile());
 }
 
 void TVHeartbeat::EnableDataControls(bool enable)
 {
     for (const char *name : kDataControls)
-        SetControlEnabled(m_window, QString::fromLatin1(name), enable);
+        SetControlEnabled(m_window.GetMainWindow(), QString::fromLatin1(name), enable);
     emit DataControlsChanged(enable);
 }
 

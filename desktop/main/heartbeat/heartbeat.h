@@ -5,7 +5,7 @@
 #include "desktop/main/heartbeat/engine_runner.h"
 #include "desktop/main/heartbeat/refresh_stopwatches.h"
 #include "desktop/main/heartbeat/window_connection.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,12 +16,12 @@
 #include <optional>
 
 class QLabel;
-class TForm1;
 class TVClock;
 class TVCorvane_TCPClient;
 class TVExplorerNodes;
 class TVFolderCountWorker;
 class TVHeartbeatViews;
+class TVWindowContext;
 
 // What a test or the program's entry may choose about the heartbeat.
 struct TVHeartbeatOptions {
@@ -47,7 +47,7 @@ struct TVHeartbeatOptions {
 class TVHeartbeat : public QObject {
     Q_OBJECT
 public:
-    TVHeartbeat(TForm1 &window, const TVClock &clock, const TVHeartbeatOptions &options = {});
+    TVHeartbeat(TVWindowContext &window, const TVClock &clock, const TVHeartbeatOptions &options = {});
     ~TVHeartbeat() override;
 
     RefreshStopwatches &GetStopwatches() { return m_stopwatches; }
@@ -104,7 +104,7 @@ private:
     TVEventPumpContext PumpContext() const;
     std::optional<QString> ReportedConnectionString() const;
 
-    TForm1 &m_window;
+    TVWindowContext &m_window;
     const TVClock &m_clock;
     const TVHeartbeatOptions m_options;
     RefreshStopwatches m_stopwatches;

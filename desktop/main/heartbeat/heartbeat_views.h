@@ -22,4 +22,6 @@ public:
     // The connection just opened: find the SQL dialect for row-limited
     // queries on it.
     virtual void DetectSQLDialect() = 0;
+    // Every tick: the outbox queue page, while hidden, keeps its caption.
+    virtual void CaptionHiddenQueuePage() = 0;
 };

@@ -1,7 +1,7 @@
 #include "desktop/main/heartbeat/window_connection.h"
 
 #include "core/settings/programsettings.h"
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_connection_string.h"
 

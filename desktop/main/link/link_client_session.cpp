@@ -1,9 +1,9 @@
 #include "desktop/main/link/link_client_session.h"
 
 #include "core/mailbox/gsmobjectcontainer.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "service/link/link_messages.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/link/link_messages.h"
 
 #include <utility>
 

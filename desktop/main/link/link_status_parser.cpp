@@ -1,8 +1,8 @@
 #include "desktop/main/link/link_status_parser.h"
 
 #include "core/util.h"
-#include "engine/status/corvanemonitor.h"
-#include "service/link/link_text.h"
+#include "core/status/corvanemonitor.h"
+#include "core/link/link_text.h"
 
 #include <QDateTime>
 #include <QHash>

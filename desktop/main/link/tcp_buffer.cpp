@@ -1,6 +1,6 @@
 #include "desktop/main/link/tcp_buffer.h"
 
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 
 void TVTCPBuffer::SetText(const QByteArray &text)
 {

@@ -2,14 +2,25 @@
 
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/grid/model_fields.h"
+#include "desktop/data/message_view_model.h"
 #include "desktop/main/views/column_fitter.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <limits>
+
+namespace {
+
+// At most this many keys of rows a jumping window dropped are remembered.
+constexpr qsizetype kMaxMovedKeys = 100000;
+
+} // namespace
 
 TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
     : QTableView(parent), m_model(new TVGridModel(this))
@@ -33,7 +44,13 @@ TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         ApplyLayout();
         RestoreSelection();
+        ShowVisibleRowsLater();
     });
+    // A model that holds a window of its rows reads those the grid shows.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TVDataGrid::ShowVisibleRows);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TVDataGrid::ShowVisibleRowsLater);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TVDataGrid::ShowVisibleRowsLater);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &TVDataGrid::ShowVisibleRowsLater);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &TVDataGrid::ApplyLayout);
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &TVDataGrid::ApplyLayout);
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TVDataGrid::ApplyLayout);
@@ -50,8 +67,176 @@ TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
 void TVDataGrid::SetSourceModel(QAbstractItemModel *source)
 {
     m_model->setSourceModel(source);
+    ConnectWindowed();
     ApplyLayout();
 }
+
+TVMessageViewModel *TVDataGrid::Windowed() const
+{
+    return qobject_cast<TVMessageViewModel *>(m_model->sourceModel());
+}
+
+void TVDataGrid::ConnectWindowed()
+{
+    for (const QMetaObject::Connection &connection : m_windowedConnections)
+        disconnect(connection);
+    m_windowedConnections.clear();
+    m_movedKeys.clear();
+    m_movedCurrent.reset();
+    m_endPending = false;
+    TVMessageViewModel *model = Windowed();
+    if (!model)
+        return;
+    m_windowedConnections << connect(model, &TVMessageViewModel::WindowMoving, this, &TVDataGrid::RememberMovingRows)
+                          << connect(model, &TVMessageViewModel::RowsArrived, this, &TVDataGrid::FindMovedRows)
+                          << connect(model, &TVMessageViewModel::EndKnown, this, &TVDataGrid::GoToEnd)
+                          << connect(model, &TVMessageViewModel::EndFailed, this, [this] { m_endPending = false; });
+}
+
+void TVDataGrid::ShowVisibleRowsLater()
+{
+    if (m_showPending || !Windowed())
+        return;
+    m_showPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_showPending = false;
+        ShowVisibleRows();
+    });
+}
+
+void TVDataGrid::ShowVisibleRows()
+{
+    TVMessageViewModel *model = Windowed();
+    const int rows = m_model->rowCount();
+    if (!model || rows == 0)
+        return;
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(std::max(0, viewport()->height() - 1));
+    if (last < 0)
+        last = rows - 1;
+    const auto source = [this](int row) { return m_model->mapToSource(m_model->index(row, 0)).row(); };
+    const int sourceFirst = source(first);
+    const int sourceLast = source(std::max(first, last));
+    if (sourceFirst >= 0)
+        model->ShowRows(sourceFirst, std::max(sourceFirst, sourceLast));
+}
+
+void TVDataGrid::GoToEnd()
+{
+    if (!m_endPending)
+        return;
+    m_endPending = false;
+    const int last = m_model->rowCount() - 1;
+    if (last < 0 || !selectionModel())
+        return;
+    // As Ctrl+End moves in a grid whose rows are all there: the current row
+    // moves, the selection stays.
+    const QModelIndex target = m_model->index(last, std::max(0, currentIndex().column()));
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    scrollTo(target);
+    ShowVisibleRows();
+}
+
+void TVDataGrid::keyPressEvent(QKeyEvent *event)
+{
+    TVMessageViewModel *model = Windowed();
+    if (model && event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && !model->IsEndKnown()) {
+        // The last row is not known yet: counted first, gone to after.
+        m_endPending = true;
+        model->RequestEnd();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TVDataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    ShowVisibleRowsLater();
+}
+
+void TVDataGrid::RememberMovingRows()
+{
+    TVMessageViewModel *model = Windowed();
+    if (!model || m_keyField.isEmpty() || !selectionModel())
+        return;
+    const int keyColumn = model->ColumnIndex(m_keyField);
+    if (keyColumn < 0)
+        return;
+    const int current = CurrentRow();
+    const int end = model->HeldFirst() + model->HeldCount();
+    for (int source = model->HeldFirst(); source < end; ++source) {
+        const int row = m_model->RowOfSource(source);
+        if (row < 0)
+            continue;
+        const QString key = model->Value(source, keyColumn).toString();
+        if (selectionModel()->isSelected(m_model->index(row, 0)) && m_movedKeys.size() < kMaxMovedKeys)
+            m_movedKeys.insert(key, row);
+        if (row == current)
+            m_movedCurrent = std::make_pair(key, row);
+    }
+}
+
+void TVDataGrid::FindMovedRows(int first, int last)
+{
+    TVMessageViewModel *model = Windowed();
+    if (!model || (m_movedKeys.isEmpty() && !m_movedCurrent) || !selectionModel())
+        return;
+    const int keyColumn = model->ColumnIndex(m_keyField);
+    if (keyColumn < 0)
+        return;
+    const int lastColumn = std::max(0, m_model->columnCount() - 1);
+    for (int source = first; source <= last; ++source) {
+        const QString key = model->Value(source, keyColumn).toString();
+        const int row = m_model->RowOfSource(source);
+        if (row < 0)
+            continue;
+        const auto moved = m_movedKeys.constFind(key);
+        if (moved != m_movedKeys.constEnd()) {
+            // Rows that came or went elsewhere moved the row: the selection
+            // follows it.
+            const int was = moved.value();
+            m_movedKeys.erase(moved);
+            if (was != row) {
+                if (was < m_model->rowCount())
+                    selectionModel()->select(QItemSelection(m_model->index(was, 0), m_model->index(was, lastColumn)),
+                                             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+                selectionModel()->select(QItemSelection(m_model->index(row, 0), m_model->index(row, lastColumn)),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+        if (m_movedCurrent && m_movedCurrent->first == key) {
+            if (m_movedCurrent->second != row && CurrentRow() == m_movedCurrent->second)
+                selectionModel()->setCurrentIndex(m_model->index(row, std::max(0, currentIndex().column())),
+                                                  QItemSelectionModel::NoUpdate);
+            m_movedCurrent.reset();
+        }
+    }
+}
+
+QList<QVariantList> TVDataGrid::RowValues(const QList<int> &rows, const QStringList &fields) const
+{
+    TVMessageViewModel *model = Windowed();
+    if (model) {
+        QList<int> sourceRows;
+        sourceRows.reserve(rows.size());
+        for (const int row : rows)
+            sourceRows << (row >= 0 && row < m_model->rowCount() ? m_model->mapToSource(m_model->index(row, 0)).row() : -1);
+        if (const std::optional<QList<QVariantList>> values = model->ValuesAt(sourceRows, fields))
+            return *values;
+    }
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const int row : rows) {
+        QVariantList rowValues;
+        for (const QString &field : fields)
+            rowValues << m_model->Value(row, field);
+        values << rowValues;
+    }
+    return values;
+}
+
 
 void TVDataGrid::SetColumns(const TVGridColumns &columns)
 {
@@ -114,13 +299,9 @@ bool TVDataGrid::IsCurrentRowSelected() const
 QStringList TVDataGrid::SelectedValues(const QString &field, int max) const
 {
     QStringList values;
-    int visited = 0;
-    for (const int row : SelectedRows()) {
-        if (visited++ >= max)
-            break;
-        const QVariant value = m_model->Value(row, field);
-        if (!IsNullValue(value))
-            values << value.toString();
+    for (const QVariantList &row : RowValues(SelectedRows().mid(0, std::max(0, max)), {field})) {
+        if (!IsNullValue(row.value(0)))
+            values << row.value(0).toString();
     }
     return values;
 }
@@ -128,12 +309,9 @@ QStringList TVDataGrid::SelectedValues(const QString &field, int max) const
 void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second, int max, QStringList &firsts,
                                     QStringList &seconds) const
 {
-    int visited = 0;
-    for (const int row : SelectedRows()) {
-        if (visited++ >= max)
-            break;
-        const QVariant a = m_model->Value(row, first);
-        const QVariant b = m_model->Value(row, second);
+    for (const QVariantList &row : RowValues(SelectedRows().mid(0, std::max(0, max)), {first, second})) {
+        const QVariant a = row.value(0);
+        const QVariant b = row.value(1);
         if (IsNullValue(a) || IsNullValue(b))
             continue;
         firsts << a.toString();
@@ -143,6 +321,10 @@ void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second,
 
 void TVDataGrid::SelectAllRows()
 {
+    // Every row of the view: counted, not read, when the model holds only
+    // a window of them.
+    if (TVMessageViewModel *model = Windowed())
+        model->CountToEnd();
     if (selectionModel())
         TVFormUtil::SelectAllRows(*selectionModel());
 }
@@ -171,9 +353,28 @@ void TVDataGrid::RememberSelection()
 {
     m_keptKeys.clear();
     m_keptCurrent = {};
+    m_movedKeys.clear();
+    m_movedCurrent.reset();
+    m_endPending = false;
     if (m_keyField.isEmpty())
         return;
-    m_keptKeys = SelectedValues(m_keyField, std::numeric_limits<int>::max());
+    // Only rows read are looked at after the reload: the keys of the rows
+    // held now are all that can be found again.
+    QList<int> rows;
+    if (TVMessageViewModel *model = Windowed()) {
+        for (int source = model->HeldFirst(); source < model->HeldFirst() + model->HeldCount(); ++source) {
+            const int row = m_model->RowOfSource(source);
+            if (row >= 0 && selectionModel() && selectionModel()->isSelected(m_model->index(row, 0)))
+                rows << row;
+        }
+    } else {
+        rows = SelectedRows();
+    }
+    for (const int row : rows) {
+        const QVariant key = m_model->Value(row, m_keyField);
+        if (!IsNullValue(key))
+            m_keptKeys << key.toString();
+    }
     const int current = CurrentRow();
     if (current >= 0)
         m_keptCurrent = m_model->Value(current, m_keyField);

@@ -2,15 +2,27 @@
 
 #include "desktop/main/views/grid_model.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
+
+#include <optional>
+
+class TVMessageViewModel;
 
 // A grid of the main window over one view's rows: the columns of its
 // column set in the set's order and widths, whole rows selected (several
 // at once), the selection kept by key when the view reloads its rows, and
 // a pop-up menu asked for with the right button, which first adds the row
 // under the mouse to the selection (with Ctrl held: toggles it).
+//
+// Over a message view's model, which holds only a window of the view's
+// rows, the grid tells the model which rows it shows as it scrolls; Ctrl+End
+// first has the view's rows counted and then goes to the last one; values
+// of selected rows the model does not hold are read from the view; and the
+// selected rows the window drops when it jumps are selected again by key
+// when they come back.
 class TVDataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -41,10 +53,12 @@ public:
     // The current row, -1 when there is none; whether it is selected.
     int CurrentRow() const;
     bool IsCurrentRowSelected() const;
-    // A field of a row of the grid, shown or not.
+    // A field of a row of the grid, shown or not; invalid for a row the
+    // model does not hold now (see SelectedValues).
     QVariant Value(int row, const QString &field) const { return m_model->Value(row, field); }
     // The texts of a field in the selected rows (in selection order, NULLs
-    // passed over), at most max rows visited.
+    // passed over), at most max rows visited; rows the model does not hold
+    // are read from the view.
     QStringList SelectedValues(const QString &field, int max) const;
     // Two fields of the selected rows; a row counts only when neither is NULL.
     void SelectedValuePairs(const QString &first, const QString &second, int max, QStringList &firsts,
@@ -67,15 +81,37 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ApplyLayout();
     void RememberSelection();
     void RestoreSelection();
+    // The source when it is a message view's model (holds a window of rows).
+    TVMessageViewModel *Windowed() const;
+    void ConnectWindowed();
+    // The rows shown now, told to the model; at once or after the events
+    // that change them.
+    void ShowVisibleRows();
+    void ShowVisibleRowsLater();
+    void GoToEnd();
+    void RememberMovingRows();
+    void FindMovedRows(int first, int last);
+    // Values of fields in rows of the grid, read from the view for rows the
+    // model does not hold.
+    QList<QVariantList> RowValues(const QList<int> &rows, const QStringList &fields) const;
 
     TVGridModel *m_model;
     QString m_keyField;
     QStringList m_keptKeys;
     QVariant m_keptCurrent;
     bool m_titleClickSorts = false;
+    QList<QMetaObject::Connection> m_windowedConnections;
+    bool m_showPending = false;
+    bool m_endPending = false;
+    // Keys of selected rows the window dropped when it jumped, with the row
+    // each was selected in; the current row's likewise.
+    QHash<QString, int> m_movedKeys;
+    std::optional<std::pair<QString, int>> m_movedCurrent;
 };

@@ -129,6 +129,15 @@ QVariant TVGridModel::Value(int row, const QString &field) const
     return SourceValue(mapToSource(index(row, 0)).row(), field);
 }
 
+int TVGridModel::RowOfSource(int sourceRow) const
+{
+    // An index of a column left out maps to none: a shown column's does.
+    const int column = SourceColumnOf(0);
+    if (!sourceModel() || column < 0)
+        return -1;
+    return mapFromSource(sourceModel()->index(sourceRow, column)).row();
+}
+
 QVariant TVGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())

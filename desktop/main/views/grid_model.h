@@ -40,6 +40,8 @@ public:
     // The value of any field of the rows (shown or not) in a shown row;
     // invalid when there is no such row or field.
     QVariant Value(int row, const QString &field) const;
+    // The shown row of a row of the source; -1 when it is not shown.
+    int RowOfSource(int sourceRow) const;
 
     void setSourceModel(QAbstractItemModel *source) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

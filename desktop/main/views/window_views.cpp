@@ -1,11 +1,17 @@
 #include "desktop/main/views/window_views.h"
 
+#include "desktop/data/view_counter.h"
 #include "store/db/db_connection.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 TVWindowViews::TVWindowViews(TVDBConnection &connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_counter(new TVViewCounter([this] { return m_connection.IsOpen() ? m_connection.GetConnectionString() : QString(); },
+                                  this))
 {
+    m_folders.GetViewModel()->SetCounter(m_counter);
+    m_search.GetViewModel()->SetCounter(m_counter);
 }
 
 QList<TVDBItemList *> TVWindowViews::AllViews()

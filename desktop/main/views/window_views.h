@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 
 class TVDBConnection;
+class TVViewCounter;
 
 // The table views of the main window, each bound to the window's
 // connection: the message folder view, the search view, the outbox queue,
@@ -70,6 +71,8 @@ private:
     TVDBItemList_ContactGroup m_groups;
     TVDBItemList_CompositeTask m_tasks;
     TVSearchSMSParam m_searchParam;
+    // Counts the message views' rows when a grid asks for its end.
+    TVViewCounter *m_counter;
     FolderMask m_folderMask = TVFolderCodes::Bit(fcInbox);
     // The connection whose dialect the views have.
     QString m_probedConnection;

@@ -9,7 +9,7 @@
 #include "core/messages/contact.h"
 #include "core/messages/outbox_recipient.h"
 #include "core/tableinstance.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 #include "store/browse_model.h"
 #include "store/db_fixture.h"
 

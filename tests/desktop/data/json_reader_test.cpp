@@ -15,6 +15,9 @@ struct ReaderCase {
     const char *compact;
 };
 
+// A row is shown by its name.
+void PrintTo(const ReaderCase &row, std::ostream *os) { *os << row.name; }
+
 // Texts are given as UTF-8 so that the table reads like the files.
 QString T(const char *utf8)
 {

@@ -8,7 +8,11 @@
 
 #include "desktop/data/message_view_model.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <functional>
 
 struct ReceivedMessage {
     QString id;
@@ -27,6 +31,25 @@ inline ReceivedMessage Received(const QString &id, int folder = 0)
     m.id = id;
     m.folder = folder;
     return m;
+}
+
+// Runs the thread's events until done() holds, at most ten seconds; whether
+// it came to hold.
+inline bool RunEventsUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Shows rows first..last of the model and runs the events until its window
+// got there: on a slow machine a move takes several turns of the loop.
+inline void ShowAndWait(TVMessageViewModel &model, int first, int last)
+{
+    model.ShowRows(first, last);
+    EXPECT_TRUE(RunEventsUntil([&model] { return !model.IsMoving(); })) << "rows " << first << " to " << last;
 }
 
 class MessageViewTest : public SendQueueTest {

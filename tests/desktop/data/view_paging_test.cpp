@@ -220,6 +220,146 @@ TEST_P(ViewPagingTest, RefreshOfAViewScrolledPartWayReadsOnlyWhatIsShown)
     EXPECT_THAT(Ids(), ElementsAre("M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"));
 }
 
+// Orders a window is walked through, each with rows that test its edges.
+struct WalkCase {
+    const char *name;
+    const char *order;  // as a grid's title click sets it; empty: newest first
+    bool severalFolders;
+};
+
+void PrintTo(const WalkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A window of six rows walked down one row at a time and back up, then
+// sent to the end and to the start, shows each row as a whole read of the
+// view has it, and never holds more than its six rows. The rows hold
+// undated ones and some in the same second, senders left empty, and in
+// one case sent messages and their recipients beside the received ones:
+// reading backwards meets every kind of edge of the order.
+TEST_P(ViewPagingTest, AWindowWalkedDownAndBackShowsTheRowsOfAWholeRead)
+{
+    for (int i = 1; i <= 14; ++i) {
+        ReceivedMessage m = Received(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')));
+        m.stamp = QDateTime(QDate(2026, 2, 1), QTime(10, 0)).addSecs(60 * (i / 3));
+        m.sender = i % 4 == 1 ? QString() : QStringLiteral("+4917%1").arg(i % 5);
+        AddReceived(m);
+    }
+    Exec(QStringLiteral("UPDATE INBOX SET ANUMBER=NULL WHERE ANUMBER=''"));
+    for (const char *id : {"U1", "U2", "U3"})
+        Exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE,ANUMBER) VALUES(?,0,'x','+4917009')"),
+             {QString::fromLatin1(id)});
+    for (int i = 1; i <= 4; ++i) {
+        QueuedMessage sent = Msg(QStringLiteral("O%1").arg(i));
+        sent.folder = fcArchive;
+        sent.created = QDateTime(QDate(2026, 2, 1), QTime(10, 1)).addSecs(90 * i);
+        AddMessage(sent);
+        AddRecipient(QStringLiteral("S%1").arg(i), sent.id, QStringLiteral("+4916%1").arg(i));
+    }
+    const WalkCase cases[] = {
+        {"NewestFirst", "", false},
+        {"ByNumberDescendingEmptyLast", "MOBILENUMBER DESC", false},
+        {"ByNumberAscendingEmptyLast", "MOBILENUMBER", false},
+        {"ByMessageThenNewestFirst", "SMSMESSAGE DESC", false},
+        {"SeveralFoldersNewestFirst", "", true},
+    };
+    for (const WalkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderMask mask = c.severalFolders ? MaskOf({fcInbox, fcArchive, fcRecipientArchive}) : MaskOf({fcInbox});
+        m_view.SetIndexFieldNames(QString::fromLatin1(c.order));
+        m_view.SetCacheSize(1000);
+        TVMessageViewModel &whole = Open(mask);
+        const QStringList expected = Ids();
+        ASSERT_GE(expected.size(), 17);
+        ASSERT_EQ(whole.CountAll(), expected.size());
+
+        m_view.SetCacheSize(3);
+        m_view.SetWindowRows(6);
+        TVMessageViewModel &model = Open(mask);
+        QStringList down;
+        QStringList up(expected.size());
+        int held = 0;
+        const auto show = [&](int row) {
+            ShowAndWait(model, row, row);
+            held = std::max(held, model.HeldCount());
+            return model.Value(row, QStringLiteral("SMSID")).toString();
+        };
+        for (int row = 0; row < expected.size(); ++row)
+            down << show(row);
+        EXPECT_EQ(down, expected);
+        EXPECT_EQ(model.rowCount(), expected.size());
+        for (int row = int(expected.size()) - 1; row >= 0; --row)
+            up[row] = show(row);
+        EXPECT_EQ(up, expected) << "read backwards";
+
+        m_view.SetCacheSize(3);
+        TVMessageViewModel &again = Open(mask);
+        ASSERT_LT(again.rowCount(), expected.size());
+        again.RequestEnd();
+        ASSERT_EQ(again.rowCount(), expected.size()) << "counted";
+        ShowAndWait(again, again.rowCount() - 2, again.rowCount() - 1);
+        EXPECT_EQ(again.Value(again.rowCount() - 2, QStringLiteral("SMSID")).toString(), expected.at(expected.size() - 2));
+        EXPECT_EQ(again.Value(again.rowCount() - 1, QStringLiteral("SMSID")).toString(), expected.last());
+        ShowAndWait(again, 0, 1);
+        EXPECT_EQ(again.Value(0, QStringLiteral("SMSID")).toString(), expected.first());
+        held = std::max(held, again.HeldCount());
+        EXPECT_LE(held, 6);
+        m_view.SetWindowRows(0);
+    }
+    m_view.SetIndexFieldNames(QString());
+}
+
+// A window in the middle of the view: a refresh compares and reads its own
+// rows and what came in between the row before it and its first row, and
+// nothing else - a row that arrives further up, or changes further down,
+// is not read. Back at the start the row that arrived is there, the rows
+// of the model one more, and the window's rows in their new places.
+TEST_P(ViewPagingTest, RefreshOfAWindowInTheMiddleReadsOnlyTheWindow)
+{
+    // M01 newest ... M30 oldest, one a minute.
+    for (int i = 1; i <= 30; ++i)
+        AddAt(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')), 60 - 2 * i);
+    m_view.SetWindowRows(6);
+    TVMessageViewModel &model = Open(MaskOf({fcInbox}));
+    for (int row = 0; row <= 17; ++row)
+        ShowAndWait(model, row, row);
+    ASSERT_EQ(model.HeldFirst(), 12);
+    ASSERT_EQ(model.HeldCount(), 6);
+    ASSERT_EQ(model.Value(12, QStringLiteral("SMSID")).toString(), QStringLiteral("M13"));
+    const QPersistentModelIndex shown = model.index(14, 0); // M15
+
+    AddAt(QStringLiteral("TOP"), 100);                                            // above everything
+    AddAt(QStringLiteral("JUSTABOVE"), 60 - 2 * 12 - 1);                         // between M12 and M13
+    Exec(QStringLiteral("UPDATE INBOX SET SMSSTATUS=1 WHERE INBOXID='M14'"));       // in the window
+    Exec(QStringLiteral("UPDATE INBOX SET SMSMESSAGE='far' WHERE INBOXID='M25'")); // below it
+    ChangeCounts counts(model);
+    m_view.Requery();
+    EXPECT_FALSE(m_view.GetLastError().IsError()) << m_view.GetLastError().text.toStdString();
+    EXPECT_EQ(counts.resets, 0);
+    EXPECT_EQ(counts.inserts, 1) << "only the row that came in just above the window";
+    EXPECT_EQ(shown.row(), 15);
+    EXPECT_EQ(model.Value(14, QStringLiteral("SMSID")).toString(), QStringLiteral("M14"));
+    EXPECT_EQ(model.Value(14, QStringLiteral("SMSSTATUS")).toInt(), 1);
+    EXPECT_LE(model.HeldCount(), 6);
+    EXPECT_FALSE(model.IsHeld(0));
+
+    for (int row = 11; row >= 0; --row)
+        ShowAndWait(model, row, row);
+    EXPECT_EQ(model.Value(0, QStringLiteral("SMSID")).toString(), QStringLiteral("TOP"));
+    EXPECT_EQ(model.Value(1, QStringLiteral("SMSID")).toString(), QStringLiteral("M01"));
+    EXPECT_EQ(shown.row(), 16) << "a row came in above the window's place";
+    QStringList below;
+    for (int row = 12; row <= 26; ++row) {
+        ShowAndWait(model, row, row);
+        below << model.Value(row, QStringLiteral("SMSID")).toString();
+    }
+    EXPECT_THAT(below, ElementsAre("M12", "JUSTABOVE", "M13", "M14", "M15", "M16", "M17", "M18", "M19", "M20", "M21",
+                                   "M22", "M23", "M24", "M25"));
+    EXPECT_EQ(model.Value(26, QStringLiteral("SMSMESSAGE")).toString(), QStringLiteral("far"));
+    EXPECT_LE(model.HeldCount(), 6);
+}
+
 QUELVO_DATABASE_SUITE(ViewPagingTest);
 
 // A change made with plain SQL to any column the views show.

@@ -5,7 +5,7 @@
 #include "desktop/dialogs/devices/device_code_rules.h"
 #include "desktop/dialogs/devices/gsminfo_texts.h"
 #include "desktop/dialogs/devices/port_picker_rows.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 #include "row_name.h"
 

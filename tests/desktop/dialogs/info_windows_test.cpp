@@ -9,7 +9,7 @@
 #include "desktop/main/dialog_registry.h"
 #include "engine/fastsupervision.h"
 #include "engine/polling.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 #include "engine/supervision/gsmservicethread.h"
 
 #include "desktop/widget_test.h"

@@ -8,7 +8,7 @@
 #include "desktop/dialogs/devices/port_picker_rows.h"
 #include "desktop/data/grid/model_fields.h"
 #include "core/manual_clock.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 #include "desktop/widget_test.h"
 #include "modem_search_fixture.h"

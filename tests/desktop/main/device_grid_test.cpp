@@ -1,7 +1,7 @@
 #include "desktop/data/grid/offlinedataset_status.h"
 #include "desktop/main/devices/device_grid.h"
-#include "engine/status/enginestates.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/enginestates.h"
+#include "core/status/smsservicestatus.h"
 
 #include "desktop/widget_test.h"
 

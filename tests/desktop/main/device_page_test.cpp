@@ -4,8 +4,8 @@
 #include "core/mailbox/serverlog.h"
 #include "desktop/main/devices/device_page.h"
 #include "desktop/main/window_interfaces.h"
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "core/mailbox/serverlog.h"
 #include "core/manual_clock.h"
 #include "desktop/main/events/event_pump.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "desktop/main/link/corvane_tcpclient.h"
 
 #include "core/mailbox/gsmobjectcontainer.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/remotecontrolcommand.h"
 #include "link_test_support.h"
 #include "service/daemon_process.h"
 #include "tools/modemsimulator.h"

@@ -7,9 +7,9 @@
 #include "core/manual_clock.h"
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/qt_printers.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/remotecontrolcommand.h"
 #include "link_test_support.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 
 #include <gtest/gtest.h>
 

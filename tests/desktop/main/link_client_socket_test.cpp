@@ -5,9 +5,9 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/qt_printers.h"
-#include "engine/status/remotecontrolcommand.h"
+#include "core/status/remotecontrolcommand.h"
 #include "link_test_support.h"
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 #include "service/link/server_client_connection.h"
 #include "service/link/status_message.h"
 #include "store/db_fixture.h"

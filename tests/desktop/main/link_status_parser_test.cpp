@@ -6,9 +6,9 @@
 
 #include "core/qt_printers.h"
 #include "core/util.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 #include "link_test_support.h"
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 #include "service/link/status_message.h"
 
 #include <gtest/gtest.h>

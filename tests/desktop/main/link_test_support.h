@@ -5,7 +5,7 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "desktop/main/link/link_client_state.h"
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 #include "desktop/main/link/corvane_tcpclient.h"
 

@@ -63,6 +63,13 @@ protected:
     TForm1 &OpenWindow()
     {
         MakeWindowWithoutEngine();
+        return ShowAndConnectWindow();
+    }
+
+    // The second half of OpenWindow, for a test that sets up the window's
+    // views between the two.
+    TForm1 &ShowAndConnectWindow()
+    {
         m_window->resize(1000, 700);
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));

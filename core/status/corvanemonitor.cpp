@@ -1,4 +1,4 @@
-#include "engine/status/corvanemonitor.h"
+#include "core/status/corvanemonitor.h"
 
 TVCorvaneMonitor::TVCorvaneMonitor() : m_statuses(std::make_unique<TVItemList_SMSServiceStatus>())
 {

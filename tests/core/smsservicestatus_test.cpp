@@ -1,6 +1,6 @@
-#include "engine/status/corvanemonitor.h"
-#include "engine/status/remotecontrolcommand.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/corvanemonitor.h"
+#include "core/status/remotecontrolcommand.h"
+#include "core/status/smsservicestatus.h"
 
 #include "core/qt_printers.h"
 

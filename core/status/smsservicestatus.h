@@ -3,7 +3,7 @@
 #include "core/mailbox/devicestatus.h"
 #include "core/mailbox/gsmobject.h"
 #include "core/settings/smsservicesettings.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 #include <QDateTime>
 #include <QString>

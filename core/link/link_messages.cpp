@@ -1,6 +1,6 @@
-#include "service/link/link_messages.h"
+#include "core/link/link_messages.h"
 
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/mailbox/gsmcommand.h"
-#include "engine/status/enginestates.h"
+#include "core/status/enginestates.h"
 
 // Start or stop one device (mailbox kind 10): the owner posts it, the engine
 // sets the run request of the supervisor whose device code equals the

@@ -1,4 +1,4 @@
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 
 #include "store/db/schema_check.h"
 #include "store/db/schema_upgrade.h"

@@ -1,5 +1,5 @@
 #include "core/manual_clock.h"
-#include "engine/gateway/adoconnectionthread.h"
+#include "store/db/adoconnectionthread.h"
 #include "store/db_fixture.h"
 
 #include <gtest/gtest.h>

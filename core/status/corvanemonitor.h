@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/mailbox/gsmobject.h"
-#include "engine/status/enginestates.h"
-#include "engine/status/smsservicestatus.h"
+#include "core/status/enginestates.h"
+#include "core/status/smsservicestatus.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "service/link/link_text.h"
+#include "core/link/link_text.h"
 
 #include "core/pdu/pdu_hex.h"
 

@@ -1,4 +1,4 @@
-#include "engine/status/smsservicestatus.h"
+#include "core/status/smsservicestatus.h"
 
 #include "core/gsm_texts.h"
 #include "core/util.h"
