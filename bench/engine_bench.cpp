@@ -17,9 +17,19 @@
 // slow:    modems that answer AT+CMGS after 3 s (--submit-delay; a list
 //          runs each delay in turn, 0 for modems that answer at once); each
 //          modem gets B (3) batches of messages; seconds per message per
-//          modem, from its first PDU to its last answer, and that time as a
+//          modem, from its first PDU to its last answer, that time as a
 //          multiple of the modem's delay (1.00: no time lost between two
-//          messages).
+//          messages) and the share of the ideal pace it reached (the delay
+//          over that time; 1.00 is ideal); the same share counted from the
+//          engine's start (the devices' start and first batch included),
+//          and how long after the engine's start each modem got its first
+//          PDU.
+//
+// The gateway's two standing figures, 64 idle devices and 64 modems taking
+// 640 messages each at 1 s:
+//
+//   engine_bench --parts idle,slow --databases sqlite --slow-devices 64 \
+//                --submit-delay 1000 --slow-batches 5
 //
 // The modems run in a child process, so this process's CPU time (minus the
 // bench's own main thread, which only polls) is the engine's: its threads,
@@ -463,6 +473,10 @@ struct SlowResult {
     double delaySeconds = 0;
     double meanSeconds = 0, worstSeconds = 0;
     Spread gap;  // s between two PDUs of one modem
+    Spread firstPdu;  // s from the engine's start to a modem's first PDU
+    // The ideal time of a modem's messages over the time from the engine's
+    // start to its last answer, the mean over the modems: the start counts.
+    double fromStartShare = 0;
 };
 
 std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a,
@@ -473,6 +487,8 @@ std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTem
     Rig rig(pg, dir, QStringLiteral("slow%1_%2").arg(devices).arg(submitDelay.count()));
     if (!rig.ok || !rig.Start(farm, devices, submitDelay, perModem * devices))
         return std::nullopt;
+    // The modems' clock (the system's monotonic one, shared with the child).
+    const qint64 engineStarted = modemfarm::NowMicros();
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(perModem * submitDelay * 2) + 180s;
     if (!PollFor([&] { rig.engine->StartedDevices(); return rig.database.LogRows() >= perModem * devices; }, 200ms,
                  limit)) {
@@ -485,6 +501,7 @@ std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTem
     r.perModem = perModem;
     r.delaySeconds = std::chrono::duration<double>(submitDelay).count();
     std::vector<qint64> gaps;
+    std::vector<qint64> firsts;
     const double delay = std::chrono::duration<double>(submitDelay).count();
     for (const auto &times : farm.SubmissionTimes()) {
         if (times.empty())
@@ -496,8 +513,12 @@ std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTem
         r.worstSeconds = std::max(r.worstSeconds, perMessage);
         for (size_t i = 1; i < times.size(); ++i)
             gaps.push_back(times[i] - times[i - 1]);
+        firsts.push_back(times.front() - engineStarted);
+        const double sinceStart = double(times.back() - engineStarted) / 1e6 + delay;
+        r.fromStartShare += double(times.size()) * delay / sinceStart / devices;
     }
     r.gap = SpreadOf(gaps, 1e-6);
+    r.firstPdu = SpreadOf(firsts, 1e-6);
     return r;
 }
 
@@ -541,16 +562,20 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
 
     if (a.parts.contains(QStringLiteral("slow"))) {
         PrintHeader("Slow modems: AT+CMGS answered after the submit delay; seconds per message per modem");
-        std::printf("%8s %10s %10s %12s %12s %10s | %s\n", "devices", "delay s", "msgs/modem", "s/msg mean",
-                    "s/msg worst", "x delay", "s between PDUs: median p90 max");
+        std::printf("%8s %10s %10s %12s %12s %10s %10s %12s | %-31s | %s\n", "devices", "delay s", "msgs/modem",
+                    "s/msg mean", "s/msg worst", "x delay", "of ideal", "from start", "s between PDUs: median p90 max",
+                    "s to first PDU: median max");
         for (const int delay : a.submitDelays) {
             for (const int devices : a.slowDevices) {
-                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay)))
-                    std::printf("%8d %10.1f %10d %12.3f %12.3f %10s | %8.3f %6.3f %6.3f\n", r->devices,
-                                r->delaySeconds, r->perModem, r->meanSeconds, r->worstSeconds,
-                                r->delaySeconds > 0 ? qPrintable(QString::number(r->meanSeconds / r->delaySeconds, 'f', 3))
-                                                    : "-",
-                                r->gap.median, r->gap.p90, r->gap.max);
+                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay))) {
+                    const bool paced = r->delaySeconds > 0 && r->meanSeconds > 0;
+                    std::printf("%8d %10.1f %10d %12.3f %12.3f %10s %10s %12s | %8.3f %6.3f %15.3f | %8.2f %6.2f\n",
+                                r->devices, r->delaySeconds, r->perModem, r->meanSeconds, r->worstSeconds,
+                                paced ? qPrintable(QString::number(r->meanSeconds / r->delaySeconds, 'f', 3)) : "-",
+                                paced ? qPrintable(QString::number(r->delaySeconds / r->meanSeconds, 'f', 3)) : "-",
+                                paced ? qPrintable(QString::number(r->fromStartShare, 'f', 3)) : "-", r->gap.median,
+                                r->gap.p90, r->gap.max, r->firstPdu.median, r->firstPdu.max);
+                }
                 std::fflush(stdout);
             }
         }

@@ -1,5 +1,7 @@
 #include "core/time_stamp.h"
 
+#include "core/wall_clock.h"
+
 #include <utility>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 class SystemClock final : public TVClock {
 public:
     SteadyTime SteadyNow() const override { return std::chrono::steady_clock::now(); }
-    QDateTime WallNow() const override { return QDateTime::currentDateTime(); }
+    QDateTime WallNow() const override { return WallClock::Now(); }
 };
 
 } // namespace

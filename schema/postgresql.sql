@@ -100,12 +100,14 @@ CREATE INDEX IX_OUTBOXLOG_MESSAGEREF ON OUTBOXLOG (MESSAGEREF);
 -- Parts of long messages that the network accepted, one row per part of the
 -- copy being sent, written as the modem answers each part. A send cut off
 -- after some parts goes on after them under the same concatenation
--- reference, so the handset joins them and holds no part twice.
+-- reference, so the handset joins them and holds no part twice. Part 0 is
+-- the reference drawn for the copy before its first part went out, so a
+-- send cut off before any answer goes out again under it.
 CREATE TABLE OUTBOXPART (
     OUTBOXRECIPIENTID  text NOT NULL,
     CONTACTID          text NOT NULL,            -- the destination, as in OUTBOXLOG
     COPYNUMBER         integer NOT NULL,         -- 1 for the first copy
-    PARTNUMBER         integer NOT NULL,         -- 1 for the first part
+    PARTNUMBER         integer NOT NULL,         -- 1 for the first part, 0 the drawn reference
     PARTCOUNT          integer NOT NULL,
     CONCATREF          integer NOT NULL,         -- reference of the concatenation header
     MESSAGEREF         text,                     -- the network's reference of this part
@@ -297,6 +299,18 @@ CREATE TABLE SMSBLOCKED (
     MOBILENUMBER  text
 );
 CREATE INDEX IX_SMSBLOCKED_MOBILENUMBER ON SMSBLOCKED (MOBILENUMBER);
+
+-- The engine that works on this schema names itself here when it claims
+-- the schema (a session-level advisory lock), so that a second engine
+-- refused by the lock can say who holds it. One row, replaced by each
+-- claim; it names the holder only while that session (SERVERPID, started
+-- at SESSIONSTART, as pg_stat_activity shows it) lives.
+CREATE TABLE ENGINECLAIM (
+    SERVERPID     integer NOT NULL,
+    SESSIONSTART  timestamp with time zone,
+    OWNER         text NOT NULL,                 -- "quelvo25 pid 42 on gw1, settings /etc/quelvo/quelvo.conf"
+    CLAIMEDDATE   timestamp DEFAULT LOCALTIMESTAMP
+);
 
 -- Message views. They count a folder from these indexes alone: the rows a
 -- view shows are those with a key.

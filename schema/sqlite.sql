@@ -98,12 +98,14 @@ CREATE INDEX IX_OUTBOXLOG_MESSAGEREF ON OUTBOXLOG (MESSAGEREF);
 -- Parts of long messages that the network accepted, one row per part of the
 -- copy being sent, written as the modem answers each part. A send cut off
 -- after some parts goes on after them under the same concatenation
--- reference, so the handset joins them and holds no part twice.
+-- reference, so the handset joins them and holds no part twice. Part 0 is
+-- the reference drawn for the copy before its first part went out, so a
+-- send cut off before any answer goes out again under it.
 CREATE TABLE OUTBOXPART (
     OUTBOXRECIPIENTID  TEXT NOT NULL,
     CONTACTID          TEXT NOT NULL,            -- the destination, as in OUTBOXLOG
     COPYNUMBER         INTEGER NOT NULL,         -- 1 for the first copy
-    PARTNUMBER         INTEGER NOT NULL,         -- 1 for the first part
+    PARTNUMBER         INTEGER NOT NULL,         -- 1 for the first part, 0 the drawn reference
     PARTCOUNT          INTEGER NOT NULL,
     CONCATREF          INTEGER NOT NULL,         -- reference of the concatenation header
     MESSAGEREF         TEXT,                     -- the network's reference of this part

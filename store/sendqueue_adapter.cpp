@@ -1,5 +1,6 @@
 #include "store/sendqueue_adapter.h"
 
+#include "core/wall_clock.h"
 #include "store/db/db_connection.h"
 
 TVDBItemList_SMSOutboxRecipient::TVDBItemList_SMSOutboxRecipient()
@@ -78,7 +79,7 @@ bool TVDBItemList_SMSOutboxRecipient::ReadItem(TVDBRow &row, TVBase *item)
 
 QDateTime TVDBItemList_SMSOutboxRecipient::Now() const
 {
-    return m_fixedNow.isValid() ? m_fixedNow : QDateTime::currentDateTime();
+    return m_fixedNow.isValid() ? m_fixedNow : WallClock::Now();
 }
 
 SQLDialect TVDBItemList_SMSOutboxRecipient::QueueDialect() const

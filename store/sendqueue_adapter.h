@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 // archives finished messages and resends archived ones. The base's writes
 // do nothing here: OUTBOXLOG and OUTBOXMASTER change only through those
 // explicit statements.
+class TVGSMCommand_SendSMSOutboxRecipient;
 class TVSentPart;
 
 // What recording a send did to its log row.
@@ -135,6 +137,12 @@ public:
     static constexpr int kArchiveSweepBatch = 64;
     bool ArchiveFinishedMessages(const QString &deviceCode, bool oneDevice);
 
+    // Which of the device codes have a message in the Outbox whose schedule
+    // has come (the look LoadSendCommands makes first for one device), in
+    // one statement for them all: an engine step asks once for every
+    // device. Nothing (error recorded) when the look failed.
+    std::optional<std::set<QString>> DevicesWithDueMessages(const QStringList &deviceCodes);
+
     // Up to limit Outbox messages, oldest first, whose DEVICECODE names no
     // row of SMSSERVICE or is empty: no device ever takes them. False when
     // the query failed.
@@ -172,9 +180,19 @@ private:
     bool WriteLogRow(const TGSMSOutboxRecipient &recipient, const LogRowText &text,
                      const std::function<std::pair<int, int>(int, int)> &counters, TVSendLogOutcome *outcome);
     // Marks the parts of the recipient's copy that an earlier, interrupted
-    // send got accepted (and takes their concatenation reference); false
+    // send got accepted and takes the copy's concatenation reference;
+    // reserve tells that no reference is on record for the copy yet. False
     // (error recorded) when they could not be read.
-    bool LoadAcceptedParts(TGSMSOutboxRecipient &recipient);
+    bool LoadAcceptedParts(TGSMSOutboxRecipient &recipient, bool &reserve);
+    // Records each long message's concatenation reference (OUTBOXPART part
+    // 0) before any of its parts is sent, in one transaction; false (error
+    // recorded) when it failed.
+    bool ReserveConcatRefs(const std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> &commands);
+    // The CONTACTID a recipient's part rows are keyed by.
+    static QString ContactKey(const TGSMSOutboxRecipient &recipient)
+    {
+        return recipient.GetContactID().isNull() ? QStringLiteral("") : recipient.GetContactID();
+    }
     // One read of the queue for LoadSendCommands.
     bool LoadSendBatch(TVItemList &list, int rowLimit, const QString &deviceCode, bool oneDevice,
                        const QString &signature, const QString &leadingText);
@@ -186,6 +204,7 @@ private:
 
     QDateTime m_fixedNow;
     TVKeptQuery m_dueCheck;
+    TVKeptQuery m_dueDevices;
     TVKeptQuery m_queueQuery;
     TVKeptQuery m_archiveStatement;
 };

@@ -16,7 +16,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -106,8 +108,10 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendBatch(TVItemList &list, int rowLim
             queued && queued->GetRecipient())
             present.insert(keyOf(queued->GetRecipient()->GetID(), queued->GetRecipient()->GetContactID()));
 
+    std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> ready;
+    std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> toReserve;
     for (const QSqlRecord &record : rows) {
-        if (list.GetCount() >= rowLimit)
+        if (list.GetCount() + int(ready.size() + toReserve.size()) >= rowLimit)
             break;
         TVDBRow row(record, Driver());
         if (row.IsNull(QStringLiteral("OUTBOXID")))
@@ -144,13 +148,23 @@ bool TVDBItemList_SMSOutboxRecipient::LoadSendBatch(TVItemList &list, int rowLim
         // A long message resumes after the parts an interrupted send got
         // accepted; when they cannot be read, sending it from its first part
         // would deliver those parts twice: it waits for the next batch.
-        if (recipient->GetPartCount() > 1 && !LoadAcceptedParts(*recipient))
+        bool reserve = false;
+        if (recipient->GetPartCount() > 1 && !LoadAcceptedParts(*recipient, reserve))
             continue;
         auto command = std::make_unique<TVGSMCommand_SendSMSOutboxRecipient>();
         command->SetDeviceCode(recipient->GetDeviceCode());
         command->SetRecipient(std::move(recipient));
-        list.Add(std::unique_ptr<TVBase>(std::move(command)));
+        (reserve ? toReserve : ready).push_back(std::move(command));
     }
+    // The concatenation reference of a long message is on record before
+    // its first part goes out: a send cut off by a crash before any answer
+    // goes on under it, so a part the network took meanwhile is joined
+    // with the others on the handset instead of staying a stray fragment.
+    // A reference that cannot be recorded holds its message back.
+    if (!toReserve.empty() && ReserveConcatRefs(toReserve))
+        std::move(toReserve.begin(), toReserve.end(), std::back_inserter(ready));
+    for (auto &command : ready)
+        list.Add(std::unique_ptr<TVBase>(std::move(command)));
     if (rows.empty()) {
         // Nothing due: the moment to archive what a failed archiving left
         // behind in the Outbox.
@@ -172,25 +186,33 @@ void TVDBItemList_SMSOutboxRecipient::Refuse(const TGSMSOutboxRecipient &recipie
                                       .arg(recipient.GetOutboxID(), recipient.GetMobileNumber(), reason));
 }
 
-bool TVDBItemList_SMSOutboxRecipient::LoadAcceptedParts(TGSMSOutboxRecipient &recipient)
+bool TVDBItemList_SMSOutboxRecipient::LoadAcceptedParts(TGSMSOutboxRecipient &recipient, bool &reserve)
 {
     QSqlQuery query(Database());
-    const QString contactId = recipient.GetContactID().isNull() ? QStringLiteral("") : recipient.GetContactID();
     if (!RunQuery(query, {QStringLiteral("SELECT PARTNUMBER,PARTCOUNT,CONCATREF FROM OUTBOXPART WHERE "
                                          "OUTBOXRECIPIENTID=? AND CONTACTID=? AND COPYNUMBER=? ORDER BY PARTNUMBER"),
-                          {recipient.GetID(), contactId, recipient.GetCopiesSent() + 1}}))
+                          {recipient.GetID(), ContactKey(recipient), recipient.GetCopiesSent() + 1}}))
         return false;
-    // Only a run of parts from the first, all of the same reference and cut
-    // for the same part count, is a send to go on with; parts of an older
-    // send that a later one from part 1 replaced in part only end the run.
+    // Part 0 is the reference drawn for the copy before its first part went
+    // out. Only a run of parts from the first, all of that reference (or of
+    // one reference, for a send recorded without part 0) and cut for the
+    // same part count, is a send to go on with; parts of an older send that
+    // a later one from part 1 replaced in part only end the run.
     const int partCount = recipient.GetPartCount();
+    std::optional<int> reserved;
     int accepted = 0;
     int reference = 0;
     while (query.next()) {
         const int number = query.value(0).toInt();
         const int count = query.value(1).toInt();
         const int ref = query.value(2).toInt();
-        if (number != accepted + 1 || count != partCount || (accepted > 0 && ref != reference))
+        if (number == 0) {
+            if (count == partCount)
+                reserved = ref;
+            continue;
+        }
+        const bool sameReference = reserved ? ref == *reserved : accepted == 0 || ref == reference;
+        if (number != accepted + 1 || count != partCount || !sameReference)
             break;
         reference = ref;
         ++accepted;
@@ -199,11 +221,31 @@ bool TVDBItemList_SMSOutboxRecipient::LoadAcceptedParts(TGSMSOutboxRecipient &re
         SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the accepted parts broke off")));
         return false;
     }
-    if (accepted > 0) {
+    if (reserved)
+        recipient.SetConcatRef(*reserved);
+    else if (accepted > 0)
         recipient.SetConcatRef(reference);
+    if (accepted > 0)
         recipient.SetPartsAccepted(accepted);
-    }
+    reserve = !reserved;
     return true;
+}
+
+bool TVDBItemList_SMSOutboxRecipient::ReserveConcatRefs(
+    const std::vector<std::unique_ptr<TVGSMCommand_SendSMSOutboxRecipient>> &commands)
+{
+    return InTransaction([&] {
+        for (const auto &command : commands) {
+            const TGSMSOutboxRecipient &r = *command->GetRecipient();
+            if (!ExecStatement({QStringLiteral("INSERT INTO OUTBOXPART(OUTBOXRECIPIENTID,CONTACTID,COPYNUMBER,PARTNUMBER,"
+                                               "PARTCOUNT,CONCATREF) VALUES(?,?,?,0,?,?) "
+                                               "ON CONFLICT (OUTBOXRECIPIENTID,CONTACTID,COPYNUMBER,PARTNUMBER) DO UPDATE "
+                                               "SET PARTCOUNT=excluded.PARTCOUNT,CONCATREF=excluded.CONCATREF"),
+                                {r.GetID(), ContactKey(r), r.GetCopiesSent() + 1, r.GetPartCount(), r.GetConcatRef()}}))
+                return false;
+        }
+        return true;
+    });
 }
 
 std::optional<std::map<QString, std::unique_ptr<TGSMSOutboxMaster>>>
@@ -266,6 +308,41 @@ std::optional<bool> TVDBItemList_SMSOutboxRecipient::HasDueMessages(const QStrin
     }
     m_dueCheck.Finish();
     return found;
+}
+
+std::optional<std::set<QString>>
+TVDBItemList_SMSOutboxRecipient::DevicesWithDueMessages(const QStringList &deviceCodes)
+{
+    ClearError();
+    std::set<QString> due;
+    if (deviceCodes.isEmpty())
+        return due;
+    if (!RequireConnection())
+        return std::nullopt;
+    // The same conditions as HasDueMessages, one index look per code. The
+    // text changes only with the number of devices, so it stays prepared.
+    TVBoundSQL sql{QStringLiteral("WITH CODES(DEVICECODE) AS (VALUES ") +
+                       QStringList(deviceCodes.size(), QStringLiteral("(?)")).join(QLatin1Char(',')) +
+                       QStringLiteral(") SELECT CODES.DEVICECODE FROM CODES WHERE EXISTS (SELECT 1 FROM OUTBOXMASTER "
+                                      "WHERE OUTBOXMASTER.SMSTYPE=1 AND OUTBOXMASTER.DEVICECODE=CODES.DEVICECODE AND "
+                                      "(OUTBOXMASTER.SCHEDULEDSENT=0 OR (OUTBOXMASTER.SCHEDULEDSENT=1 AND "
+                                      "OUTBOXMASTER.SCHEDULE<?)))"),
+                   {}};
+    for (const QString &code : deviceCodes)
+        sql.values << code;
+    sql.values << Now();
+    if (!RunKept(m_dueDevices, sql, QStringLiteral("cannot look into the Outbox")))
+        return std::nullopt;
+    QSqlQuery &query = m_dueDevices.Query();
+    while (query.next())
+        due.insert(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        SetError(TVDBError::From(query.lastError(), QStringLiteral("cannot look into the Outbox")));
+        m_dueDevices.Reset();
+        return std::nullopt;
+    }
+    m_dueDevices.Finish();
+    return due;
 }
 
 bool TVDBItemList_SMSOutboxRecipient::FindMessagesWithoutDevice(std::vector<TVMessageWithoutDevice> &found,

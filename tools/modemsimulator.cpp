@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,6 +128,12 @@ void ModemSimulator::HangUp()
         m_hangUpRequested = true;
     }
     WakeUp();
+}
+
+void ModemSimulator::EndExclusiveUse()
+{
+    if (m_slaveHold >= 0)
+        ::ioctl(m_slaveHold, TIOCNXCL);
 }
 
 void ModemSimulator::SetChunking(int bytes, std::chrono::milliseconds gap)

@@ -47,6 +47,11 @@ public:
     // the port's path is gone; the slave stays held until Stop(), so its
     // number goes to no other pseudo-terminal meanwhile.
     void HangUp();
+    // Ends a host's hold of the port to itself, as the kernel does when a
+    // real port's last user goes. The simulator keeps the slave open, so a
+    // host killed while it held the port would leave it held for good, for
+    // every later host that is not root.
+    void EndExclusiveUse();
 
     // Replies are written in pieces of this many bytes with a pause between
     // them (0: in one piece), after an initial delay.

@@ -5,6 +5,7 @@
 #include "core/pdu/sms_deliver.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -71,14 +72,20 @@ QByteArray SimulatedModem::Final(const QByteArray &info)
 
 int SimulatedModem::StoreMessage(const QByteArray &storage, const QByteArray &hexPdu, int stat)
 {
+    // The first index the storage has free; one pass over the stored ones,
+    // so that filling a storage with thousands stays quick.
+    std::vector<int> taken;
+    for (const StoredMessage &m : m_stored) {
+        if (m.storage == storage)
+            taken.push_back(m.index);
+    }
+    std::sort(taken.begin(), taken.end());
     int index = 1;
-    for (;;) {
-        const bool taken = std::any_of(m_stored.begin(), m_stored.end(), [&](const StoredMessage &m) {
-            return m.storage == storage && m.index == index;
-        });
-        if (!taken)
+    for (const int used : taken) {
+        if (used == index)
+            ++index;
+        else if (used > index)
             break;
-        ++index;
     }
     m_stored.append({storage, index, stat, hexPdu.toUpper()});
     return index;

@@ -1,3 +1,5 @@
 #include "core/mailbox/gsmobject.h"
 
-TVGSMObject::TVGSMObject() : m_timeStamp(QDateTime::currentDateTime()) {}
+#include "core/wall_clock.h"
+
+TVGSMObject::TVGSMObject() : m_timeStamp(WallClock::Now()) {}

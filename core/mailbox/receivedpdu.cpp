@@ -1,6 +1,7 @@
 #include "core/mailbox/receivedpdu.h"
 
 #include "core/messages/gsms_inbox.h"
+#include "core/wall_clock.h"
 
 #include <QDateTime>
 
@@ -19,6 +20,6 @@ std::unique_ptr<TGSMSInbox> TVReceivedPDU_SMSInbox::ToSMSInbox() const
     message->SetMemoryIndex(GetMemoryIndex());
     message->SetSMSType(kFolderInbox);
     message->SetSMSStatus(kUnread);
-    message->SetReceivedDate(QDateTime::currentDateTime());
+    message->SetReceivedDate(WallClock::Now());
     return message;
 }

@@ -1,6 +1,7 @@
 #include "core/mailbox/serverlog.h"
 
 #include "core/util.h"
+#include "core/wall_clock.h"
 
 #include <QDateTime>
 
@@ -10,7 +11,7 @@ void TVGSMServerLog::SetEvent(const QString &source, int code, const QString &me
     m_code = code;
     m_message = message;
     SetPortName(portName);
-    SetTimeStamp(QDateTime::currentDateTime());
+    SetTimeStamp(WallClock::Now());
 }
 
 QString TVGSMServerLog::GetCodeText() const { return TVUtil::GetEventText(m_code); }
@@ -22,5 +23,5 @@ TVGSMServerLogATCommand::TVGSMServerLogATCommand() { SetKind(gokLogATCommand); }
 TVGSMServerLogEventDB::TVGSMServerLogEventDB(int table) : m_table(table)
 {
     SetKind(gokLogEventDB);
-    SetTimeStamp(QDateTime::currentDateTime());
+    SetTimeStamp(WallClock::Now());
 }

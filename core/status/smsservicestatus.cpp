@@ -2,6 +2,7 @@
 
 #include "core/gsm_texts.h"
 #include "core/util.h"
+#include "core/wall_clock.h"
 
 #include <QCoreApplication>
 
@@ -62,7 +63,7 @@ void TVSMSServiceStatus::SetServiceStatus(int value) { Write(&Fields::serviceSta
 int TVSMSServiceStatus::GetRunRequest() const { return Read(&Fields::runRequest); }
 void TVSMSServiceStatus::SetRunRequest(int value) { Write(&Fields::runRequest, value); }
 QDateTime TVSMSServiceStatus::GetCreated() const { return Read(&Fields::created); }
-void TVSMSServiceStatus::StampCreated() { Write(&Fields::created, QDateTime::currentDateTime()); }
+void TVSMSServiceStatus::StampCreated() { Write(&Fields::created, WallClock::Now()); }
 QDateTime TVSMSServiceStatus::GetLastPhonebookChange() const { return Read(&Fields::lastPhonebookChange); }
 void TVSMSServiceStatus::SetLastPhonebookChange(const QDateTime &value) { Write(&Fields::lastPhonebookChange, value); }
 QDateTime TVSMSServiceStatus::GetLastInboxChange() const { return Read(&Fields::lastInboxChange); }

@@ -9,6 +9,8 @@
 #include "store/db/db_connection_string.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <exception>
 
@@ -259,9 +261,11 @@ void TVCorvaneA::SynchroniseDevices()
 
 void TVCorvaneA::StopRemovedServiceThreads(const QStringList &ids)
 {
+    // Looked up by set: 64 devices against 64 ids every 2 s.
+    const QSet<QString> wanted(ids.begin(), ids.end());
     std::vector<std::unique_ptr<TVSupervisedDevice>> removed;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (ids.contains((*it)->GetRowId())) {
+        if (wanted.contains((*it)->GetRowId())) {
             ++it;
             continue;
         }
@@ -303,10 +307,11 @@ void TVCorvaneA::StopDevices(std::vector<std::unique_ptr<TVSupervisedDevice>> de
 
 void TVCorvaneA::StartServiceThreads(const QStringList &ids)
 {
+    QSet<QString> running;
+    for (const auto &device : m_devices)
+        running.insert(device->GetRowId());
     for (const QString &id : ids) {
-        const bool running =
-            std::any_of(m_devices.begin(), m_devices.end(), [&](const auto &device) { return device->GetRowId() == id; });
-        if (running || !m_deviceTable)
+        if (running.contains(id) || !m_deviceTable)
             continue;
         auto status = std::make_unique<TVSMSServiceStatus>();
         status->SetID(id);
@@ -315,8 +320,12 @@ void TVCorvaneA::StartServiceThreads(const QStringList &ids)
         // keep them, since only new ids get one.
         if (!m_deviceTable->Load(&status->GetSettings()))
             continue;
+        // A device that gets ready is served by the next pass, which its
+        // start brings at once, not by the next step.
+        GSMServiceThreadOptions supervisor = m_options.supervisor;
+        supervisor.onStarted = [this] { Wake(); };
         auto device = std::make_unique<TVSupervisedDevice>(
-            std::make_unique<TVGSMServiceThread>(std::move(status), m_options.supervisor));
+            std::make_unique<TVGSMServiceThread>(std::move(status), supervisor));
         // A finished send or an accepted part wakes the engine, so it is
         // recorded now and a device at the end of its batch gets the next.
         device->GetContainer().SetResultWaker(this, [this](int kind) {
@@ -324,6 +333,7 @@ void TVCorvaneA::StartServiceThreads(const QStringList &ids)
                 Wake();
         });
         m_devices.push_back(std::move(device));
+        running.insert(id);
     }
 }
 

@@ -10,12 +10,14 @@
 #include "core/status/corvanemonitor.h"
 #include "core/status/remotecontrolcommand.h"
 #include "core/status/smsservicestatus.h"
+#include "core/wall_clock.h"
 #include "store/inbox_adapter.h"
 #include "store/sendqueue_adapter.h"
 
 #include <QDateTime>
 
 #include <exception>
+#include <map>
 
 namespace {
 
@@ -50,6 +52,9 @@ void TVDeviceStep::PostNotice(int table)
 void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices,
                         const QString &dbConnectionString)
 {
+    // One reading of the clock for the snapshot, its copies of every status
+    // and the Outbox look, rather than a few per device.
+    const WallClock::Pin oneReading;
     auto snapshot = std::make_unique<TVCorvaneMonitor>();
     snapshot->SetDBConnectionString(dbConnectionString);
     RecordUnrecordedAgain();
@@ -57,9 +62,10 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
     // the queue, the bigger each one's batch, so a batch outlasts the step.
     const int limit = 2 * configuredDevices;
     try {
+        const std::optional<std::map<QString, bool>> due = DevicesWithDueMessages(devices, engineState);
         for (TVStepDevice *device : devices) {
             snapshot->AddServiceStatus(device->GetStatus());
-            StepDevice(*device, engineState, limit);
+            StepDevice(*device, engineState, limit, due ? &*due : nullptr);
         }
     } catch (const std::exception &) {
         // The remaining devices wait for the next step; the snapshot still goes.
@@ -79,7 +85,12 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
     bool any = false;
     try {
         for (TVStepDevice *device : devices) {
-            if (!device->IsBatchOut() || !device->GetContainer().IsIdle())
+            if (!device->GetContainer().IsIdle())
+                continue;
+            // A device that just became ready waited for the next step
+            // before this, a second and more at every start.
+            const bool batchDone = device->IsBatchOut();
+            if (!batchDone && (device->CouldSendAtLastLook() || !CanSend(device->GetStatus(), engineState)))
                 continue;
             if (!any)
                 RecordUnrecordedAgain();
@@ -93,7 +104,7 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
         ArchiveRecordedMessages();
 }
 
-void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
+void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit, const std::map<QString, bool> *due)
 {
     TVSMSServiceStatus &status = device.GetStatus();
     TVGSMObjectContainer &mailbox = device.GetContainer();
@@ -103,6 +114,9 @@ void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
     device.SetBatchOut(false);
     TVItemList_GSMObject results;
     mailbox.TakeAllResults(results);
+    bool sendsRecorded = false;
+    for (int i = 0; i < results.GetCount(); ++i)
+        sendsRecorded = sendsRecorded || results.GetItem(i)->GetKind() == gokSendCommand;
     if (results.GetCount() > 0) {
         TVItemList_GSMObject deleteCommands;
         ProcessDeviceResults(results, deleteCommands, status);
@@ -111,8 +125,18 @@ void TVDeviceStep::StepDevice(TVStepDevice &device, int engineState, int limit)
         // it then.
         ArchiveRecordedMessages();
     }
-    if (!CanSend(status, engineState))
+    const bool canSend = CanSend(status, engineState);
+    device.SetCouldSend(canSend);
+    if (!canSend)
         return;
+    // Nothing was due for the device when the step looked; a send result
+    // just recorded may have made a retry due, so a device that had one asks,
+    // and so does one the look left out (it could not send then).
+    if (due && !sendsRecorded) {
+        const auto looked = due->find(status.GetSettings().GetDeviceCode());
+        if (looked != due->end() && !looked->second)
+            return;
+    }
     TVItemList_GSMObject commands;
     LoadOutgoingSMS(commands, limit, status.GetSettings().GetDeviceCode(), status.GetSettings().GetMessageSignature());
     if (commands.GetCount() == 0)
@@ -129,6 +153,26 @@ bool TVDeviceStep::CanSend(TVSMSServiceStatus &status, int engineState) const
         // A result the send log still lacks leaves its recipient due: it
         // would be queued, and sent, again.
         && !m_unrecorded.HasAny(status.GetSettings().GetDeviceCode());
+}
+
+std::optional<std::map<QString, bool>> TVDeviceStep::DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
+                                                                            int engineState)
+{
+    if (!m_sendQueue)
+        return std::nullopt;
+    QStringList codes;
+    for (TVStepDevice *device : devices) {
+        if (CanSend(device->GetStatus(), engineState) && device->GetContainer().IsIdle())
+            codes << device->GetStatus().GetSettings().GetDeviceCode();
+    }
+    // A failed look leaves each device to ask for itself, as before.
+    const std::optional<std::set<QString>> due = m_sendQueue->DevicesWithDueMessages(codes);
+    if (!due)
+        return std::nullopt;
+    std::map<QString, bool> looked;
+    for (const QString &code : codes)
+        looked[code] = due->count(code) > 0;
+    return looked;
 }
 
 void TVDeviceStep::RecordFinishedSends(const std::vector<TVStepDevice *> &devices)

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -33,9 +35,15 @@ public:
     // next batch is due the moment its mailbox is idle. Engine thread only.
     bool IsBatchOut() const { return m_batchOut; }
     void SetBatchOut(bool out) { m_batchOut = out; }
+    // Whether the device could send when the step last looked at it; one
+    // that can now and could not then (it just became ready) is served at
+    // once. Engine thread only.
+    bool CouldSendAtLastLook() const { return m_couldSend; }
+    void SetCouldSend(bool could) { m_couldSend = could; }
 
 private:
     bool m_batchOut = false;
+    bool m_couldSend = false;
 };
 
 // Where the step's output goes, besides the devices' mailboxes.
@@ -68,8 +76,12 @@ struct TVDeviceStepOutputs {
 // the sends every device has finished, busy or not, and the parts of long
 // messages the network accepted; StepFinishedBatches (every pass) gives a
 // device that worked through its batch the next one at once instead of at
-// the next step. A send result the database refuses is kept and recorded
-// again before its device gets new sends (TVUnrecordedSends).
+// the next step, and so does a device that became able to send since the
+// step last looked at it (started, back on the network). One step asks the
+// database once for every device whether messages are due, and reads the
+// wall clock once for all its stamps. A send result the database refuses is
+// kept and recorded again before its device gets new sends
+// (TVUnrecordedSends).
 class TVDeviceStep {
 public:
     explicit TVDeviceStep(const TVDeviceStepOutputs &outputs);
@@ -88,7 +100,8 @@ public:
     void Step(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices,
               const QString &dbConnectionString);
     void RecordFinishedSends(const std::vector<TVStepDevice *> &devices);
-    // The devices whose batch is done (their mailboxes idle again) get the
+    // The devices whose batch is done (their mailboxes idle again), and
+    // those that became able to send since the step last looked, get the
     // device step's work now: results processed, the next batch loaded.
     void StepFinishedBatches(const std::vector<TVStepDevice *> &devices, int engineState, int configuredDevices);
     // Logs each Outbox message whose device code no device row has (or
@@ -112,8 +125,13 @@ public:
     static constexpr int kWithoutDeviceBatch = 100;
 
 private:
-    // The step's work on one device (see Step); snapshot apart.
-    void StepDevice(TVStepDevice &device, int engineState, int limit);
+    // The step's work on one device (see Step); snapshot apart. due: for
+    // the devices the step looked at, whether they have messages due (none,
+    // or a device it did not look at: the device asks itself).
+    void StepDevice(TVStepDevice &device, int engineState, int limit, const std::map<QString, bool> *due = nullptr);
+    // The step's one look at the Outbox for the devices that can send now.
+    std::optional<std::map<QString, bool>> DevicesWithDueMessages(const std::vector<TVStepDevice *> &devices,
+                                                                  int engineState);
     void ProcessDeviceResults(TVItemList_GSMObject &results, TVItemList_GSMObject &deleteCommands,
                               TVSMSServiceStatus &status);
     void ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVItemList_GSMObject &deleteCommands,

@@ -199,10 +199,17 @@ bool TVATCommandSet::ParseStatusReports(QByteArray &buffer, TVItemList_GSMObject
 void TVATCommandSet::ParseMessageList(const QByteArray &received, TVItemList_GSMObject &list, const QString &imei,
                                       const QString &imsi, const QString &deviceCode, const QString &storage) const
 {
+    ParseMessageList({}, received, list, imei, imsi, deviceCode, storage);
+}
+
+void TVATCommandSet::ParseMessageList(const QList<AtUnsolicited::ListedMessage> &taken, const QByteArray &received,
+                                      TVItemList_GSMObject &list, const QString &imei, const QString &imsi,
+                                      const QString &deviceCode, const QString &storage) const
+{
     // Every listed entry goes to the engine, one it cannot read too: it is
     // kept there with its raw PDU and deleted here, where it would
     // otherwise be listed on every read and fill the storage.
-    for (const AtUnsolicited::ListedMessage &entry : AtUnsolicited::ParseMessageList(received, m_successText)) {
+    const auto add = [&](const AtUnsolicited::ListedMessage &entry) {
         auto message = std::make_unique<TVReceivedPDU_SMSInbox>();
         message->SetPDU(entry.pdu);
         message->SetMemoryType(storage);
@@ -211,5 +218,9 @@ void TVATCommandSet::ParseMessageList(const QByteArray &received, TVItemList_GSM
         message->SetIMEI(imei);
         message->SetIMSI(imsi);
         list.Add(std::move(message));
-    }
+    };
+    for (const AtUnsolicited::ListedMessage &entry : taken)
+        add(entry);
+    for (const AtUnsolicited::ListedMessage &entry : AtUnsolicited::ParseMessageList(received, m_successText))
+        add(entry);
 }

@@ -2,6 +2,7 @@
 
 #include "core/base.h"
 #include "engine/modem/atcommandid.h"
+#include "engine/modem/atunsolicited.h"
 #include "engine/modem/atvalues.h"
 
 #include "core/mailbox/gsmobject.h"
@@ -84,10 +85,14 @@ public:
     // (nothing to delete on the modem). True when any was found.
     static bool ParseStatusReports(QByteArray &buffer, TVItemList_GSMObject &list, const QString &deviceCode,
                                    const QString &imsi);
-    // One received message per "+CMGL:" entry that is an SMS-DELIVER or a
-    // status report; other entries are skipped.
+    // One received message per "+CMGL:" entry: first those taken out of the
+    // buffer while the listing came in (TakeListedMessages), then those
+    // still in the received text.
     void ParseMessageList(const QByteArray &received, TVItemList_GSMObject &list, const QString &imei,
                           const QString &imsi, const QString &deviceCode, const QString &storage) const;
+    void ParseMessageList(const QList<AtUnsolicited::ListedMessage> &taken, const QByteArray &received,
+                          TVItemList_GSMObject &list, const QString &imei, const QString &imsi,
+                          const QString &deviceCode, const QString &storage) const;
 
     // Parameters for AT+CNMI= chosen from an AT+CNMI=? answer.
     QByteArray ChooseNewMessageIndication(const QByteArray &answer, int attempt) const;

@@ -103,6 +103,26 @@ QList<QByteArray> TakeStatusReports(QByteArray &buffer)
     return reports;
 }
 
+namespace {
+
+// Cuts the first complete entry out of `text` into `entries` (when it is
+// one); false when no complete entry is left.
+bool CutEntry(QByteArray &text, QList<ListedMessage> &entries)
+{
+    const auto entry = ByteText::CutToSecondEnd(text, "+CMGL:", kCrLf);
+    if (!entry)
+        return false;
+    const QByteArray pdu = ByteText::WithoutChars(ByteText::Field(*entry, '\n', 2), " \r\n");
+    const auto index = ByteText::ToInt(ByteText::WithoutChars(ByteText::Field(*entry, ',', 1), " \r\n"));
+    // A header line without its PDU line (a text-mode listing or a
+    // modem that cut the line) has no second field.
+    if (index && !pdu.isEmpty() && entry->contains('\n'))
+        entries.append({*index, pdu});
+    return true;
+}
+
+}  // namespace
+
 QList<ListedMessage> ParseMessageList(const QByteArray &received, const QByteArray &successText)
 {
     QList<ListedMessage> entries;
@@ -110,16 +130,17 @@ QList<ListedMessage> ParseMessageList(const QByteArray &received, const QByteArr
     if (!body)
         return entries;
     QByteArray rest = "+CMGL:" + *body;
-    while (const auto entry = ByteText::CutToSecondEnd(rest, "+CMGL:", kCrLf)) {
-        const QByteArray pdu = ByteText::WithoutChars(ByteText::Field(*entry, '\n', 2), " \r\n");
-        const auto index = ByteText::ToInt(ByteText::WithoutChars(ByteText::Field(*entry, ',', 1), " \r\n"));
-        // A header line without its PDU line (a text-mode listing or a
-        // modem that cut the line) has no second field.
-        if (!index || pdu.isEmpty() || !entry->contains('\n'))
-            continue;
-        entries.append({*index, pdu});
+    while (CutEntry(rest, entries)) {
     }
     return entries;
+}
+
+bool TakeListedMessages(QByteArray &buffer, QList<ListedMessage> &taken)
+{
+    bool any = false;
+    while (CutEntry(buffer, taken))
+        any = true;
+    return any;
 }
 
 }  // namespace AtUnsolicited

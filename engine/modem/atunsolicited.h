@@ -43,4 +43,11 @@ struct ListedMessage {
 // An entry whose index is not a number is skipped.
 QList<ListedMessage> ParseMessageList(const QByteArray &received, const QByteArray &successText);
 
+// Takes every complete entry of an AT+CMGL answer still coming in out of
+// the buffer (appended to `taken`), leaving the rest, an entry whose PDU
+// line has not ended yet included. A full storage lists more than any
+// fixed buffer should hold; taken this way, the listing never piles up in
+// the buffer. True when any was taken (a skipped entry counts).
+bool TakeListedMessages(QByteArray &buffer, QList<ListedMessage> &taken);
+
 }  // namespace AtUnsolicited

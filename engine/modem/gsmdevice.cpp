@@ -10,6 +10,7 @@
 #include "core/mailbox/receivedpdu.h"
 #include "core/mailbox/serverlog.h"
 #include "core/settings/smsservicesettings.h"
+#include "core/wall_clock.h"
 #include "engine/modem/atunsolicited.h"
 #include "engine/modem/gsmdevicecontainer.h"
 #include "engine/modem/portopenfailure.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 TVGSMDevice::TVGSMDevice(std::unique_ptr<TVGSMDeviceContainer> bundle)
 {
@@ -53,6 +55,8 @@ QString TVGSMDevice::PortName() const
 }
 
 bool TVGSMDevice::IsPortOpen() const { return m_port && m_port->isOpen(); }
+
+bool TVGSMDevice::IsReady() const { return IsPortOpen() && m_status && m_status->GetDeviceState() == dsReady; }
 
 void TVGSMDevice::SetLoopSleep(int ms)
 {
@@ -277,13 +281,16 @@ std::chrono::milliseconds TVGSMDevice::PauseLength(std::chrono::milliseconds loo
 {
     // Sixty-four modems ticking five times a second cost an idle gateway
     // more than all else. A ready modem with no command out and no work
-    // queued has nothing to do before its next periodic step: the doorbell
-    // (a request) and the line (an indication) end the rest sooner.
+    // queued has nothing to do before its next periodic step, so it sleeps
+    // until then: the doorbell (a request, a stop) and the line (an
+    // indication, a hang-up) end the rest sooner. A read that is due but
+    // waits for the engine to take the last one's messages is looked at
+    // again every loop sleep.
     if (!IsPortOpen() || m_replyAwaited || m_process != dpIdle || m_doorbell.Descriptor() < 0 || !m_status ||
         m_status->GetDeviceState() != dsReady || (m_mailbox && m_mailbox->GetRequestCount() > 0))
         return loopSleep;
     const auto now = Clock::now();
-    auto until = now + kQuietPauseLimit;
+    auto until = Clock::time_point::max();
     // Tick finds a periodic step due once more than its period has passed.
     const auto dueAt = [&](const std::optional<Clock::time_point> &last, std::chrono::milliseconds period) {
         until = std::min(until, last ? *last + period + std::chrono::milliseconds(1) : now);
@@ -291,7 +298,9 @@ std::chrono::milliseconds TVGSMDevice::PauseLength(std::chrono::milliseconds loo
     if (m_settings && m_settings->GetLoadInbox())
         dueAt(m_lastReadTime, m_timing.readInterval);
     dueAt(m_lastPropertiesTime, m_timing.propertiesInterval);
-    return std::max(loopSleep, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    // Bounded whatever periods are set: poll takes an int.
+    const auto rest = std::min<Clock::duration>(until - now, std::min(m_timing.longestRest, std::chrono::milliseconds(std::chrono::hours(24))));
+    return std::max(loopSleep, std::chrono::ceil<std::chrono::milliseconds>(rest));
 }
 
 bool TVGSMDevice::HasStepDue() const
@@ -343,6 +352,8 @@ void TVGSMDevice::CommRxChar(const QByteArray &chunk)
     {
         std::lock_guard lock(m_bufferLock);
         m_receiveBuffer += chunk;
+        if (m_listingAwaited)
+            AtUnsolicited::TakeListedMessages(m_receiveBuffer, m_listed);
         if (m_keptPieceSize > 0) {
             const auto state = AtUnsolicited::StateAtStart(m_receiveBuffer);
             if (state == AtUnsolicited::PieceState::NotOne)
@@ -414,6 +425,8 @@ void TVGSMDevice::SendCommand()
     {
         std::lock_guard lock(m_bufferLock);
         ClearKeepingUnfinishedPiece();
+        const ATCommandId id = m_commandSet.GetCommandId();
+        m_listingAwaited = id == cmdListUnread || id == cmdListRead;
     }
     const QByteArray text = m_commandSet.GetCommandText();
     if (IsPortOpen() && !text.isEmpty()) {
@@ -457,6 +470,8 @@ void TVGSMDevice::ClearKeepingUnfinishedPiece()
     // stored on the modem: clearing its header away while the PDU line is
     // still on the wire would lose it for good. The next chunk completes it
     // and CommRxChar takes it out as usual.
+    m_listingAwaited = false;
+    m_listed.clear();
     const QByteArray piece = AtUnsolicited::UnfinishedTail(m_receiveBuffer);
     const auto now = Clock::now();
     const bool sameAsKept = m_keptPieceSize > 0 && !piece.isEmpty() && piece.size() == m_receiveBuffer.size();
@@ -476,6 +491,8 @@ void TVGSMDevice::DropReceived()
     std::lock_guard lock(m_bufferLock);
     m_receiveBuffer.clear();
     m_keptPieceSize = 0;
+    m_listingAwaited = false;
+    m_listed.clear();
 }
 
 void TVGSMDevice::EndCommand()
@@ -490,6 +507,12 @@ QByteArray TVGSMDevice::GetReceivedText() const
 {
     std::lock_guard lock(m_bufferLock);
     return m_receiveBuffer;
+}
+
+QList<AtUnsolicited::ListedMessage> TVGSMDevice::TakeListedSoFar()
+{
+    std::lock_guard lock(m_bufferLock);
+    return std::exchange(m_listed, {});
 }
 
 std::chrono::steady_clock::time_point TVGSMDevice::GetCommandTime() const
@@ -615,6 +638,7 @@ void TVGSMDevice::CapabilityCheck()
 
 void TVGSMDevice::PostLogEvent(int code, const QString &message)
 {
+    const WallClock::Pin oneReading;
     auto event = std::make_unique<TVGSMServerLogEvent>();
     event->SetEvent(DeviceCode(), code, message, PortName());
     event->SetDeviceCode(DeviceCode());
@@ -631,6 +655,8 @@ void TVGSMDevice::PostATTrace(const QByteArray &text)
 {
     if (!IsPortOpen() || !m_mailbox)
         return;
+    // Made and filled in one moment: one reading of the clock.
+    const WallClock::Pin oneReading;
     auto trace = std::make_unique<TVGSMServerLogATCommand>();
     trace->SetEvent(DeviceCode(), TVGSMServerLogATCommand::EventCode, QString::fromLatin1(text), DeviceCode());
     trace->SetDeviceCode(DeviceCode());

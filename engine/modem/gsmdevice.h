@@ -3,6 +3,7 @@
 #include "core/base.h"
 #include "core/mailbox/devicestatus.h"
 #include "engine/modem/atcommandset.h"
+#include "engine/modem/atunsolicited.h"
 #include "engine/modem/doorbell.h"
 #include "engine/modem/memorytypeindexer.h"
 
@@ -44,9 +45,9 @@ enum GSMDeviceErrorBit : int {
 // opens the port once, then calls Tick and waits for the next tick in
 // between (WaitForData): at most the loop sleep, and no longer than the
 // running command's answer takes to arrive. A ready modem with nothing to
-// do rests longer, until its next inbox read or property pass (a second at
-// most); a request posted to its mailbox or anything the modem says ends
-// the rest at once. Everything the modem says is collected in the receive
+// do rests longer, until its next inbox read or property pass; a request
+// posted to its mailbox, a stop or anything the modem says ends the rest
+// at once. Everything the modem says is collected in the receive
 // buffer and classified against the running command on the device thread;
 // the QSerialPort is created, used and destroyed there too.
 //
@@ -65,11 +66,16 @@ public:
         // whose PDU line is still on its way) is given up when it is still
         // unfinished at a clear this long after it was first kept.
         std::chrono::milliseconds unfinishedPieceLimit{3000};
+        // A ready modem with nothing to do rests until its next periodic
+        // step, at most this long (a test that plays the device thread
+        // itself looks at its state between short rests).
+        std::chrono::milliseconds longestRest{std::chrono::hours(24)};
     };
 
-    // Receive buffers beyond this many bytes are a fault of the line. A full
-    // phone memory listed by AT+CMGL (a few hundred entries of ~110 bytes)
-    // stays well below it.
+    // Receive buffers beyond this many bytes are a fault of the line. The
+    // entries of a message listing (AT+CMGL) do not count: they are taken
+    // out of the buffer as they come, so a storage of thousands of messages
+    // is read whole.
     static constexpr int kReceiveBufferLimit = 256 * 1024;
     static constexpr int kNoErrorCode = TVGSMDeviceStatus::NoErrorCode;
     // The error code field before a port was tried at all.
@@ -95,6 +101,8 @@ public:
     void OpenPort();
     void ClosePort(CloseCause cause = CloseCause::Stop);
     bool IsPortOpen() const;
+    // The handshake is over and the modem takes work (dsReady).
+    bool IsReady() const;
     // The pause between two ticks, taking in every chunk that arrives. It
     // ends as soon as the running command's answer is complete (final
     // result, error or prompt), so the next command goes out at once; it
@@ -112,8 +120,6 @@ public:
     bool IsStopAsked() const { return m_stopAsked.load(); }
     // How long a held-back write waits between two looks at the stop signal.
     static constexpr std::chrono::milliseconds kWriteSlice{50};
-    // The longest rest of a ready modem with nothing to do.
-    static constexpr std::chrono::milliseconds kQuietPauseLimit{1000};
 
     int GetLoopSleep() const { return m_loopSleepMs; }
     void SetLoopSleep(int ms);
@@ -140,6 +146,9 @@ public:
     void ClearReply();
     void EndCommand();
     QByteArray GetReceivedText() const;
+    // The entries of the running message listing taken out of the receive
+    // buffer so far, handed over once.
+    QList<AtUnsolicited::ListedMessage> TakeListedSoFar();
     void CheckTimeout();
     void RaiseError(int bit);
     int GetErrorMask() const;
@@ -245,6 +254,10 @@ private:
     // Shared with whoever hands in received chunks; guarded by m_bufferLock.
     mutable std::mutex m_bufferLock;
     QByteArray m_receiveBuffer;
+    // The running command is a message listing: its complete entries go
+    // from the buffer to m_listed as they arrive.
+    bool m_listingAwaited = false;
+    QList<AtUnsolicited::ListedMessage> m_listed;
     Clock::time_point m_commandTime;
     // Length of the kept unfinished piece at the start of the buffer (0:
     // none) and when it was first kept.

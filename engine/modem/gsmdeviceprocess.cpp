@@ -611,7 +611,8 @@ void TVGSMDevice::StepReadSMS()
             const QString storage = QString::fromLatin1(m_currentMemory);
             const QString imei = m_status ? m_status->GetIMEI() : QString();
             const QString imsi = m_status ? m_status->GetIMSI() : QString();
-            m_commandSet.ParseMessageList(GetReceivedText(), received, imei, imsi, DeviceCode(), storage);
+            m_commandSet.ParseMessageList(TakeListedSoFar(), GetReceivedText(), received, imei, imsi, DeviceCode(),
+                                          storage);
             m_mailbox->AddResults(received);
         }
         NextStorage();

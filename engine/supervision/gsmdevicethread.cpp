@@ -5,8 +5,11 @@
 #include <algorithm>
 
 TVGSMDeviceThread::TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options,
-                                     std::function<void()> onFailed)
-    : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))), m_options(options), m_onFailed(std::move(onFailed))
+                                     std::function<void()> onFailed, std::function<void()> onReady)
+    : m_device(std::make_unique<TVGSMDevice>(std::move(bundle))),
+      m_options(options),
+      m_onFailed(std::move(onFailed)),
+      m_onReady(std::move(onReady))
 {
     m_device->SetTiming(options.timing);
     Start();
@@ -38,10 +41,15 @@ void TVGSMDeviceThread::Execute()
 {
     using Clock = std::chrono::steady_clock;
     bool openAttempted = false;
+    bool wasReady = false;
     Clock::time_point attemptTime;
     while (!IsTerminated()) {
         if (m_device->IsPortOpen()) {
             m_device->Tick();
+            const bool ready = m_device->IsReady();
+            if (ready && !wasReady && m_onReady)
+                m_onReady();
+            wasReady = ready;
         } else if (!m_failed && !openAttempted) {
             m_device->OpenPort();
             openAttempted = true;

@@ -38,9 +38,10 @@ public:
 
     // Creates the driver from the bundle (the driver frees it) and starts
     // running. onFailed, when given, is called (on this thread) the moment
-    // the thread gives its port up, so a supervisor need not keep asking.
+    // the thread gives its port up, and onReady the moment the modem gets
+    // ready, so a supervisor need not keep asking.
     explicit TVGSMDeviceThread(std::unique_ptr<TVGSMDeviceContainer> bundle, const Options &options = Options(),
-                               std::function<void()> onFailed = {});
+                               std::function<void()> onFailed = {}, std::function<void()> onReady = {});
     // Terminates the loop, waits for it (the port is closed on the way out)
     // and frees the driver.
     ~TVGSMDeviceThread() override;
@@ -62,5 +63,6 @@ private:
     std::unique_ptr<TVGSMDevice> m_device;
     Options m_options;
     std::function<void()> m_onFailed;
+    std::function<void()> m_onReady;
     std::atomic<bool> m_failed{false};
 };

@@ -76,7 +76,10 @@ void TVGSMServiceThread::Pass()
         ReturnWork();
     } else if (m_status->GetDeviceStatus().GetDeviceState() == dsReady) {
         ResetFailureCount();
+        const bool starting = m_status->GetServiceStatus() != ssStarted;
         m_status->SetServiceStatus(ssStarted);
+        if (starting && m_options.onStarted)
+            m_options.onStarted();
     }
 }
 
@@ -92,7 +95,10 @@ void TVGSMServiceThread::StartDeviceThread()
     bundle->SetSettings(&m_status->GetSettings());
     bundle->SetContainer(m_container.get());
     bundle->SetStatus(&m_status->GetDeviceStatus());
-    m_deviceThread = std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device, [this] { Wake(); });
+    // A failed device is stopped, and a ready one reported started, at once
+    // rather than at the next pass.
+    m_deviceThread =
+        std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device, [this] { Wake(); }, [this] { Wake(); });
     m_status->SetServiceStatus(ssStarting);
     m_lastStart = Clock::now();
 }

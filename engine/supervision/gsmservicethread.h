@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,9 @@ struct GSMServiceThreadOptions {
     std::chrono::milliseconds restartPause{14000};
     // For every device thread this supervisor creates.
     GSMDeviceThreadOptions device;
+    // Called on the supervisor's thread each time the device is started
+    // (its modem got ready), so that its owner serves it at once.
+    std::function<void()> onStarted;
 };
 
 // The supervisor of one configured device. It owns the device's live status

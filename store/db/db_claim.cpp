@@ -2,6 +2,8 @@
 
 #include "store/db/db_connection.h"
 #include "store/db/db_statement.h"
+#include "store/db/db_transaction.h"
+#include "store/db/schema_upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +18,46 @@ QString refusal(const QString &what, const QString &holder)
         .arg(what, holder);
 }
 
+// The holder names itself in the schema's ENGINECLAIM row, whole. Best
+// effort: a schema this user cannot add the table to still gets its claim,
+// named by the (cut) application name alone.
+void RecordHolder(const QSqlDatabase &db, const QString &owner)
+{
+    const TVSchemaUpgradeStep step = EngineClaimStep();
+    if (!step.isPresent(db)) {
+        UpgradeSchema(db, std::span<const TVSchemaUpgradeStep>(&step, 1));
+        if (!step.isPresent(db))
+            return;
+    }
+    TVDBTransaction transaction(db);
+    TVDBError ignored;
+    if (transaction.IsActive() && ExecSQL(db, {QStringLiteral("DELETE FROM ENGINECLAIM"), {}}, ignored) &&
+        ExecSQL(db,
+                {QStringLiteral("INSERT INTO ENGINECLAIM(SERVERPID,SESSIONSTART,OWNER) VALUES(pg_backend_pid(), "
+                                "(SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid()), ?)"),
+                 {owner}},
+                ignored))
+        transaction.Commit();
+}
+
+// The whole name the holding session gave itself, when its row is its own:
+// a row left by an ended session names nobody. A session of another role
+// may not see the holder's start time; the server process then decides.
+QString RecordedHolder(const QSqlDatabase &db, qint64 serverPid)
+{
+    QSqlQuery query(db);
+    TVDBError ignored;
+    if (!RunSQL(query,
+                {QStringLiteral("SELECT c.OWNER FROM ENGINECLAIM c LEFT JOIN pg_stat_activity a ON a.pid = c.SERVERPID "
+                                "WHERE c.SERVERPID = ? AND (a.backend_start IS NULL OR c.SESSIONSTART IS NULL OR "
+                                "a.backend_start = c.SESSIONSTART)"),
+                 {serverPid}},
+                ignored) ||
+        !query.next())
+        return {};
+    return query.value(0).toString();
+}
+
 } // namespace
 
 QString TVDBClaim::DescribeThisProcess()
@@ -26,7 +68,12 @@ QString TVDBClaim::DescribeThisProcess()
     return QStringLiteral("%1 pid %2 on %3").arg(program).arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
 }
 
-QString TVDBClaim::LockFilePath(const QString &databaseFile) { return databaseFile + QStringLiteral(".lock"); }
+QString TVDBClaim::LockFilePath(const QString &databaseFile)
+{
+    const QFileInfo file(databaseFile);
+    const QString canonical = file.canonicalFilePath();
+    return (canonical.isEmpty() ? file.absoluteFilePath() : canonical) + QStringLiteral(".lock");
+}
 
 bool TVDBClaim::Take(const QSqlDatabase &db, const QString &owner, TVDBError &error)
 {
@@ -43,6 +90,7 @@ bool TVDBClaim::Take(const QSqlDatabase &db, const QString &owner, TVDBError &er
 
 void TVDBClaim::Release()
 {
+    m_identity.Release();
     m_file.Release();
     m_held = false;
     if (m_advisoryConnection.isEmpty())
@@ -64,29 +112,58 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
     // An in-memory database is nobody else's.
     if (databaseFile.isEmpty() || databaseFile == u":memory:")
         return true;
-    const QString path = LockFilePath(QFileInfo(databaseFile).absoluteFilePath());
+    // Two engines on one file under two names would each keep a journal of
+    // their own beside their name and corrupt it: the lock file goes beside
+    // the file itself (links followed), and the file is locked by its
+    // identity too, which a hard link in another folder shares.
+    const QString path = LockFilePath(databaseFile);
     QString reason;
     switch (m_file.Take(path, true, &reason)) {
     case TVFileLock::Result::Taken:
         m_file.TakeOwnerOf(databaseFile);
-        m_file.WriteContent(owner.toUtf8() + '\n');
+        break;
+    case TVFileLock::Result::HeldElsewhere:
+        error = TVDBError::Make(TVDBErrorKind::Refused, refusal(databaseFile, LockFileHolder(path)));
+        return false;
+    case TVFileLock::Result::Failed:
+        error = TVDBError::Make(TVDBErrorKind::NoConnection,
+                                QStringLiteral("cannot claim the database for this engine: %1").arg(reason));
+        return false;
+    }
+    const auto nameHolder = [&] { m_file.WriteContent(owner.toUtf8() + '\n'); };
+    switch (m_identity.Take(databaseFile, &reason)) {
+    case TVFileIdentityLock::Result::Taken:
+        nameHolder();
+        m_identity.WriteNote(owner.toUtf8());
         return true;
-    case TVFileLock::Result::HeldElsewhere: {
-        QFile file(path);
-        QString holder = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(512)).trimmed() : QString();
-        if (holder.isEmpty()) {
-            const QList<qint64> pids = TVFileLock::HolderPids(path);
-            holder = pids.isEmpty() ? QStringLiteral("the holder of %1").arg(path) : TVFileLock::DescribeProcess(pids.first());
-        }
+    case TVFileIdentityLock::Result::HeldElsewhere: {
+        m_file.Release();
+        QString holder = QString::fromUtf8(TVFileIdentityLock::ReadNote(databaseFile)).trimmed();
+        if (holder.isEmpty())
+            holder = QStringLiteral("an engine that works on this file under another name");
         error = TVDBError::Make(TVDBErrorKind::Refused, refusal(databaseFile, holder));
         return false;
     }
-    case TVFileLock::Result::Failed:
-        break;
+    case TVFileIdentityLock::Result::Failed:
+        // A file this user cannot open for writing is no database this
+        // engine can work on: the write probe after the claim says so in its
+        // own words. A file system without such locks leaves the lock file,
+        // which still keeps engines off that reach the file by one path.
+        nameHolder();
+        return true;
     }
-    error = TVDBError::Make(TVDBErrorKind::NoConnection,
-                            QStringLiteral("cannot claim the database for this engine: %1").arg(reason));
-    return false;
+    return true;
+}
+
+QString TVDBClaim::LockFileHolder(const QString &lockFile)
+{
+    QFile file(lockFile);
+    // A settings path may be long; a lock file holds one line.
+    QString holder = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)).trimmed() : QString();
+    if (!holder.isEmpty())
+        return holder;
+    const QList<qint64> pids = TVFileLock::HolderPids(lockFile);
+    return pids.isEmpty() ? QStringLiteral("the holder of %1").arg(lockFile) : TVFileLock::DescribeProcess(pids.first());
 }
 
 bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBError &error)
@@ -103,6 +180,8 @@ bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBE
     if (query.next() && query.value(0).toBool()) {
         m_advisoryConnection = db.connectionName();
         m_advisoryKey = query.value(1).toInt();
+        query.finish();
+        RecordHolder(db, owner);
         return true;
     }
 
@@ -117,12 +196,19 @@ bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBE
                        "AND l.classid = ?::bigint::oid AND l.objid = (hashtext(current_schema())::bigint & 4294967295)::oid"),
         {AdvisoryLockKey}};
     if (RunSQL(who, holderSql, ignored) && who.next()) {
-        const QString name = who.value(0).toString();
-        holder = name.isEmpty() ? QStringLiteral("server process %1").arg(who.value(1).toLongLong()) : name;
-        if (!who.value(2).toString().isEmpty())
-            holder += QStringLiteral(", connected from %1").arg(who.value(2).toString());
-        if (!who.value(3).isNull())
-            holder += QStringLiteral(" since %1").arg(who.value(3).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const QString sessionName = who.value(0).toString();
+        const qint64 serverPid = who.value(1).toLongLong();
+        const QString from = who.value(2).toString();
+        const QVariant since = who.value(3);
+        who.finish();
+        QString name = RecordedHolder(db, serverPid);
+        if (name.isEmpty())
+            name = sessionName;
+        holder = name.isEmpty() ? QStringLiteral("server process %1").arg(serverPid) : name;
+        if (!from.isEmpty())
+            holder += QStringLiteral(", connected from %1").arg(from);
+        if (!since.isNull())
+            holder += QStringLiteral(" since %1").arg(since.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     if (holder.isEmpty())
         holder = QStringLiteral("another session");

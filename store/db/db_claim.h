@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_identity_lock.h"
 #include "core/file_lock.h"
 #include "store/db/db_error.h"
 
@@ -11,11 +12,15 @@
 // engine's own connection right after it opens, and given up with it:
 //
 // - SQLite: a lock file beside the database file ("quelvo.db.lock"), which
-//   also says who holds it. The kernel drops the lock when the process ends.
+//   also says who holds it, and a lock on the database file itself
+//   (TVFileIdentityLock), so a symbolic or a hard link to the file is the
+//   same database. The kernel drops both when the process ends.
 // - PostgreSQL: a session-level advisory lock keyed by the schema the
 //   connection works in, so it goes when the session goes (a server restart,
 //   a dropped network): a stale engine cannot keep it, and the engine takes
-//   it again after its reconnection. Release() gives it back on the still
+//   it again after its reconnection. The holder's description goes into the
+//   session's application_name (which the server cuts at 63 bytes) and, whole,
+//   into the schema's ENGINECLAIM row. Release() gives it back on the still
 //   open connection: the server ends a closed session only a moment later,
 //   and an engine restarted at once would be refused by its own old claim.
 //
@@ -41,14 +46,18 @@ public:
 
     // "quelvo25 pid 42 on gw1"
     static QString DescribeThisProcess();
-    // The lock file of an SQLite database file.
+    // The lock file of an SQLite database file: beside the file itself, its
+    // symbolic links followed.
     static QString LockFilePath(const QString &databaseFile);
 
 private:
     bool TakeFile(const QString &databaseFile, const QString &owner, TVDBError &error);
     bool TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBError &error);
+    // Who holds a lock file, as it says itself or as the system tells.
+    static QString LockFileHolder(const QString &lockFile);
 
     TVFileLock m_file;
+    TVFileIdentityLock m_identity;
     // The connection (by name) and schema key of a held advisory lock.
     QString m_advisoryConnection;
     int m_advisoryKey = 0;

@@ -36,6 +36,22 @@ TVSchemaUpgradeStep SentPartsStep()
 
 } // namespace
 
+TVSchemaUpgradeStep EngineClaimStep()
+{
+    return {QStringLiteral("ENGINECLAIM holder names"),
+            [](const QSqlDatabase &db) {
+                return DBDriverOf(db) != TVDBDriver::PostgreSQL || SchemaHasTable(db, QStringLiteral("ENGINECLAIM"));
+            },
+            [](TVDBDriver driver) {
+                if (driver != TVDBDriver::PostgreSQL)
+                    return QStringList();
+                return QStringList{QStringLiteral(
+                    "CREATE TABLE ENGINECLAIM (SERVERPID integer NOT NULL, SESSIONSTART timestamp with time zone, "
+                    "OWNER text NOT NULL, CLAIMEDDATE timestamp DEFAULT LOCALTIMESTAMP)")};
+            },
+            false};
+}
+
 std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
 {
     // Append new steps at the end; a step, once released, is never changed,
@@ -56,6 +72,7 @@ std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
          false},
         SendLogLastErrorStep(),
         SentPartsStep(),
+        EngineClaimStep(),
     };
     return steps;
 }

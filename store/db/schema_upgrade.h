@@ -37,6 +37,12 @@ struct TVSchemaUpgradeResult {
 // The gateway's own steps, in order.
 std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps();
 
+// The table in which the engine holding a PostgreSQL schema names itself
+// (TVDBClaim); SQLite needs none. Optional: without it a refused engine
+// names the holder by its session's application name, which the server
+// cuts at 63 bytes.
+TVSchemaUpgradeStep EngineClaimStep();
+
 // Runs every missing step, each in a transaction of its own, on the
 // connection's thread.
 TVSchemaUpgradeResult UpgradeSchema(const QSqlDatabase &db);

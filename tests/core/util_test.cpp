@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QUuid>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +205,35 @@ TEST(TVUtilIdentity, NewGuidText)
     const QString a = TVUtil::NewGUIDText();
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, TVUtil::NewGUIDText());
+    // The stored form is QUuid's own text in capitals.
+    const QUuid parsed(a);
+    ASSERT_FALSE(parsed.isNull());
+    EXPECT_EQ(a, parsed.toString(QUuid::WithBraces).toUpper());
+    EXPECT_EQ(parsed.version(), QUuid::Random);
+    EXPECT_EQ(parsed.variant(), QUuid::DCE);
+}
+
+// A forked child draws ids of its own, not its parent's next ones.
+TEST(TVUtilIdentity, NewGuidTextInAForkedChildIsNotTheParentsNext)
+{
+    (void)TVUtil::NewGUIDText();  // this thread's generator is seeded
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray id = TVUtil::NewGUIDText().toLatin1();
+        const bool written = ::write(pipe[1], id.constData(), size_t(id.size())) == id.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(pipe[1]);
+    char buffer[64] = {};
+    const ssize_t got = ::read(pipe[0], buffer, sizeof buffer - 1);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, 38);
+    EXPECT_NE(QString::fromLatin1(buffer, int(got)), TVUtil::NewGUIDText());
 }
 
 } // namespace

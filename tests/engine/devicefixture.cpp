@@ -60,6 +60,9 @@ void DeviceOnSimulator::SetUp()
     m_timing.timeoutScale = 0.05;
     m_timing.readInterval = ms(100);
     m_timing.propertiesInterval = ms(3600 * 1000);
+    // The test body plays the device thread and looks at its goal between
+    // rests, so an idle modem rests no longer than a tick.
+    m_timing.longestRest = m_tick;
 }
 
 void DeviceOnSimulator::TearDown()

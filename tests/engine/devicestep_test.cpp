@@ -10,9 +10,18 @@
 #include "core/status/smsservicestatus.h"
 #include "store/inbox_adapter.h"
 #include "store/refusing_trigger.h"
+#include "core/wall_clock.h"
 #include "store/sendqueue_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -200,6 +209,80 @@ TEST_P(DeviceStepTest, QueuesAtMostTwiceTheConfiguredDevicesPerBatch)
         EXPECT_EQ(gsm1.mailbox.GetRequestCount(), c.expected);
         EXPECT_EQ(RequestKinds(gsm1.mailbox), std::vector<int>(c.expected, gokSendCommand));
     }
+}
+
+// Statements an SQLite connection runs from now on that name a table.
+class StatementCounter {
+public:
+    StatementCounter(const QSqlDatabase &db, const char *table) : m_table(table)
+    {
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(handle.data());
+        if (m_db)
+            sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::Traced, this);
+    }
+    ~StatementCounter()
+    {
+        if (m_db)
+            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+    }
+    bool IsCounting() const { return m_db != nullptr; }
+    int Count() const { return m_count; }
+
+private:
+    static int Traced(unsigned, void *context, void *statement, void *)
+    {
+        auto *self = static_cast<StatementCounter *>(context);
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        if (sql && std::strstr(sql, self->m_table))
+            ++self->m_count;
+        return 0;
+    }
+
+    sqlite3 *m_db = nullptr;
+    const char *m_table;
+    int m_count = 0;
+};
+
+// Sixty-four idle devices cost one look into the Outbox per step, not one
+// each, and the step's stamps one reading of the clock.
+TEST_P(DeviceStepTest, AStepAsksTheOutboxOnceForAllDevicesAndReadsTheClockOnce)
+{
+    std::vector<std::unique_ptr<FakeDevice>> owned;
+    std::vector<TVStepDevice *> devices;
+    for (int i = 1; i <= 64; ++i) {
+        owned.push_back(std::make_unique<FakeDevice>(QStringLiteral("GSM%1").arg(i, 2, 10, QLatin1Char('0'))));
+        devices.push_back(owned.back().get());
+    }
+    QueuedMessage later = Msg(QStringLiteral("{MLATER}"));
+    later.device = QStringLiteral("GSM08");
+    later.scheduled = true;
+    later.schedule = QDateTime::currentDateTime().addDays(1);
+    AddMessage(later);
+    AddRecipient(QStringLiteral("{RLATER}"), later.id, QStringLiteral("+43664000001"));
+
+    {
+        const StatementCounter outbox(Db(), "OUTBOXMASTER");
+        const int readings = WallClock::Readings();
+        Step(devices, 64);
+        EXPECT_EQ(WallClock::Readings() - readings, 1);
+        if (outbox.IsCounting())
+            EXPECT_EQ(outbox.Count(), 1);
+    }
+    for (const auto &device : owned)
+        EXPECT_EQ(device->mailbox.GetRequestCount(), 0) << device->status.GetSettings().GetDeviceCode().toStdString();
+    OwnerResults first;
+    TakeOwnerResults(first);
+    ASSERT_EQ(first.snapshots.size(), 1u);
+    EXPECT_EQ(first.snapshots[0]->GetServiceStatusList().GetCount(), 64);
+
+    // Something due for one of them: that one gets it, the rest nothing.
+    QueueMessages(1, QStringLiteral("GSM37"));
+    Step(devices, 64);
+    for (const auto &device : owned)
+        EXPECT_EQ(device->mailbox.GetRequestCount(), device->status.GetSettings().GetDeviceCode() == u"GSM37" ? 1 : 0)
+            << device->status.GetSettings().GetDeviceCode().toStdString();
 }
 
 TEST_P(DeviceStepTest, SendsOnlyThroughARegisteredStartedDeviceAllowedToSend)
@@ -637,6 +720,26 @@ TEST_P(DeviceStepTest, ADeviceThatFinishedItsBatchGetsTheNextAtOnce)
 // Each accepted part of a long message goes on record as it comes back,
 // while the device still works on the message; one the database refuses
 // holds the device's next batch back like an unrecorded send.
+// A device that could not send when the step looked (still starting, off
+// the network) and now can is served by the next pass, not the next step.
+TEST_P(DeviceStepTest, ADeviceThatBecomesAbleToSendGetsWorkBeforeTheNextStep)
+{
+    QueueMessages(1);
+    FakeDevice device(QStringLiteral("GSM1"));
+    device.status.SetServiceStatus(ssStarting);
+    Step({&device}, 1);
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 0);
+    m_step->StepFinishedBatches({&device}, esRunning, 1);
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 0) << "still unable to send";
+
+    device.status.SetServiceStatus(ssStarted);
+    m_step->StepFinishedBatches({&device}, esRunning, 1);
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 1);
+    OwnerResults owner;
+    TakeOwnerResults(owner);
+    ASSERT_EQ(owner.snapshots.size(), 1u) << "only the step's own snapshot";
+}
+
 TEST_P(DeviceStepTest, AcceptedPartsAreRecordedAtOnceOrKeptWithTheirDeviceWaiting)
 {
     QueueMessages(2);

@@ -100,7 +100,10 @@ protected:
         EXPECT_EQ(text, LongText());
         EXPECT_EQ(Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1 AND RETRY=?"), {tries}), 1)
             << Scalar(QStringLiteral("SELECT RETRY FROM OUTBOXLOG")).toInt();
-        EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("PARTCOUNT=5")), 5);
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("PARTCOUNT=5 AND PARTNUMBER>0")), 5);
+        // Part 0: the reference, drawn before the first part went out.
+        ASSERT_EQ(references.size(), 1u);
+        EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("PARTNUMBER=0 AND CONCATREF=?"), {*references.begin()}), 1);
     }
 };
 
@@ -160,6 +163,23 @@ TEST_P(EngineProgress, AnAnsweredSendIsRecordedAtOnceAndTheNextBatchFollows)
         << Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) << " of 5 recorded";
     StopEngine();
     EXPECT_EQ(Submitted(gsm1).size(), 5);
+}
+
+// A modem that gets ready is served at once: its start wakes the engine,
+// which gives it its work without waiting for the next step.
+TEST_P(EngineProgress, ADeviceIsServedTheMomentItIsReadyNotAtTheNextStep)
+{
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    Queue(QStringLiteral("READY"), QStringLiteral("out as soon as the modem is ready"));
+    TVCorvaneA::Options options = FastOptions();
+    // Steps and passes so far apart that only the device's start can bring
+    // one within the test's patience; the first pass (at once) finds the
+    // modem still opening.
+    options.passPeriod = ms(30000);
+    options.deviceStepPeriod = ms(60000);
+    StartEngine(Settings(ConnectionString()), options);
+    EXPECT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; }, ms(15000))) << LogText().toStdString();
+    StopEngine();
 }
 
 // A database that takes no writes would lose the result of every send, and

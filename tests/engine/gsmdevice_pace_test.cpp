@@ -3,6 +3,8 @@
 #include "core/mailbox/sendcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
 
+#include <thread>
+
 namespace {
 
 using ms = std::chrono::milliseconds;
@@ -75,6 +77,37 @@ TEST_F(DevicePace, PauseLastsTheLoopSleepUntilTheAnswerComes)
     ringer.join();
     EXPECT_GE(waited, ms(400));
     EXPECT_TRUE(m_device->GetErrorMask() & (1 << deNewMessageIndication)) << "the lines did arrive";
+}
+
+// A ready modem with nothing to do and no periodic step due for a long
+// while sleeps until work comes, rather than looking up every second: the
+// pause is over only when the request is posted.
+TEST_F(DevicePace, AnIdleReadyModemSleepsUntilWorkComes)
+{
+    m_settings.SetLoadInbox(false);
+    ASSERT_TRUE(Handshake());
+    ASSERT_TRUE(RunUntil([&] { return m_device->GetProcess() == dpIdle && Commands().contains("AT+CBC"); }));
+    // The properties pass is done and the next one an hour away; from here
+    // on the modem rests as long as it would on its own thread.
+    m_device->Tick();
+    ASSERT_EQ(m_device->GetProcess(), dpIdle);
+    m_timing.longestRest = TVGSMDevice::Timing().longestRest;
+    m_device->SetTiming(m_timing);
+
+    constexpr ms kWorkAfter{2500};
+    std::thread poster([&] {
+        std::this_thread::sleep_for(kWorkAfter);
+        m_mailbox.AddRequest(SendCommand("wakes the modem"));
+    });
+    const auto started = Clock::now();
+    m_device->WaitForData(ms(10));
+    const auto waited = Clock::now() - started;
+    poster.join();
+    EXPECT_GE(waited, kWorkAfter) << "the rest ended before any work came";
+    EXPECT_EQ(m_mailbox.GetRequestCount(), 1);
+    m_timing.longestRest = m_tick;
+    m_device->SetTiming(m_timing);
+    ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokSendCommand) == 1; }));
 }
 
 }  // namespace

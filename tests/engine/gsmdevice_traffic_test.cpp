@@ -10,6 +10,7 @@
 #include "submitdecoder.h"
 
 #include <ostream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -519,6 +520,44 @@ TEST_F(DeviceTraffic, PropertyPassReadsSignalAndBattery)
     EXPECT_EQ(m_status.GetBatteryChargeLevel(), 55);
     EXPECT_EQ(m_status.GetPowerSourceType(), 1);
     EXPECT_TRUE(m_device->GetErrorMask() & (1 << dePropertiesDone));
+}
+
+// A storage of thousands of messages lists more than the receive buffer may
+// hold (3,000 entries, some 300 KB): every entry is read, in every pass,
+// and nothing overflows.
+TEST_F(DeviceTraffic, AListingBiggerThanTheReceiveBufferIsReadWholeEveryPass)
+{
+    constexpr int kStored = 3000;
+    m_settings.SetLoadInbox(true);
+    m_sim.WithModem([&](SimulatedModem &m) {
+        m.SetStorages({"SM"});
+        for (int i = 0; i < kStored; ++i)
+            m.StoreMessage("SM", kDeliver, 0);
+    });
+    Ready();
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) >= kStored &&
+                                          m_device->GetProcess() == dpIdle; },
+                             ms(120000)))
+            << m_mailbox.CountResultsOfKind(gokReceivedSMS) << " of " << kStored << " read";
+        TVItemList_GSMObject others;
+        const QList<int> codes = TakeEventCodes(&others);
+        EXPECT_FALSE(codes.contains(4001)) << "the receive buffer overflowed";
+        const auto received = OfKind(others, gokReceivedSMS);
+        ASSERT_EQ(received.size(), kStored);
+        std::set<int> indexes;
+        for (const TVGSMObject *object : received) {
+            const auto *pdu = static_cast<const TVReceivedPDU_SMSInbox *>(object);
+            EXPECT_EQ(pdu->GetPDU(), kDeliver);
+            indexes.insert(pdu->GetMemoryIndex());
+        }
+        EXPECT_EQ(indexes.size(), size_t(kStored));
+        EXPECT_EQ(*indexes.begin(), 1);
+        EXPECT_EQ(*indexes.rbegin(), kStored);
+        EXPECT_LE(m_device->GetReceivedText().size(), TVGSMDevice::kReceiveBufferLimit);
+    }
+    EXPECT_TRUE(m_device->IsPortOpen());
 }
 
 TEST_F(DeviceTraffic, OverflowingTheReceiveBufferIsALoggedErrorNotGrowth)

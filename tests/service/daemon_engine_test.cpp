@@ -3,6 +3,8 @@
 // device commands take effect, an SMS queued with plain SQL goes out, and a
 // stop writes the engine's last lines.
 
+#include "core/pdu/concat_header.h"
+#include "core/pdu/sms_deliver.h"
 #include "daemon_process.h"
 #include "qt_printers.h"
 #include "core/link/link_messages.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -125,16 +129,56 @@ TEST_P(DaemonWithModem, SecondDaemonOnTheSameDatabaseIsRefusedNamingTheFirst)
     EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), second.ConfigPath()}, {}, &output, 60s), 1);
     EXPECT_TRUE(output.contains("is in use by another engine")) << output.toStdString();
     EXPECT_TRUE(output.contains("quelvo25 pid " + QByteArray::number(m_daemon.Pid()))) << output.toStdString();
-    // The lock file has room for the first one's settings file; PostgreSQL
-    // keeps 63 bytes of a session's name.
-    if (!IsPostgreSQL()) {
-        EXPECT_TRUE(output.contains(m_daemon.ConfigPath().toUtf8())) << "names the first one's settings file";
-    }
+    // Whole, however long the path (PostgreSQL keeps 63 bytes of a
+    // session's name; the rest comes from the schema's ENGINECLAIM row).
+    EXPECT_TRUE(output.contains(m_daemon.ConfigPath().toUtf8())) << "names the first one's settings file";
     // The first one works on undisturbed.
     EXPECT_TRUE(m_daemon.IsRunning());
     RawClient client;
     LogIn(client);
     EXPECT_TRUE(WaitForServiceStatus(client, 2)) << client.Received().toStdString();
+}
+
+// The daemon is killed while the modem holds the first part of a long
+// message: the network may well take that part, but its answer never
+// reaches the send log. The message goes out again after the restart under
+// the same concatenation reference, so the handset joins the parts (a part
+// twice is dropped by it) instead of keeping a stray fragment.
+TEST_P(DaemonWithModem, ALongMessageKilledWithItsFirstPartOutGoesOnUnderTheSameReference)
+{
+    m_modem.SetSubmitDelay(4s);
+    const QString text = QString(153, u'a') + QString(153, u'b') + QString(40, u'c');
+    ASSERT_TRUE(Db().transaction());
+    Exec(QStringLiteral("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE, DEVICECODE, LONGSMS) VALUES (?, ?, ?, 1)"),
+         {kOutboxId, text, QStringLiteral("SIM1")});
+    Exec(QStringLiteral("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT, RECIPIENTTYPE, COPY) "
+                        "VALUES (?, ?, ?, 0, 1)"),
+         {QStringLiteral("{0D2A4E5B-1C3F-4A6B-9E8D-7F6A5B4C3D2E}"), kOutboxId, QStringLiteral("+4917012345678")});
+    ASSERT_TRUE(Db().commit());
+    const auto submissions = [&] { return m_modem.WithModem([](SimulatedModem &m) { return m.Submissions(); }); };
+    ASSERT_TRUE(WaitFor([&] { return submissions().size() == 1; }, 90s)) << m_daemon.Stderr().toStdString();
+    ASSERT_TRUE(m_daemon.Stop(SIGKILL, 10s));
+    m_modem.EndExclusiveUse();
+    m_modem.SetSubmitDelay(0ms);
+
+    ASSERT_TRUE(m_daemon.Start());
+    ASSERT_TRUE(WaitFor([&] { return Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID = ?"),
+                                            {kOutboxId}).toInt() == 2; },
+                        90s))
+        << m_daemon.Stderr().toStdString();
+    std::set<int> references;
+    std::map<int, int> sequences;
+    for (const auto &submission : submissions()) {
+        ASSERT_GE(submission.messageReference, 0);
+        const TSMSDeliverPdu pdu = ReadSmsDeliver(submission.pdu);
+        ASSERT_TRUE(pdu.Ok() && pdu.isSubmit) << submission.pdu.toStdString();
+        const std::optional<TVConcatInfo> concat = ParseConcatHeader(pdu.header.toHex().toUpper(), true);
+        ASSERT_TRUE(concat.has_value()) << submission.pdu.toStdString();
+        references.insert(concat->reference);
+        ++sequences[concat->sequence];
+    }
+    EXPECT_EQ(references.size(), 1u) << "one concatenation reference for every part, before and after the kill";
+    EXPECT_EQ(sequences, (std::map<int, int>{{1, 2}, {2, 1}, {3, 1}})) << "part 1 again after the kill, then the rest";
 }
 
 QUELVO_DATABASE_SUITE(DaemonWithModem);

@@ -75,6 +75,10 @@ TEST_P(SendProgressTest, ALongMessageResumesAfterThePartsOnRecord)
         {"a later send from part one replaced part one only", -1, {{1, 1, 5, 12}, {1, 2, 5, 77}}, 1, 12},
         {"parts of the copy sent before belong to it", 1, {{1, 1, 5, 77}, {1, 2, 5, 77}}, 0, 0},
         {"second copy under way", 1, {{1, 1, 5, 77}, {1, 2, 5, 77}, {2, 1, 5, 9}}, 1, 9},
+        {"a reference drawn before a send that got no part through", -1, {{1, 0, 5, 55}}, 0, 55},
+        {"parts under the drawn reference", -1, {{1, 0, 5, 55}, {1, 1, 5, 55}, {1, 2, 5, 55}}, 2, 55},
+        {"a part under another reference than the drawn one", -1, {{1, 0, 5, 55}, {1, 1, 5, 77}}, 0, 55},
+        {"a reference drawn for another text length", -1, {{1, 0, 4, 55}}, 0, 0},
     };
     for (const ResumeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +104,64 @@ TEST_P(SendProgressTest, ALongMessageResumesAfterThePartsOnRecord)
         if (c.expectedRef > 0)
             EXPECT_EQ(r->GetConcatRef(), c.expectedRef);
     }
+}
+
+// The reference is on record before the first part goes out: a send cut
+// off before the modem answered (a crash, a kill) and loaded again goes out
+// under the same reference, so a part the network took meanwhile is joined
+// with the rest on the handset.
+TEST_P(SendProgressTest, ALongMessageKeepsItsReferenceWhenItsSendLeftNoTrace)
+{
+    QueueLongMessage(2);
+    TVItemList first;
+    ASSERT_TRUE(m_queue.LoadSendCommands(first, 5, QStringLiteral("GSM1"), true, QString()))
+        << m_queue.GetLastError().text.toStdString();
+    ASSERT_EQ(first.GetCount(), 1);
+    const int reference = RecipientOf(first, 0)->GetConcatRef();
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("COPYNUMBER=1 AND PARTNUMBER=0 AND PARTCOUNT=5 AND CONCATREF=?"),
+                    {reference}),
+              1);
+    // The engine dies with the command: nothing of it reaches the send log.
+    for (int load = 0; load < 4; ++load) {
+        TVItemList again;
+        ASSERT_TRUE(m_queue.LoadSendCommands(again, 5, QStringLiteral("GSM1"), true, QString()));
+        ASSERT_EQ(again.GetCount(), 1);
+        EXPECT_EQ(RecipientOf(again, 0)->GetConcatRef(), reference);
+        EXPECT_EQ(RecipientOf(again, 0)->GetPartsAccepted(), 0);
+    }
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXPART")), 1);
+
+    // The first copy went out whole: the second one draws a reference of its own.
+    AddLog(QStringLiteral("RL"), QStringLiteral("+4911"), 1, 1);
+    TVItemList second;
+    ASSERT_TRUE(m_queue.LoadSendCommands(second, 5, QStringLiteral("GSM1"), true, QString()));
+    ASSERT_EQ(second.GetCount(), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXPART"), QStringLiteral("COPYNUMBER=2 AND PARTNUMBER=0 AND CONCATREF=?"),
+                    {RecipientOf(second, 0)->GetConcatRef()}),
+              1);
+}
+
+// A reference that cannot be put on record holds its message back; the
+// single-part messages behind it go on.
+TEST_P(SendProgressTest, ALongMessageWaitsWhileItsReferenceCannotBeRecorded)
+{
+    QueueLongMessage();
+    QueuedMessage shortOne = Msg(QStringLiteral("MS"));
+    shortOne.created = shortOne.created.addSecs(60);
+    AddMessage(shortOne);
+    AddRecipient(QStringLiteral("RS"), shortOne.id, QStringLiteral("+4912"));
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXPART"), QStringLiteral("INSERT"));
+    TVItemList held;
+    m_queue.LoadSendCommands(held, 5, QStringLiteral("GSM1"), true, QString());
+    ASSERT_EQ(held.GetCount(), 1);
+    EXPECT_EQ(RecipientOf(held, 0)->GetID(), QStringLiteral("RS"));
+    EXPECT_TRUE(m_queue.GetLastError().text.contains(QStringLiteral("refused by test")))
+        << m_queue.GetLastError().text.toStdString();
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXPART"), QStringLiteral("INSERT"));
+    TVItemList both;
+    ASSERT_TRUE(m_queue.LoadSendCommands(both, 5, QStringLiteral("GSM1"), true, QString()));
+    EXPECT_EQ(both.GetCount(), 2);
 }
 
 TEST_P(SendProgressTest, APartRecordedAgainReplacesItsRow)
@@ -253,10 +315,14 @@ TEST_P(GatewaySchemaTest, TodaysSchemaFilesNeedNoStepAndAnOlderDatabaseGetsEvery
     // As the schema files were before.
     Exec(QStringLiteral("DROP TABLE OUTBOXPART"));
     Exec(QStringLiteral("ALTER TABLE OUTBOXLOG DROP COLUMN LASTERROR"));
+    QStringList expected{QStringLiteral("OUTBOXLOG last error"), QStringLiteral("OUTBOXPART part references")};
+    if (IsPostgreSQL()) {
+        Exec(QStringLiteral("DROP TABLE ENGINECLAIM"));
+        expected << QStringLiteral("ENGINECLAIM holder names");
+    }
     const TVSchemaUpgradeResult upgrade = UpgradeSchema(Db());
     ASSERT_TRUE(upgrade.ok) << upgrade.error.text.toStdString();
-    EXPECT_EQ(upgrade.applied,
-              (QStringList{QStringLiteral("OUTBOXLOG last error"), QStringLiteral("OUTBOXPART part references")}));
+    EXPECT_EQ(upgrade.applied, expected);
     for (const TVSchemaUpgradeStep &step : GatewaySchemaUpgradeSteps())
         EXPECT_TRUE(step.isPresent(Db())) << step.name.toStdString();
 
