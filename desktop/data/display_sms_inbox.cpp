@@ -117,7 +117,11 @@ bool TVDBItemList_DisplaySMSInbox::OpenRead(const TVMessageViewModel::Snapshot &
     ClearError();
     if (!RequireConnection())
         return false;
-    return m_model->Open(GetConnection(), rows);
+    // The reader beside the window knows nothing of how many rows this
+    // list's grid may hold.
+    TVMessageViewModel::Snapshot snapshot = rows;
+    snapshot.fetch.windowRows = m_windowRows;
+    return m_model->Open(GetConnection(), snapshot);
 }
 
 std::optional<QList<std::pair<QString, bool>>> TVDBItemList_DisplaySMSInbox::GridOrder()

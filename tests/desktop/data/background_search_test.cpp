@@ -242,6 +242,47 @@ TEST_P(BackgroundSearchTest, ARefreshBringsTheRowsShownUpToDate)
     EXPECT_EQ(model.Value(kept.row(), QStringLiteral("SMSID")), QStringLiteral("{IN120}"));
 }
 
+// A refresh of a grid scrolled far down reads its window of rows beside the
+// window's thread: the rows keep their places among the view's rows, and a
+// row gone from the window closes up the rows below it.
+TEST_P(BackgroundSearchTest, ARefreshOfAWindowFarDownKeepsItsPlaceInTheView)
+{
+    constexpr int kWindow = 3 * kPage;
+    AddMessages(1000, 0);
+    const FolderMask inbox = TVFolderCodes::MaskOf({fcInbox});
+    m_view.SetWindowRows(kWindow);
+    m_search.Start(Request(inbox));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(m_view.OpenRead(m_page));
+    TVMessageViewModel &model = *m_view.GetViewModel();
+    ASSERT_TRUE(model.CountToEnd());
+    ASSERT_EQ(model.rowCount(), 1000);
+    model.ShowRows(700, 720);
+    QElapsedTimer waited;
+    waited.start();
+    while (model.IsMoving() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(model.Value(700, QStringLiteral("SMSID")), QStringLiteral("{IN299}"));
+    ASSERT_TRUE(model.Value(0, QStringLiteral("SMSID")).isNull()) << "the window left the head";
+    ASSERT_LE(model.HeldCount(), kWindow);
+
+    Exec(QStringLiteral("DELETE FROM INBOX WHERE INBOXID='{IN290}'"));
+    Exec(QStringLiteral("UPDATE INBOX SET SMSMESSAGE='changed' WHERE INBOXID='{IN295}'"));
+    m_events.clear();
+    m_search.Refresh(Request(inbox), model.GetSnapshot());
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(m_events, QStringList{QStringLiteral("refreshed")});
+    model.Apply(m_page);
+
+    const QStringList all = SearchHere(inbox);
+    ASSERT_EQ(all.size(), 999);
+    EXPECT_EQ(model.rowCount(), 999);
+    for (int row = 700; row <= 720; ++row)
+        EXPECT_EQ(model.Value(row, QStringLiteral("SMSID")).toString(), all.at(row)) << "row " << row;
+    EXPECT_EQ(model.Value(704, QStringLiteral("SMSMESSAGE")), QStringLiteral("changed"));
+    EXPECT_LE(model.HeldCount(), kWindow);
+}
+
 // A search that cannot read says why, and shows nothing.
 TEST_P(BackgroundSearchTest, ASearchThatCannotReadSaysWhy)
 {
