@@ -11,11 +11,19 @@
 namespace {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
-// A part's indexed rows are read instead of its plain rows when the first
-// kWindowPages pages' worth of plain rows hold less than a page of matches.
-constexpr int kWindowPages = 10;
-constexpr int kMinWindow = 10000;
+// Whether a part's indexed rows are the cheaper read is told by its first
+// kWindowPages pages' worth of plain rows (at least kMinWindow): how many of
+// them match, and so how far a page reaches in order.
+constexpr int kWindowPages = 2;
+constexpr int kMinWindow = 2000;
 constexpr int kProbePage = 1000;
+// Reading a row through the text index costs about as much as reading this
+// many rows in order: the index's walk, the look-up of the row, and the
+// sort of every row found.
+constexpr int kIndexedRowCost = 4;
+// Matches of a whole table that the index reads at little cost: counting
+// them never goes further.
+constexpr int kFewMatches = 10000;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -50,6 +58,8 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
     m_handlers.clear();
     m_cursorColumns.clear();
     m_source.reset();
+    m_probes.clear();
+    m_indexedMatches.clear();
     m_sql = {};
     m_lastError = {};
     m_connectionName = db.connectionName();
@@ -211,38 +221,201 @@ std::optional<TVViewSource> TVMessageViewModel::LiveSource()
     return live;
 }
 
+std::optional<int> TVMessageViewModel::CountOf(const TVBoundSQL &sql)
+{
+    QSqlQuery query(Database());
+    if (!RunSQL(query, sql, m_lastError))
+        return std::nullopt;
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+std::optional<TVMessageViewModel::Probe> TVMessageViewModel::ProbePart(const TVViewSource &source, int part,
+                                                                     const TVViewBounds &bounds, int page)
+{
+    // From the start, the probe of a part is asked again by a count and by
+    // the next reading of the first page: it is kept until the next Open.
+    // Probes within bounds serve the one read they are made for.
+    const bool fromStart = !bounds.after && !bounds.through;
+    QHash<QString, Probe> &probes = fromStart ? m_probes : m_readProbes;
+    QString key = source.parts.at(part).rows.text + u'\x1f' + QString::number(page);
+    if (!fromStart)
+        key += u'\x1f' + IdentityText(bounds.after.value_or(TVViewCursor())) + u'\x1f' +
+               IdentityText(bounds.through.value_or(TVViewCursor()));
+    const auto kept = probes.constFind(key);
+    if (kept != probes.constEnd())
+        return *kept;
+    Probe result;
+    result.window = std::max(kMinWindow, kWindowPages * page);
+    std::optional<int> matches;
+    if (!source.parts.at(part).extent.IsEmpty() && source.order.first().column == QLatin1String("SMSDATE")) {
+        // The window's end found in the folder index, the rows up to it
+        // tested in no order: the condition is then tested before a part's
+        // row is joined to what it looks up.
+        const std::optional<QVariant> end = FirstTermAt(source, part, bounds, result.window - 1);
+        if (!end)
+            return std::nullopt;
+        TVViewBounds window = bounds;
+        if (end->isValid())
+            window.floor = *end;
+        matches = CountOf(TVViewSQL::MatchProbe(source, part, window, page));
+    } else {
+        matches = CountOf(TVViewSQL::WindowProbe(source, part, bounds, result.window, page));
+    }
+    if (!matches)
+        return std::nullopt;
+    result.matches = *matches;
+    probes.insert(key, result);
+    return result;
+}
+
+std::optional<int> TVMessageViewModel::IndexedMatches(const TVViewPart &part, int upTo)
+{
+    // The count of a table's matches is asked by each of its parts, with
+    // limits of their own: the highest count made answers every lower limit.
+    const QString key = part.indexedCount.text + u'\x1f' + part.indexedCount.values.value(0).toString();
+    const auto kept = m_indexedMatches.constFind(key);
+    if (kept != m_indexedMatches.constEnd() && (kept->first >= upTo || kept->second < kept->first))
+        return std::min(kept->second, upTo);
+    TVBoundSQL sql = part.indexedCount;
+    sql.values << upTo;
+    const std::optional<int> counted = CountOf(sql);
+    if (!counted)
+        return std::nullopt;
+    m_indexedMatches.insert(key, {upTo, *counted});
+    return *counted;
+}
+
+std::optional<int> TVMessageViewModel::RowsUpTo(const TVViewSource &source, int part, const TVViewBounds &bounds,
+                                                int upTo)
+{
+    return CountOf(TVViewSQL::WindowProbe(source, part, bounds, upTo, 0, true));
+}
+
 std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds,
                                                                   int limit)
 {
     QList<bool> indexed;
     const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
-    const int window = std::max(kMinWindow, kWindowPages * page);
     for (int part = 0; part < source.parts.size(); ++part) {
         const TVViewPart &p = source.parts.at(part);
-        if (p.indexedRows.IsEmpty() || p.fewIndexed) {
-            indexed << p.fewIndexed;
-            continue;
-        }
-        // A condition most rows meet fills a page within the first rows in
-        // order; one few rows meet is cheaper to look up in the index -
-        // unless the part has few rows anyway.
-        const auto probe = [&](bool counting) -> std::optional<int> {
-            QSqlQuery query(Database());
-            if (!RunSQL(query, TVViewSQL::WindowProbe(source, part, bounds, window, page, counting), m_lastError))
-                return std::nullopt;
-            return query.next() ? query.value(0).toInt() : 0;
-        };
-        const std::optional<int> matches = probe(false);
-        if (!matches)
-            return std::nullopt;
-        if (*matches >= page) {
+        if (p.indexedRows.IsEmpty() || p.indexedCount.IsEmpty()) {
             indexed << false;
             continue;
         }
-        const std::optional<int> rows = probe(true);
+        // A condition most rows meet fills a page within the first rows in
+        // order. Otherwise those rows tell how far in order a page reaches,
+        // against which the index costs its table's every match; and a
+        // part with fewer rows than that is read whole in order at less.
+        const std::optional<Probe> probe = ProbePart(source, part, bounds, page);
+        if (!probe)
+            return std::nullopt;
+        if (probe->matches >= page) {
+            indexed << false;
+            continue;
+        }
+        const qint64 inOrder = probe->matches > 0 ? qint64(page) * probe->window / probe->matches : kNoLimit;
+        const int worth = static_cast<int>(std::min<qint64>(kFewMatches, inOrder / kIndexedRowCost));
+        const std::optional<int> matches = IndexedMatches(p, worth);
+        if (!matches)
+            return std::nullopt;
+        if (*matches >= worth && inOrder < kNoLimit) {
+            indexed << false; // the index reads more than a page in order
+            continue;
+        }
+        const int indexedCost = kIndexedRowCost * std::max(*matches, 1);
+        const std::optional<int> rows = RowsUpTo(source, part, bounds, indexedCost);
         if (!rows)
             return std::nullopt;
-        indexed << (*rows >= window);
+        indexed << (*rows >= indexedCost);
+    }
+    return indexed;
+}
+
+std::optional<QVariant> TVMessageViewModel::FirstTermAt(const TVViewSource &source, int part, const TVViewBounds &bounds,
+                                                        int offset)
+{
+    QSqlQuery query(Database());
+    if (!RunSQL(query, TVViewSQL::FirstTermAt(source, part, bounds, offset), m_lastError))
+        return std::nullopt;
+    if (!query.next() || query.isNull(0))
+        return QVariant();
+    return query.value(0);
+}
+
+std::optional<QVariant> TVMessageViewModel::EstimateFloor(const TVViewSource &source, const TVViewBounds &bounds, int limit)
+{
+    if (source.order.isEmpty() || source.order.first().column != QLatin1String("SMSDATE"))
+        return std::nullopt;
+    const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
+    std::optional<QString> floor;
+    for (int part = 0; part < source.parts.size(); ++part) {
+        if (source.parts.at(part).extent.IsEmpty())
+            continue;
+        const std::optional<Probe> probe = ProbePart(source, part, bounds, page);
+        if (!probe)
+            return std::nullopt;
+        if (probe->matches == 0)
+            continue;
+        // Where the part alone is expected to have shown limit rows, with
+        // a quarter to spare.
+        const qint64 reach = qint64(limit) * probe->window / probe->matches * 5 / 4;
+        if (reach > kNoLimit)
+            continue;
+        const std::optional<QVariant> at = FirstTermAt(source, part, bounds, static_cast<int>(reach));
+        if (!at)
+            return std::nullopt;
+        if (!at->isValid())
+            continue; // the part does not reach that far
+        // Date texts of one database sort as their times do.
+        const QString value = at->toString();
+        if (!floor || (source.order.first().descending ? value > *floor : value < *floor))
+            floor = value;
+    }
+    if (!floor)
+        return std::nullopt;
+    return QVariant(*floor);
+}
+
+std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedCountParts(const TVViewSource &source)
+{
+    QList<bool> indexed;
+    for (const TVViewPart &countPart : source.countParts) {
+        if (countPart.indexedRows.IsEmpty() || countPart.indexedCount.IsEmpty()) {
+            indexed << false;
+            continue;
+        }
+        // A count reads every row of its folders in order, or every row
+        // the index finds in the table. A table's few matches are read
+        // through the index unless its folders hold fewer rows; many
+        // matches when one of its large folders shows them sparse.
+        const std::optional<int> matches = IndexedMatches(countPart, kFewMatches);
+        if (!matches)
+            return std::nullopt;
+        const int indexedCost = kIndexedRowCost * std::max(*matches, 1);
+        bool viaIndex = false;
+        int plainRows = 0;
+        for (int part = 0; part < source.parts.size() && !viaIndex; ++part) {
+            if (source.parts.at(part).table != countPart.table || source.parts.at(part).indexedRows.IsEmpty())
+                continue;
+            if (*matches < kFewMatches) {
+                const std::optional<int> rows = RowsUpTo(source, part, {}, indexedCost);
+                if (!rows)
+                    return std::nullopt;
+                plainRows += *rows;
+                viaIndex = plainRows >= indexedCost;
+                continue;
+            }
+            const std::optional<Probe> probe = ProbePart(source, part, {}, kProbePage);
+            if (!probe)
+                return std::nullopt;
+            if (probe->matches * kIndexedRowCost >= probe->window)
+                continue;
+            const std::optional<int> rows = RowsUpTo(source, part, {}, probe->window);
+            if (!rows)
+                return std::nullopt;
+            viaIndex = *rows >= probe->window;
+        }
+        indexed << viaIndex;
     }
     return indexed;
 }
@@ -251,14 +424,34 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
 {
     if (limit <= 0)
         return QList<Row>();
+    m_readProbes.clear();
     const std::optional<TVViewSource> source = LiveSource();
     if (!source)
         return std::nullopt;
     const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, bounds, limit);
     if (!indexed)
         return std::nullopt;
-    return ReadStatement(TVViewSQL::Rows(*source, bounds, limit, *indexed), limit,
-                         static_cast<int>(source->keyColumns.size()) + 1);
+    const int keyCount = static_cast<int>(source->keyColumns.size()) + 1;
+    // Several parts each read up to a page of their own, of which the page
+    // keeps the first: when the probes tell about where one part alone
+    // fills the page, the others need not be read beyond it. Too close a
+    // guess leaves the page short, and the read goes again without it.
+    // (PostgreSQL merges the parts' ordered rows itself and stops at the
+    // page; SQLite reads each part to its own limit.)
+    if (source->driver == TVDBDriver::SQLite && !source->condition.IsEmpty() && !bounds.through && !bounds.floor &&
+        source->parts.size() > 1) {
+        const std::optional<QVariant> floor = EstimateFloor(*source, bounds, limit);
+        if (!floor && m_lastError.IsError())
+            return std::nullopt;
+        if (floor) {
+            TVViewBounds narrowed = bounds;
+            narrowed.floor = floor;
+            std::optional<QList<Row>> rows = ReadStatement(TVViewSQL::Rows(*source, narrowed, limit, *indexed), limit, keyCount);
+            if (!rows || rows->size() >= limit)
+                return rows;
+        }
+    }
+    return ReadStatement(TVViewSQL::Rows(*source, bounds, limit, *indexed), limit, keyCount);
 }
 
 QVariantList TVMessageViewModel::IdentityOf(const Row &row) const
@@ -332,6 +525,7 @@ void TVMessageViewModel::ApplyRows(qsizetype first, qsizetype end, QList<Row> ro
 
 bool TVMessageViewModel::RefreshSource()
 {
+    m_readProbes.clear();
     const int maxRows = m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit;
     const int chunk = m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage;
     if (m_rows.isEmpty()) {
@@ -522,7 +716,8 @@ std::optional<int> TVMessageViewModel::CountAll()
         const std::optional<TVViewSource> source = LiveSource();
         if (!source)
             return std::nullopt;
-        const std::optional<QList<bool>> indexed = ChooseIndexedParts(*source, {}, kProbePage);
+        const std::optional<QList<bool>> indexed =
+            source->countParts.isEmpty() ? ChooseIndexedParts(*source, {}, kProbePage) : ChooseIndexedCountParts(*source);
         if (!indexed)
             return std::nullopt;
         sql = TVViewSQL::Count(*source, *indexed);
