@@ -436,10 +436,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     // keeps the first: when the probes tell about where one part alone
     // fills the page, the others need not be read beyond it. Too close a
     // guess leaves the page short, and the read goes again without it.
-    // (PostgreSQL merges the parts' ordered rows itself and stops at the
-    // page; SQLite reads each part to its own limit.)
-    if (source->driver == TVDBDriver::SQLite && !source->condition.IsEmpty() && !bounds.through && !bounds.floor &&
-        source->parts.size() > 1) {
+    if (!source->condition.IsEmpty() && !bounds.through && !bounds.floor && source->parts.size() > 1) {
         const std::optional<QVariant> floor = EstimateFloor(*source, bounds, limit);
         if (!floor && m_lastError.IsError())
             return std::nullopt;

@@ -197,7 +197,8 @@ QString RowHash(const TVViewSource &source, const QStringList &expressions)
     return QString::fromLatin1(TVSQLiteFunctions::kHash) + u'(' + values + u')';
 }
 
-QString FinalColumns(const TVViewSource &source)
+// The columns of a page's rows from T2, each looked up once, and the keys.
+QString ComputedColumns(const TVViewSource &source)
 {
     QStringList columns;
     const QStringList expressions = FinalExpressions(source);
@@ -205,8 +206,29 @@ QString FinalColumns(const TVViewSource &source)
         columns << expressions.at(i) + QStringLiteral(" AS ") + source.columns.value(i);
     for (const QString &key : source.keyColumns)
         columns << Column(QStringLiteral("T2"), key);
-    columns << RowHash(source, expressions) + QStringLiteral(" AS QV_HASH");
     return columns.join(u',');
+}
+
+// The same columns from F (ComputedColumns), and the hash of what they show.
+QString HashedColumns(const TVViewSource &source)
+{
+    QStringList shown;
+    for (const QString &column : source.columns)
+        shown << Column(QStringLiteral("F"), column);
+    QStringList columns = shown;
+    for (const QString &key : source.keyColumns)
+        columns << Column(QStringLiteral("F"), key);
+    columns << RowHash(source, shown) + QStringLiteral(" AS QV_HASH");
+    return columns.join(u',');
+}
+
+// Keeps the database from merging a subquery into the query around it,
+// which would write each of its looked-up columns out twice, once for the
+// column and once inside the hash (PostgreSQL then takes several times as
+// long over a page).
+QString Fence(const TVViewSource &source)
+{
+    return source.driver == TVDBDriver::PostgreSQL ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
 }
 
 // The chunk of a row of T2 among chunks first..last, chunk i ending at
@@ -256,10 +278,11 @@ TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bound
     if (source.IsEmpty() || source.order.isEmpty())
         return {};
     const TVBoundSQL merged = AllRuns(source, bounds, std::max(limit, 1), indexed).Joined(QStringLiteral(" UNION ALL "));
-    TVBoundSQL sql{QStringLiteral("SELECT ") + FinalColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") +
-                       merged.text + QStringLiteral(") U ORDER BY ") +
-                       OrderList(source.order, QStringLiteral("U"), Run::Whole) + QStringLiteral(" LIMIT ?) T2 ORDER BY ") +
-                       OrderList(source.order, QStringLiteral("T2"), Run::Whole),
+    TVBoundSQL sql{QStringLiteral("SELECT ") + HashedColumns(source) + QStringLiteral(" FROM (SELECT ") +
+                       ComputedColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") + merged.text +
+                       QStringLiteral(") U ORDER BY ") + OrderList(source.order, QStringLiteral("U"), Run::Whole) +
+                       QStringLiteral(" LIMIT ?) T2") + Fence(source) + QStringLiteral(") F ORDER BY ") +
+                       OrderList(source.order, QStringLiteral("F"), Run::Whole),
                    merged.values};
     sql.values << limit;
     return sql;
