@@ -1,10 +1,10 @@
-// Blocking and unblocking numbers as the desktop does it, one transaction
-// per number, on SQLite and, when QUELVO_TEST_PG names a server, on
-// PostgreSQL. Each run blocks a batch of numbers (their inbox messages move
-// to folder 17) and unblocks them again (the messages move back), so every
-// run starts from the same rows. The figure to read is the time per number:
-// an unblock of a whole "Select All" list of blocked numbers costs that
-// times the list's length.
+// Blocking and unblocking numbers as the desktop does it, each batch in one
+// transaction of a few set statements, on SQLite and, when QUELVO_TEST_PG
+// names a server, on PostgreSQL. Each run blocks a batch of numbers (their
+// inbox messages move to folder 17) and unblocks them again (the messages
+// move back), so every run starts from the same rows. The figure to read is
+// the time per number: an unblock of a whole "Select All" list of blocked
+// numbers costs about that times the list's length.
 //
 // Data: 500,000 INBOX rows from 10,000 senders, 50 messages each, one in ten
 // of them in the trash (which blocking leaves where it is).
@@ -80,10 +80,11 @@ void BM_BlockThenUnblock(benchmark::State &state, BenchDatabase *b)
             break;
         }
     }
-    // Two transactions per number and run: one block, one unblock.
+    // Each number is blocked and unblocked once a run.
     state.SetItemsProcessed(state.iterations() * count * 2);
     state.counters["moved_per_block"] = count ? moved / count : 0;
-    // Seconds per transaction (shown with its prefix, e.g. 15m = 15 ms).
+    // Seconds per number blocked or unblocked (shown with its prefix, e.g.
+    // 15u = 15 us).
     state.counters["per_number"] = benchmark::Counter(static_cast<double>(state.iterations()) * count * 2,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

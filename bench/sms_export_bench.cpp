@@ -10,7 +10,7 @@
 
 namespace {
 
-class GeneratedRows : public TVSMSExportSource {
+class GeneratedRows : public TVRowSource {
 public:
     explicit GeneratedRows(int count) : m_count(count) {}
     bool Next() override { return ++m_index < m_count; }

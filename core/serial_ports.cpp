@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -80,6 +81,37 @@ QStringList TVSerialPortScanner::ScanDevices() const
     }
     SortNaturally(ports);
     return ports;
+}
+
+QStringList TVSerialPortScanner::ScanDeviceLinks(const QStringList &devices) const
+{
+    QSet<QString> targets;
+    for (const QString &device : devices) {
+        const QString target = QFileInfo(device).canonicalFilePath();
+        if (!target.isEmpty())
+            targets.insert(target);
+    }
+    QStringList links;
+    const QDir dev(m_devDir);
+    for (const QString &folder : {QString(), QStringLiteral("serial/by-id"), QStringLiteral("serial/by-path")}) {
+        const QDir dir(folder.isEmpty() ? dev : QDir(dev.filePath(folder)));
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (!entry.isSymLink())
+                continue;
+            const QString path = dir.filePath(entry.fileName());
+            if (targets.contains(entry.canonicalFilePath()) && !links.contains(path))
+                links << path;
+        }
+    }
+    SortNaturally(links);
+    return links;
+}
+
+QStringList TVSerialPortScanner::ScanPorts() const
+{
+    const QStringList devices = ScanDevices();
+    return devices + ScanDeviceLinks(devices);
 }
 
 QStringList TVSerialPortScanner::ScanDeviceNodes() const

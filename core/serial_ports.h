@@ -21,6 +21,13 @@ public:
     // ttyS31 whether or not a UART is fitted, so those are kept only when the
     // probe finds one.
     QStringList ScanDevices() const;
+    // The names udev gives those devices besides their kernel names: every
+    // link in /dev/serial/by-id, /dev/serial/by-path and /dev itself (a rule
+    // that makes /dev/gsm0 point at ttyUSB0) whose target is one of the
+    // devices; each link once, in natural order.
+    QStringList ScanDeviceLinks(const QStringList &devices) const;
+    // What a user may choose from: ScanDevices, then ScanDeviceLinks of them.
+    QStringList ScanPorts() const;
     // Fallback: every /dev node whose name is that of a serial driver
     // (ttyS, ttyUSB, ttyACM, ttyAMA, rfcomm ...), unprobed, natural order.
     QStringList ScanDeviceNodes() const;

@@ -4,7 +4,8 @@
 #   install-deps.sh test    that, and what the tests add: the PostgreSQL
 #                           server, clang for fuzzing, GoogleTest, Google
 #                           Benchmark, systemd-analyze, python3, and Xvfb
-#                           with netpbm for the desktop window's screenshot
+#                           with netpbm and xdotool for the desktop window's
+#                           screenshots
 # Idempotent: asks apt only when something is missing. Installs as root, or
 # through sudo; without either it prints the apt-get lines to run and exits 1.
 set -euo pipefail
@@ -19,7 +20,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql python3 python3-gammu systemd
-  xvfb xauth x11-apps netpbm fonts-dejavu-core
+  xvfb xauth x11-apps netpbm fonts-dejavu-core xdotool
 )
 
 case "${1:-run}" in

@@ -5,16 +5,31 @@
 #
 # As root it uses the files of the installed service: /etc/quelvo/quelvo.conf,
 # /var/lib/quelvo/quelvo.db and /var/log/quelvo/. Otherwise it keeps them
-# in var/ under the checkout. QUELVO_CONFIG names another settings file.
-# What it creates is readable by its owner only (the settings hold the link
-# password); a new settings file lets the link listen on 127.0.0.1 only.
+# in var/ under the checkout. QUELVO_CONFIG names another settings file,
+# QUELVO_VAR another folder for all three, QUELVO_PORT the link port a new
+# settings file gets (2026), BUILD_DIR another build tree.
+# What it creates besides the build tree is readable by its owner only
+# (folders 0700, files 0600:
+# the settings hold the link password), except that as root the settings
+# folder and file are also the service group's (0750, 0640) once the user
+# quelvo exists; a new settings file lets the link listen on 127.0.0.1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/build-release.sh
-daemon="$root/build-release/quelvo25"
+build=${BUILD_DIR:-$root/build-release}
+BUILD_DIR=$build bash scripts/build-release.sh
+daemon="$build/quelvo25"
+# From here on (not for the build tree): the owner's alone, the daemon's
+# database and log included.
+umask 077
 
-if [ "$(id -u)" = 0 ]; then
+if [ -n "${QUELVO_VAR:-}" ]; then
+  mkdir -p "$QUELVO_VAR"
+  var=$(cd "$QUELVO_VAR" && pwd)
+  conf=${QUELVO_CONFIG:-$var/quelvo.conf}
+  db=$var/quelvo.db
+  log=$var/quelvo.log
+elif [ "$(id -u)" = 0 ]; then
   conf=${QUELVO_CONFIG:-/etc/quelvo/quelvo.conf}
   db=/var/lib/quelvo/quelvo.db
   log=/var/log/quelvo/quelvo.log
@@ -24,11 +39,20 @@ else
   log=$root/var/quelvo.log
 fi
 
-# The settings folder stays open to the service user, which reads the file
-# inside; everything made from here on, the daemon's files included, is the
-# owner's alone.
-mkdir -p "$(dirname "$conf")"
-umask 077
+# The installed service (user quelvo) reads the settings: as root, the
+# folder and file this command makes for it are its group's too, once it
+# exists (not those of a folder named by QUELVO_VAR).
+service_group=
+if [ "$(id -u)" = 0 ] && [ -z "${QUELVO_VAR:-}" ] && getent group quelvo >/dev/null 2>&1; then
+  service_group=quelvo
+fi
+conf_dir=$(dirname "$conf")
+if [ ! -d "$conf_dir" ]; then
+  mkdir -p "$conf_dir"
+  if [ -n "$service_group" ] && [ "$conf_dir" = /etc/quelvo ]; then
+    chgrp "$service_group" "$conf_dir" && chmod 750 "$conf_dir"
+  fi
+fi
 
 if [ ! -e "$conf" ]; then
   version=$("$daemon" --version | sed -n 's/.*Quelvo \([0-9.]*\).*/\1/p')
@@ -38,17 +62,24 @@ if [ ! -e "$conf" ]; then
 [SOFTWARE/Quelvo/PC Vantrel/$version]
 Services\\DBConnectionString="Driver=QSQLITE;Database=$db"
 Services\\LogFileName=$log
-Services\\SMSServerPort=2026
+Services\\SMSServerPort=${QUELVO_PORT:-2026}
 Services\\ConnectPassword=$password
 ; 127.0.0.1: only clients on this machine reach the service link. Empty opens
 ; it on all addresses (see "Service link" in README.md).
 Services\\SMSServerAddress=127.0.0.1
 CONF
-  # The installed service (user quelvo) reads the same file.
-  if [ "$(id -u)" = 0 ] && getent group quelvo >/dev/null 2>&1; then
-    chgrp quelvo "$conf" && chmod 640 "$conf"
+  if [ -n "$service_group" ]; then
+    chgrp "$service_group" "$conf" && chmod 640 "$conf"
   fi
   echo "Created the settings file $conf (service link password: $password)"
+  port=${QUELVO_PORT:-2026}
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    cat <<BUSY
+Port $port already serves another program on this machine (another user's gateway?).
+This daemon's service link waits for it (KOR-1301 in the log) until you give it another
+port: Services\\SMSServerPort in $conf, then Ctrl+C and run.sh again (or kill -HUP).
+BUSY
+  fi
 fi
 
 if [ ! -e "$log" ]; then
@@ -56,20 +87,24 @@ if [ ! -e "$log" ]; then
   : >"$log"
 fi
 
+# The daemon may hold the database already (run.sh run again beside it): a
+# busy time-out instead of "database is locked" at once.
+sql() { sqlite3 -cmd '.timeout 5000' "$db" "$@"; }
+
 # Only the database this script set up is created here; a settings file that
 # names another database is left to its owner.
 if grep -qF "Database=$db\"" "$conf"; then
   if [ ! -e "$db" ]; then
     mkdir -p "$(dirname "$db")"
-    sqlite3 "$db" <schema/sqlite.sql
+    sql <schema/sqlite.sql
     echo "Created the SQLite database $db"
   fi
-  devices=$(sqlite3 "$db" 'SELECT COUNT(*) FROM SMSSERVICE;')
+  devices=$(sql 'SELECT COUNT(*) FROM SMSSERVICE;')
   if [ "$devices" = 0 ]; then
     cat <<HINT
 No device is configured, so the gateway will neither send nor receive.
 Add a modem as a row of the SMSSERVICE table (see "Adding a device" in README.md), e.g.:
-  sqlite3 $db "INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES ('GSM1', '/dev/ttyUSB0', 1, 115200, 1, 1, '{8A1E5C52-0D3B-4E39-9D38-6B7C1F0A2E11}');"
+  sqlite3 -cmd '.timeout 5000' $db "INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES ('GSM1', '/dev/ttyUSB0', 1, 115200, 1, 1, '{8A1E5C52-0D3B-4E39-9D38-6B7C1F0A2E11}');"
 The running daemon picks a new row up within a few seconds.
 HINT
   fi

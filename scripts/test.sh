@@ -67,6 +67,8 @@ cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVO_B
 cmake --build build-release-tests -j"$jobs" --target desktop_data_tests desktop_dialogs_tests desktop_main_tests
 ctest --test-dir build-release-tests --output-on-failure -j"$jobs" -L '^desktop_'
 
-# The desktop program once on a real (virtual) screen: a picture of its
-# window for a person to look at, build-sanitize/corvane-screenshot.png.
+# The desktop program on a real (virtual) screen: pictures of its window for
+# a person to look at, build-sanitize/corvane-screenshot.png, and its inbox
+# above its device grid at full screen, 1920x1080 (corvane-fullscreen.png),
+# and at 800x540 (corvane-800x540.png).
 bash scripts/screenshot.sh build-sanitize

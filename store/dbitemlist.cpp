@@ -4,7 +4,6 @@
 #include "store/db/db_transaction.h"
 
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QRegularExpression>
 
@@ -15,7 +14,7 @@ TVDBItemList::TVDBItemList()
     , m_onAfterLoad([](TVBase *) {})
     , m_onAfterDelete([](TVBase *) {})
     , m_onBeforeDelete([](TVBase *) { return true; })
-    , m_browse(std::make_unique<QSqlQueryModel>())
+    , m_browse(std::make_unique<TVBrowseModel>())
 {
 }
 
@@ -539,11 +538,13 @@ bool TVDBItemList::RecordExists(const QString &key)
     return found.value_or(false);
 }
 
-std::optional<TVBoundSQL> TVDBItemList::BrowseStatement()
+std::optional<TVBoundSQL> TVDBItemList::BrowseStatement(bool keyLast)
 {
-    const std::optional<QString> order = OrderByClause();
+    std::optional<QString> order = OrderByClause();
     if (!order)
         return std::nullopt;
+    if (keyLast && !order->isEmpty())
+        *order += KeyTieBreak(*order);
     TVBoundSQL sql;
     if (m_tableCommandType == TVCommandType::Text && order->isEmpty())
         sql = {m_tableName, m_tableValues};
@@ -554,6 +555,19 @@ std::optional<TVBoundSQL> TVDBItemList::BrowseStatement()
     return sql;
 }
 
+QString TVDBItemList::KeyTieBreak(const QString &orderBy)
+{
+    const std::optional<QStringList> known = SourceColumns();
+    const std::optional<QString> key = known ? KnownColumn(m_keyFieldName, *known) : std::nullopt;
+    if (!key)
+        return {};
+    for (const QString &term : orderBy.mid(QStringLiteral(" ORDER BY ").size()).split(u',', Qt::SkipEmptyParts)) {
+        if (term.section(u' ', 0, 0).compare(*key, Qt::CaseInsensitive) == 0)
+            return {};
+    }
+    return u',' + *key;
+}
+
 bool TVDBItemList::RunBrowse()
 {
     ClearError();
@@ -561,20 +575,15 @@ bool TVDBItemList::RunBrowse()
     m_browseOpen = false;
     if (!RequireConnection())
         return false;
-    const std::optional<TVBoundSQL> sql = BrowseStatement();
+    // Each page is a statement of its own: rows that sort alike must come
+    // in the same order every time, or a page could repeat or skip one.
+    const std::optional<TVBoundSQL> sql = BrowseStatement(true);
     if (!sql)
         return false;
-    // The grid model walks rows back and forth: not a forward-only query.
-    QSqlQuery query(Database());
-    TVDBError error;
-    if (!RunScrollableSQL(query, *sql, error)) {
+    if (!m_browse->Open(Database(), *sql)) {
+        TVDBError error = m_browse->GetLastError();
         error.text = QStringLiteral("cannot open the browse data set: ") + error.text;
         SetError(error);
-        return false;
-    }
-    m_browse->setQuery(std::move(query));
-    if (m_browse->lastError().isValid()) {
-        SetError(TVDBError::From(m_browse->lastError()));
         m_browse->clear();
         return false;
     }
@@ -591,10 +600,8 @@ bool TVDBItemList::OpenBrowse()
 
 void TVDBItemList::ReleaseConnection()
 {
-    // The base's own data set only: the message views read whole pages into
-    // models of their own, which keep no query and keep their rows shown.
-    LetGoOfConnection(*m_browse);
-    m_browseOpen = false;
+    // The browse data set keeps its rows (read whole, page by page, with no
+    // statement left open) until it is read again on the next connection.
     m_parkedQuery.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base.h"
 #include "core/itemlist.h"
+#include "store/browse_model.h"
 #include "store/db/connection_users.h"
 #include "store/db/db_error.h"
 #include "store/db/db_row.h"
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QSqlQueryModel;
 
 // How an adapter's table name (or custom SQL) is to be taken: a table, or a
 // complete SELECT text.
@@ -161,11 +160,13 @@ public:
     bool RecordExists(const QString &key);
 
     // The browse data set that grids show: the table (or SELECT text, its
-    // values bound) in order of the order columns, after OnBeforeOpen.
-    // Opening an open one does nothing; Requery runs an open one again,
-    // Reopen runs it whether it was open or not. The message views replace
-    // these with models of their own.
-    QSqlQueryModel *GetDataSet() const { return m_browse.get(); }
+    // values bound) in order of the order columns, then of the key column
+    // when the source has it, after OnBeforeOpen. Read a page at a time,
+    // each page's statement finished at once (TVBrowseModel). Opening an
+    // open one does nothing; Requery runs an open one again, Reopen runs it
+    // whether it was open or not. The message views replace these with
+    // models of their own.
+    TVBrowseModel *GetDataSet() const { return m_browse.get(); }
     virtual bool OpenBrowse();
     virtual void CloseDataSet();
     virtual bool IsBrowseOpen() const { return m_browseOpen; }
@@ -234,8 +235,13 @@ protected:
     // recorded) when one is not a column of the source.
     std::optional<QString> OrderByClause();
     // The statement the browse data set runs, after OnBeforeOpen; nullopt
-    // (error recorded) when an order column is refused.
-    std::optional<TVBoundSQL> BrowseStatement();
+    // (error recorded) when an order column is refused. keyLast: an order
+    // is completed by the key column, so that rows sorting alike keep one
+    // order from one statement to the next.
+    std::optional<TVBoundSQL> BrowseStatement(bool keyLast = false);
+    // ",KEY" when the source has the key column and orderBy (" ORDER BY
+    // ...") does not sort by it yet; empty otherwise.
+    QString KeyTieBreak(const QString &orderBy);
     // The first row of sql, with the query already finished so that a
     // reader may run statements of its own; nullopt (error recorded, kind
     // NotFound when there was no row) otherwise.
@@ -271,8 +277,8 @@ protected:
 
 private:
     bool RunBrowse();
-    // The connection is about to close: the browse data set and any kept
-    // query let go of it while it still exists.
+    // The connection is about to close: a query kept after a failure goes
+    // while the connection still exists.
     void ReleaseConnection();
     // Validates item and writes it into row; false (error recorded) when it
     // fails validation or writes no column.
@@ -301,7 +307,7 @@ private:
     QString m_indexFieldNames;
     QString m_sql;
     QString m_deleteTableName;
-    std::unique_ptr<QSqlQueryModel> m_browse;
+    std::unique_ptr<TVBrowseModel> m_browse;
     bool m_browseOpen = false;
     TVCommandType m_tableCommandType = TVCommandType::Table;
     TVDBError m_lastError;

@@ -2,6 +2,7 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/serverlog.h"
+#include "core/open_database_files.h"
 #include "core/string_op.h"
 
 #include <QStringEncoder>
@@ -64,6 +65,11 @@ TVLogFileAppender::TVLogFileAppender(const QString &fileName) : m_file(fileName)
 
 bool TVLogFileAppender::Open()
 {
+    // Appending to the database would end its locks, and then the database.
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(m_file.fileName()); !refusal.isEmpty()) {
+        m_errorText = refusal;
+        return false;
+    }
     {
         QFile existing(m_file.fileName());
         // A device (/dev/stderr, /dev/full) has no tail to look at.

@@ -49,6 +49,25 @@ const QString kGUISMSDatabaseRefreshOnChanged = QStringLiteral("GUISMSDatabaseRe
 
 int flagValue(bool on) { return on ? 1 : 0; }
 
+const QStringList kMainKeys = {kInstallDir,       kReplySMSDefaultDeviceCode, kNewSMSDefaultDeviceCode,
+                               kReplySMSMode,     kGUITextAlignment,          kGUIBiDiMode,
+                               kGUIParentBiDiMode, kGUIFont,                  kGUIParentFont,
+                               kIconTrayMode,     kWindowsServiceMode,        kEnableVisualNotification,
+                               kEnableSoundlNotification, kSoundNotificationMediaFile};
+const QStringList kDatabaseKeys = {kDBConnectionString, kDBConnectionTimeout, kDBCommandTimeout, kDBLoginPrompt};
+const QStringList kServicesKeys = QStringList{kSMSServerPort, kConnectPassword, kLogFileName, kEnableLog} + kDatabaseKeys;
+const QStringList kClientServicesKeys = QStringList{kSMSServerHost,
+                                                    kSMSServerPort,
+                                                    kConnectPassword,
+                                                    kClientConnectMode,
+                                                    kSMSProfileID,
+                                                    kUseCustomSMSProfile,
+                                                    kGUIFontSize,
+                                                    kGUISMSDatabaseEnabledLimitDisplay,
+                                                    kGUISMSDatabaseLimitDisplayCount,
+                                                    kGUISMSDatabaseRefreshOnChanged}
+    + kDatabaseKeys;
+
 void readDatabase(const TVSettingsValueReader &reader, TVDBConnectionSettings &db)
 {
     QString text = db.GetConnectionString();
@@ -200,6 +219,16 @@ bool TVProgramSettings_Vantrel20::LoadFromLocalMachine()
 bool TVProgramSettings_Vantrel20::SaveToLocalMachine()
 {
     return SaveToRegistry(TVSettingsLocation::PathForWriting(GetScope()));
+}
+
+QStringList TVProgramSettings_Vantrel20::KnownKeys()
+{
+    QStringList keys = kMainKeys;
+    for (const QString &key : kServicesKeys)
+        keys << kServicesGroup + u'/' + key;
+    for (const QString &key : kClientServicesKeys)
+        keys << kClientServicesGroup + u'/' + key;
+    return keys;
 }
 
 bool TVProgramSettings_Vantrel20::Load(const QString &fileName) { return LoadFromRegistry(fileName, *this); }

@@ -124,6 +124,11 @@ public:
     bool LoadFromLocalMachine();
     bool SaveToLocalMachine();
 
+    // Every value this object reads or writes, as a path below the version's
+    // group ("Services/SMSServerPort"): a key of the file outside this list is
+    // one no part of the program takes.
+    static QStringList KnownKeys();
+
     // Names formed from the version.
     const QString &GetServiceName() const { return m_serviceName; }       // QUELVO258
     const QString &GetServiceExeName() const { return m_serviceExeName; } // QUELVO25.EXE

@@ -9,6 +9,9 @@
 
 #include <limits>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 QString TVSettingsLocation::SystemFilePath() { return QStringLiteral("/etc/quelvo/quelvo.conf"); }
 
 QString TVSettingsLocation::UserFilePath()
@@ -106,9 +109,11 @@ bool TVSettingsValueReader::CheckRawText(const QString &name, bool text) const
     const bool cut = text && it != m_scan->constEnd() && it->cut;
     if (it == m_scan->constEnd() || (!cut && !it->unbalancedQuote))
         return true;
-    const QString reason = cut
-        ? QStringLiteral("the value holds an unquoted \";\" and would be cut there; enclose it in double quotes")
-        : QStringLiteral("the value opens a double quote that is never closed");
+    const QString reason = !cut ? QStringLiteral("the value opens a double quote that is never closed")
+        : it->cutAfterQuote
+        ? QStringLiteral("the value holds a \";\" after a double quote that ended the quoted text early, so it would be "
+                         "cut there; inside the quotes write \\\" for a double quote")
+        : QStringLiteral("the value holds an unquoted \";\" and would be cut there; enclose it in double quotes");
     if (m_warnings)
         m_warnings->append(QStringLiteral("%1: %2. Value ignored.").arg(FullKey(name), reason));
     Refuse(name, reason);
@@ -157,8 +162,14 @@ bool TVSettingsValueReader::ReadText(const QString &name, QString &target) const
 TVSettingsFile::Status TVSettingsFile::CheckReadable(const QString &fileName)
 {
     const QFileInfo info(fileName);
-    if (!info.exists())
-        return Status::Missing;
+    if (!info.exists()) {
+        // Only a file that is not there is missing: one behind a folder this
+        // user may not enter may well be there.
+        struct stat status {};
+        const bool absent = ::stat(QFile::encodeName(fileName).constData(), &status) != 0
+            && (errno == ENOENT || errno == ENOTDIR);
+        return absent ? Status::Missing : Status::AccessError;
+    }
     if (!info.isFile() || !info.isReadable())
         return Status::AccessError;
     QFile probe(fileName);
@@ -219,6 +230,7 @@ TVSettingsLine inspectValue(QStringView value)
 {
     TVSettingsLine result;
     bool inQuotes = false;
+    bool quoted = false;
     bool unquotedText = false;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar ch = value[i];
@@ -231,8 +243,10 @@ TVSettingsLine inspectValue(QStringView value)
         }
         if (ch == u'"') {
             inQuotes = true;
+            quoted = true;
         } else if (ch == u';') {
             result.cut = unquotedText;
+            result.cutAfterQuote = unquotedText && quoted;
             return result; // the rest is a comment
         } else if (!ch.isSpace()) {
             unquotedText = true;
@@ -269,7 +283,11 @@ TVSettingsScan TVSettingsFile::ScanValues(const QString &fileName)
         TVSettingsLine entry = inspectValue(QStringView(line).mid(eq + 1));
         entry.line = int(number + 1);
         const QString key = decodeIniName(line.left(eq));
-        scan.insert(section.isEmpty() ? key : section + u'/' + key, entry);
+        const QString fullKey = section.isEmpty() ? key : section + u'/' + key;
+        const auto earlier = scan.constFind(fullKey);
+        if (earlier != scan.constEnd())
+            entry.earlierLine = earlier->earlierLine ? earlier->earlierLine : earlier->line;
+        scan.insert(fullKey, entry);
     }
     return scan;
 }

@@ -31,11 +31,17 @@ public:
 struct TVSettingsLine {
     int line = 0;                 // 1-based
     bool cut = false;             // an unquoted ";" after some text
+    // The cut follows a quoted part: a double quote inside the value closed
+    // the quotes early (it had to be written \").
+    bool cutAfterQuote = false;
     bool unbalancedQuote = false; // a double quote that is never closed
+    // Not 0: the same key stood on this earlier line too (the file's last
+    // value is the one read).
+    int earlierLine = 0;
 };
 
 // Every value line of a file by full key path ("Group/Sub/Name", as QSettings
-// names it).
+// names it); a key given more than once keeps its last line.
 using TVSettingsScan = QHash<QString, TVSettingsLine>;
 
 // A value the reader could not take: the key (full path), its line in the
@@ -100,7 +106,8 @@ public:
     enum class Status { Ok, Missing, AccessError, FormatError };
 
     // Missing when the file does not exist; AccessError when it cannot be
-    // read; FormatError when QSettings cannot parse it.
+    // read (also when a folder on its way may not be entered, so whether it
+    // exists is unknown); FormatError when QSettings cannot parse it.
     static Status CheckReadable(const QString &fileName);
     // Creates the folder and, when absent, an empty file with mode 0600.
     static Status PrepareForWriting(const QString &fileName, QString *errorText);

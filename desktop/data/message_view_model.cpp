@@ -1,5 +1,6 @@
 #include "desktop/data/message_view_model.h"
 
+#include "desktop/data/view_read.h"
 #include "store/db/db_connection.h"
 
 #include <QSqlQuery>
@@ -11,19 +12,7 @@
 namespace {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
-// Whether a part's indexed rows are the cheaper read is told by its first
-// kWindowPages pages' worth of plain rows (at least kMinWindow): how many of
-// them match, and so how far a page reaches in order.
-constexpr int kWindowPages = 2;
-constexpr int kMinWindow = 2000;
-constexpr int kProbePage = 1000;
-// Reading a row through the text index costs about as much as reading this
-// many rows in order: the index's walk, the look-up of the row, and the
-// sort of every row found.
-constexpr int kIndexedRowCost = 4;
-// Matches of a whole table that the index reads at little cost: counting
-// them never goes further.
-constexpr int kFewMatches = 10000;
+constexpr int kProbePage = TVViewRead::kProbePage;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -58,8 +47,7 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
     m_handlers.clear();
     m_cursorColumns.clear();
     m_source.reset();
-    m_probes.clear();
-    m_indexedMatches.clear();
+    m_planner.Forget(fetch.pageSize);
     m_sql = {};
     m_lastError = {};
     m_connectionName = db.connectionName();
@@ -88,16 +76,11 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source
     beginResetModel();
     Reset(db, fetch);
     m_source = source;
-    // Where each sort term's value stands in a row read: the columns, then
-    // the key columns.
-    for (const TVViewSortTerm &term : source.order) {
-        int at = static_cast<int>(source.columns.indexOf(term.CursorColumn()));
-        if (at < 0 && source.keyColumns.contains(term.CursorColumn()))
-            at = static_cast<int>(source.columns.size() + source.keyColumns.indexOf(term.CursorColumn()));
-        m_cursorColumns << at;
-        if (at < 0)
-            m_lastError = TVDBError::Make(TVDBErrorKind::Refused,
-                                          QStringLiteral("the view is not ordered by its columns (%1)").arg(term.column));
+    m_cursorColumns = TVViewRead::CursorColumns(source);
+    for (int term = 0; term < m_cursorColumns.size(); ++term) {
+        if (m_cursorColumns.at(term) < 0)
+            m_lastError = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view is not ordered by its columns (%1)")
+                                                                      .arg(source.order.at(term).column));
     }
     if (source.IsEmpty() || source.order.isEmpty())
         m_lastError = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view has nothing to read"));
@@ -196,235 +179,20 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(
 
 std::optional<TVViewSource> TVMessageViewModel::LiveSource()
 {
-    const TVViewSource &source = *m_source;
-    const auto known = std::count_if(source.parts.cbegin(), source.parts.cend(),
-                                     [](const TVViewPart &part) { return !part.occupancy.IsEmpty(); });
-    if (known < 2)
-        return source;
-    QSqlQuery query(Database());
-    if (!RunSQL(query, TVViewSQL::Occupancy(source), m_lastError))
-        return std::nullopt;
-    if (!query.next()) {
-        m_lastError = TVDBError::From(query.lastError(), QStringLiteral("cannot tell which folders have messages"));
-        return std::nullopt;
-    }
-    TVViewSource live = source;
-    live.parts.clear();
-    int column = 0;
-    for (const TVViewPart &part : source.parts) {
-        if (part.occupancy.IsEmpty() || query.value(column++).toInt() > 0)
-            live.parts << part;
-    }
-    // Nothing to read: one part still gives the columns.
-    if (live.parts.isEmpty())
-        live.parts << source.parts.first();
-    return live;
-}
-
-std::optional<int> TVMessageViewModel::CountOf(const TVBoundSQL &sql)
-{
-    QSqlQuery query(Database());
-    if (!RunSQL(query, sql, m_lastError))
-        return std::nullopt;
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
-std::optional<TVMessageViewModel::Probe> TVMessageViewModel::ProbePart(const TVViewSource &source, int part,
-                                                                     const TVViewBounds &bounds, int page)
-{
-    // From the start, the probe of a part is asked again by a count and by
-    // the next reading of the first page: it is kept until the next Open.
-    // Probes within bounds serve the one read they are made for.
-    const bool fromStart = !bounds.after && !bounds.through;
-    QHash<QString, Probe> &probes = fromStart ? m_probes : m_readProbes;
-    QString key = source.parts.at(part).rows.text + u'\x1f' + QString::number(page);
-    if (!fromStart)
-        key += u'\x1f' + IdentityText(bounds.after.value_or(TVViewCursor())) + u'\x1f' +
-               IdentityText(bounds.through.value_or(TVViewCursor()));
-    const auto kept = probes.constFind(key);
-    if (kept != probes.constEnd())
-        return *kept;
-    Probe result;
-    result.window = std::max(kMinWindow, kWindowPages * page);
-    std::optional<int> matches;
-    if (!source.parts.at(part).extent.IsEmpty() && source.order.first().column == QLatin1String("SMSDATE")) {
-        // The window's end found in the folder index, the rows up to it
-        // tested in no order: the condition is then tested before a part's
-        // row is joined to what it looks up.
-        const std::optional<QVariant> end = FirstTermAt(source, part, bounds, result.window - 1);
-        if (!end)
-            return std::nullopt;
-        TVViewBounds window = bounds;
-        if (end->isValid())
-            window.floor = *end;
-        matches = CountOf(TVViewSQL::MatchProbe(source, part, window, page));
-    } else {
-        matches = CountOf(TVViewSQL::WindowProbe(source, part, bounds, result.window, page));
-    }
-    if (!matches)
-        return std::nullopt;
-    result.matches = *matches;
-    probes.insert(key, result);
-    return result;
-}
-
-std::optional<int> TVMessageViewModel::IndexedMatches(const TVViewPart &part, int upTo)
-{
-    // The count of a table's matches is asked by each of its parts, with
-    // limits of their own: the highest count made answers every lower limit.
-    const QString key = part.indexedCount.text + u'\x1f' + part.indexedCount.values.value(0).toString();
-    const auto kept = m_indexedMatches.constFind(key);
-    if (kept != m_indexedMatches.constEnd() && (kept->first >= upTo || kept->second < kept->first))
-        return std::min(kept->second, upTo);
-    TVBoundSQL sql = part.indexedCount;
-    sql.values << upTo;
-    const std::optional<int> counted = CountOf(sql);
-    if (!counted)
-        return std::nullopt;
-    m_indexedMatches.insert(key, {upTo, *counted});
-    return *counted;
-}
-
-std::optional<int> TVMessageViewModel::RowsUpTo(const TVViewSource &source, int part, const TVViewBounds &bounds,
-                                                int upTo)
-{
-    return CountOf(TVViewSQL::WindowProbe(source, part, bounds, upTo, 0, true));
+    return TVViewRead::LiveSource(Database(), *m_source, m_lastError);
 }
 
 std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds,
                                                                   int limit)
 {
-    QList<bool> indexed;
-    const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
-    for (int part = 0; part < source.parts.size(); ++part) {
-        const TVViewPart &p = source.parts.at(part);
-        if (p.indexedRows.IsEmpty() || p.indexedCount.IsEmpty()) {
-            indexed << false;
-            continue;
-        }
-        // A condition most rows meet fills a page within the first rows in
-        // order. Otherwise those rows tell how far in order a page reaches,
-        // against which the index costs its table's every match; and a
-        // part with fewer rows than that is read whole in order at less.
-        const std::optional<Probe> probe = ProbePart(source, part, bounds, page);
-        if (!probe)
-            return std::nullopt;
-        if (probe->matches >= page) {
-            indexed << false;
-            continue;
-        }
-        const qint64 inOrder = probe->matches > 0 ? qint64(page) * probe->window / probe->matches : kNoLimit;
-        const int worth = static_cast<int>(std::min<qint64>(kFewMatches, inOrder / kIndexedRowCost));
-        const std::optional<int> matches = IndexedMatches(p, worth);
-        if (!matches)
-            return std::nullopt;
-        if (*matches >= worth && inOrder < kNoLimit) {
-            indexed << false; // the index reads more than a page in order
-            continue;
-        }
-        const int indexedCost = kIndexedRowCost * std::max(*matches, 1);
-        const std::optional<int> rows = RowsUpTo(source, part, bounds, indexedCost);
-        if (!rows)
-            return std::nullopt;
-        indexed << (*rows >= indexedCost);
-    }
-    return indexed;
-}
-
-std::optional<QVariant> TVMessageViewModel::FirstTermAt(const TVViewSource &source, int part, const TVViewBounds &bounds,
-                                                        int offset)
-{
-    QSqlQuery query(Database());
-    if (!RunSQL(query, TVViewSQL::FirstTermAt(source, part, bounds, offset), m_lastError))
-        return std::nullopt;
-    if (!query.next() || query.isNull(0))
-        return QVariant();
-    return query.value(0);
-}
-
-std::optional<QVariant> TVMessageViewModel::EstimateFloor(const TVViewSource &source, const TVViewBounds &bounds, int limit)
-{
-    if (source.order.isEmpty() || source.order.first().column != QLatin1String("SMSDATE"))
-        return std::nullopt;
-    const int page = std::min({limit, m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage, kProbePage});
-    std::optional<QString> floor;
-    for (int part = 0; part < source.parts.size(); ++part) {
-        if (source.parts.at(part).extent.IsEmpty())
-            continue;
-        const std::optional<Probe> probe = ProbePart(source, part, bounds, page);
-        if (!probe)
-            return std::nullopt;
-        if (probe->matches == 0)
-            continue;
-        // Where the part alone is expected to have shown limit rows, with
-        // a quarter to spare.
-        const qint64 reach = qint64(limit) * probe->window / probe->matches * 5 / 4;
-        if (reach > kNoLimit)
-            continue;
-        const std::optional<QVariant> at = FirstTermAt(source, part, bounds, static_cast<int>(reach));
-        if (!at)
-            return std::nullopt;
-        if (!at->isValid())
-            continue; // the part does not reach that far
-        // Date texts of one database sort as their times do.
-        const QString value = at->toString();
-        if (!floor || (source.order.first().descending ? value > *floor : value < *floor))
-            floor = value;
-    }
-    if (!floor)
-        return std::nullopt;
-    return QVariant(*floor);
-}
-
-std::optional<QList<bool>> TVMessageViewModel::ChooseIndexedCountParts(const TVViewSource &source)
-{
-    QList<bool> indexed;
-    for (const TVViewPart &countPart : source.countParts) {
-        if (countPart.indexedRows.IsEmpty() || countPart.indexedCount.IsEmpty()) {
-            indexed << false;
-            continue;
-        }
-        // A count reads every row of its folders in order, or every row
-        // the index finds in the table. A table's few matches are read
-        // through the index unless its folders hold fewer rows; many
-        // matches when one of its large folders shows them sparse.
-        const std::optional<int> matches = IndexedMatches(countPart, kFewMatches);
-        if (!matches)
-            return std::nullopt;
-        const int indexedCost = kIndexedRowCost * std::max(*matches, 1);
-        bool viaIndex = false;
-        int plainRows = 0;
-        for (int part = 0; part < source.parts.size() && !viaIndex; ++part) {
-            if (source.parts.at(part).table != countPart.table || source.parts.at(part).indexedRows.IsEmpty())
-                continue;
-            if (*matches < kFewMatches) {
-                const std::optional<int> rows = RowsUpTo(source, part, {}, indexedCost);
-                if (!rows)
-                    return std::nullopt;
-                plainRows += *rows;
-                viaIndex = plainRows >= indexedCost;
-                continue;
-            }
-            const std::optional<Probe> probe = ProbePart(source, part, {}, kProbePage);
-            if (!probe)
-                return std::nullopt;
-            if (probe->matches * kIndexedRowCost >= probe->window)
-                continue;
-            const std::optional<int> rows = RowsUpTo(source, part, {}, probe->window);
-            if (!rows)
-                return std::nullopt;
-            viaIndex = *rows >= probe->window;
-        }
-        indexed << viaIndex;
-    }
-    return indexed;
+    return m_planner.ChooseIndexedParts(Database(), source, bounds, limit, m_lastError);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewBounds &bounds, int limit)
 {
     if (limit <= 0)
         return QList<Row>();
-    m_readProbes.clear();
+    m_planner.BeginRead();
     const std::optional<TVViewSource> source = LiveSource();
     if (!source)
         return std::nullopt;
@@ -437,7 +205,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     // fills the page, the others need not be read beyond it. Too close a
     // guess leaves the page short, and the read goes again without it.
     if (!source->condition.IsEmpty() && !bounds.through && !bounds.floor && source->parts.size() > 1) {
-        const std::optional<QVariant> floor = EstimateFloor(*source, bounds, limit);
+        const std::optional<QVariant> floor = m_planner.EstimateFloor(Database(), *source, bounds, limit, m_lastError);
         if (!floor && m_lastError.IsError())
             return std::nullopt;
         if (floor) {
@@ -522,7 +290,7 @@ void TVMessageViewModel::ApplyRows(qsizetype first, qsizetype end, QList<Row> ro
 
 bool TVMessageViewModel::RefreshSource()
 {
-    m_readProbes.clear();
+    m_planner.BeginRead();
     const int maxRows = m_fetch.maxRows > 0 ? m_fetch.maxRows : kNoLimit;
     const int chunk = m_fetch.pageSize > 0 ? m_fetch.pageSize : kProbePage;
     if (m_rows.isEmpty()) {
@@ -569,7 +337,7 @@ bool TVMessageViewModel::RefreshSource()
     // above in their places; then the stretches that changed, last first.
     if (tail && counted.value(static_cast<int>(ends.size())).first > 0) {
         const int limit = std::min(chunk, Remaining());
-        std::optional<QList<Row>> rows = ReadRows({ends.last(), std::nullopt}, limit);
+        std::optional<QList<Row>> rows = ReadRows({ends.last(), std::nullopt, std::nullopt}, limit);
         if (!rows)
             return false;
         m_atEnd = rows->size() < limit;
@@ -584,7 +352,7 @@ bool TVMessageViewModel::RefreshSource()
         const std::pair<qint64, qint64> now = counted.value(static_cast<int>(i));
         if (now.first == end - start && now.second == sum)
             continue;
-        TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : std::nullopt, ends.at(i)};
+        TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : std::nullopt, ends.at(i), std::nullopt};
         // Room for rows that come in between the comparison and this read.
         const qint64 limit = std::min<qint64>(now.first + chunk, kNoLimit);
         std::optional<QList<Row>> rows = ReadRows(bounds, static_cast<int>(limit));
@@ -679,6 +447,19 @@ void TVMessageViewModel::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+TVViewQuery TVMessageViewModel::GetQuery() const
+{
+    TVViewQuery query;
+    if (!m_open)
+        return query;
+    query.source = m_source;
+    if (!m_source)
+        query.statement = m_sql;
+    query.pageSize = m_fetch.pageSize;
+    query.maxRows = m_fetch.maxRows;
+    return query;
+}
+
 int TVMessageViewModel::ColumnIndex(const QString &name) const
 {
     return m_columnIndex.value(name.toUpper(), -1);
@@ -708,27 +489,5 @@ std::optional<int> TVMessageViewModel::CountAll()
 {
     if (!m_open)
         return std::nullopt;
-    TVBoundSQL sql;
-    if (m_source) {
-        const std::optional<TVViewSource> source = LiveSource();
-        if (!source)
-            return std::nullopt;
-        const std::optional<QList<bool>> indexed =
-            source->countParts.isEmpty() ? ChooseIndexedParts(*source, {}, kProbePage) : ChooseIndexedCountParts(*source);
-        if (!indexed)
-            return std::nullopt;
-        sql = TVViewSQL::Count(*source, *indexed);
-    } else {
-        sql = {QStringLiteral("SELECT COUNT(*) FROM (") + m_sql.text + QStringLiteral(") Q"), m_sql.values};
-    }
-    QSqlQuery query(Database());
-    TVDBError error;
-    if (!RunSQL(query, sql, error) || !query.next()) {
-        m_lastError = error.IsError() ? error : TVDBError::From(query.lastError(), QStringLiteral("cannot count the view"));
-        return std::nullopt;
-    }
-    const qlonglong count = query.value(0).toLongLong();
-    query.finish();
-    const qlonglong capped = m_fetch.maxRows > 0 ? std::min<qlonglong>(count, m_fetch.maxRows) : count;
-    return static_cast<int>(std::min<qlonglong>(capped, std::numeric_limits<int>::max()));
+    return TVViewRowReader::Count(Database(), GetQuery(), m_planner, m_lastError);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "desktop/data/message_display.h"
+#include "desktop/data/view_planner.h"
+#include "desktop/data/view_row_reader.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
@@ -91,6 +93,9 @@ public:
     const TVDBError &GetLastError() const { return m_lastError; }
     // The statement: a plain one as given, a source's first page.
     const TVBoundSQL &GetStatement() const { return m_sql; }
+    // Every row of the view, not only those read so far, as another
+    // connection reads them again (TVViewRowReader); empty while closed.
+    TVViewQuery GetQuery() const;
 
 private:
     struct Row {
@@ -107,31 +112,9 @@ private:
     // The source without the parts that have no row now; nullopt (error
     // set) when asking fails.
     std::optional<TVViewSource> LiveSource();
-    // One row, one column of a count; nullopt (error set) when it fails.
-    std::optional<int> CountOf(const TVBoundSQL &sql);
-    // What the first rows of a part in order tell about reading it through
-    // its text index: how many of them meet the condition.
-    struct Probe {
-        int window = 0;  // rows looked at in order
-        int matches = 0; // how many of them meet the condition, up to a page
-    };
-    std::optional<Probe> ProbePart(const TVViewSource &source, int part, const TVViewBounds &bounds, int page);
-    // How many rows of its whole table the part's index finds, up to upTo.
-    std::optional<int> IndexedMatches(const TVViewPart &part, int upTo);
-    // How many rows the part's stretch holds, up to upTo.
-    std::optional<int> RowsUpTo(const TVViewSource &source, int part, const TVViewBounds &bounds, int upTo);
     // Per part of source: whether its indexed rows are the cheaper read of
     // the stretch.
     std::optional<QList<bool>> ChooseIndexedParts(const TVViewSource &source, const TVViewBounds &bounds, int limit);
-    // The first sort term's value at the part's row offset in the stretch:
-    // an invalid QVariant when it holds fewer rows; nullopt on failure.
-    std::optional<QVariant> FirstTermAt(const TVViewSource &source, int part, const TVViewBounds &bounds, int offset);
-    // A floor for reading the stretch's first limit rows: the first sort
-    // term's value by which one part alone is expected to have given them;
-    // nullopt when none is, or on failure (error set).
-    std::optional<QVariant> EstimateFloor(const TVViewSource &source, const TVViewBounds &bounds, int limit);
-    // The same per count part of source, for counting every row.
-    std::optional<QList<bool>> ChooseIndexedCountParts(const TVViewSource &source);
     bool TakeColumns(const QSqlQuery &query);
     bool RefreshSource();
     // Makes the model's rows [first, end) equal rows, with row-level signals.
@@ -152,10 +135,7 @@ private:
     QHash<QString, int> m_columnIndex;
     QList<TVMessageDisplay::Handler> m_handlers;
     QList<Row> m_rows;
-    // Probes of parts from the start, by the part's statement and page; the
-    // counts of tables' matches, by their statement: limit and count.
-    QHash<QString, Probe> m_probes;
-    QHash<QString, Probe> m_readProbes; // within bounds, for one read
-    QHash<QString, std::pair<int, int>> m_indexedMatches;
+    // What the reads learnt about the source, kept until the next Open.
+    TVViewPlanner m_planner;
     TVDBError m_lastError;
 };

@@ -1,6 +1,9 @@
 #include "desktop/main/form0.h"
 
 #include <QDebug>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -40,6 +43,27 @@ void TForm0::RunSetup()
         qWarning().noquote() << metaObject()->className() << "set-up failed";
         m_ready = false;
     }
+}
+
+void TForm0::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QScreen *screen = m_owner ? m_owner->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame the window system adds, where it has added one yet.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize most = room.size() - frame;
+    if (width() > most.width() || height() > most.height())
+        resize(std::min(width(), most.width()), std::min(height(), most.height()));
+    QRect place = frameGeometry();
+    place.moveRight(std::min(place.right(), room.right()));
+    place.moveBottom(std::min(place.bottom(), room.bottom()));
+    place.moveLeft(std::max(place.left(), room.left()));
+    place.moveTop(std::max(place.top(), room.top()));
+    if (place.topLeft() != frameGeometry().topLeft())
+        move(place.topLeft());
 }
 
 void TForm0::SetModalRunner(ModalRunner runner) { ModalRunnerStorage() = std::move(runner); }

@@ -132,6 +132,11 @@ protected:
 
     void SetReady() { m_ready = true; }
 
+    // A dialog sized by what its pages hold may be taller than the screen
+    // it opens on (the owner's): it is made to fit that screen's free area
+    // and moved into it when it is shown.
+    void showEvent(QShowEvent *event) override;
+
     const TVUtil &GetUtil() const { return m_util; }
     const TVFormUtil &GetFormUtil() const { return m_formUtil; }
 

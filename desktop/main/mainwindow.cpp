@@ -39,6 +39,8 @@ TForm1::TForm1(const TVDialogRegistry &dialogs, const TVMainWindowOptions &optio
         m_explorer->ReplacePage(MainPage::SMSBlocked, blocked.release());
     }
     m_heartbeat->SetViews(m_explorer.get());
+    // A folder shown anew is counted anew, so its node agrees with its grid.
+    connect(m_explorer.get(), &TVExplorer::FoldersLoaded, m_heartbeat.get(), &TVHeartbeat::UpdateFolderCounters);
     // Last: the first tick asks for the engine.
     m_heartbeat->Start(*m_devicePage, *m_nodes);
 }

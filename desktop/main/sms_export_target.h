@@ -1,11 +1,13 @@
 #pragma once
 
-class QAbstractItemModel;
+struct TVViewQuery;
 
-// A dialog that exports found messages: the main window hands it the rows
-// of its search result (which stay the window's) before showing it.
+// A dialog that exports found messages: the main window hands it every row
+// its search found, as a query the dialog's job reads again on a
+// connection of its own (not the rows the grid happens to hold), before
+// showing it.
 class TVSmsExportTarget {
 public:
     virtual ~TVSmsExportTarget() = default;
-    virtual void SetExportDataSet(const QAbstractItemModel *rows) = 0;
+    virtual void SetExportDataSet(const TVViewQuery &rows) = 0;
 };

@@ -5,6 +5,7 @@
 #include "engine/gateway/superviseddevice.h"
 #include "engine/log/logfilewriterthread.h"
 #include "engine/tasks/taskthreads.h"
+#include "store/db/db_connection_string.h"
 #include "store/dbitemlist_smsservicesettings.h"
 
 #include <algorithm>
@@ -22,9 +23,17 @@ constexpr int kEventDisconnected = 208;
 constexpr int kEventConnectFailed = 2001;
 constexpr int kEventCannotWrite = 2002;
 
-QString ConnectionStringsMessage(const TVDBConnectionSettings &database)
+// An empty string stands for the built-in database: say which one, and which
+// settings file gave none, so nobody has to guess what the engine opens.
+QString ConnectionStringsMessage(const TVDBConnectionSettings &database, const QString &settingsFile)
 {
-    return QStringLiteral("Connection Strings: ") + database.GetMaskedConnectionString();
+    const QString text = database.GetMaskedConnectionString();
+    if (!text.trimmed().isEmpty())
+        return QStringLiteral("Connection Strings: ") + text;
+    const QString builtIn = QStringLiteral("the built-in SQLite database ") + DefaultSQLiteDatabasePath();
+    if (settingsFile.isEmpty())
+        return QStringLiteral("Connection Strings: (empty: %1)").arg(builtIn);
+    return QStringLiteral("Connection Strings: (none in the settings file %1: %2)").arg(settingsFile, builtIn);
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
     outputs.eventTasksRun = [this] { return m_settings->GetTasksEnabled() && m_tasks->RunsEventTasks(); };
     m_deviceStep = std::make_unique<TVDeviceStep>(outputs);
     PostLogEvent(kEventStarting, QString());
-    PostLogEvent(kEventConnecting, ConnectionStringsMessage(database));
+    PostLogEvent(kEventConnecting, ConnectionStringsMessage(database, m_options.settingsFile));
     Start();
 }
 
@@ -140,7 +149,7 @@ void TVCorvaneA::Pass()
         return;
     if (m_state == esDBDisconnected) {
         m_state = esConnected;
-        PostLogEvent(kEventConnected, ConnectionStringsMessage(ServicesDatabase()));
+        PostLogEvent(kEventConnected, ConnectionStringsMessage(ServicesDatabase(), m_options.settingsFile));
         PostLogEvent(kEventStarted, QString());
     }
     if (m_state == esConnected)

@@ -6,6 +6,8 @@
 #include "engine/supervision/gsmservicethread.h"
 #include "engine/tasks/taskthreadshost.h"
 
+#include <QString>
+
 #include <chrono>
 
 // The periods and helpers of one engine. The defaults are the gateway's;
@@ -34,4 +36,7 @@ struct TVCorvaneOptions {
     GSMServiceThreadOptions supervisor;
     // Makes the task threads; TVTaskThreads with its default periods when empty.
     TVTaskThreadsFactory taskThreads;
+    // The settings file the engine's settings come from (or that was looked
+    // for); the log names it when it gives no database.
+    QString settingsFile;
 };

@@ -4,6 +4,7 @@
 #include "core/settings/commportsettings.h"
 #include "core/util.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -14,13 +15,16 @@ namespace {
 // 115200 bit/s, what nearly every GSM modem answers at out of the box.
 constexpr int kProbeBaudRateIndex = 13;
 
-// Where the system finds a port of that name, as QSerialPort resolves it.
+// Where the system finds a port of that name, as QSerialPort resolves it;
+// a udev link (/dev/gsm0, /dev/serial/by-id/...) is the device it points
+// at, so one modem is never probed, nor left out, under two names.
 QString SystemLocation(const QString &name)
 {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./"))
-        || name.startsWith(QLatin1String("../")))
-        return name;
-    return QStringLiteral("/dev/") + name;
+    const bool hasFolder = name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+                           name.startsWith(QLatin1String("../"));
+    const QString path = hasFolder ? name : QStringLiteral("/dev/") + name;
+    const QString device = QFileInfo(path).canonicalFilePath();
+    return device.isEmpty() ? path : device;
 }
 
 }  // namespace
@@ -49,8 +53,9 @@ void TVGSMDeviceSearcher::GetFoundDevices(TVItemList_SMSServiceStatus &list)
 
 QStringList TVGSMDeviceSearcher::ListSystemPorts()
 {
-    QStringList ports;
-    TVUtil::GetSerialPorts(ports);
+    // The kernel's names and the names udev rules give modems (by-id,
+    // /dev/gsm0), so a device is offered under the name it is configured by.
+    QStringList ports = TVSerialPortScanner().ScanPorts();
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         const QString location = info.systemLocation();
         if (!location.isEmpty() && !ports.contains(location))

@@ -60,13 +60,15 @@ public:
     // next call hands out only what was found after this one.
     void GetFoundDevices(TVItemList_SMSServiceStatus &list);
 
-    // The system's serial ports: the kernel's serial devices and what Qt
-    // lists, each once; when both are empty, every /dev node named like a
-    // serial port.
+    // The system's serial ports: the kernel's serial devices with the udev
+    // links to them, and what Qt lists, each name once; when both are empty,
+    // every /dev node named like a serial port.
     static QStringList ListSystemPorts();
     // The ports to probe: the system's, then the extra names not yet among
     // them, without those to leave out. A name without a directory stands
-    // for the node in /dev, so "ttyUSB0" and "/dev/ttyUSB0" are one port.
+    // for the node in /dev, so "ttyUSB0" and "/dev/ttyUSB0" are one port;
+    // a link is the device it points at, so /dev/gsm0 -> ttyUSB0 is that
+    // port too (the first of its names listed is probed).
     static QStringList ChoosePorts(const QStringList &systemPorts, const QStringList &extraPorts,
                                    const QStringList &portsToLeaveOut);
 

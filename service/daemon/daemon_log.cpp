@@ -18,11 +18,27 @@ std::atomic<TVDaemonLog *> g_capturing{nullptr};
 // A message raised while a message is being logged goes to stderr as it is.
 thread_local bool t_inHandler = false;
 
+// How QtSql and its drivers begin their warnings. Most name their class; a
+// few of the drivers' name nothing, and would pass for the daemon's own.
+constexpr const char16_t *kDriverBeginnings[] = {u"QSql", u"QPSQL", u"QSQLite", u"QSQLITE",
+                                                 u"Unable to free statement", u"Not subscribed to '",
+                                                 u"Already subscribing to '"};
+constexpr const char16_t *kDatabaseWords[] = {u"database", u"PostgreSQL", u"SQLite"};
+
 bool fromDatabaseDriver(const QMessageLogContext &context, const QString &text)
 {
     const QLatin1StringView category(context.category ? context.category : "");
-    return category.startsWith(QLatin1StringView("qt.sql")) || text.startsWith(u"QSql") || text.startsWith(u"QPSQL")
-        || text.startsWith(u"QSQLITE") || text.contains(u"database", Qt::CaseInsensitive);
+    if (category.startsWith(QLatin1StringView("qt.sql")))
+        return true;
+    for (const char16_t *beginning : kDriverBeginnings) {
+        if (text.startsWith(QStringView(beginning)))
+            return true;
+    }
+    for (const char16_t *word : kDatabaseWords) {
+        if (text.contains(QStringView(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -40,7 +56,7 @@ bool TVDaemonLog::SetFile(const QString &fileName, QString &error)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot create the log folder %1").arg(folder);
+        error = QStringLiteral("cannot create the folder %1 of the log file %2").arg(folder, fileName);
         return false;
     }
     QFile probe(fileName);
@@ -93,7 +109,7 @@ void TVDaemonLog::Event(int code, const QString &message, bool echo)
     if (file.Open() && file.AppendLine(line))
         ReportWriteSuccess();
     else
-        ReportWriteFailure(file.GetErrorText());
+        ReportWriteFailure(fileName, file.GetErrorText());
 }
 
 void TVDaemonLog::Note(const QString &text) { EchoLine(text); }
@@ -106,15 +122,13 @@ void TVDaemonLog::EchoLine(const QString &line)
     std::fflush(stderr);
 }
 
-void TVDaemonLog::ReportWriteFailure(const QString &error)
+void TVDaemonLog::ReportWriteFailure(const QString &fileName, const QString &error)
 {
-    QString fileName;
     {
         std::lock_guard lock(m_lock);
         if (m_writeFailing)
             return;
         m_writeFailing = true;
-        fileName = m_fileName;
     }
     Note(QStringLiteral("quelvo25: cannot write the log file %1: %2; its events go to standard error only until it "
                         "takes them again")

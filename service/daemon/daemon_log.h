@@ -34,9 +34,10 @@ public:
     void Note(const QString &text);
     // A finished log line to standard error only.
     void EchoLine(const QString &line);
-    // The log file refused a line (a full disk): said on standard error once,
-    // and again only after a line went through in between.
-    void ReportWriteFailure(const QString &error);
+    // The log file refused a line (a full disk, a folder that is gone): said
+    // on standard error once, and again only after a line went through in
+    // between.
+    void ReportWriteFailure(const QString &fileName, const QString &error);
     void ReportWriteSuccess();
 
     // Routes Qt's messages (qWarning and friends, e.g. from a QtSql driver)

@@ -1,7 +1,9 @@
 #include "service/daemon/daemon_settings.h"
 
 #include "core/settings/servicesettings.h"
+#include "core/settings/settings_keys.h"
 #include "service/daemon/daemon_paths.h"
+#include "store/db/db_connection_string.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -40,6 +42,38 @@ QString describeRefusals(const QList<TVSettingsRefusal> &refusals, const QString
                                    : QStringLiteral("%1: %2").arg(refusal.key, refusal.reason));
     }
     return lines.join(QStringLiteral("; "));
+}
+
+// A refusal of a key of the version's Services group, with its line (0 when
+// the file does not hold it: a built-in default).
+TVSettingsRefusal servicesRefusal(const TVSettingsScan &scan, const QString &group, const QString &name,
+                                  const QString &reason)
+{
+    const QString key = group + QStringLiteral("/Services/") + name;
+    const auto it = scan.constFind(key);
+    return {key, it == scan.constEnd() ? 0 : it->line, reason};
+}
+
+// Keys of the file no part of the program takes, and keys given twice.
+QList<TVSettingsRefusal> checkKeys(const TVSettingsScan &scan, const QString &group)
+{
+    QStringList known = TVProgramSettings_Vantrel20::KnownKeys();
+    known << QStringLiteral("Services/") + TVSMSGatewayDataLinkSettings::AddressValueName();
+    return TVSettingsKeyCheck::Check(scan, group, known);
+}
+
+// The engine's database as the daemon would open it: a driver or key it does
+// not know is refused now, not retried for ever. Whether the server answers
+// is the engine's to find out (and to retry).
+QList<TVSettingsRefusal> checkConnectionString(const TVProgramSettings_Vantrel20 &program, const TVSettingsScan &scan,
+                                               const QString &group)
+{
+    auto lock = program.Lock();
+    const QString text = program.GetServerSettings().GetDBConnectionSettings().GetConnectionString();
+    const TVDBConnectionStringResult parsed = ParseDBConnectionString(text);
+    if (parsed.params)
+        return {};
+    return {servicesRefusal(scan, group, QStringLiteral("DBConnectionString"), parsed.error)};
 }
 
 }  // namespace
@@ -93,7 +127,22 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
     const TVLinkSettingsLoad link = TVLinkSettingsLoad::From(program, fileName);
     s.link = link.settings;
     s.versionText = link.versionText;
-    const QList<TVSettingsRefusal> refusals = program.GetLoadRefusals() + link.refusals;
+    const TVSettingsScan scan = s.fileRead ? TVSettingsFile::ScanValues(fileName) : TVSettingsScan();
+    QList<TVSettingsRefusal> refusals = checkKeys(scan, group) + program.GetLoadRefusals() + link.refusals;
+    if (refusals.isEmpty())
+        refusals = checkConnectionString(program, scan, group);
+    QHostAddress address;
+    if (refusals.isEmpty() && !s.link.GetListenAddress(address)) {
+        refusals.append(servicesRefusal(scan, group, TVSMSGatewayDataLinkSettings::AddressValueName(),
+                                        QStringLiteral("\"%1\" is not an IP address (leave it empty to listen on all "
+                                                       "addresses)")
+                                            .arg(s.link.GetAddressText())));
+    }
+    if (refusals.isEmpty() && (s.link.GetPort() <= 0 || s.link.GetPort() > 65535)) {
+        refusals.append(servicesRefusal(scan, group, QStringLiteral("SMSServerPort"),
+                                        QStringLiteral("%1 is not a TCP port (1 to 65535)").arg(s.link.GetPort())));
+        s.errorCode = kEventBadPort;
+    }
     if (!refusals.isEmpty()) {
         s.error = QStringLiteral("cannot use %1: %2").arg(fileName, describeRefusals(refusals, group));
         return s;
@@ -101,17 +150,6 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
 
     const QString where = s.fileRead ? QStringLiteral("the Services group of %1").arg(fileName)
                                      : QStringLiteral("a settings file (%1)").arg(fileName);
-    QHostAddress address;
-    if (!s.link.GetListenAddress(address)) {
-        s.error = QStringLiteral("%1=\"%2\" in %3 is not an IP address (leave it empty to listen on all addresses)")
-                      .arg(TVSMSGatewayDataLinkSettings::AddressValueName(), s.link.GetAddressText(), fileName);
-        return s;
-    }
-    if (s.link.GetPort() <= 0 || s.link.GetPort() > 65535) {
-        s.error = QStringLiteral("SMSServerPort=%1 in %2 is not a TCP port (1 to 65535)").arg(s.link.GetPort()).arg(fileName);
-        s.errorCode = kEventBadPort;
-        return s;
-    }
     if (s.link.GetPassword().trimmed().isEmpty()) {
         s.error = QStringLiteral("ConnectPassword in %1 is empty; choose a password for the service link").arg(where);
         s.errorCode = kEventPassword;

@@ -93,7 +93,7 @@ bool TService1::ServiceReload(QString &errorText)
         settings.error = errorText;
     if (!settings.IsUsable()) {
         errorText = settings.error;
-        m_log.Event(settings.errorCode ? settings.errorCode : EventStarting,
+        m_log.Event(settings.errorCode ? settings.errorCode : EventError,
                     QStringLiteral("SIGHUP: settings not reloaded, the engine runs on as it was: ") + settings.error);
         return false;
     }
@@ -114,8 +114,11 @@ void TService1::StartLinkServer(TVDaemonSettings &settings, const QString &how)
 
     const int generation = ++m_generation;
     TVCorvaneOptions options;
+    options.settingsFile = settings.fileName;
     options.logWriter.echo = [this](const QString &line) { m_log.EchoLine(line); };
-    options.logWriter.writeFailed = [this](const QString &error) { m_log.ReportWriteFailure(error); };
+    options.logWriter.writeFailed = [this, logFile = settings.GetLogFileName()](const QString &error) {
+        m_log.ReportWriteFailure(logFile, error);
+    };
     options.connection.claimOwner =
         QStringLiteral("%1, settings %2").arg(TVDBClaim::DescribeThisProcess(), settings.fileName);
     options.connection.claimReport = [this, generation](bool held, const QString &refusal) {

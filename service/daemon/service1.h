@@ -28,6 +28,8 @@ public:
     static constexpr int EventStarted = 102;   // "Service Started"
     static constexpr int EventStopping = 103;  // "Service Stopping"
     static constexpr int EventStopped = 104;   // "Service Stopped"
+    // A request the daemon refused (settings it cannot take on SIGHUP).
+    static constexpr int EventError = 1302;    // "TCP Service Error Event"
 
     TService1();
     TService1(const TService1 &) = delete;

@@ -39,13 +39,54 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &error)
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// What --install changed on the settings file, to take it back.
+// What --install changed on the settings file or its folder, to take it back.
 struct FileAccess {
     QString path;
     gid_t group = 0;
     mode_t mode = 0;
     bool changed = false;
+    bool created = false;  // a folder made by this run
 };
+
+// Gives path to group with the given mode, noting what it had before.
+bool giveToGroup(const QString &path, gid_t group, const QString &groupName, mode_t mode, const struct stat &info,
+                 FileAccess &access, QString &error)
+{
+    if (info.st_gid == group && (info.st_mode & 07777) == mode)
+        return true;
+    access.path = path;
+    access.group = info.st_gid;
+    access.mode = mode_t(info.st_mode & 07777);
+    access.changed = true;
+    const QByteArray native = QFile::encodeName(path);
+    if (::chown(native.constData(), uid_t(-1), group) != 0 || ::chmod(native.constData(), mode) != 0) {
+        error = QStringLiteral("cannot give %1 to group %2: %3").arg(path, groupName, systemError());
+        return false;
+    }
+    return true;
+}
+
+// Takes back what giveToGroup (or the creation of a folder) did.
+QString takeBack(const FileAccess &access)
+{
+    const QByteArray native = QFile::encodeName(access.path);
+    if (access.created) {
+        return ::rmdir(native.constData()) == 0 ? QStringLiteral("removed %1 again").arg(access.path)
+                                                : QStringLiteral("could not remove %1 again").arg(access.path);
+    }
+    const bool restored = ::chown(native.constData(), uid_t(-1), access.group) == 0 && ::chmod(native.constData(), access.mode) == 0;
+    return restored ? QStringLiteral("restored the access rights of %1").arg(access.path)
+                    : QStringLiteral("could not restore the access rights of %1").arg(access.path);
+}
+
+// True when members of group may pass through folder (to open a file inside).
+bool groupMayEnter(const QString &folder, gid_t group)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return true;  // nothing to tell: whether it exists at start is systemd's business
+    return (info.st_mode & S_IXOTH) || (info.st_gid == group && (info.st_mode & S_IXGRP));
+}
 
 }  // namespace
 
@@ -237,13 +278,13 @@ bool TVSystemdUnit::Install(const QString &program, const QString &configFile, Q
     const QString config = configFile.isEmpty() ? ConfigFileOf(QString::fromUtf8(previous)) : configFile;
     const QString settingsFile = config.isEmpty() ? DefaultConfigFile() : config;
     // Told, not refused: a drop-in may open the folder (systemctl edit).
-    QString hiddenWarning;
+    QString warnings;
     for (const QString &hidden : kHiddenFolders) {
         if (settingsFile.startsWith(hidden))
-            hiddenWarning = QStringLiteral("\nWarning: the service's sandbox hides %1 (ProtectHome=, PrivateTmp=), so it "
-                                           "cannot read %2 unless a drop-in allows it; keep the settings file under "
-                                           "/etc/quelvo.")
-                                .arg(hidden, settingsFile);
+            warnings = QStringLiteral("\nWarning: the service's sandbox hides %1 (ProtectHome=, PrivateTmp=), so it "
+                                      "cannot read %2 unless a drop-in allows it; keep the settings file under "
+                                      "/etc/quelvo.")
+                           .arg(hidden, settingsFile);
     }
 
     QStringList done;
@@ -266,30 +307,55 @@ bool TVSystemdUnit::Install(const QString &program, const QString &configFile, Q
         done << QStringLiteral("created the system user %1 (in group dialout)").arg(user);
     }
 
-    // 2. The settings file readable by the service's group, and by nobody else.
+    // 2. The settings file readable by the service's group, and by nobody
+    // else; so is the program's own settings folder (named quelvo, like
+    // /etc/quelvo), which the service must pass through. It is made here
+    // when missing, so systemd never makes it for root alone.
     FileAccess access;
+    FileAccess folderAccess;
     bool ok = true;
+    const QString folder = QFileInfo(settingsFile).absolutePath();
+    const bool ownFolder = QFileInfo(folder).fileName() == user;
     struct stat info {};
-    if (::stat(QFile::encodeName(settingsFile).constData(), &info) == 0) {
+    const bool fileExists = ::stat(QFile::encodeName(settingsFile).constData(), &info) == 0;
+    gid_t group = 0;
+    if (fileExists || ownFolder) {
         QString groupLine;
         ok = RunCommand(QStringLiteral("getent"), {QStringLiteral("group"), user}, error, &groupLine);
         bool isNumber = false;
-        const gid_t group = gid_t(groupLine.section(u':', 2, 2).toUInt(&isNumber));
+        group = gid_t(groupLine.section(u':', 2, 2).toUInt(&isNumber));
         if (ok && !isNumber) {
             error = QStringLiteral("getent group %1 gave no group id").arg(user);
             ok = false;
         }
-        const mode_t mode = (info.st_mode & 07777 & ~mode_t(S_IRWXO) & ~mode_t(S_IWGRP)) | S_IRGRP;
-        if (ok && (info.st_gid != group || (info.st_mode & 07777) != mode)) {
-            access = {settingsFile, info.st_gid, mode_t(info.st_mode & 07777), true};
-            if (::chown(QFile::encodeName(settingsFile).constData(), uid_t(-1), group) != 0
-                || ::chmod(QFile::encodeName(settingsFile).constData(), mode) != 0) {
-                error = QStringLiteral("cannot give %1 to group %2: %3").arg(settingsFile, user, systemError());
+    }
+    if (ok && ownFolder) {
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat folderInfo {};
+        if (::stat(native.constData(), &folderInfo) != 0) {
+            if (::mkdir(native.constData(), 0700) != 0 || ::stat(native.constData(), &folderInfo) != 0) {
+                error = QStringLiteral("cannot create the settings folder %1: %2").arg(folder, systemError());
                 ok = false;
             } else {
-                done << QStringLiteral("made %1 readable by group %2 only").arg(settingsFile, user);
+                folderAccess.path = folder;
+                folderAccess.created = true;
             }
         }
+        const mode_t mode = (folderInfo.st_mode & 07777 & ~mode_t(S_IRWXO) & ~mode_t(S_IWGRP)) | S_IRGRP | S_IXGRP;
+        ok = ok && giveToGroup(folder, group, user, mode, folderInfo, folderAccess, error);
+        if (ok && (folderAccess.changed || folderAccess.created))
+            done << QStringLiteral("made the folder %1 open to group %2 only").arg(folder, user);
+    } else if (fileExists && !groupMayEnter(folder, group)) {
+        warnings += QStringLiteral("\nWarning: the service's group %1 may not enter %2, so the service cannot read "
+                                   "%3; allow it (chgrp %1 %2; chmod g+x %2) or keep the settings file under "
+                                   "/etc/quelvo.")
+                        .arg(user, folder, settingsFile);
+    }
+    if (ok && fileExists) {
+        const mode_t mode = (info.st_mode & 07777 & ~mode_t(S_IRWXO) & ~mode_t(S_IWGRP)) | S_IRGRP;
+        ok = giveToGroup(settingsFile, group, user, mode, info, access, error);
+        if (ok && access.changed)
+            done << QStringLiteral("made %1 readable by group %2 only").arg(settingsFile, user);
     }
 
     // 3. The unit, then systemd.
@@ -313,7 +379,7 @@ bool TVSystemdUnit::Install(const QString &program, const QString &configFile, Q
                                 "Reload its settings with: systemctl reload %1\n"
                                 "Follow its log with: journalctl -u %1 -f")
                      .arg(m_unitName, done.join(QStringLiteral("; ")))
-            + hiddenWarning;
+            + warnings;
         return true;
     }
 
@@ -328,11 +394,9 @@ bool TVSystemdUnit::Install(const QString &program, const QString &configFile, Q
             undone << QStringLiteral("could not take back %1").arg(path);
         }
     }
-    if (access.changed) {
-        const QByteArray native = QFile::encodeName(access.path);
-        const bool restored = ::chown(native.constData(), uid_t(-1), access.group) == 0 && ::chmod(native.constData(), access.mode) == 0;
-        undone << (restored ? QStringLiteral("restored the access rights of %1").arg(access.path)
-                            : QStringLiteral("could not restore the access rights of %1").arg(access.path));
+    for (const FileAccess *changed : {&access, &folderAccess}) {
+        if (changed->changed || changed->created)
+            undone << takeBack(*changed);
     }
     if (createdUser) {
         QString userError;

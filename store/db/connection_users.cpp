@@ -4,8 +4,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -81,12 +79,4 @@ int TVConnectionUser::CountWatching(const QString &connectionName)
     const QMutexLocker locker(&registry.lock);
     const auto it = registry.watching.constFind(connectionName);
     return it == registry.watching.cend() ? 0 : int(it->size());
-}
-
-void LetGoOfConnection(QSqlQueryModel &model)
-{
-    model.clear();
-    // A query on no connection: its result belongs to QtSql's null driver,
-    // which outlives every connection.
-    model.setQuery(QSqlQuery(QString(), QSqlDatabase()));
 }

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QSqlQueryModel;
-
 // Whoever keeps a model or a query on a named connection beyond one call
 // (a grid's browse data set, a record store's view) holds one of these: it
 // registers a release step under the connection's name, and the owner of
@@ -45,8 +43,3 @@ private:
     std::function<void()> m_release;
     QString m_name;
 };
-
-// Empties a query model so that nothing in it refers to its connection's
-// driver any more: QSqlQueryModel::clear() alone keeps a fresh result made
-// by the same driver, which a later clear() calls into.
-void LetGoOfConnection(QSqlQueryModel &model);

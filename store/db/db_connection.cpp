@@ -4,6 +4,7 @@
 #include "store/db/db_statement.h"
 #include "store/db/sqlite_functions.h"
 
+#include "core/open_database_files.h"
 #include "core/settings/dbconnectionsettings.h"
 
 #include <QAtomicInteger>
@@ -107,6 +108,11 @@ bool TVDBConnection::Open(const TVDBConnectionParams &params, const QString &pur
     m_openedWith = params;
     m_openedWith.connectTimeoutSeconds = int(connect.count());
     m_openedWith.commandTimeoutSeconds = int(command.count());
+    if (params.driver == TVDBDriver::SQLite) {
+        // From now on nothing else in the process may open the file.
+        m_registeredFile = QFileInfo(params.database).absoluteFilePath();
+        TVOpenDatabaseFiles::Add(m_registeredFile);
+    }
     return true;
 }
 
@@ -178,6 +184,10 @@ void TVDBConnection::Close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+    if (!m_registeredFile.isEmpty()) {
+        TVOpenDatabaseFiles::Remove(m_registeredFile);
+        m_registeredFile.clear();
+    }
 }
 
 bool TVDBConnection::IsOpen() const

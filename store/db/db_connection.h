@@ -60,4 +60,6 @@ private:
     TVDBDriver m_driver = TVDBDriver::SQLite;
     TVDBError m_error;
     TVDBConnectionParams m_openedWith;
+    // The SQLite file this connection counts in TVOpenDatabaseFiles.
+    QString m_registeredFile;
 };

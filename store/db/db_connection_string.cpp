@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 
 namespace {
 
@@ -41,7 +43,9 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
     }
 
     bool driverSeen = false;
+    bool afterSecret = false;
     for (const TVConnectionStringItem &kv : TVConnectionString::Parse(text)) {
+        const bool followsSecret = std::exchange(afterSecret, TVConnectionString::IsSecretKey(kv.key));
         if (kv.bare) {
             // Most likely the tail of a password that held an unquoted ';':
             // never echo it.
@@ -96,6 +100,11 @@ TVDBConnectionStringResult ParseDBConnectionString(const QString &text)
                 result.error = QStringLiteral("invalid CommandTimeout \"%1\"").arg(kv.value);
                 return result;
             }
+        } else if (followsSecret) {
+            // Most likely the rest of a password that held an unquoted ';'
+            // and an '=': never echo it.
+            result.error = QStringLiteral("an unknown key after the password (quote values that hold ';')");
+            return result;
         } else {
             result.error = QStringLiteral("unknown key \"%1\"").arg(kv.key);
             return result;

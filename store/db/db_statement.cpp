@@ -3,6 +3,7 @@
 #include "core/unicode_text.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_datetime.h"
+#include "store/db/sqlite_handle.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -16,18 +17,6 @@ bool IsOpen(const QSqlQuery &query, TVDBError &error)
         return true;
     error = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open"));
     return false;
-}
-
-bool PrepareBindExec(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error, bool forwardOnly)
-{
-    if (!IsOpen(query, error))
-        return false;
-    query.setForwardOnly(forwardOnly);
-    if (!query.prepare(sql.text)) {
-        error = TVDBError::From(query.lastError(), QStringLiteral("cannot prepare"));
-        return false;
-    }
-    return ExecPrepared(query, sql.values, error);
 }
 
 } // namespace
@@ -60,13 +49,16 @@ bool ExecPrepared(QSqlQuery &query, const QVariantList &values, TVDBError &error
 
 bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
 {
-    return PrepareBindExec(query, sql, error, true);
+    if (!IsOpen(query, error))
+        return false;
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.text)) {
+        error = TVDBError::From(query.lastError(), QStringLiteral("cannot prepare"));
+        return false;
+    }
+    return ExecPrepared(query, sql.values, error);
 }
 
-bool RunScrollableSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error)
-{
-    return PrepareBindExec(query, sql, error, false);
-}
 
 bool ExecSQL(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &error, int *affected)
 {
@@ -75,8 +67,16 @@ bool ExecSQL(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &error, in
         return false;
     }
     QSqlQuery query(db);
-    if (!RunSQL(query, sql, error))
-        return false;
+    if (!RunSQL(query, sql, error)) {
+        // A write outside a transaction refused at once: a statement of
+        // this connection left part way through its rows holds an older
+        // snapshot than what others wrote since. Once more on a fresh one.
+        if (!TVSQLiteHandle::IsBusy(error) || TVSQLiteHandle::ResetStaleReaders(db) == 0)
+            return false;
+        error = {};
+        if (!ExecPrepared(query, sql.values, error))
+            return false;
+    }
     if (affected)
         *affected = query.numRowsAffected();
     return true;

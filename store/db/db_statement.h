@@ -22,9 +22,6 @@ struct TVBoundSQL {
 // converted by TVDBDateTime for the query's driver. False (with the driver's
 // text in error) when anything failed.
 bool RunSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
-// The same on a scrollable query, for a grid model that walks its rows back
-// and forth.
-bool RunScrollableSQL(QSqlQuery &query, const TVBoundSQL &sql, TVDBError &error);
 
 // Binds values to the positional placeholders of a query already prepared
 // (replacing what the last run bound) and executes it, QDateTime values

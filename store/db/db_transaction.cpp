@@ -1,6 +1,7 @@
 #include "store/db/db_transaction.h"
 
 #include "store/db/db_connection.h"
+#include "store/db/sqlite_handle.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -36,13 +37,13 @@ TVDBTransaction::TVDBTransaction(const QSqlDatabase &db)
     } else if (depth == 0) {
         if (BeginOutermost()) {
             m_active = true;
-        } else if (DBDriverOf(m_db) == TVDBDriver::SQLite) {
-            // Someone began a transaction without this class; SQLite allows
-            // a savepoint either way, so nest into it.
+        } else if (DBDriverOf(m_db) == TVDBDriver::SQLite && !TVSQLiteHandle::InTransaction(m_db).has_value()) {
+            // SQLite cannot be asked (another build of it under Qt): maybe
+            // someone began a transaction without this class. SQLite
+            // allows a savepoint either way, so nest into it.
+            m_error = {};
             m_savepoint = QStringLiteral("quelvo_sp_0");
             m_active = Exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
-        } else {
-            m_error = TVDBError::From(m_db.lastError(), QStringLiteral("cannot begin a transaction"));
         }
     } else {
         m_savepoint = QStringLiteral("quelvo_sp_%1").arg(depth);
@@ -60,21 +61,34 @@ TVDBTransaction::~TVDBTransaction()
 
 bool TVDBTransaction::BeginOutermost()
 {
-    if (DBDriverOf(m_db) != TVDBDriver::SQLite)
-        return m_db.transaction();
+    if (DBDriverOf(m_db) != TVDBDriver::SQLite) {
+        if (m_db.transaction())
+            return true;
+        m_error = TVDBError::From(m_db.lastError(), QStringLiteral("cannot begin a transaction"));
+        return false;
+    }
     // A plain BEGIN is deferred: in WAL mode a transaction that reads and
     // then writes fails at once with "database is locked" when another
     // connection wrote in between, and the busy time-out does not help.
     // Taking the write lock up front makes the second writer wait for the
     // first instead. The work done in these scopes writes anyway.
-    QSqlQuery query(m_db);
-    return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const QString begin = QStringLiteral("BEGIN IMMEDIATE");
+    if (Exec(begin))
+        return true;
+    // Refused at once although nobody else writes: a statement of this
+    // connection left part way through its rows still holds the snapshot
+    // it began on, older than what others wrote since. Once more on a
+    // fresh snapshot, after resetting such statements.
+    if (!TVSQLiteHandle::IsBusy(m_error) || TVSQLiteHandle::ResetStaleReaders(m_db) == 0)
+        return false;
+    m_error = {};
+    return Exec(begin);
 }
 
 bool TVDBTransaction::InsideForeignTransaction()
 {
-    if (DBDriverOf(m_db) != TVDBDriver::PostgreSQL)
-        return false; // SQLite refuses a second BEGIN; the fallback below handles it
+    if (DBDriverOf(m_db) == TVDBDriver::SQLite)
+        return TVSQLiteHandle::InTransaction(m_db).value_or(false);
     // Outside a transaction block every statement is the first of its own
     // transaction, so both time stamps agree; inside one they differ.
     QSqlQuery query(m_db);

@@ -1,5 +1,7 @@
 #include "store/db/sqlite_functions.h"
 
+#include "store/db/sqlite_handle.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -144,15 +146,6 @@ void HashFunction(sqlite3_context *context, int count, sqlite3_value **args)
     sqlite3_result_int64(context, static_cast<sqlite3_int64>((hash ^ (hash >> 31) ^ (hash >> 62)) & 0x7FFFFFFF));
 }
 
-// The sqlite3 handle of a QSQLITE connection; null for any other.
-sqlite3 *HandleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
-}
-
 } // namespace
 
 bool TVSQLiteFunctions::Contains(const QString &text, const QString &part)
@@ -163,24 +156,9 @@ bool TVSQLiteFunctions::Contains(const QString &text, const QString &part)
 
 bool TVSQLiteFunctions::Register(const QSqlDatabase &db, QString &error)
 {
-    sqlite3 *handle = HandleOf(db);
-    if (!handle) {
-        error = QStringLiteral("not an open SQLite connection");
+    sqlite3 *handle = TVSQLiteHandle::Of(db, &error);
+    if (!handle)
         return false;
-    }
-    // Qt's driver must use this very SQLite build (Debian's Qt uses the
-    // system library), or the handle is not ours to pass functions to.
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT sqlite_source_id()")) || !query.next()) {
-        error = query.lastError().text();
-        return false;
-    }
-    if (query.value(0).toString() != QString::fromLatin1(sqlite3_sourceid())) {
-        error = QStringLiteral("Qt's SQLite (%1) is not the system's (%2)")
-                    .arg(query.value(0).toString().left(40), QString::fromLatin1(sqlite3_sourceid()).left(40));
-        return false;
-    }
-    query.finish();
     int rc = sqlite3_create_function_v2(handle, kContains, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         ContainsFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)

@@ -369,6 +369,37 @@ bool TVDBItemList_CompositeTask::ReadStoredVersion(const QString &taskId, std::o
     return true;
 }
 
+QVariantList TVDBItemList_CompositeTask::EditableValues(TVCompositeTask &task)
+{
+    QVariantList values;
+    const auto take = [&values](TVDBItemList &adapter, TVBase *item) {
+        TVDBRow row;
+        if (!adapter.WriteItem(row, item)) {
+            values << QVariant();
+            return;
+        }
+        for (const auto &[column, value] : row.Written()) {
+            if (column.compare(adapter.GetKeyFieldName(), Qt::CaseInsensitive) == 0 ||
+                column.compare(QLatin1String("TASKID"), Qt::CaseInsensitive) == 0)
+                continue;
+            values << column << value;
+        }
+    };
+    take(*this, &task);
+    TaskMembers members(GetConnection());
+    const std::pair<TVDBItemList *, TVItemList *> lists[] = {
+        {&members.senderBlack, &task.GetSenderBlackList()}, {&members.senderWhite, &task.GetSenderWhiteList()},
+        {&members.deviceBlack, &task.GetDeviceBlackList()}, {&members.deviceWhite, &task.GetDeviceWhiteList()},
+        {&members.recipients, &task.GetRecipients()},
+    };
+    for (const auto &[adapter, list] : lists) {
+        values << list->GetCount();
+        for (int i = 0; i < list->GetCount(); ++i)
+            take(*adapter, list->GetItem(i));
+    }
+    return values;
+}
+
 bool TVDBItemList_CompositeTask::GetEnabledTaskIDs(QStringList &ids, int mode)
 {
     ClearError();

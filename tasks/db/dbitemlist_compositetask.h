@@ -48,6 +48,12 @@ public:
     // version is empty when the row does not exist. False (error recorded)
     // when the tables could not be read.
     bool ReadStoredVersion(const QString &taskId, std::optional<QVariantList> &version);
+    // What a write of the task would store that an edit can change: its
+    // row's values and, list by list, its member entries' values, without
+    // the keys the store gives the task and its members. Two tasks give
+    // equal lists exactly when storing either writes the same. No database
+    // access.
+    QVariantList EditableValues(TVCompositeTask &task);
     // Appends the TASKID of every enabled task of that mode, in TASKNAME
     // order. False when the table could not be read.
     bool GetEnabledTaskIDs(QStringList &ids, int mode);

@@ -87,6 +87,32 @@ TEST_F(SerialPortScanTest, ListsDeviceBackedPortsInNaturalOrder)
     EXPECT_EQ(probed, Devices({"ttyS0", "ttyS1"})); // only the 8250 slots are probed
 }
 
+// The names udev rules give modems are offered beside the kernel names:
+// by-id and by-path links and links in /dev itself, each once, and only
+// those that lead to a serial device found.
+TEST_F(SerialPortScanTest, ListsTheUdevLinksToTheDevicesBesideThem)
+{
+    QDir dev(m_dev);
+    ASSERT_TRUE(dev.mkpath("serial/by-path"));
+    ASSERT_TRUE(QFile::link("ttyUSB0", m_dev + "/gsm0"));
+    ASSERT_TRUE(QFile::link("serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0", m_dev + "/modem")); // link to a link
+    ASSERT_TRUE(QFile::link("../../ttyACM0", m_dev + "/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0"));
+    ASSERT_TRUE(QFile::link("ttyS1", m_dev + "/console-port")); // 8250 slot without a UART
+    ASSERT_TRUE(QFile::link("null", m_dev + "/nothing"));       // no serial device
+    ASSERT_TRUE(QFile::link("ttyUSB9", m_dev + "/gone"));       // dangling
+    const TVSerialPortScanner scanner(m_sys, m_dev, [](const QString &node) { return node.endsWith("ttyS0"); });
+
+    const QStringList devices =
+        Devices({"ttyACM0", "ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyXRUSB1"});
+    ASSERT_EQ(scanner.ScanDevices(), devices);
+    const QStringList links = Devices({"gsm0", "modem", "serial/by-id/usb-Exar_XR21V1410-if00",
+                                       "serial/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0",
+                                       "serial/by-path/pci-0000:00:14.0-usb-0:2:1.0"});
+    EXPECT_EQ(scanner.ScanDeviceLinks(devices), links);
+    EXPECT_EQ(scanner.ScanPorts(), devices + links);
+    EXPECT_EQ(scanner.ScanPorts().removeDuplicates(), 0);
+}
+
 TEST_F(SerialPortScanTest, FallbackListsNodesByName)
 {
     const TVSerialPortScanner scanner(m_sys, m_dev, [](const QString &) { return false; });

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnbalancedQuote", "DBConnectionString=\"Driver=QSQLITE;Database=/x.db", "DBConnectionString",
                     "never closed"},
         RefusalCase{"NumberThatIsNone", "SMSServerPort=twenty", "SMSServerPort", "not a whole number"},
+        // The inner quote of Password="..." closed the value's quotes: the
+        // fix is \", not more quotes.
+        RefusalCase{"SemicolonAfterAQuoteInsideAQuotedValue",
+                    "DBConnectionString=\"Driver=QPSQL;Database=q;Password=\"pa;secret\"\"", "DBConnectionString",
+                    "inside the quotes write \\\" for a double quote"},
+        RefusalCase{"EscapedQuotesInsideAQuotedValueAreTaken",
+                    "DBConnectionString=\"Driver=QPSQL;Database=q;Password=\\\"pa;secret\\\"\"", "", ""},
         RefusalCase{"QuotedSemicolonIsTaken", "ConnectPassword=\"my;secret\"", "", ""},
         RefusalCase{"CommentAfterANumberIsTaken", "SMSServerPort=2100 ; the usual port", "", ""},
         RefusalCase{"CommentAfterAQuotedValueIsTaken", "ConnectPassword=\"secret\" ; chosen today", "", ""}),

@@ -48,6 +48,28 @@ TEST(ModemSearchPorts, ChoosesTheSystemPortsAndTheExtraNamesWithoutThoseLeftOut)
     }
 }
 
+// A modem reached through a udev link (/dev/gsm0 -> ttyUSB0) is one port:
+// probed once, under its first name, and left out under either name.
+TEST(ModemSearchPorts, ALinkAndItsDeviceAreOnePort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString node = dir.filePath(QStringLiteral("ttyUSB0"));
+    QFile file(node);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString gsm0 = dir.filePath(QStringLiteral("gsm0"));
+    const QString byId = dir.filePath(QStringLiteral("usb-Huawei_E3372-if00-port0"));
+    ASSERT_TRUE(QFile::link(node, gsm0));
+    ASSERT_TRUE(QFile::link(gsm0, byId));
+    const QString other = dir.filePath(QStringLiteral("ttyUSB1"));
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+
+    EXPECT_EQ(TVGSMDeviceSearcher::ChoosePorts({gsm0, node, byId, other}, {byId}, {}), (QStringList{gsm0, other}));
+    EXPECT_EQ(TVGSMDeviceSearcher::ChoosePorts({node, gsm0, other}, {}, {byId}), QStringList{other})
+        << "a running device's link keeps the search off its device";
+}
+
 // Searches over simulated modems only: the system's own ports are never
 // opened by these tests.
 class ModemSearch : public ::testing::Test {

@@ -2,6 +2,8 @@
 // apt-get on PATH: which packages each command asks for, and what happens
 // without root.
 
+#include "script_process.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -34,12 +36,7 @@ class InstallDeps : public ::testing::TestWithParam<DepsCase> {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "scripts_tests";
-            static char *argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        scripttest::EnsureCoreApplication();
         ASSERT_TRUE(m_dir.isValid());
     }
 
@@ -97,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         DepsCase{"TestCommandAddsTheTestPackages", "test", kRunPackages, "1000", false, 1,
                  "apt-get install -y --no-install-recommends clang libclang-rt-14-dev libgtest-dev libgmock-dev "
-                 "libbenchmark-dev postgresql python3 python3-gammu systemd xvfb xauth x11-apps netpbm fonts-dejavu-core\n",
+                 "libbenchmark-dev postgresql python3 python3-gammu systemd xvfb xauth x11-apps netpbm fonts-dejavu-core "
+                 "xdotool\n",
                  ""},
         DepsCase{"RootInstallsWhatIsMissing", "run",
                  "build-essential cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev "
@@ -108,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         DepsCase{"UserWithSudoInstallsThroughIt", "test",
                  "build-essential cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite "
                  "libqt6sql6-psql libsqlite3-dev pkg-config libzip-dev libxlsxwriter-dev libfreexl-dev sqlite3 tzdata clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev "
-                 "postgresql python3 python3-gammu xvfb xauth x11-apps netpbm fonts-dejavu-core",
+                 "postgresql python3 python3-gammu xvfb xauth x11-apps netpbm fonts-dejavu-core xdotool",
                  "1000", true, 0, "Installing: systemd",
                  "sudo\napt-get update -qq\nsudo\napt-get install -y -qq --no-install-recommends systemd\n"}),
     [](const auto &info) { return std::string(info.param.name); });

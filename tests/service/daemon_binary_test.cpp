@@ -1,6 +1,7 @@
 // The real quelvo25 binary over loopback: greeting, login, refusals, bad
 // input and stopping. Each test runs its own daemon in a temporary folder.
 
+#include "core/scoped_env.h"
 #include "daemon_process.h"
 #include "qt_printers.h"
 #include "service/link/link_messages.h"
@@ -133,7 +134,8 @@ TEST_F(DaemonBinary, RefusesToStartOnAnAddressThatIsNone)
     m_daemon.WriteSettings({QStringLiteral("SMSServerAddress=not-an-address")});
     QByteArray output;
     EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), m_daemon.ConfigPath()}, {}, &output), 1);
-    EXPECT_TRUE(output.contains("SMSServerAddress=\"not-an-address\"")) << output.toStdString();
+    EXPECT_TRUE(output.contains("line 6: Services/SMSServerAddress: \"not-an-address\" is not an IP address"))
+        << output.toStdString();
 }
 
 TEST_F(DaemonBinary, WarnsAboutTheDefaultPasswordInLogAndOnStderr)
@@ -156,6 +158,28 @@ TEST_F(DaemonBinary, ReportsALogFileThatCannotBeOpened)
     EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("log events go to standard error only"); }, 20s))
         << m_daemon.Stderr().toStdString();
     EXPECT_TRUE(m_daemon.IsRunning());
+    // The engine's writer meets the same folder: its report names the file too.
+    const QByteArray file = m_daemon.Dir().toUtf8() + "/plainfile/quelvo.log";
+    EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("cannot write the log file " + file + ": "); }, 20s))
+        << m_daemon.Stderr().toStdString();
+    EXPECT_TRUE(m_daemon.Stderr().contains("cannot create the folder " + m_daemon.Dir().toUtf8() + "/plainfile of the log file"));
+    EXPECT_FALSE(m_daemon.Stderr().contains("cannot write the log file : "));
+}
+
+TEST_F(DaemonBinary, NamesTheSettingsFileThatGaveNoDatabase)
+{
+    m_daemon.WriteSettings();
+    QByteArray config = ReadFile(m_daemon.ConfigPath());
+    const qsizetype at = config.indexOf("Services\\DBConnectionString=");
+    ASSERT_GE(at, 0);
+    config.remove(at, config.indexOf('\n', at) - at + 1);
+    WriteFile(m_daemon.ConfigPath(), config);
+    const ScopedEnv database("QUELVO_DB", m_daemon.DatabasePath());
+    ASSERT_TRUE(m_daemon.Start());
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().contains("KOR-207"); }, 30s)) << m_daemon.Log().toStdString();
+    EXPECT_TRUE(m_daemon.Log().contains("Connection Strings: (none in the settings file " + m_daemon.ConfigPath().toUtf8()
+                                        + ": the built-in SQLite database " + m_daemon.DatabasePath().toUtf8() + ")"))
+        << m_daemon.Log().toStdString();
 }
 
 TEST_F(DaemonBinary, SecondDaemonOnTheSameSettingsFileIsRefused)
@@ -207,6 +231,29 @@ TEST_F(DaemonBinary, SighupRestartsTheEngineWithTheNewSettingsAndKeepsItsLines)
     EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("settings not reloaded"); }, 20s))
         << m_daemon.Stderr().toStdString();
     EXPECT_TRUE(m_daemon.Stderr().contains("Services/ConnectPassword"));
+    EXPECT_TRUE(m_daemon.IsRunning());
+    ExpectStillServing();
+
+    // So is a key no part of the program takes, under the daemon's error
+    // event rather than "Service Starting".
+    m_daemon.WriteSettings({QStringLiteral("SMSServerAdress=127.0.0.1")});
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon.Pid()), SIGHUP), 0);
+    const QByteArray refusal = "TCP Service Error Event - SIGHUP: settings not reloaded, the engine runs on as it was: "
+                               "cannot use "
+        + m_daemon.ConfigPath().toUtf8() + ": line 6: Services/SMSServerAdress: no such setting";
+    QByteArray line;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const QByteArray &each : m_daemon.Stderr().split('\n')) {
+                if (each.contains(refusal))
+                    line = each;
+            }
+            return !line.isEmpty();
+        },
+        20s))
+        << m_daemon.Stderr().toStdString();
+    EXPECT_TRUE(line.contains(" ; KOR-1302 ; ")) << line.toStdString();
+    EXPECT_FALSE(m_daemon.Stderr().contains("Service Starting - SIGHUP"));
     EXPECT_TRUE(m_daemon.IsRunning());
     ExpectStillServing();
 }

@@ -2,12 +2,15 @@
 // --uninstall against a temporary unit folder and stand-ins for systemctl,
 // getent, useradd and userdel that record how they were called.
 
+#include "scratch_install.h"
 #include "daemon_process.h"
+#include "service/daemon/systemd_unit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +31,19 @@ protected:
     {
         EnsureCoreApplication();
         s_prefix = new QTemporaryDir;
-        QProcess cmake;
-        cmake.setProcessChannelMode(QProcess::MergedChannels);
-        cmake.start(QStringLiteral(QUELVO_CMAKE),
-                    {QStringLiteral("--install"), QStringLiteral(QUELVO_BUILD_DIR), QStringLiteral("--prefix"), s_prefix->path()});
-        s_installed = cmake.waitForFinished(120000) && cmake.exitCode() == 0;
-        s_installOutput = cmake.readAll();
+        s_scratch = new QTemporaryDir;
+        const ScratchInstallResult install = InstallTreeInto(QStringLiteral(QUELVO_CMAKE),
+                                                             QStringLiteral(QUELVO_BUILD_DIR), s_prefix->path(),
+                                                             s_scratch->path());
+        s_installed = install.exitCode == 0;
+        s_installOutput = install.output;
     }
     static void TearDownTestSuite()
     {
         delete s_prefix;
         s_prefix = nullptr;
+        delete s_scratch;
+        s_scratch = nullptr;
     }
 
     void SetUp() override
@@ -106,12 +111,14 @@ protected:
     }
 
     static QTemporaryDir *s_prefix;
+    static QTemporaryDir *s_scratch;
     static bool s_installed;
     static QByteArray s_installOutput;
     QTemporaryDir m_dir;
 };
 
 QTemporaryDir *DaemonInstall::s_prefix = nullptr;
+QTemporaryDir *DaemonInstall::s_scratch = nullptr;
 bool DaemonInstall::s_installed = false;
 QByteArray DaemonInstall::s_installOutput;
 
@@ -154,6 +161,62 @@ TEST_F(DaemonInstall, WritesTheUnitForTheInstalledBinaryWithItsOwnUser)
     // Again: the user is there now, nothing to create.
     ASSERT_EQ(Install({}, &output), 0) << output.toStdString();
     EXPECT_EQ(Calls().count("useradd"), 1);
+}
+
+// The program's own settings folder (named quelvo, like /etc/quelvo, which
+// run.sh makes for root alone) is opened to the service's group with the
+// mode the unit names, or made so when missing; a failed install takes that
+// back. Another folder the group may not enter is only told about.
+TEST_F(DaemonInstall, OpensTheOwnSettingsFolderToTheServiceGroup)
+{
+    const QString unitMode = [] {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\nConfigurationDirectoryMode=0([0-7]+)\\n"))
+                                                  .match(TVSystemdUnit::TemplateText());
+        return match.captured(1);
+    }();
+    ASSERT_EQ(unitMode, QStringLiteral("750"));
+    struct Row {
+        const char *name;
+        const char *folder;  // below the test's folder
+        bool exists;
+        int systemctlExit;
+        int mode;  // of the folder afterwards; -1: not there
+        const char *said;
+    };
+    const Row rows[] = {
+        {"own folder for its owner alone", "etc/quelvo", true, 0, 0750, "made the folder "},
+        {"own folder missing", "etc/quelvo", false, 0, 0750, "made the folder "},
+        {"failed install, own folder", "etc/quelvo", true, 1, 0700, "restored the access rights of "},
+        {"failed install, own folder it made", "etc/quelvo", false, 1, -1, "removed "},
+        {"another folder", "etc/other", true, 0, 0700, "Warning: the service's group quelvo may not enter "},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = m_dir.filePath(QLatin1String(row.folder));
+        QDir(m_dir.filePath(QStringLiteral("etc"))).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("etc"))));
+        const QString config = folder + QStringLiteral("/quelvo.conf");
+        if (row.exists) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            WriteFile(config, "[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\nServices\\ConnectPassword=pw\n");
+        }
+        QFile::remove(UnitPath());
+        WriteStandIns(row.systemctlExit);
+        QByteArray output;
+        EXPECT_EQ(Install({QStringLiteral("--config"), config}, &output), row.systemctlExit ? 1 : 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(row.said + folder.toUtf8())) << output.toStdString();
+        struct stat info {};
+        if (row.mode < 0) {
+            EXPECT_NE(::stat(QFile::encodeName(folder).constData(), &info), 0) << "the folder it made stayed";
+            continue;
+        }
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(int(info.st_mode & 07777), row.mode);
+        if (row.mode == 0750) {
+            EXPECT_EQ(info.st_gid, ::getgid());
+        }
+    }
 }
 
 TEST_F(DaemonInstall, RefusesToPointAServiceIntoTheBuildTree)

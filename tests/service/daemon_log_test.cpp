@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
 namespace {
 
 using namespace daemontest;
@@ -14,7 +17,8 @@ using namespace daemontest;
 Q_LOGGING_CATEGORY(lcTestSql, "qt.sql.qsqlite")
 Q_LOGGING_CATEGORY(lcTestNetwork, "qt.network.socket")
 
-TEST(DaemonLog, QtWarningsBecomeLogLinesOfTheirOwn)
+// The log file after warn() ran while a daemon log captured Qt's messages.
+QByteArray CapturedLog(const std::function<void()> &warn)
 {
     EnsureCoreApplication();
     QTemporaryDir dir;
@@ -22,15 +26,23 @@ TEST(DaemonLog, QtWarningsBecomeLogLinesOfTheirOwn)
     {
         TVDaemonLog log(QStringLiteral("PC Vantrel"));
         QString error;
-        ASSERT_TRUE(log.SetFile(path, error)) << error.toStdString();
+        EXPECT_TRUE(log.SetFile(path, error)) << error.toStdString();
         log.CaptureQtMessages();
+        warn();
+    }
+    return ReadFile(path);
+}
+
+TEST(DaemonLog, QtWarningsBecomeLogLinesOfTheirOwn)
+{
+    const QByteArray text = CapturedLog([] {
         qWarning("QSqlDatabasePrivate::removeDatabase: connection 'engine-1' is still in use,\nall queries will cease to work.");
         qCWarning(lcTestSql) << "Unable to fetch row";
         qCWarning(lcTestNetwork) << "socket gone";
-    }
+    });
     qWarning("after the log object: not captured");
-    const QList<QByteArray> lines = ReadFile(path).split('\n');
-    ASSERT_EQ(lines.size(), 4) << ReadFile(path).toStdString();  // three lines and the empty rest
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 4) << text.toStdString();  // three lines and the empty rest
     EXPECT_TRUE(lines[0].endsWith(" ; KOR-2000 ; PC Vantrel ; TCP Service ; Unknown Database Error - Qt: "
                                   "QSqlDatabasePrivate::removeDatabase: connection 'engine-1' is still in use, | all "
                                   "queries will cease to work."))
@@ -42,5 +54,39 @@ TEST(DaemonLog, QtWarningsBecomeLogLinesOfTheirOwn)
                                   "qt.network.socket: socket gone"))
         << lines[2].toStdString();
 }
+
+struct QtWarningCase {
+    const char *name;
+    const char *text;  // as qWarning gives it, without a category
+    int code;          // the event it is logged under
+};
+
+void PrintTo(const QtWarningCase &c, std::ostream *os) { *os << c.name; }
+
+class DaemonLogQtWarning : public ::testing::TestWithParam<QtWarningCase> {};
+
+// The drivers' warnings that do not name their class are database events
+// too; everything else is the daemon's own error event.
+TEST_P(DaemonLogQtWarning, GoesUnderTheEventOfItsSource)
+{
+    const char *text = GetParam().text;
+    const QByteArray line = CapturedLog([text] { qWarning("%s", text); }).trimmed();
+    EXPECT_TRUE(line.contains(" ; KOR-" + QByteArray::number(GetParam().code) + " ; ")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QByteArray("Qt: ") + GetParam().text)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DaemonLogQtWarning,
+    ::testing::Values(
+        QtWarningCase{"PostgreSqlStatementNotFreed", "Unable to free statement: server closed the connection unexpectedly",
+                      2000},
+        QtWarningCase{"PostgreSqlServerVersion",
+                      "The server version of this PostgreSQL is unknown, falling back to the client version.", 2000},
+        QtWarningCase{"SqliteNotification", "Not subscribed to 'outbox'.", 2000},
+        QtWarningCase{"SqliteDriverClass", "QSQLiteDriver::open: cannot open", 2000},
+        QtWarningCase{"QtSqlClass", "QSqlQuery::value: not positioned on a valid record", 2000},
+        QtWarningCase{"SocketNotifier", "QSocketNotifier: Invalid socket 12 and type 'Read', disabling...", 1302},
+        QtWarningCase{"ObjectConnection", "QObject::connect: Cannot queue arguments of type 'Foo'", 1302}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

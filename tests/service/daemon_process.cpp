@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
@@ -29,31 +27,6 @@ bool WaitFor(const std::function<bool()> &check, std::chrono::milliseconds limit
             return false;
         QThread::msleep(50);
     }
-}
-
-int FreePort()
-{
-    // A port the kernel picks for a listener on port 0 comes from the range
-    // it also gives outgoing connections: the database sessions of the tests
-    // running beside this one, or the test's own probes, may take it before
-    // the daemon listens there. Below that range only listeners go.
-    int ephemeralLow = 32768;
-    const QList<QByteArray> range = ReadFile(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range")).simplified().split(' ');
-    if (!range.isEmpty() && range.first().toInt() > 0)
-        ephemeralLow = range.first().toInt();
-    constexpr int lowest = 10000;
-    if (ephemeralLow - lowest >= 1000) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            const int port = lowest + int(QRandomGenerator::global()->bounded(ephemeralLow - lowest));
-            QTcpServer probe;
-            if (probe.listen(QHostAddress::Any, static_cast<quint16>(port)))
-                return port;
-        }
-    }
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
 }
 
 QByteArray ReadFile(const QString &path)
@@ -91,7 +64,13 @@ void DaemonProcess::WriteSettings(const QStringList &extraServicesLines)
     values << QStringLiteral("SMSServerPort=%1").arg(m_port) << QStringLiteral("ConnectPassword=") + kPassword
            << QStringLiteral("DBConnectionString=\"%1\"").arg(m_connectionString)
            << QStringLiteral("LogFileName=") + LogPath();
-    values << extraServicesLines;
+    // An extra line replaces the base value of its key: the daemon refuses a
+    // key given twice.
+    for (const QString &extra : extraServicesLines) {
+        const QString key = extra.section(u'=', 0, 0) + u'=';
+        values.removeIf([&](const QString &value) { return value.startsWith(key); });
+        values << extra;
+    }
     QStringList lines{QStringLiteral("[%1]").arg(TVProgramSettings_Vantrel20().GetSettingsGroup())};
     for (const QString &value : values)
         lines << QStringLiteral("Services\\") + value;
@@ -114,6 +93,9 @@ bool DaemonProcess::Start(const QStringList &arguments)
     m_process.setStandardErrorFile(StderrPath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUELVO_CONFIG"));
+    // A log file named without a folder stays in the test's folder, never in
+    // the system's (as root) or the user's.
+    environment.insert(QStringLiteral("LOGS_DIRECTORY"), m_dirPath);
     m_process.setProcessEnvironment(environment);
     EndWithTest(m_process);
     m_process.start();
@@ -156,6 +138,11 @@ int DaemonProcess::RunOnce(const QStringList &arguments, const QStringList &envi
     process.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QUELVO_CONFIG"));
+    // Unless the caller names one: a log folder that ends with the run, so
+    // settings without a log file never lead the daemon into the system's
+    // (as root) or the user's folder.
+    QTemporaryDir logs;
+    env.insert(QStringLiteral("LOGS_DIRECTORY"), logs.path());
     for (const QString &entry : environment)
         env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     process.setProcessEnvironment(env);

@@ -4,6 +4,7 @@
 // settings file, SQLite database and log file, a free port for the link, and
 // a raw TCP client to talk to it over loopback.
 
+#include "free_port.h"
 #include "store/db_fixture.h"
 
 #include <QByteArray>
@@ -25,10 +26,6 @@ inline const QString kPassword = QStringLiteral("t3st-pass");
 // Polls until check() holds or the time is up; true when it held.
 bool WaitFor(const std::function<bool()> &check, std::chrono::milliseconds limit);
 
-// A port nobody listens on right now, outside the range the kernel hands
-// out to outgoing connections.
-int FreePort();
-
 QByteArray ReadFile(const QString &path);
 void WriteFile(const QString &path, const QByteArray &content);
 
@@ -45,7 +42,8 @@ public:
     int Port() const { return m_port; }
     QString ConnectionString() const { return m_connectionString; }
 
-    // Extra lines go into the "Services" group ("Key=value").
+    // Extra lines go into the "Services" group ("Key=value"), each in place
+    // of the base value of its key.
     void WriteSettings(const QStringList &extraServicesLines = {});
     // Creates the SQLite database from the shipped schema (also for
     // WriteSettings' default connection string). Empty on success.
@@ -68,7 +66,8 @@ public:
     // time (then it is killed).
     bool Stop(int signalNumber, std::chrono::milliseconds limit, int *exitCode = nullptr);
 
-    // Runs quelvo25 to its end with the arguments and extra environment;
+    // Runs quelvo25 to its end with the arguments and extra environment
+    // ("NAME=value"; LOGS_DIRECTORY is a scratch folder unless given);
     // output gets stdout and stderr together.
     static int RunOnce(const QStringList &arguments, const QStringList &environment, QByteArray *output,
                        std::chrono::milliseconds limit = 30s);

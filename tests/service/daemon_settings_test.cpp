@@ -4,15 +4,19 @@
 
 #include "service/daemon/daemon_settings.h"
 
+#include "core/settings/programsettings.h"
 #include "daemon_process.h"
 #include "qt_printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,9 +58,44 @@ const SettingsCase kCases[] = {
     {"UnbalancedQuote", kSection + "Services\\DBConnectionString=\"Driver=QSQLITE;Database=/x.db\n", true,
      "line 2: Services/DBConnectionString: the value opens a double quote that is never closed"},
     {"PortThatIsNoNumber", kSection + "Services\\SMSServerPort=twenty\n", true, "line 2: Services/SMSServerPort: not a whole number"},
-    {"PortOutOfRange", kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerPort=70000\n", true, "is not a TCP port"},
+    {"PortOutOfRange", kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerPort=70000\n", true,
+     "line 3: Services/SMSServerPort: 70000 is not a TCP port (1 to 65535)"},
     {"AddressThatIsNone", kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerAddress=gateway\n", true,
-     "is not an IP address"},
+     "line 3: Services/SMSServerAddress: \"gateway\" is not an IP address"},
+    {"AddressOutOfRange", kSection + "Services\\SMSServerAddress=127.0.0.300\nServices\\ConnectPassword=pw\n", true,
+     "line 2: Services/SMSServerAddress: \"127.0.0.300\" is not an IP address"},
+    {"MistypedAddressKey", kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerAdress=127.0.0.1\n", true,
+     "line 3: Services/SMSServerAdress: no such setting; did you mean Services/SMSServerAddress?"},
+    {"MistypedPortKey", kSection + "Services\\SMSServerPrt=2100\nServices\\ConnectPassword=pw\n", false,
+     "line 2: Services/SMSServerPrt: no such setting; did you mean Services/SMSServerPort?"},
+    {"PortOutsideItsGroup", kSection + "SMSServerPort=2100\nServices\\ConnectPassword=pw\n", true,
+     "line 2: SMSServerPort: no such setting; did you mean Services/SMSServerPort?"},
+    {"MistypedConnectionStringKey",
+     kSection + "Services\\ConnectPassword=pw\nServices\\DBConectionString=\"Driver=QSQLITE;Database=/x.db\"\n", true,
+     "line 3: Services/DBConectionString: no such setting; did you mean Services/DBConnectionString?"},
+    {"KeyGivenTwice",
+     kSection + "Services\\SMSServerPort=2100\nServices\\ConnectPassword=pw\nServices\\SMSServerPort=2200\n", true,
+     "line 4: Services/SMSServerPort: given twice (also on line 2)"},
+    {"UnknownDriver",
+     kSection + "Services\\ConnectPassword=pw\nServices\\DBConnectionString=\"Driver=QMYSQL;Database=gw\"\n", true,
+     "line 3: Services/DBConnectionString: unknown driver \"QMYSQL\""},
+    {"UnknownConnectionStringKey",
+     kSection + "Services\\ConnectPassword=pw\nServices\\DBConnectionString=\"Driver=QSQLITE;Databse=/x.db\"\n", true,
+     "line 3: Services/DBConnectionString: unknown key \"Databse\""},
+    {"UnknownKeyAfterAPasswordIsNotEchoed",
+     kSection + "Services\\ConnectPassword=pw\n"
+                "Services\\DBConnectionString=\"Driver=QPSQL;Database=gw;Password=a;secret=1\"\n", true,
+     "line 3: Services/DBConnectionString: an unknown key after the password"},
+    // Whether the server answers is the engine's to find out, and to retry.
+    {"ServerThatMayBeUnreachableIsTheEnginesToTry",
+     kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerAddress=\n"
+                "Services\\DBConnectionString=\"Driver=QPSQL;Host=192.0.2.1;Database=gw;User=gw;Password=\\\"x;y\\\"\"\n",
+     true, ""},
+    // The keys of the desktop program's own settings sit in the same file.
+    {"DesktopKeysAreKnown",
+     kSection + "WindowsServiceMode=1\nIconTrayMode=1\nServices\\ConnectPassword=pw\nServices\\SMSServerAddress=\n"
+                "Client%20Services\\SMSServerHost=gw\nClient%20Services\\GUIFontSize=9\n",
+     true, ""},
     {"EmptyPassword", kSection + "Services\\ConnectPassword=\n", true, "ConnectPassword in the Services group"},
     {"DefaultPasswordOnAllAddressesListensLocallyOnly", kSection + "Services\\SMSServerPort=2100\n", true, "",
      "127.0.0.1", 1451},
@@ -111,22 +150,35 @@ TEST(DaemonSettingsLoad, LogFileGoesIntoTheLogFolderWhenOnlyANameIsGiven)
     EXPECT_TRUE(settings.GetLogFileName().endsWith(QStringLiteral("/quelvo/gw.log")));
 }
 
-// The same rules end the real program with exit code 1 and the reason.
+// The same rules end the real program with exit code 1 and the reason; a
+// file that names no log file has the reason logged in the log folder, which
+// the test gives it (never the system's).
 TEST(DaemonSettingsStart, RefusesToStartWithExitCodeOneAndTheReason)
 {
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.conf"));
     WriteFile(cut, kSection + "Services\\ConnectPassword=my;secret\n");
+    const QString mistyped = dir.filePath(QStringLiteral("mistyped.conf"));
+    WriteFile(mistyped, kSection + "Services\\ConnectPassword=pw\nServices\\SMSServerAdress=127.0.0.1\n");
+    const QString driver = dir.filePath(QStringLiteral("driver.conf"));
+    WriteFile(driver, kSection + "Services\\ConnectPassword=pw\nServices\\DBConnectionString=\"Driver=QMYSQL;Database=gw\"\n");
+    const QString logs = dir.filePath(QStringLiteral("logs"));
     struct Row {
         const char *name;
         QStringList arguments;
         QStringList environment;
         QByteArray message;
+        bool logged = false;  // the reason also reaches the log folder
     };
     const Row rows[] = {
         {"--config names a missing file", {"--config", dir.filePath("absent.conf")}, {}, "absent.conf does not exist"},
         {"QUELVO_CONFIG names a missing file", {}, {"QUELVO_CONFIG=" + dir.filePath("absent.conf")}, "does not exist"},
-        {"a password cut at its semicolon", {"--config", cut}, {}, "line 2: Services/ConnectPassword"},
+        {"a password cut at its semicolon", {"--config", cut}, {"LOGS_DIRECTORY=" + logs}, "line 2: Services/ConnectPassword",
+         true},
+        {"a mistyped key", {"--config", mistyped}, {"LOGS_DIRECTORY=" + logs},
+         "line 3: Services/SMSServerAdress: no such setting; did you mean Services/SMSServerAddress?", true},
+        {"a driver it does not know", {"--config", driver}, {"LOGS_DIRECTORY=" + logs},
+         "line 3: Services/DBConnectionString: unknown driver \"QMYSQL\"", true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,7 +186,44 @@ TEST(DaemonSettingsStart, RefusesToStartWithExitCodeOneAndTheReason)
         EXPECT_EQ(DaemonProcess::RunOnce(row.arguments, row.environment, &output), 1);
         EXPECT_TRUE(output.contains(row.message)) << output.toStdString();
         EXPECT_FALSE(output.contains("secret"));
+        if (row.logged) {
+            const QByteArray log = ReadFile(logs + QStringLiteral("/QUELVO258_LOG.txt"));
+            EXPECT_TRUE(log.contains(row.message)) << log.toStdString();
+        }
     }
+}
+
+// The desktop program saves all its values into the file it shares with the
+// daemon: the daemon takes such a file.
+TEST(DaemonSettingsLoad, TakesAFileTheDesktopProgramSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quelvo.conf"));
+    TVProgramSettings_Vantrel20 desktop;
+    desktop.GetServerSettings().SetConnectPassword(QStringLiteral("pw"));
+    desktop.GetServerSettings().GetDBConnectionSettings().SetConnectionString(
+        QStringLiteral("Driver=QPSQL;Host=db;Database=gw;Password=\"a;b\""));
+    desktop.SetWindowsServiceMode(true);
+    ASSERT_TRUE(desktop.SaveToRegistry(path)) << desktop.GetLastErrorText().toStdString();
+    const TVDaemonSettings settings = TVDaemonSettings::Load(path, true);
+    EXPECT_TRUE(settings.IsUsable()) << settings.error.toStdString();
+}
+
+// A default file the daemon may not reach is an error, not a missing file:
+// running on the built-in defaults would ignore what the file says.
+TEST(DaemonSettingsLoad, DefaultFileInAFolderItMayNotEnterIsAnError)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root enters every folder";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + QStringLiteral("/quelvo.conf"), kGood);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const TVDaemonSettings settings = TVDaemonSettings::Load(folder + QStringLiteral("/quelvo.conf"), false);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(settings.IsUsable());
+    EXPECT_TRUE(settings.error.contains(QStringLiteral("cannot read the settings file"))) << settings.error.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/settings/dbconnectionsettings.h"
 #include "engine/supervision/gsmdevicethread.h"
+#include "daemon_process.h"
 #include "qt_printers.h"
 #include "store/db_fixture.h"
 
@@ -80,6 +81,37 @@ TEST(SystemdUnit, RunsAsItsOwnUserInASandboxAndReloadsOnSighup)
         SCOPED_TRACE(line);
         EXPECT_TRUE(text.contains(u'\n' + QLatin1String(line) + u'\n')) << text.toStdString();
     }
+}
+
+// Settings the daemon refuses stay refused however often it starts: the unit
+// gives up on that exit code instead of restarting every few seconds.
+TEST(SystemdUnit, DoesNotRestartADaemonThatRefusedItsSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quelvo.conf"));
+    daemontest::WriteFile(path, "[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\nServices\\SMSServerPrt=2100\n");
+    QByteArray output;
+    const int refused = daemontest::DaemonProcess::RunOnce({QStringLiteral("--config"), path}, {}, &output);
+    ASSERT_GT(refused, 0) << output.toStdString();
+
+    const QString text = RenderedUnit();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nRestart=on-failure\n")));
+    const QRegularExpressionMatch prevent =
+        QRegularExpression(QStringLiteral("\\nRestartPreventExitStatus=([^\\n]*)\\n")).match(text);
+    ASSERT_TRUE(prevent.hasMatch()) << text.toStdString();
+    EXPECT_TRUE(prevent.captured(1).split(u' ').contains(QString::number(refused))) << prevent.captured(1).toStdString();
+}
+
+// Documentation= names the daemon's own manual page, which the sources hold
+// (and cmake --install puts under share/man/man8).
+TEST(SystemdUnit, NamesItsOwnManualPage)
+{
+    EXPECT_TRUE(RenderedUnit().contains(QStringLiteral("\nDocumentation=man:quelvo25(8)\n"))) << RenderedUnit().toStdString();
+    QFile page(QStringLiteral(QUELVO_SOURCE_DIR "/service/man/quelvo25.8"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray text = page.readAll();
+    EXPECT_TRUE(text.startsWith(".TH QUELVO25 8 "));
+    EXPECT_TRUE(text.contains("\n.SH EXIT STATUS\n"));
 }
 
 TEST(SystemdUnit, StopTimeOutExceedsTheLongestStopOfTheEngine)

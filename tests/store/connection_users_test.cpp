@@ -1,15 +1,13 @@
-// A connection that closes takes every model and query kept on it along,
-// while its driver still exists: a grid's data set, a record view, a kept
-// statement. QtSql deletes a removed connection's driver, and a query left
-// behind then calls into freed memory the next time it is cleared.
+// A connection that closes takes every query and handle kept on it along,
+// while its driver still exists. QtSql deletes a removed connection's
+// driver, and a query left behind then calls into freed memory the next
+// time it is cleared or run.
 
 #include "db_fixture.h"
 
 #include "store/db/connection_users.h"
 #include "store/db/kept_query.h"
 #include "store/dbitemlist_contact.h"
-
-#include <QSqlQueryModel>
 
 #include <memory>
 
@@ -45,16 +43,17 @@ protected:
     }
 };
 
-TEST_P(ConnectionUsersTest, ClosingTheConnectionEmptiesTheDataSetsKeptOnIt)
+TEST_P(ConnectionUsersTest, ClosingTheConnectionLetsGoOfEveryQueryKeptOnIt)
 {
-    // More rows than a model fetches at once: the browse query stays open.
     AddContacts(300);
     TVDBConnection window;
     ASSERT_TRUE(window.Open(ConnectionString(), QStringLiteral("window")));
     TVDBItemList_Contact contacts;
     contacts.SetConnection(window.Database());
     ASSERT_TRUE(contacts.OpenBrowse()) << contacts.GetLastError().text.toStdString();
-    ASSERT_GT(contacts.GetDataSet()->rowCount(), 0);
+    const int shown = contacts.GetDataSet()->rowCount();
+    ASSERT_GT(shown, 0);
+    // A statement kept for the next run holds a query on the connection.
     TVKeptQuery kept;
     TVDBError error;
     ASSERT_TRUE(kept.Run(window.Database(), {QStringLiteral("SELECT CONTACTID FROM PHONEBOOK"), {}}, error));
@@ -65,23 +64,19 @@ TEST_P(ConnectionUsersTest, ClosingTheConnectionEmptiesTheDataSetsKeptOnIt)
     window.Close();
     EXPECT_EQ(watch.Seen(), 0) << "the connection was removed with queries still on it";
     EXPECT_EQ(TVConnectionUser::CountWatching(name), 0);
-    EXPECT_FALSE(contacts.IsBrowseOpen());
-    EXPECT_EQ(contacts.GetDataSet()->rowCount(), 0);
+    // The grid keeps what it showed; nothing of it refers to the old driver.
+    EXPECT_EQ(contacts.GetDataSet()->rowCount(), shown);
 
-    // What a grid does next on the closed view fails cleanly.
-    contacts.CloseDataSet();
-    EXPECT_FALSE(contacts.OpenBrowse());
-    EXPECT_EQ(contacts.GetLastError().kind, TVDBErrorKind::NoConnection);
-
-    // A new connection opens the view again.
+    // On a new connection both read again.
     ASSERT_TRUE(window.Open(ConnectionString(), QStringLiteral("window")));
     contacts.SetConnection(window.Database());
-    ASSERT_TRUE(contacts.OpenBrowse()) << contacts.GetLastError().text.toStdString();
-    while (contacts.GetDataSet()->canFetchMore())
-        contacts.GetDataSet()->fetchMore();
+    contacts.Requery();
+    ASSERT_TRUE(contacts.GetDataSet()->FetchAll()) << contacts.GetLastError().text.toStdString();
     EXPECT_EQ(contacts.GetDataSet()->rowCount(), 300);
-    EXPECT_TRUE(kept.Run(window.Database(), {QStringLiteral("SELECT COUNT(*) FROM PHONEBOOK"), {}}, error))
+    ASSERT_TRUE(kept.Run(window.Database(), {QStringLiteral("SELECT COUNT(*) FROM PHONEBOOK"), {}}, error))
         << error.text.toStdString();
+    ASSERT_TRUE(kept.Query().next());
+    EXPECT_EQ(kept.Query().value(0).toInt(), 300);
 }
 
 TEST_P(ConnectionUsersTest, AHolderThatGoesBeforeTheCloseIsNotCalled)

@@ -4,7 +4,6 @@
 #include "store/db_fixture.h"
 #include "store/dbitemlist_contact.h"
 
-#include <QSqlQueryModel>
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "store/db/db_transaction.h"
 #include "store/db_fixture.h"
 
-#include <QSqlQueryModel>
 
 #include <gmock/gmock.h>
 
@@ -371,7 +370,7 @@ TEST_P(DBItemListTest, BrowseDataSetShowsTheTableInOrder)
     ASSERT_TRUE(m_adapter.OpenBrowse());
     // Written as the database spells the column (PostgreSQL: lower case).
     EXPECT_THAT(seen.toUpper().toStdString(), ::testing::HasSubstr("ORDER BY MOBILENUMBER"));
-    QSqlQueryModel *model = m_adapter.GetDataSet();
+    TVBrowseModel *model = m_adapter.GetDataSet();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->record(0).value(QStringLiteral("SMSBLOCKEDID")).toString(), QStringLiteral("{B}"));
 
@@ -388,7 +387,7 @@ TEST_P(DBItemListTest, OrderColumnsFromAGridAreCheckedAgainstTheTable)
 {
     AddRow(QStringLiteral("{A}"), QStringLiteral("2"));
     AddRow(QStringLiteral("{B}"), QStringLiteral("1"));
-    QSqlQueryModel *model = m_adapter.GetDataSet();
+    TVBrowseModel *model = m_adapter.GetDataSet();
 
     // What a title click passes: a column of the table with its direction,
     // in any case.

@@ -4,7 +4,6 @@
 #include "core/messages/sms_tag.h"
 #include "sendqueue_fixture.h"
 
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 
 #include <gmock/gmock.h>
@@ -38,7 +37,7 @@ TEST_P(OutboxLogViewTest, ShowsEveryTargetOfTheMessageWithItsLog)
 
     m_log.OpenForOutbox(QStringLiteral("M"));
     ASSERT_TRUE(m_log.OpenLog()) << m_log.GetLastError().text.toStdString();
-    QSqlQueryModel *model = m_log.GetDataSet();
+    TVBrowseModel *model = m_log.GetDataSet();
     ASSERT_EQ(model->rowCount(), 2);
     int checked = 0;
     for (int i = 0; i < model->rowCount(); ++i) {

@@ -3,7 +3,6 @@
 #include "task_fixture.h"
 
 #include "core/messages/contact.h"
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include "store/refusing_trigger.h"
 #include "tasks/db/dbitemlist_taskmember.h"

@@ -1,5 +1,7 @@
 #include "desktop/data/backup/backup_writer.h"
 
+#include "core/open_database_files.h"
+
 #include "desktop/data/json/json_value.h"
 
 namespace {
@@ -13,6 +15,11 @@ TVBackupWriter::TVBackupWriter(const QString &path) : m_file(path), m_encoder(QS
 
 bool TVBackupWriter::Open()
 {
+    // The new file replaces the named one when it is committed.
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(m_file.fileName()); !refusal.isEmpty()) {
+        m_error = refusal;
+        return false;
+    }
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_error = m_file.errorString();
         return false;

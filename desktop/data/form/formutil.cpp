@@ -34,10 +34,16 @@ QList<int> TVFormUtil::SelectedRows(const QItemSelectionModel &selection)
     return rows;
 }
 
-void TVFormUtil::SelectAllRows(QItemSelectionModel &selection)
+void TVFormUtil::SelectAllRows(QItemSelectionModel &selection, int maxRows)
 {
-    const QAbstractItemModel *model = selection.model();
-    if (!model || model->rowCount() == 0)
+    QAbstractItemModel *model = selection.model();
+    if (!model)
+        return;
+    // Grids read their rows a page at a time as they scroll; "all" is every
+    // row of the view.
+    while (model->rowCount() < maxRows && model->canFetchMore({}))
+        model->fetchMore({});
+    if (model->rowCount() == 0)
         return;
     const QItemSelection all(model->index(0, 0), model->index(model->rowCount() - 1, 0));
     selection.select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 class QItemSelectionModel;
 class TVMemoryTable;
 
@@ -27,8 +29,10 @@ class TVFormUtil : public TVBase {
 public:
     // The rows of a grid's selection, in the order they were selected.
     static QList<int> SelectedRows(const QItemSelectionModel &selection);
-    // Selects every row; the current row stays.
-    static void SelectAllRows(QItemSelectionModel &selection);
+    // Selects every row of the view, not only those the model has read so
+    // far: the rest is read first, until at least maxRows rows are there.
+    // The current row stays.
+    static void SelectAllRows(QItemSelectionModel &selection, int maxRows = std::numeric_limits<int>::max());
 
     // Appends the text of the field in each of the first max rows to list
     // (NULL values are passed over but counted); the number of rows visited,

@@ -1,12 +1,21 @@
 #include "desktop/data/grid/model_fields.h"
 
-#include <QSqlQueryModel>
+#include "store/browse_model.h"
+
 #include <QSqlRecord>
+
+QString FieldName(const QAbstractItemModel &model, int column)
+{
+    if (const auto *browse = qobject_cast<const TVBrowseModel *>(&model))
+        return browse->record().fieldName(column);
+    const QVariant named = model.headerData(column, Qt::Horizontal, TVFieldNameRole);
+    return named.isValid() ? named.toString() : model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
 
 int FieldColumn(const QAbstractItemModel &model, const QString &field)
 {
-    if (const auto *query = qobject_cast<const QSqlQueryModel *>(&model))
-        return query->record().indexOf(field); // compares without regard to case
+    if (const auto *browse = qobject_cast<const TVBrowseModel *>(&model))
+        return browse->record().indexOf(field); // compares without regard to case
     const int columns = model.columnCount();
     for (const int role : {TVFieldNameRole, static_cast<int>(Qt::DisplayRole)}) {
         for (int column = 0; column < columns; ++column) {

@@ -6,10 +6,13 @@
 #include <QVariant>
 
 // Rows of other grids (a phonebook query, another in-memory table) are read
-// by field name. Query models know their field names; other models name a
-// column's field in its horizontal header under this role, or else show
-// the field name as the header text.
+// by field name. Browse models (TVBrowseModel) know their field names;
+// other models name a column's field in its horizontal header under this
+// role, or else show the field name as the header text.
 inline constexpr int TVFieldNameRole = Qt::UserRole + 0x5100;
+
+// The field name of a column; empty when the model has no such column.
+QString FieldName(const QAbstractItemModel &model, int column);
 
 // The column of the field, compared without regard to case (PostgreSQL
 // folds names); -1 when the model has no such field.

@@ -2,8 +2,6 @@
 
 #include "desktop/data/grid/model_fields.h"
 
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 
 TVSearchProxyModel::TVSearchProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {}
 
@@ -33,12 +31,8 @@ QVariant TVSearchProxyModel::headerData(int section, Qt::Orientation orientation
         return QSortFilterProxyModel::headerData(section, orientation, role);
     // Columns are never sorted or moved here: a section is its source column.
     const int sourceColumn = section;
-    if (role == TVFieldNameRole) {
-        if (const auto *query = qobject_cast<const QSqlQueryModel *>(sourceModel()))
-            return query->record().fieldName(sourceColumn);
-        const QVariant named = sourceModel()->headerData(sourceColumn, orientation, TVFieldNameRole);
-        return named.isValid() ? named : sourceModel()->headerData(sourceColumn, orientation, Qt::DisplayRole);
-    }
+    if (role == TVFieldNameRole)
+        return FieldName(*sourceModel(), sourceColumn);
     if (role == Qt::DisplayRole && m_titles.contains(sourceColumn))
         return m_titles.value(sourceColumn);
     return QSortFilterProxyModel::headerData(section, orientation, role);

@@ -1,5 +1,7 @@
 #include "desktop/data/importexport/database_table.h"
 
+#include "store/db/db_user_tables.h"
+
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -28,7 +30,7 @@ namespace TVDatabaseTable {
 
 QStringList TableNames(const QSqlDatabase &db)
 {
-    QStringList names = db.tables(QSql::Tables);
+    QStringList names = UserTableNames(db);
     names.sort(Qt::CaseInsensitive);
     return names;
 }

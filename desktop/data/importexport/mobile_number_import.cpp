@@ -1,5 +1,6 @@
 #include "desktop/data/importexport/mobile_number_import.h"
 
+#include "core/open_database_files.h"
 #include "core/util.h"
 #include "desktop/data/grid/offlinedataset_phonenumber.h"
 #include "desktop/data/progress/progress_status.h"
@@ -18,6 +19,8 @@ QStringList TVImportMobileNumber::ReadLines(const QString &fileName)
 {
     // The extension as written: a file named in capitals is not taken.
     if (TVUtil::GetFileExtension(fileName, 255) != QLatin1String("txt"))
+        return {};
+    if (!TVOpenDatabaseFiles::Refusal(fileName).isEmpty())
         return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

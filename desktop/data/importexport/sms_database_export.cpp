@@ -2,7 +2,9 @@
 
 #include "core/util.h"
 
-#include <QAbstractItemModel>
+#include "desktop/data/progress/progress_status.h"
+#include "store/db/db_transaction.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSqlDriver>
@@ -11,18 +13,81 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("TVSmsDatabaseExport", text); }
 
-int ColumnOf(const QAbstractItemModel &model, const QString &name)
-{
-    for (int c = 0; c < model.columnCount(); ++c) {
-        if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().compare(name, Qt::CaseInsensitive) == 0)
-            return c;
+// Rows written in transactions of kBatchRows, each row in a savepoint of
+// its own: a row that fails is rolled back alone (on PostgreSQL a failed
+// statement would otherwise spoil the whole transaction), and what a failed
+// commit took with it is no longer counted.
+class TVWriteBatches {
+public:
+    static constexpr int kBatchRows = 500;
+
+    explicit TVWriteBatches(const QSqlDatabase &db) : m_db(db) {}
+
+    // Runs write for one row; false with why when it failed (the row is
+    // then rolled back) or when the batch could not be begun or committed
+    // (Broken: nothing more can be written).
+    bool Write(const std::function<bool(QString &)> &write, QString &why)
+    {
+        if (!m_batch) {
+            m_batch = std::make_unique<TVDBTransaction>(m_db);
+            if (!m_batch->IsActive())
+                return Break(m_batch->GetError().text, why);
+        }
+        TVDBTransaction row(m_db);
+        if (!row.IsActive() || !write(why) || !row.Commit()) {
+            if (why.isEmpty())
+                why = row.GetError().text;
+            row.Rollback();
+            return false;
+        }
+        if (++m_pending >= kBatchRows && !Commit(why))
+            return Break(why, why);
+        return true;
     }
-    return -1;
-}
+
+    // Commits the last batch; false with why when that failed.
+    bool Finish(QString &why) { return Commit(why); }
+
+    bool Broken() const { return m_broken; }
+    int Committed() const { return m_committed; }
+
+private:
+    bool Commit(QString &why)
+    {
+        if (!m_batch)
+            return true;
+        const bool ok = m_batch->Commit();
+        if (ok)
+            m_committed += m_pending;
+        else
+            why = tr("the rows could not be committed: %1").arg(m_batch->GetError().text);
+        m_batch.reset();
+        m_pending = 0;
+        return ok;
+    }
+
+    bool Break(const QString &text, QString &why)
+    {
+        why = text;
+        m_broken = true;
+        m_batch.reset();
+        m_pending = 0;
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    std::unique_ptr<TVDBTransaction> m_batch;
+    int m_pending = 0;
+    int m_committed = 0;
+    bool m_broken = false;
+};
 
 } // namespace
 
@@ -99,8 +164,8 @@ QVariant DateValueFor(int metaTypeId, const QDateTime &date)
     }
 }
 
-bool Export(const QAbstractItemModel &rows, const TVSmsExportLinks &links, const QSqlDatabase &db,
-            const QString &table, TVSmsDatabaseExportResult &result, QString &error)
+bool Export(TVRowSource &rows, const TVSmsExportLinks &links, const QSqlDatabase &db, const QString &table,
+            TVSmsDatabaseExportResult &result, QString &error, TVProgressStatus *status, int total)
 {
     result = {};
     if (!links.Any()) {
@@ -114,10 +179,9 @@ bool Export(const QAbstractItemModel &rows, const TVSmsExportLinks &links, const
     }
     const QSqlRecord record = db.record(table);
     QSqlDriver *driver = db.driver();
-    // The linked values, each with its field and the source column.
+    // The linked values, each with its field.
     struct Link {
         int link;
-        int column;
         QString field;
         int type;
     };
@@ -131,17 +195,23 @@ bool Export(const QAbstractItemModel &rows, const TVSmsExportLinks &links, const
             error = tr("the table \"%1\" has no field \"%2\"").arg(table, field);
             return false;
         }
-        used.append({i, ColumnOf(rows, TVSmsExportLinks::SourceFields()[i]), record.fieldName(index),
-                     record.field(index).metaType().id()});
+        used.append({i, record.fieldName(index), record.field(index).metaType().id()});
     }
     const QString tableName = driver->escapeIdentifier(table, QSqlDriver::TableName);
+    TVWriteBatches batches(db);
     QSqlQuery insert(db);
-    for (int r = 0; r < rows.rowCount(); ++r) {
+    QString prepared;
+    int row = 0;
+    while (rows.Next()) {
+        ++row;
+        if (status && status->GetStopRequested()) {
+            result.stopped = true;
+            break;
+        }
         QStringList fields;
         QVariantList values;
         for (const Link &link : used) {
-            const QVariant value =
-                link.column < 0 ? QVariant() : rows.data(rows.index(r, link.column), Qt::EditRole);
+            const QVariant value = rows.Value(TVSmsExportLinks::SourceFields()[link.link]);
             QVariant written = value;
             if (link.link == TVSmsExportLinks::DateLink) {
                 written = DateValueFor(link.type, DateOf(value));
@@ -152,24 +222,52 @@ bool Export(const QAbstractItemModel &rows, const TVSmsExportLinks &links, const
             values.append(written.isValid() ? written : QVariant(QMetaType(link.type)));
         }
         if (fields.isEmpty()) {
-            result.failed.append({r + 1, tr("none of its linked values can be written")});
+            result.failed.append({row, tr("none of its linked values can be written")});
             continue;
         }
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(tableName, fields.join(QStringLiteral(", ")),
                                      QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        if (!insert.prepare(sql)) {
-            result.failed.append({r + 1, insert.lastError().text()});
-            continue;
+        if (sql != prepared) {
+            prepared.clear();
+            if (!insert.prepare(sql)) {
+                result.failed.append({row, insert.lastError().text()});
+                continue;
+            }
+            prepared = sql;
         }
-        for (int v = 0; v < values.size(); ++v)
-            insert.bindValue(v, values[v]);
-        if (!insert.exec()) {
-            result.failed.append({r + 1, insert.lastError().text()});
-            continue;
+        QString why;
+        if (!batches.Write(
+                [&](QString &failure) {
+                    for (int v = 0; v < values.size(); ++v)
+                        insert.bindValue(v, values[v]);
+                    if (insert.exec())
+                        return true;
+                    failure = insert.lastError().text();
+                    return false;
+                },
+                why)) {
+            if (batches.Broken()) {
+                error = why;
+                result.written = batches.Committed();
+                return false;
+            }
+            result.failed.append({row, why});
         }
-        ++result.written;
+        if (status && total > 0)
+            status->SetStepPercent(static_cast<int>(qint64(row) * 100 / total));
     }
+    if (!batches.Finish(error)) {
+        result.written = batches.Committed();
+        return false;
+    }
+    result.written = batches.Committed();
+    if (!rows.GetErrorText().isEmpty()) {
+        error = tr("the found SMS could not be read: %1").arg(rows.GetErrorText());
+        return false;
+    }
+    if (status && !result.stopped)
+        status->SetStepPercent(100);
     return true;
 }
 
@@ -181,6 +279,8 @@ QString ReportText(const TVSmsDatabaseExportResult &result)
         for (int i = 0; i < qMin<int>(10, result.failed.size()); ++i)
             text += tr("\nrow %1: %2").arg(result.failed[i].row).arg(result.failed[i].reason);
     }
+    if (result.stopped)
+        text += tr("\nThe export was stopped; the rows after it were not exported.");
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/importexport/import_report.h"
+#include "desktop/data/row_source.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -10,7 +11,7 @@
 
 #include <array>
 
-class QAbstractItemModel;
+class TVProgressStatus;
 
 // Which field of the destination table each exported value goes to; an
 // empty name leaves that value out.
@@ -33,10 +34,14 @@ struct TVSmsExportLinks {
 struct TVSmsDatabaseExportResult {
     int written = 0;
     TVImportSkips failed; // row: 1 for the first exported row
+    bool stopped = false; // a stop was asked for; the rows before it stay written
 };
 
 // Writes found messages into a table of another database, one INSERT with
-// bound values per row; a row that fails is passed over and reported.
+// bound values per row; a row that fails is passed over and reported. The
+// rows are written in transactions of a few hundred (each row a savepoint of
+// its own, so a failing row leaves the others), which a database on a disk
+// commits far faster than one row at a time.
 namespace TVSmsDatabaseExport {
 
 // A message date however the search gave it: a date-time, an ISO text or a
@@ -48,11 +53,14 @@ QDateTime DateOf(const QVariant &value);
 // day number; any other type gives an invalid QVariant (left unset).
 QVariant DateValueFor(int metaTypeId, const QDateTime &date);
 
-// Exports every row of rows (columns found by their header names, without
-// regard to case). False, with error, when nothing could be exported at all
-// (no link, no such table, a linked field the table does not have).
-bool Export(const QAbstractItemModel &rows, const TVSmsExportLinks &links, const QSqlDatabase &db,
-            const QString &table, TVSmsDatabaseExportResult &result, QString &error);
+// Exports every row of rows (columns found by name, without regard to
+// case). False, with error, when nothing could be exported at all (no link,
+// no such table, a linked field the table does not have), and when reading
+// the rows or committing broke off (result then says what was written
+// before). With a status, it shows the rows written against total (when
+// above 0) and stops between two rows when asked.
+bool Export(TVRowSource &rows, const TVSmsExportLinks &links, const QSqlDatabase &db, const QString &table,
+            TVSmsDatabaseExportResult &result, QString &error, TVProgressStatus *status = nullptr, int total = 0);
 
 QString ReportText(const TVSmsDatabaseExportResult &result);
 

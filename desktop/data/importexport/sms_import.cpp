@@ -4,6 +4,7 @@
 #include "core/messages/outbox_recipient.h"
 #include "core/settings/smsdefaultsettings.h"
 #include "core/util.h"
+#include "desktop/data/mobile_number.h"
 #include "desktop/data/progress/progress_status.h"
 #include "tasks/task_send_sms.h"
 
@@ -81,16 +82,17 @@ void ImportRecord(const QVariantList &values, int sheetRow, int mobileField, int
         result.skipped.append({sheetRow, tr("no mobile number")});
         return;
     }
-    const QString number = TVUtil::CleanPhoneNumber(raw);
-    if (!TVUtil::IsPhoneNumber(number)) {
-        result.skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(raw)});
+    // Separators go; a letter makes it no number ("abc123" is not 123).
+    const std::optional<QString> number = TVMobileNumber::FromCell(raw);
+    if (!number) {
+        result.skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(TVMobileNumber::Shown(raw))});
         return;
     }
     // An empty cell is an empty text, not a missing one.
     QString text = TVSpreadsheetReader::TextOf(values.value(messageField));
     if (text.isNull())
         text = QString(0, QChar());
-    const std::unique_ptr<TGSMSOutboxMaster> message = BuildOutboxMessage(number, text, options);
+    const std::unique_ptr<TGSMSOutboxMaster> message = BuildOutboxMessage(*number, text, options);
     TVDBError error;
     if (!TVTask_SendSMS::StoreMessage(db, *message, {&message->GetRecipients()}, error)) {
         result.skipped.append({sheetRow, tr("could not be stored: %1").arg(error.text)});

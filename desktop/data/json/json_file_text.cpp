@@ -1,5 +1,7 @@
 #include "desktop/data/json/json_file_text.h"
 
+#include "core/open_database_files.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -63,6 +65,10 @@ bool TVJSONFileText::Open(const QString &path, QString &error, const std::atomic
     m_current = 0;
     m_peakHeld = 0;
     m_error.clear();
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(path); !refusal.isEmpty()) {
+        error = refusal;
+        return false;
+    }
     if (!m_file.open(QIODevice::ReadOnly)) {
         error = m_file.errorString();
         return false;

@@ -2,12 +2,10 @@
 
 #include "desktop/data/table_columns.h"
 #include "store/db/db_connection.h"
-#include "store/db/db_datetime.h"
 #include "store/db/db_transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -18,7 +16,7 @@ QString KeyText(const QVariant &key)
 
 } // namespace
 
-TVromProxy::TVromProxy() : TVromObject(rkProxy), m_view(std::make_unique<QSqlQueryModel>()) {}
+TVromProxy::TVromProxy() : TVromObject(rkProxy), m_view(std::make_unique<TVBrowseModel>()) {}
 
 TVromProxy::~TVromProxy() = default;
 
@@ -32,8 +30,8 @@ void TVromProxy::SetConnection(const QSqlDatabase &db)
 
 void TVromProxy::ReleaseConnection()
 {
-    LetGoOfConnection(*m_view);
-    m_viewOpen = false;
+    // The view's rows stay shown (they hold no query); the handle goes, so
+    // QtSql can remove the connection, and the next open binds anew.
     m_db = QSqlDatabase();
 }
 
@@ -103,7 +101,8 @@ bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &f
     return true;
 }
 
-bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql)
+bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order, const QString &keyField,
+                       QString &sql)
 {
     QStringList names;
     if (!ColumnsOf(columns, order, names))
@@ -116,12 +115,15 @@ bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order
                                         QStringLiteral("sort order of %1 is neither ASC nor DESC").arg(names.at(i))));
         terms << names.at(i) + u' ' + direction;
     }
+    const QString key = keyField.isEmpty() ? QString() : FindColumn(columns, keyField);
+    if (!terms.isEmpty() && !key.isEmpty() && !names.contains(key))
+        terms << key;
     if (!terms.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     return true;
 }
 
-bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObject &order)
+bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField)
 {
     if (m_viewOpen)
         return true;
@@ -130,7 +132,7 @@ bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObje
     if (!Columns(columns))
         return false;
     TVBoundSQL sql{QStringLiteral("SELECT * FROM ") + m_tableName, {}};
-    if (!Condition(columns, filter, sql) || !Order(columns, order, sql.text))
+    if (!Condition(columns, filter, sql) || !Order(columns, order, keyField, sql.text))
         return false;
     m_viewSQL = sql;
     return RunView();
@@ -145,20 +147,13 @@ bool TVromProxy::RequeryView()
 
 bool TVromProxy::RunView()
 {
-    // The grid walks the rows back and forth: not a forward-only query.
-    QSqlQuery query(m_db);
-    bool ok = query.prepare(m_viewSQL.text);
-    const TVDBDriver driver = DBDriverOf(m_db);
-    for (const QVariant &value : m_viewSQL.values)
-        query.addBindValue(value.typeId() == QMetaType::QDateTime ? TVDBDateTime::ToDb(driver, value.toDateTime())
-                                                                   : value);
-    ok = ok && query.exec();
-    if (!ok) {
+    if (!m_view->Open(m_db, m_viewSQL)) {
+        TVDBError error = m_view->GetLastError();
+        error.text = QStringLiteral("cannot open the view of ") + m_tableName + QStringLiteral(": ") + error.text;
         m_view->clear();
         m_viewOpen = false;
-        return Fail(TVDBError::From(query.lastError(), QStringLiteral("cannot open the view of ") + m_tableName));
+        return Fail(error);
     }
-    m_view->setQuery(std::move(query));
     m_viewOpen = true;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/rom/romobject.h"
+#include "store/browse_model.h"
 #include "store/db/connection_users.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
@@ -12,8 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-
-class QSqlQueryModel;
 
 // The key column by which writes find their row.
 class TVromModel : public TVromObject {
@@ -49,14 +48,17 @@ public:
     void SetConnection(const QSqlDatabase &db);
     QSqlDatabase GetConnection() const { return m_db; }
     bool HasConnection() const { return m_db.isValid() && m_db.isOpen(); }
-    // The browse model (grids bind to it); empty until OpenView.
-    QSqlQueryModel *GetDataSource() const { return m_view.get(); }
+    // The browse model (grids bind to it); empty until OpenView. Read a
+    // page at a time, no statement left open (TVBrowseModel).
+    TVBrowseModel *GetDataSource() const { return m_view.get(); }
     bool IsViewOpen() const { return m_viewOpen; }
 
     // "SELECT * FROM table" with WHERE the filter's fields (equality, AND)
-    // and ORDER BY the order's fields (each "ASC" or "DESC"). Does nothing
-    // without a connection or when the view is already open.
-    bool OpenView(const TVromRecordObject &filter, const TVromRecordObject &order);
+    // and ORDER BY the order's fields (each "ASC" or "DESC"), then keyField
+    // when given, so that rows sorting alike keep one order from page to
+    // page. Does nothing without a connection or when the view is already
+    // open.
+    bool OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField = {});
     // Runs the open view's query again.
     bool RequeryView();
     // Appends the rows that pass the filter as clean records; records read
@@ -91,21 +93,21 @@ private:
     // set) at the first field that names none.
     bool ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names);
     bool Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql);
-    bool Order(const QSqlRecord &columns, const TVromRecordObject &order, QString &sql);
+    bool Order(const QSqlRecord &columns, const TVromRecordObject &order, const QString &keyField, QString &sql);
     // New, changed or deleted: a state that WriteRecord writes.
     static bool NeedsWrite(const TVromRecordObject &record);
     // WriteRecord with the table's columns already read.
     bool WriteRow(TVromRecordObject &record, const TVromModel &model, const QSqlRecord &columns);
     bool RunView();
-    // The connection is about to close: the view and the handle go while
-    // the connection still exists.
+    // The connection is about to close: the handle goes while the
+    // connection still exists.
     void ReleaseConnection();
     bool Fail(const TVDBError &error);
 
     QString m_tableName;
     int m_mode = 0;
     QSqlDatabase m_db;
-    std::unique_ptr<QSqlQueryModel> m_view;
+    std::unique_ptr<TVBrowseModel> m_view;
     TVBoundSQL m_viewSQL;
     bool m_viewOpen = false;
     TVDBError m_lastError;
@@ -133,7 +135,7 @@ public:
     // Appends a record; the store owns it from then on.
     TVromRecordObject &AddRecord(std::unique_ptr<TVromRecordObject> record);
 
-    bool OpenView() { return m_proxy.OpenView(m_filter, m_order); }
+    bool OpenView() { return m_proxy.OpenView(m_filter, m_order, m_model.GetKeyField()); }
     // In table mode: the records become the rows that pass the filter.
     bool Load();
     // In table mode: writes every record, then loads again so that the

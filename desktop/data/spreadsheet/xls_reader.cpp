@@ -2,6 +2,8 @@
 
 #include "desktop/data/spreadsheet/xls_stream.h"
 
+#include "core/open_database_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +91,10 @@ bool TVXlsReader::Open(const QString &fileName)
     Close();
     if (!QFileInfo(fileName).isFile())
         return Fail(tr("the file does not exist or cannot be read"));
+    // The helper reads it in a process of its own, which leaves this one's
+    // locks alone; but a database is no workbook either.
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(fileName); !refusal.isEmpty())
+        return Fail(refusal);
     const std::optional<QByteArray> output = RunHelper({fileName});
     if (!output)
         return false;

@@ -1,5 +1,7 @@
 #include "desktop/data/spreadsheet/zip_package.h"
 
+#include "core/open_database_files.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -36,6 +38,10 @@ void TVZipPackage::Close()
 bool TVZipPackage::OpenFile(const QString &path, QString &error)
 {
     Close();
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(path); !refusal.isEmpty()) {
+        error = refusal;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = tr("cannot open %1: %2").arg(path, file.errorString());

@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -97,6 +97,19 @@ void TVBlockedNumberPage::SetupUi()
     m_selectAll = m_popup->addAction(tr("Select &All"));
     m_selectAll->setObjectName(QStringLiteral("SelectAll1"));
     connect(m_selectAll, &QAction::triggered, this, &TVBlockedNumberPage::SelectAll1Click);
+    // Ctrl+A in the grid selects what "Select &All" selects, not only the
+    // rows read so far.
+    m_grid->installEventFilter(this);
+}
+
+bool TVBlockedNumberPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll)) {
+        SelectAll1Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TVBlockedNumberPage::ApplyColumns()
@@ -216,7 +229,9 @@ void TVBlockedNumberPage::Delete1Click()
 
 void TVBlockedNumberPage::SelectAll1Click()
 {
-    TVFormUtil::SelectAllRows(*m_grid->selectionModel());
+    // Every row the page lists (those the search box lets through), read
+    // to the end first: an unblock after it acts on all of them.
+    TVFormUtil::SelectAllRows(*m_grid->selectionModel(), MaxSelectedRows);
 }
 
 void TVBlockedNumberPage::Edit_BlockedSMSSearchChange(const QString &text)

@@ -2,34 +2,29 @@
 
 #include "core/base.h"
 #include "desktop/data/folder_codes.h"
-#include "desktop/data/rom/romstore.h"
+#include "store/db/db_statement.h"
 #include "store/db/db_transaction.h"
 
+#include <QHash>
 #include <QSet>
+#include <QSqlError>
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
-const QString kBlockedTable = QStringLiteral("SMSBLOCKED");
-const QString kBlockedKey = QStringLiteral("SMSBLOCKEDID");
-const QString kNumber = QStringLiteral("MOBILENUMBER");
-const QString kInboxTable = QStringLiteral("INBOX");
-const QString kInboxKey = QStringLiteral("INBOXID");
-const QString kSender = QStringLiteral("ANUMBER");
-const QString kFolder = QStringLiteral("SMSTYPE");
+// Values bound in one statement: well below the fewest placeholders an
+// SQLite build takes (999), so a batch of any size runs in few statements.
+constexpr int kChunkValues = 400;
 
-void SetUpStore(TVromStore &store, const QSqlDatabase &db, const QString &table, const QString &key)
+bool IsBlank(const QString &number)
 {
-    store.GetModel().SetKeyField(key);
-    store.GetProxy().SetTableName(table);
-    store.GetProxy().SetMode(TVromProxy::TableMode);
-    store.GetProxy().SetConnection(db);
+    return number.trimmed().isEmpty();
 }
 
-bool IsBlank(const QVariant &number)
+QString Placeholders(qsizetype count)
 {
-    return !number.isValid() || number.isNull() || number.toString().trimmed().isEmpty();
+    return QStringList(count, QStringLiteral("?")).join(u',');
 }
 
 } // namespace
@@ -56,166 +51,177 @@ bool TVBlockedNumbers::Fail(const TVDBError &error)
     return false;
 }
 
-int TVBlockedNumbers::CountRows(const QString &number)
+bool TVBlockedNumbers::InChunks(const QString &text, const QStringList &values,
+                                const std::function<void(QSqlQuery &)> &take, int *changed)
 {
-    TVromStore store;
-    SetUpStore(store, m_db, kBlockedTable, kBlockedKey);
-    store.GetFilterRecord().SetValue(kNumber, number);
-    if (!store.Load()) {
-        Fail(store.GetProxy().GetLastError());
-        return -1;
+    for (qsizetype first = 0; first < values.size(); first += kChunkValues) {
+        const QStringList chunk = values.mid(first, kChunkValues);
+        TVBoundSQL sql{text.arg(Placeholders(chunk.size())), {}};
+        for (const QString &value : chunk)
+            sql.values << value;
+        QSqlQuery query(m_db);
+        if (!RunSQL(query, sql, m_lastError))
+            return false;
+        if (take) {
+            while (query.next())
+                take(query);
+            if (query.lastError().isValid())
+                return Fail(TVDBError::From(query.lastError(), QStringLiteral("reading the blocked numbers broke off")));
+        }
+        if (changed)
+            *changed += std::max(0, query.numRowsAffected());
     }
-    return store.GetRecords().GetCount();
-}
-
-bool TVBlockedNumbers::Retype(const QString &number, int from, int to, int &moved)
-{
-    TVromStore inbox;
-    SetUpStore(inbox, m_db, kInboxTable, kInboxKey);
-    inbox.GetFilterRecord().SetValue(kSender, number);
-    inbox.GetFilterRecord().SetValue(kFolder, from);
-    if (!inbox.Load())
-        return Fail(inbox.GetProxy().GetLastError());
-    moved = inbox.GetRecords().GetCount();
-    TVromRecordObject values;
-    values.SetValue(kFolder, to);
-    inbox.SetValuesWhere(TVromRecordObject(), values);
-    if (!inbox.ApplyUpdates())
-        return Fail(inbox.GetProxy().GetLastError());
     return true;
 }
 
-TVBlockedNumbers::Result TVBlockedNumbers::FailWith(const TVDBError &error)
+bool TVBlockedNumbers::InsertRows(const QStringList &numbers)
 {
-    m_lastError = error;
-    return Result::Failed;
+    // Two values a row: a new key and the number.
+    constexpr int kRows = kChunkValues / 2;
+    for (qsizetype first = 0; first < numbers.size(); first += kRows) {
+        const QStringList chunk = numbers.mid(first, kRows);
+        TVBoundSQL sql{QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES ") +
+                           QStringList(chunk.size(), QStringLiteral("(?,?)")).join(u','),
+                       {}};
+        for (const QString &number : chunk)
+            sql.values << TVBase::NewGuidText() << number;
+        if (!ExecSQL(m_db, sql, m_lastError))
+            return false;
+    }
+    return true;
 }
 
-TVBlockedNumbers::Result TVBlockedNumbers::InOneTransaction(const std::function<Result(int &)> &work,
-                                                            int *messagesMoved)
+bool TVBlockedNumbers::InOneTransaction(const std::function<bool()> &work)
 {
     if (!m_db.isValid() || !m_db.isOpen())
-        return FailWith(
+        return Fail(
             TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("the database connection is not open")));
     // Any return before the commit rolls back what work wrote.
     TVDBTransaction scope(m_db);
     if (!scope.IsActive())
-        return FailWith(scope.GetError());
-    int moved = 0;
-    const Result result = work(moved);
-    if (result != Result::Done)
-        return result;
+        return Fail(scope.GetError());
+    if (!work())
+        return false;
     if (!scope.Commit())
-        return FailWith(scope.GetError());
-    if (messagesMoved)
-        *messagesMoved = moved;
-    return Result::Done;
-}
-
-TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *messagesMoved)
-{
-    m_lastError = {};
-    if (messagesMoved)
-        *messagesMoved = 0;
-    if (IsBlank(number))
-        return Result::Skipped;
-    return InOneTransaction(
-        [&](int &moved) {
-            const int rows = CountRows(number);
-            if (rows != 0)
-                return rows < 0 ? Result::Failed : Result::Skipped;
-            if (!Retype(number, fcInbox, fcBlockedSender, moved))
-                return Result::Failed;
-
-            TVromStore blocked;
-            SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
-            blocked.GetFilterRecord().SetValue(kNumber, number);
-            auto row = std::make_unique<TVromRecordObject>();
-            row->SetValue(kBlockedKey, TVBase::NewGuidText());
-            row->SetValue(kNumber, number);
-            row->SetState(rsNew);
-            blocked.AddRecord(std::move(row));
-            if (!blocked.ApplyUpdates())
-                return FailWith(blocked.GetProxy().GetLastError());
-            return Result::Done;
-        },
-        messagesMoved);
-}
-
-TVBlockedNumbers::Result TVBlockedNumbers::Unblock(const Entry &entry, int *messagesMoved)
-{
-    m_lastError = {};
-    if (messagesMoved)
-        *messagesMoved = 0;
-    if (entry.id.isEmpty())
-        return Result::Skipped;
-    return InOneTransaction(
-        [&](int &moved) {
-            TVromStore blocked;
-            SetUpStore(blocked, m_db, kBlockedTable, kBlockedKey);
-            blocked.GetFilterRecord().SetValue(kBlockedKey, entry.id);
-            if (!blocked.Load())
-                return FailWith(blocked.GetProxy().GetLastError());
-            if (blocked.GetRecords().GetCount() == 0)
-                return Result::Skipped;
-            TVromRecordObject *row = blocked.GetRecord(0);
-            // The number as stored, not as a grid showed it a while ago.
-            const QVariant number = row->GetValue(kNumber);
-            row->SetState(rsDeleted);
-            if (!blocked.ApplyUpdates())
-                return FailWith(blocked.GetProxy().GetLastError());
-            if (IsBlank(number))
-                return Result::Done;
-            // The same number blocked twice keeps its messages aside until
-            // its last row goes.
-            const int rows = CountRows(number.toString());
-            if (rows < 0)
-                return Result::Failed;
-            if (rows == 0 && !Retype(number.toString(), fcBlockedSender, fcInbox, moved))
-                return Result::Failed;
-            return Result::Done;
-        },
-        messagesMoved);
+        return Fail(scope.GetError());
+    return true;
 }
 
 TVBlockedNumbers::Outcome TVBlockedNumbers::BlockAll(const QStringList &numbers)
 {
+    m_lastError = {};
     Outcome outcome;
+    QStringList candidates;
+    QSet<QString> seen;
     for (const QString &number : numbers) {
-        int moved = 0;
-        switch (Block(number, &moved)) {
-        case Result::Done:
-            outcome.done << number;
-            outcome.messagesMoved += moved;
-            break;
-        case Result::Skipped:
-            outcome.skipped << number;
-            break;
-        case Result::Failed:
-            outcome.failed.append({number, m_lastError});
-            break;
+        if (!IsBlank(number) && !seen.contains(number)) {
+            seen.insert(number);
+            candidates << number;
         }
     }
+    QSet<QString> blocked;
+    int moved = 0;
+    QStringList added;
+    const bool written = candidates.isEmpty() || InOneTransaction([&] {
+        if (!InChunks(QStringLiteral("SELECT MOBILENUMBER FROM SMSBLOCKED WHERE MOBILENUMBER IN (%1)"), candidates,
+                      [&](QSqlQuery &row) { blocked.insert(row.value(0).toString()); }))
+            return false;
+        for (const QString &number : candidates) {
+            if (!blocked.contains(number))
+                added << number;
+        }
+        return InsertRows(added) &&
+               InChunks(QStringLiteral("UPDATE INBOX SET SMSTYPE=%1 WHERE SMSTYPE=%2 AND ANUMBER IN (%3)")
+                            .arg(int(fcBlockedSender))
+                            .arg(int(fcInbox))
+                            .arg(QStringLiteral("%1")),
+                        added, {}, &moved);
+    });
+    // Told in the order given: blanks, repeats and numbers blocked before
+    // are passed over.
+    QSet<QString> told;
+    for (const QString &number : numbers) {
+        if (IsBlank(number) || told.contains(number) || blocked.contains(number)) {
+            outcome.skipped << number;
+            continue;
+        }
+        told.insert(number);
+        if (written)
+            outcome.done << number;
+        else
+            outcome.failed.append({number, m_lastError});
+    }
+    if (written)
+        outcome.messagesMoved = moved;
     return outcome;
 }
 
 TVBlockedNumbers::Outcome TVBlockedNumbers::UnblockAll(const QList<Entry> &entries)
 {
+    m_lastError = {};
     Outcome outcome;
+    QStringList ids;
     for (const Entry &entry : entries) {
-        int moved = 0;
-        switch (Unblock(entry, &moved)) {
-        case Result::Done:
-            outcome.done << entry.number;
-            outcome.messagesMoved += moved;
-            break;
-        case Result::Skipped:
-            outcome.skipped << entry.number;
-            break;
-        case Result::Failed:
-            outcome.failed.append({entry.number, m_lastError});
-            break;
-        }
+        if (!entry.id.isEmpty())
+            ids << entry.id;
     }
+    if (ids.isEmpty()) {
+        for (const Entry &entry : entries)
+            outcome.skipped << entry.number;
+        return outcome;
+    }
+    // The numbers as stored, not as a grid showed them a while ago.
+    QHash<QString, QString> stored;
+    int moved = 0;
+    const bool written = InOneTransaction([&] {
+        if (!InChunks(QStringLiteral("SELECT SMSBLOCKEDID, MOBILENUMBER FROM SMSBLOCKED WHERE SMSBLOCKEDID IN (%1)"), ids,
+                      [&](QSqlQuery &row) { stored.insert(row.value(0).toString(), row.value(1).toString()); }))
+            return false;
+        if (stored.isEmpty())
+            return true;
+        QStringList numbers;
+        for (const QString &number : stored) {
+            if (!IsBlank(number) && !numbers.contains(number))
+                numbers << number;
+        }
+        // The same number blocked twice keeps its messages aside until its
+        // last row goes.
+        return InChunks(QStringLiteral("DELETE FROM SMSBLOCKED WHERE SMSBLOCKEDID IN (%1)"), stored.keys(), {}) &&
+               InChunks(QStringLiteral("UPDATE INBOX SET SMSTYPE=%1 WHERE SMSTYPE=%2 AND ANUMBER IN (%3) AND NOT EXISTS "
+                                       "(SELECT 1 FROM SMSBLOCKED WHERE SMSBLOCKED.MOBILENUMBER=INBOX.ANUMBER)")
+                            .arg(int(fcInbox))
+                            .arg(int(fcBlockedSender))
+                            .arg(QStringLiteral("%1")),
+                        numbers, {}, &moved);
+    });
+    for (const Entry &entry : entries) {
+        if (written && stored.contains(entry.id))
+            outcome.done << entry.number;
+        else if (!written && !entry.id.isEmpty())
+            outcome.failed.append({entry.number, m_lastError});
+        else
+            outcome.skipped << entry.number;
+    }
+    if (written)
+        outcome.messagesMoved = moved;
     return outcome;
+}
+
+TVBlockedNumbers::Result TVBlockedNumbers::ResultOf(const Outcome &outcome, int *messagesMoved)
+{
+    if (messagesMoved)
+        *messagesMoved = outcome.messagesMoved;
+    if (outcome.HasFailures())
+        return Result::Failed;
+    return outcome.done.isEmpty() ? Result::Skipped : Result::Done;
+}
+
+TVBlockedNumbers::Result TVBlockedNumbers::Block(const QString &number, int *messagesMoved)
+{
+    return ResultOf(BlockAll({number}), messagesMoved);
+}
+
+TVBlockedNumbers::Result TVBlockedNumbers::Unblock(const Entry &entry, int *messagesMoved)
+{
+    return ResultOf(UnblockAll({entry}), messagesMoved);
 }

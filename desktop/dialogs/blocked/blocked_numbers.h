@@ -3,6 +3,7 @@
 #include "store/db/db_error.h"
 
 #include <QList>
+#include <QSqlQuery>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -12,17 +13,18 @@
 // Blocking and unblocking mobile numbers. A blocked number has a row in
 // SMSBLOCKED; the engine stores what arrives from it in folder 17 instead of
 // the inbox, and the messages it already has in the inbox move to folder 17
-// when it is blocked and back when it is unblocked. Rows are read and
-// written through the record-object mapper (TVromStore).
+// when it is blocked and back when it is unblocked.
 //
-// Each number is one transaction: its SMSBLOCKED row and the re-typing of
-// its messages are written together or not at all. Blocking moves only the
-// inbox (folder 0), so deleted messages stay in the trash; unblocking moves
-// only folder 17 back, and only once no SMSBLOCKED row is left for the
-// number. Numbers match by their exact text, as the engine matches senders.
+// A batch (the numbers typed into the dialog, the senders of the selected
+// messages, the selected rows of the blocked-number grid - all of them after
+// "Select All") is one transaction of a few set statements, however many
+// numbers it holds: every SMSBLOCKED row and the re-typing of the messages
+// are written together or not at all. Blocking moves only the inbox (folder
+// 0), so deleted messages stay in the trash; unblocking moves only folder 17
+// back, and only for numbers no SMSBLOCKED row is left for. Numbers match by
+// their exact text, as the engine matches senders.
 //
-// Used on the thread that owns the connection (the window's, on the main
-// thread).
+// Free of widgets; used on the thread that owns the connection.
 class TVBlockedNumbers {
 public:
     enum class Result {
@@ -42,7 +44,8 @@ public:
         TVDBError error;
     };
 
-    // What a batch did, number by number.
+    // What a batch did, number by number. A batch that failed wrote
+    // nothing: every number it would have written is in failed.
     struct Outcome {
         QStringList done;
         QStringList skipped;
@@ -66,22 +69,28 @@ public:
     // gone already.
     Result Unblock(const Entry &entry, int *messagesMoved = nullptr);
 
-    // Each number in turn; a failure stops nothing but its own number.
+    // Blocks the numbers in one transaction; blank, repeated and already
+    // blocked numbers are skipped.
     Outcome BlockAll(const QStringList &numbers);
+    // Unblocks the rows in one transaction; rows already gone are skipped.
     Outcome UnblockAll(const QList<Entry> &entries);
 
     const TVDBError &GetLastError() const { return m_lastError; }
 
 private:
-    // Number of SMSBLOCKED rows with that number; -1 (error set) on failure.
-    int CountRows(const QString &number);
-    // Moves the number's INBOX rows of folder from to folder to.
-    bool Retype(const QString &number, int from, int to, int &moved);
+    // What a batch of one number did.
+    static Result ResultOf(const Outcome &outcome, int *messagesMoved);
+    // Runs text once per chunk of values, "%1" in it standing for the
+    // chunk's placeholders; the rows of each result go to take (when given)
+    // and changed (when given) adds up the rows each run changed. False
+    // (error set) on failure.
+    bool InChunks(const QString &text, const QStringList &values, const std::function<void(QSqlQuery &)> &take,
+                  int *changed = nullptr);
+    bool InsertRows(const QStringList &numbers);
+    // Runs work in one transaction on an open connection and commits when
+    // it succeeded; false (error set, nothing written) otherwise.
+    bool InOneTransaction(const std::function<bool()> &work);
     bool Fail(const TVDBError &error);
-    Result FailWith(const TVDBError &error);
-    // Runs work (which counts the messages it moved) in one transaction on
-    // an open connection and commits when it reports Done.
-    Result InOneTransaction(const std::function<Result(int &)> &work, int *messagesMoved);
 
     QSqlDatabase m_db;
     TVDBError m_lastError;

@@ -1,8 +1,10 @@
 #include "desktop/dialogs/blocked/blockednumber.h"
 
+#include "desktop/data/mobile_number.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blocked_numbers.h"
 #include "desktop/main/coreprop.h"
+#include "desktop/main/modal/message_box.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -56,10 +58,12 @@ void TFormBlockedNumber::SetupForm()
 
 void TFormBlockedNumber::Button_AddBlockedNumberClick()
 {
-    const QStringList numbers = TVBlockedNumbers::NumbersFromText(m_memoMobileNumber->toPlainText());
+    const TVMobileNumberLines lines = TVMobileNumberLines::FromText(m_memoMobileNumber->toPlainText());
     TVBlockedNumbers blocking(GetCoreProp() ? GetCoreProp()->Database() : QSqlDatabase());
-    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(numbers);
+    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(lines.numbers);
     TVBlockedNumberPage::NotifyBlockedNumbersChanged(GetCoreProp());
+    if (!lines.refused.isEmpty())
+        MessageBox::error(this, lines.RefusedText(), MessageBox::Button::Ok, MessageBox::Button::NoButton, windowTitle());
     TVBlockedNumberPage::ReportFailures(this, outcome, tr("Error: these numbers could not be blocked:"));
     close();
 }

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -249,10 +248,9 @@ void TFormContactGroup::ButtonEditMemberClick()
     // A phonebook that does not open leaves an empty source: the members
     // can still be removed.
     m_phonebook.OpenBrowse();
-    QSqlQueryModel *contacts = m_phonebook.GetDataSet();
+    TVBrowseModel *contacts = m_phonebook.GetDataSet();
     // "Add all" takes every contact, not only those read so far.
-    while (contacts && contacts->canFetchMore())
-        contacts->fetchMore();
+    contacts->FetchAll();
 
     const TVGridColumns columns{{QStringLiteral("CONTACTNAME"), tr("Name"), 130},
                                 {QStringLiteral("MOBILENUMBER"), tr("Mobile Number"), 130}};

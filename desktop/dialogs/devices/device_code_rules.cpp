@@ -30,7 +30,8 @@ QString TVDeviceCodeRules::Quoted(const QString &code)
     return u'\'' + TVUtil::DoubleQuotes(code) + u'\'';
 }
 
-QString TVDeviceCodeRules::Problems(const QString &code, const QString &rowId, const std::optional<QString> &ownerRowId)
+QString TVDeviceCodeRules::Problems(const QString &code, const QString &port, const QString &rowId,
+                                   const std::optional<QString> &ownerRowId)
 {
     QString message;
     int failures = 0;
@@ -45,5 +46,7 @@ QString TVDeviceCodeRules::Problems(const QString &code, const QString &rowId, c
                  .arg(Quoted(code)));
     if (ownerRowId && *ownerRowId != rowId)
         fail(tr("There's already Device Code named %1 , please Specify another name\n\n").arg(Quoted(code)));
+    if (port.trimmed().isEmpty())
+        fail(tr("COM Port Is Null. Please specify 'COM Port'\n\n"));
     return message;
 }

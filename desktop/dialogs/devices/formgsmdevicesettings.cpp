@@ -347,7 +347,7 @@ void TFormGSMDeviceSettings::ControlsToSettings(TVSMSServiceSettings &settings) 
     TVCommPortSettings &port = settings.GetCommPortSettings();
     settings.SetDeviceCode(m_deviceCode->text());
     device.SetDeviceCode(m_deviceCode->text());
-    port.SetPortName(m_port->currentText());
+    port.SetPortName(m_port->currentText().trimmed());
     settings.SetAutoConnectMode(m_autoConnect->isChecked() ? (m_autoConnectMode > 0 ? m_autoConnectMode : 1) : 0);
     port.SetBaudRateIndex(m_baudRate->currentIndex());
     if (!m_customBaudRate->text().isEmpty()) {
@@ -474,7 +474,9 @@ bool TFormGSMDeviceSettings::Save()
             return false;
         }
     }
-    const QString problems = TVDeviceCodeRules::Problems(settings.GetDeviceCode(), settings.GetID(), ownerRowId);
+    const QString problems =
+        TVDeviceCodeRules::Problems(settings.GetDeviceCode(), settings.GetCommPortSettings().GetPortName(),
+                                    settings.GetID(), ownerRowId);
     if (!problems.isEmpty()) {
         MessageBox::error(this, problems, QMessageBox::Ok, QMessageBox::NoButton, ErrorCaption());
         return false;

@@ -2,12 +2,13 @@
 
 #include "desktop/data/importexport/contact_import_job.h"
 #include "desktop/data/importexport/database_table.h"
-#include "desktop/data/importexport/sms_database_export.h"
+#include "desktop/data/importexport/sms_database_export_job.h"
 #include "desktop/data/importexport/sms_import_job.h"
 #include "desktop/data/importexport/workbook_preview.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/progress/progress_thread.h"
 #include "desktop/dialogs/common/background_wait.h"
+#include "desktop/dialogs/settings/formdbconnection.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
@@ -177,6 +178,9 @@ void TFormImportPhonebook::SetupUi()
     connectionRow->addWidget(m_editConnectionString);
     m_buttonCreateConnectionString = new QPushButton(QStringLiteral("..."), m_groupBoxConnection);
     m_buttonCreateConnectionString->setObjectName(QStringLiteral("ButtonCreateConnectionString"));
+    // Enter in the box applies the typed string; it does not open the
+    // connection dialog.
+    m_buttonCreateConnectionString->setAutoDefault(false);
     connectionRow->addWidget(m_buttonCreateConnectionString);
     source->addWidget(m_groupBoxConnection);
 
@@ -272,8 +276,7 @@ void TFormImportPhonebook::SetupUi()
 
     connect(m_buttonCreateConnectionString, &QPushButton::clicked, this,
             &TFormImportPhonebook::ButtonCreateConnectionStringClick);
-    connect(m_editConnectionString, &QLineEdit::returnPressed, this,
-            &TFormImportPhonebook::ButtonCreateConnectionStringClick);
+    connect(m_editConnectionString, &QLineEdit::returnPressed, this, &TFormImportPhonebook::ApplyConnectionString);
     connect(m_comboBoxTableNames, &QComboBox::activated, this, &TFormImportPhonebook::ComboBoxTableNamesChange);
     connect(m_toolButtonSendSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonSendSMSClick);
     connect(m_toolButtonImportContact, &QToolButton::clicked, this,
@@ -330,8 +333,8 @@ void TFormImportPhonebook::SetupForm()
     } else {
         setWindowTitle(GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
                                                                  : tr("Import From Database"));
-        // No connection dialog yet: the key may carry the connection string,
-        // otherwise the user types one and applies it with "...".
+        // The key may carry the connection string; otherwise the user
+        // builds one with "..." or types it and presses Enter.
         if (!GetKey().isEmpty()) {
             m_editConnectionString->setText(GetKey());
             if (!Reconnect()) {
@@ -389,6 +392,16 @@ bool TFormImportPhonebook::OpenWorkbook()
 }
 
 void TFormImportPhonebook::ButtonCreateConnectionStringClick()
+{
+    if (IsFileMode())
+        return;
+    const QString before = m_editConnectionString->text();
+    TFormDBConnection::EditInBox(this, GetCoreProp(), *m_editConnectionString);
+    if (m_editConnectionString->text() != before)
+        ApplyConnectionString();
+}
+
+void TFormImportPhonebook::ApplyConnectionString()
 {
     if (IsFileMode())
         return;
@@ -680,6 +693,7 @@ void TFormImportPhonebook::StartImport(std::unique_ptr<TVBaseProgress> job,
 {
     m_toolBarImportSMS->setEnabled(false);
     m_toolBarImportContact->setEnabled(false);
+    m_toolBarExportSMS->setEnabled(false);
     m_dbGridSource->setEnabled(false);
     m_progressBar->setValue(0);
     m_progressBar->show();
@@ -703,6 +717,7 @@ void TFormImportPhonebook::PollImport()
     m_buttonStop->hide();
     m_toolBarImportSMS->setEnabled(true);
     m_toolBarImportContact->setEnabled(true);
+    m_toolBarExportSMS->setEnabled(true);
     m_dbGridSource->setEnabled(true);
     if (const auto done = std::exchange(m_jobDone, {}))
         done(ended->GetJob());
@@ -735,20 +750,32 @@ void TFormImportPhonebook::ToolButtonExportSMSClick()
         links.destination[size_t(i)] = m_exportLinks[size_t(i)]->currentIndex() < 0
                                            ? QString()
                                            : m_exportLinks[size_t(i)]->currentText();
-    if (!links.Any() || !m_exportRows || !m_sourceOpen)
+    if (!links.Any() || m_exportRows.IsEmpty() || !m_sourceOpen || IsImportRunning())
         return;
-    m_dbGridSource->setEnabled(false);
-    TVSmsDatabaseExportResult result;
-    QString error;
-    const bool exported = TVSmsDatabaseExport::Export(*m_exportRows, links, m_source.Database(),
-                                                      m_comboBoxTableNames->currentText(), result, error);
-    m_dbGridSource->setEnabled(true);
-    // Rows that could not be written are said so, not passed over in silence.
-    if (!exported)
-        MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
-    else if (!result.failed.isEmpty())
+    // The job writes through a connection of its own to the destination
+    // (this one stays on the window's thread) and reads every found row
+    // again on its own connection to the gateway's database.
+    auto job = std::make_unique<TVSmsDatabaseExportJob>();
+    job->SetRows(ParamsOf(MainDatabase()), m_exportRows);
+    job->SetTarget(m_source.GetConnectionString(), m_comboBoxTableNames->currentText(), links);
+    StartImport(std::move(job), [this](TVBaseProgress &done) { SmsExportDone(done); });
+}
+
+void TFormImportPhonebook::SmsExportDone(TVBaseProgress &done)
+{
+    const auto &job = static_cast<const TVSmsDatabaseExportJob &>(done);
+    const TVSmsDatabaseExportResult &result = job.GetResult();
+    // Rows that could not be written are said so, not passed over in silence;
+    // a clean export says nothing.
+    if (!job.GetErrorText().isEmpty()) {
+        const QString written = result.written > 0 ? QStringLiteral("\n\n") + TVSmsDatabaseExport::ReportText(result)
+                                                   : QString();
+        MessageBox::error(this, job.GetErrorText() + written, MessageBox::Button::Ok, MessageBox::Button::Ok,
+                          windowTitle());
+    } else if (!result.failed.isEmpty() || result.stopped) {
         MessageBox::warning(this, TVSmsDatabaseExport::ReportText(result), MessageBox::Button::Ok,
                             MessageBox::Button::Ok, windowTitle());
+    }
 }
 
 void TFormImportPhonebook::closeEvent(QCloseEvent *event)

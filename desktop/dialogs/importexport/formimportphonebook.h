@@ -5,6 +5,7 @@
 #include "desktop/data/importexport/sms_import.h"
 #include "desktop/data/importexport/workbook_preview.h"
 #include "desktop/data/spreadsheet/spreadsheet_reader.h"
+#include "desktop/data/view_row_reader.h"
 #include "desktop/main/form0.h"
 #include "desktop/main/sms_export_target.h"
 
@@ -52,22 +53,27 @@ public:
     explicit TFormImportPhonebook(const Args &args);
     ~TFormImportPhonebook() override;
 
-    void SetExportDataSet(const QAbstractItemModel *rows) override { m_exportRows = rows; }
+    void SetExportDataSet(const TVViewQuery &rows) override { m_exportRows = rows; }
 
     // The source's rows the grid shows: a table's, or the first records of
     // the chosen sheet (the import reads the whole sheet itself).
     const TVSheetTable &GetSourceTable() const { return m_model->GetTable(); }
-    // True while an import job runs.
+    // True while an import or export job runs.
     bool IsImportRunning() const;
 
+    // "...": builds the connection string in the connection dialog, then
+    // connects with it.
     void ButtonCreateConnectionStringClick();
+    // Connects with the string in the box and lists its tables (also Enter
+    // in the box).
+    void ApplyConnectionString();
     void ComboBoxTableNamesChange();
     void ToolButtonSendSMSClick();
     void ToolButtonImportPhonebookContactClick();
     void ToolButtonExportSMSClick();
 
 signals:
-    // An import job ended and its report was shown.
+    // An import or export job ended and its report was shown.
     void ImportFinished();
     // The records of the sheet shown were counted (or could not be).
     void SourceCounted();
@@ -107,6 +113,7 @@ private:
     void PollImport();
     void ContactImportDone(TVBaseProgress &job);
     void SmsImportDone(TVBaseProgress &job);
+    void SmsExportDone(TVBaseProgress &job);
     static void FillFieldList(QComboBox *combo, const QStringList &fields);
 
     // Controls, by their object names.
@@ -160,7 +167,7 @@ private:
     // any still running when the dialog goes.
     int m_countTicket = 0;
     std::shared_ptr<std::atomic<bool>> m_countStop = std::make_shared<std::atomic<bool>>(false);
-    const QAbstractItemModel *m_exportRows = nullptr;
+    TVViewQuery m_exportRows;
     TVSMSDefaultSettings m_profile;
 
     std::unique_ptr<TVProgressThread> m_job;

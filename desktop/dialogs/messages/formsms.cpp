@@ -41,7 +41,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -656,9 +655,8 @@ void TFormSMS::UpdateTabCaptions()
     sources->setTabText(sources->indexOf(m_ui.TabSheetImport),
                         tr("Import (%1)").arg(m_numbers->GetDataSet()->RowCount()));
     if (m_outboxLog->IsBrowseOpen()) {
-        QSqlQueryModel *log = m_outboxLog->GetDataSet();
-        while (log->canFetchMore())
-            log->fetchMore();
+        TVBrowseModel *log = m_outboxLog->GetDataSet();
+        log->FetchAll();
         m_ui.PageControlMain->setTabText(m_ui.PageControlMain->indexOf(m_ui.TabSheetLog),
                                          tr("Recipient List (%1 mobile number)").arg(log->rowCount()));
     }

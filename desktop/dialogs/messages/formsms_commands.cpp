@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>

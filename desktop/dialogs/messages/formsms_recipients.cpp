@@ -12,6 +12,7 @@
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/dialogs/messages/grid_columns_view.h"
 #include "desktop/data/importexport/mobile_number_import.h"
+#include "desktop/data/mobile_number.h"
 #include "desktop/dialogs/messages/message_choices.h"
 #include "desktop/dialogs/progress/formprogress.h"
 #include "desktop/main/modal/file_dialog.h"
@@ -19,7 +20,6 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -43,13 +43,13 @@ std::optional<int> TFormSMS::RecipientCopies()
 
 void TFormSMS::AddNumberRecipient(int copies)
 {
-    const QString number = m_ui.EditMobileNumberAdd->text().trimmed();
-    if (!TVUtil::IsPhoneNumber(number)) {
+    const std::optional<QString> number = TVMobileNumber::FromTyped(m_ui.EditMobileNumberAdd->text());
+    if (!number) {
         MessageBox::error(this, InvalidMobileNumberText(m_ui.EditMobileNumberAdd->text()), MessageBox::Button::Ok,
                           MessageBox::Button::NoButton, windowTitle());
         return;
     }
-    AddNumber(number, copies);
+    AddNumber(*number, copies);
 }
 
 void TFormSMS::AddNumber(const QString &number, int copies)

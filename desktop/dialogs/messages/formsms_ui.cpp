@@ -348,6 +348,9 @@ void BuildMessagePage(TFormSMSControls &ui)
     new QVBoxLayout(ui.GroupBoxTaskSQFieldValueMessage);
     ui.GroupBoxTaskSQFieldValueMessage->hide();
     page->addWidget(ui.GroupBoxTaskSQFieldValueMessage);
+    // Without the message panel (a task's text from a query, or the
+    // received one) the groups keep their own height; the rest stays empty.
+    page->addStretch(0);
 }
 
 QWidget *SourcePage(QTabWidget *tabs, const char *name, const char *caption)

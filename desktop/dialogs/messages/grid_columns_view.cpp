@@ -3,8 +3,6 @@
 #include "desktop/data/grid/model_fields.h"
 
 #include <QHeaderView>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTableView>
 
 TVGridColumnsModel::TVGridColumnsModel(const TVGridColumns &columns, QObject *parent)
@@ -17,10 +15,7 @@ QString TVGridColumnsModel::FieldName(int column) const
     const QAbstractItemModel *source = sourceModel();
     if (!source)
         return {};
-    if (const auto *query = qobject_cast<const QSqlQueryModel *>(source))
-        return query->record().fieldName(column);
-    const QVariant name = source->headerData(column, Qt::Horizontal, TVFieldNameRole);
-    return name.isValid() ? name.toString() : source->headerData(column, Qt::Horizontal).toString();
+    return ::FieldName(*source, column);
 }
 
 QVariant TVGridColumnsModel::data(const QModelIndex &index, int role) const

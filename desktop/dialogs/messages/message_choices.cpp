@@ -1,6 +1,7 @@
 #include "desktop/dialogs/messages/message_choices.h"
 
 #include "core/util.h"
+#include "desktop/data/mobile_number.h"
 
 #include <QCoreApplication>
 
@@ -100,7 +101,7 @@ std::optional<int> ParseRecipientCopies(const QString &text)
 
 QString InvalidMobileNumberText(const QString &text)
 {
-    return Tr("Invalid Mobile Number: ") + QLatin1Char('\'') + TVUtil::DoubleQuotes(text) + QLatin1Char('\'');
+    return TVMobileNumber::InvalidText(text);
 }
 
 TVGridColumns RecipientGridColumns()

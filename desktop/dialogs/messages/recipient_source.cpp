@@ -3,7 +3,6 @@
 #include "store/dbitemlist.h"
 
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -27,7 +26,7 @@ TVRecipientSource::TVRecipientSource(TVDBItemList &adapter, const QString &table
 {
 }
 
-QSqlQueryModel *TVRecipientSource::Model() const { return m_adapter.GetDataSet(); }
+TVBrowseModel *TVRecipientSource::Model() const { return m_adapter.GetDataSet(); }
 
 bool TVRecipientSource::IsOpen() const { return m_adapter.IsBrowseOpen(); }
 
@@ -82,7 +81,5 @@ int TVRecipientSource::RowCount()
 
 void TVRecipientSource::FetchAll()
 {
-    QSqlQueryModel *model = Model();
-    while (model->canFetchMore())
-        model->fetchMore();
+    Model()->FetchAll();
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class QSqlQueryModel;
+class TVBrowseModel;
 class TVDBItemList;
 
 // One source page of the message window's recipient list (the phonebook's
@@ -35,7 +35,7 @@ public:
     // Reads every matching row into the model (before walking all rows).
     void FetchAll();
 
-    QSqlQueryModel *Model() const;
+    TVBrowseModel *Model() const;
 
     // The statement of the matching rows.
     static TVBoundSQL SearchSQL(const QString &table, const QStringList &fields, const QString &text);

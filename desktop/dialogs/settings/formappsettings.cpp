@@ -2,6 +2,7 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/mailbox/serverlog.h"
+#include "core/open_database_files.h"
 #include "core/settings/programsettings.h"
 #include "core/settings/smsdefaultsettings.h"
 #include "desktop/data/backup/appbackupandrestore.h"
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -561,6 +561,10 @@ void TFormAppSettings::ViewLogFile()
     const QString file = TVLogFileLocation::Resolve(m_logFile->text());
     if (!QFileInfo(file).isFile()) {
         MessageBox::error(this, tr("The log file %1 does not exist (yet).").arg(file));
+        return;
+    }
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(file); !refusal.isEmpty()) {
+        MessageBox::error(this, refusal);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))

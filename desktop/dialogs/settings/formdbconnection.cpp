@@ -95,9 +95,10 @@ void TFormDBConnection::SetupUi()
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("LabelTestResult"));
     m_result->setWordWrap(true);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *testRow = new QHBoxLayout;
     testRow->addWidget(m_test);
-    testRow->addWidget(m_result, 1);
+    testRow->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
@@ -107,6 +108,9 @@ void TFormDBConnection::SetupUi()
     layout->addWidget(m_postgres);
     layout->addWidget(m_pages);
     layout->addLayout(testRow);
+    // A driver's complaint runs to several lines: it gets the dialog's width
+    // and a row of its own.
+    layout->addWidget(m_result);
     layout->addWidget(buttons);
 
     connect(m_sqlite, &QRadioButton::toggled, this, &TFormDBConnection::DriverChosen);
@@ -160,8 +164,8 @@ QString TFormDBConnection::GetTestResult() const { return m_result->text(); }
 
 void TFormDBConnection::BrowseClicked()
 {
-    const QString file = FileDialog::getSaveFileName(this, tr("SQLite Database|*.db;*.sqlite"), QString(),
-                                                     tr("SQLite database file"), m_file->text());
+    const QString file = FileDialog::getDatabaseFileName(this, tr("SQLite Database|*.db;*.sqlite"),
+                                                         tr("SQLite database file"), m_file->text());
     if (!file.isEmpty())
         m_file->setText(file);
 }
@@ -169,7 +173,7 @@ void TFormDBConnection::BrowseClicked()
 void TFormDBConnection::TestClicked()
 {
     if (!m_port->text().isEmpty() && !ParsePortNumber(m_port->text())) {
-        m_result->setText(tr("The port must be a number from 1 to 65535."));
+        ShowResult(tr("The port must be a number from 1 to 65535."));
         return;
     }
     m_testing = true;
@@ -189,8 +193,18 @@ void TFormDBConnection::TestDone(const QString &error)
 {
     m_testing = false;
     m_test->setEnabled(true);
-    m_result->setText(error.isEmpty() ? tr("Test connection succeeded.")
-                                      : tr("Test connection failed: %1").arg(error));
+    ShowResult(error.isEmpty() ? tr("Test connection succeeded.") : tr("Test connection failed: %1").arg(error));
+}
+
+void TFormDBConnection::ShowResult(const QString &text)
+{
+    m_result->setText(text);
+    // The window grows to the lines of the text rather than squeezing the
+    // fields above it.
+    layout()->activate();
+    const int wanted = layout()->totalHeightForWidth(width());
+    if (wanted > height())
+        resize(width(), wanted);
 }
 
 void TFormDBConnection::OkClicked()

@@ -43,6 +43,7 @@ private:
     void BrowseClicked();
     void TestClicked();
     void TestDone(const QString &error);
+    void ShowResult(const QString &text);
     void OkClicked();
 
     TVConnectionForm m_kept; // the keys the fields do not show

@@ -1,6 +1,7 @@
 #include "desktop/dialogs/sql/database_catalog.h"
 
 #include "store/db/db_connection.h"
+#include "store/db/db_user_tables.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -55,7 +56,7 @@ QStringList TVDatabaseCatalog::TableNames(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
         return {};
-    QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    QStringList tables = UserTableNames(db, QSql::Tables) + db.tables(QSql::Views);
     if (DBDriverOf(db) == TVDBDriver::PostgreSQL)
         tables = TablesOnSearchPath(tables, SearchPath(db));
     SortTexts(tables);

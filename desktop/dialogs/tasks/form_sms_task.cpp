@@ -28,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -462,8 +463,32 @@ void TFormSMSTask::SetupForm()
         return;
     }
     LoadControls(*m_task);
+    m_openedValues = EditedValues();
     m_logTimer->start();
     SetReady();
+}
+
+QVariantList TFormSMSTask::EditedValues() const
+{
+    // The controls as Save writes them over the task, and the task itself,
+    // whose send settings and member lists the other windows edit directly.
+    TVCompositeTask controls;
+    StoreControls(controls);
+    return m_tasks->EditableValues(controls) + m_tasks->EditableValues(*m_task);
+}
+
+bool TFormSMSTask::HasUnsavedEdits() const
+{
+    return IsReady() && EditedValues() != m_openedValues;
+}
+
+void TFormSMSTask::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) && HasUnsavedEdits()) {
+        event->accept();
+        return;
+    }
+    TForm0::keyPressEvent(event);
 }
 
 QString TFormSMSTask::NewTaskName()

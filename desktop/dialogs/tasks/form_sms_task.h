@@ -3,6 +3,7 @@
 #include "desktop/main/form0.h"
 
 #include <QPointer>
+#include <QVariantList>
 
 #include <memory>
 
@@ -11,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,8 +59,17 @@ public:
     // The 30-second refresh of the log.
     void ThreadedTimer1Timer();
 
+    // Whether Save would store anything else than what the editor opened
+    // with: a control changed, or the send settings, a filter list or the
+    // SQL script edited in their windows.
+    bool HasUnsavedEdits() const;
+
 protected:
     void SetupForm() override;
+    // Escape closes the editor only when no edit would be lost: it has no
+    // question to ask about unsaved edits, so with any it stays open (Save
+    // stores them; the close box leaves without storing).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void SetupUi();
@@ -85,8 +96,14 @@ private:
     void DeleteLogRows();
     int CurrentLogRow() const;
 
+    // What Save would store now, in the form that compares (see
+    // TVDBItemList_CompositeTask::EditableValues).
+    QVariantList EditedValues() const;
+
     std::unique_ptr<TVDBItemList_CompositeTask> m_tasks;
     std::unique_ptr<TVCompositeTask> m_task;
+    // EditedValues as the editor opened.
+    QVariantList m_openedValues;
 
     QLineEdit *m_editTaskName = nullptr;
     QCheckBox *m_checkEnabled = nullptr;

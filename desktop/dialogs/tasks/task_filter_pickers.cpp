@@ -9,8 +9,9 @@
 #include "engine/status/smsservicestatus.h"
 #include "tasks/task_member_lists.h"
 
+#include "store/browse_model.h"
+
 #include <QCoreApplication>
-#include <QSqlQueryModel>
 #include <QTableView>
 
 namespace {
@@ -23,14 +24,11 @@ QString Tr(const char *text)
 // A source of fixed SQL on the window's connection, read to its end so that
 // "add all" takes every row, not only those fetched so far. A query that
 // fails leaves an empty source: the list can still be emptied.
-std::unique_ptr<QSqlQueryModel> OpenSource(const QString &sql, const QSqlDatabase &db)
+std::unique_ptr<TVBrowseModel> OpenSource(const QString &sql, const QSqlDatabase &db)
 {
-    auto model = std::make_unique<QSqlQueryModel>();
-    if (db.isValid() && db.isOpen()) {
-        model->setQuery(sql, db);
-        while (model->canFetchMore())
-            model->fetchMore();
-    }
+    auto model = std::make_unique<TVBrowseModel>();
+    if (db.isValid() && db.isOpen())
+        model->Open(db, {sql, {}}, 0);
     return model;
 }
 
@@ -122,9 +120,9 @@ void EditSenderFilter(QWidget *owner, const QSqlDatabase &db, TVItemList_TaskMem
                       const QString &caption)
 {
     const QStringList searchFields{QStringLiteral("CONTACTNAME"), QStringLiteral("MOBILENUMBER")};
-    std::unique_ptr<QSqlQueryModel> contacts = OpenSource(
+    std::unique_ptr<TVBrowseModel> contacts = OpenSource(
         QStringLiteral("SELECT CONTACTID, 'Contact' AS RECIPIENTTYPENAME, CONTACTNAME , MOBILENUMBER FROM PHONEBOOK"), db);
-    std::unique_ptr<QSqlQueryModel> groups = OpenSource(
+    std::unique_ptr<TVBrowseModel> groups = OpenSource(
         QStringLiteral("SELECT CONTACTGROUPID, 'Group' AS RECIPIENTTYPENAME, CONTACTNAME, '' AS MOBILENUMBER  FROM "
                        "CONTACTGROUP"),
         db);
@@ -160,7 +158,7 @@ void EditDeviceFilter(QWidget *owner, const QSqlDatabase &db, TVItemList_TaskMem
 {
     const TVGridColumns columns{{QStringLiteral("DEVICECODE"), Tr("Device Code"), 350}};
     const QStringList searchFields{QStringLiteral("DEVICECODE")};
-    std::unique_ptr<QSqlQueryModel> devices = OpenSource(QStringLiteral("SELECT DEVICECODE FROM SMSSERVICE"), db);
+    std::unique_ptr<TVBrowseModel> devices = OpenSource(QStringLiteral("SELECT DEVICECODE FROM SMSSERVICE"), db);
 
     TGOfflineADODataSet_SMSServiceStatus rows;
     DeviceListToRows(list, rows);

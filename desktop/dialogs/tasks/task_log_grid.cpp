@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-TVTaskLogModel::TVTaskLogModel(QObject *parent) : QSqlQueryModel(parent) {}
+TVTaskLogModel::TVTaskLogModel(QObject *parent) : TVBrowseModel(parent) {}
 
 bool TVTaskLogModel::Open(const QSqlDatabase &db, const QString &taskName, int taskMode)
 {
@@ -26,18 +26,13 @@ bool TVTaskLogModel::Reopen(const QSqlDatabase &db)
         clear();
         return false;
     }
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT * FROM TASKLOG WHERE TASKNAME=? AND TASKMODE=? ORDER BY TASKTIMESTAMP DESC"));
-    query.addBindValue(m_taskName);
-    query.addBindValue(m_taskMode);
-    if (!query.exec()) {
+    const TVBoundSQL rows{QStringLiteral("SELECT * FROM TASKLOG WHERE TASKNAME=? AND TASKMODE=? ORDER BY TASKTIMESTAMP DESC"),
+                          {m_taskName, m_taskMode}};
+    if (!TVBrowseModel::Open(m_db, rows, 0)) {
         clear();
         return false;
     }
-    setQuery(std::move(query));
-    while (canFetchMore())
-        fetchMore();
-    m_active = !lastError().isValid();
+    m_active = true;
     return m_active;
 }
 
@@ -46,13 +41,13 @@ QVariant TVTaskLogModel::RawValue(int row, const QString &field) const
     const int column = record().indexOf(field);
     if (row < 0 || row >= rowCount() || column < 0)
         return {};
-    const QVariant value = QSqlQueryModel::data(index(row, column), Qt::DisplayRole);
+    const QVariant value = TVBrowseModel::data(index(row, column), Qt::DisplayRole);
     return value.isNull() ? QVariant() : value;
 }
 
 QVariant TVTaskLogModel::data(const QModelIndex &index, int role) const
 {
-    const QVariant value = QSqlQueryModel::data(index, role);
+    const QVariant value = TVBrowseModel::data(index, role);
     if (role != Qt::DisplayRole || !index.isValid())
         return value;
     if (const std::optional<QString> text = m_texts.DisplayText(record().fieldName(index.column()), value))
@@ -64,7 +59,7 @@ QVariant TVTaskLogModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation == Qt::Horizontal && role == TVFieldNameRole)
         return record().fieldName(section);
-    return QSqlQueryModel::headerData(section, orientation, role);
+    return TVBrowseModel::headerData(section, orientation, role);
 }
 
 bool TVTaskLogModel::DeleteRows(const QSqlDatabase &db, const QList<int> &rows, QString &error)

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "store/browse_model.h"
 #include "store/db/connection_users.h"
 #include "tasks/db/dbitemlist_tasklog.h"
 
 #include <QSqlDatabase>
-#include <QSqlQueryModel>
 #include <QStringList>
 
 // The rows of one task's log, newest first, as the task editor's log grid
 // shows them: the log names tasks by name and mode, so the rows are those
 // of the task's name and the mode its type has now. Cells of the columns
 // the log grid overrides show their texts (yes/no, modes, timestamps).
-// Main thread, on the window's connection.
-class TVTaskLogModel : public QSqlQueryModel {
+// Main thread, on the window's connection; read whole, its statement
+// finished before the rows show.
+class TVTaskLogModel : public TVBrowseModel {
     Q_OBJECT
 public:
     explicit TVTaskLogModel(QObject *parent = nullptr);
@@ -41,11 +42,7 @@ private:
     QString m_taskName;
     int m_taskMode = 0;
     bool m_active = false;
-    // The connection is about to close: the rows go while it still exists;
-    // the editor's next refresh reads them on the new one.
-    TVConnectionUser m_connectionUser{[this] {
-        LetGoOfConnection(*this);
-        m_db = QSqlDatabase();
-        m_active = false;
-    }};
+    // The connection is about to close: the handle goes (the rows hold no
+    // query); the editor's next refresh reads them on the new one.
+    TVConnectionUser m_connectionUser{[this] { m_db = QSqlDatabase(); }};
 };

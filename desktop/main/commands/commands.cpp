@@ -12,6 +12,7 @@
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/views/main_pages.h"
 #include "desktop/main/views/window_views.h"
+#include "desktop/main/window_interfaces.h"
 
 #include <QAction>
 #include <QMenu>
@@ -93,11 +94,8 @@ void TVMainCommands::ShowAbout()
     // One about window for the life of the main window.
     if (!m_about)
         m_about = m_window.GetDialogRegistry().CreateWindow(DesktopWindow::About, &m_window, &m_window.GetCoreProp());
-    if (!m_about)
-        return;
-    m_about->show();
-    m_about->raise();
-    m_about->activateWindow();
+    if (auto *about = dynamic_cast<TVAboutWindow *>(m_about.get()))
+        about->ShowAbout(m_window.GetSettings());
 }
 
 bool TVMainCommands::HasConfiguredDevices()
@@ -134,9 +132,14 @@ void TVMainCommands::ImportFromFile(const QString &caption, const QString &filte
         RunImport(mode, file);
 }
 
+namespace {
+// Both imports read either workbook format.
+const QString kWorkbookFilter = QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx");
+} // namespace
+
 void TVMainCommands::ImportSmsFromFile()
 {
-    ImportFromFile(tr("Import SMS Outbox"), QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx"), FormMode::ImportSmsFromFile);
+    ImportFromFile(tr("Import SMS Outbox"), kWorkbookFilter, FormMode::ImportSmsFromFile);
 }
 
 void TVMainCommands::ImportSmsFromDatabase()
@@ -147,6 +150,5 @@ void TVMainCommands::ImportSmsFromDatabase()
 
 void TVMainCommands::ImportContactsFromFile()
 {
-    ImportFromFile(tr("Import Phonebook Contact"), QStringLiteral("XLS Files (*.xls)|*.xls"),
-                   FormMode::ImportContactsFromFile);
+    ImportFromFile(tr("Import Phonebook Contact"), kWorkbookFilter, FormMode::ImportContactsFromFile);
 }

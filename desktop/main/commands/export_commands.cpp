@@ -119,11 +119,9 @@ void TVExportCommands::ExportToDatabase()
         return;
     if (auto *target = dynamic_cast<TVSmsExportTarget *>(dialog.get())) {
         // The dialog writes every row the search found, not only the pages
-        // the grid has read so far.
-        TVMessageViewModel *rows = m_explorer.GetViews().Search().GetViewModel();
-        while (rows && rows->canFetchMore(QModelIndex()))
-            rows->fetchMore(QModelIndex());
-        target->SetExportDataSet(rows);
+        // the grid has read so far; its job reads them again itself.
+        const TVMessageViewModel *rows = m_explorer.GetViews().Search().GetViewModel();
+        target->SetExportDataSet(rows ? rows->GetQuery() : TVViewQuery{});
     }
     ExecWhenReady(*dialog);
 }

@@ -42,6 +42,7 @@ TVDeviceRowLook TVDeviceRowLook::For(int serviceStatus, const QString &operatorT
     } else {
         look.background = QColor(128, 0, 0);
         look.whiteText = true;
+        look.whiteWhenSelected = true;
         look.startEnabled = true;
     }
     return look;
@@ -125,7 +126,8 @@ void TVDeviceCodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     initStyleOption(&cell, index);
     const bool selected = cell.state & QStyle::State_Selected;
     painter->fillRect(cell.rect, look.background);
-    const QColor text = look.whiteText && !selected ? QColor(Qt::white) : cell.palette.color(QPalette::WindowText);
+    const bool white = look.whiteText && (!selected || look.whiteWhenSelected);
+    const QColor text = white ? QColor(Qt::white) : cell.palette.color(QPalette::WindowText);
     cell.state &= ~QStyle::State_Selected;
     cell.backgroundBrush = QBrush(look.background);
     cell.palette.setColor(QPalette::Text, text);

@@ -16,13 +16,17 @@ TVGridColumns DeviceGridColumns();
 
 // How a device row's code cell looks and which device commands the row
 // allows when it is the selected one:
-// - started and on a network: green, white text; Stop and Device Info;
+// - started and on a network: green, white text (window text while the row
+//   is selected); Stop and Device Info;
 // - any other state but stopped (starting, no network, stopping): olive,
 //   window text; Stop;
-// - stopped: maroon, white text; Start.
+// - stopped: maroon, white text, selected or not; Start.
 struct TVDeviceRowLook {
     QColor background;
     bool whiteText = false;
+    // The text stays white on the selected row too (window text would be
+    // black on maroon).
+    bool whiteWhenSelected = false;
     bool startEnabled = false;
     bool stopEnabled = false;
     bool infoEnabled = false;

@@ -9,6 +9,7 @@
 #include "desktop/main/explorer/explorer.h"
 #include "desktop/main/mainwindow.h"
 #include "desktop/main/modal/message_box.h"
+#include "desktop/main/views/column_fitter.h"
 #include "desktop/main/window_interfaces.h"
 #include "engine/status/corvanemonitor.h"
 #include "engine/status/remotecontrolcommand.h"
@@ -115,8 +116,8 @@ void TVDevicePage::BuildPage()
     m_grid->verticalHeader()->hide();
     m_grid->setWordWrap(false);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_proxy->ApplyTo(*m_grid);
+    TVColumnFitter::Install(*m_grid, &DeviceGridColumns);
     const int codeColumn = m_proxy->ColumnOf(QStringLiteral("DEVICECODE"));
     m_grid->setItemDelegateForColumn(codeColumn, new TVDeviceCodeDelegate([this](int row) {
         const int source = m_proxy->mapToSource(m_proxy->index(row, 0)).row();

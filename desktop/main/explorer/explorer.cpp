@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QSplitter>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -99,6 +98,8 @@ void TVExplorer::BuildTree()
         items << item;
     }
     items[TVExplorerTree::kDevices]->setText(0, QStringLiteral("Corvane"));
+    for (QTreeWidgetItem *item : items)
+        item->setToolTip(0, item->text(0));
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { NodeClicked(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { NodeClicked(item); });
@@ -126,6 +127,11 @@ void TVExplorer::NodeClicked(QTreeWidgetItem *item)
 
 void TVExplorer::NodeChanged(QTreeWidgetItem *item)
 {
+    // A node cut off by the tree's width still says all of it.
+    if (item->toolTip(0) != item->text(0)) {
+        const QSignalBlocker quiet(m_tree);
+        item->setToolTip(0, item->text(0));
+    }
     // A folder with unread messages carries its count and is drawn in bold.
     const bool bold = TVExplorerTree::IsBoldText(item->text(0));
     if (item->font(0).bold() == bold)
@@ -384,9 +390,9 @@ void TVExplorer::OpenViews()
     TVWindowViews::Refresh(m_views->Folders());
     TVWindowViews::Requery(m_views->Search());
     TVWindowViews::Requery(m_views->Queue());
-    m_views->Contacts().OpenBrowse();
-    m_views->Groups().OpenBrowse();
-    m_views->Tasks().OpenBrowse();
+    TVWindowViews::Refresh(m_views->Contacts());
+    TVWindowViews::Refresh(m_views->Groups());
+    TVWindowViews::Refresh(m_views->Tasks());
     if (m_blocked)
         m_blocked->OpenViews();
 }

@@ -3,12 +3,9 @@
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/sms_search_view.h"
 #include "desktop/main/export/sms_xlsx_writer.h"
-#include "store/db/db_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSqlError>
-#include <QSqlRecord>
 
 namespace {
 
@@ -23,43 +20,6 @@ constexpr int kProgressEvery = 200;
 
 const QString TVSMSExport::FileFilter = QStringLiteral("Excel Workbook (*.xlsx)");
 const QString TVSMSExport::DefaultSuffix = QStringLiteral("xlsx");
-
-TVSMSExportQuerySource::TVSMSExportQuerySource(const QSqlDatabase &db, const TVBoundSQL &statement, int maxRows)
-    : m_query(db), m_statement(statement), m_driver(DBDriverOf(db)), m_maxRows(maxRows)
-{
-    m_query.setForwardOnly(true);
-}
-
-bool TVSMSExportQuerySource::Next()
-{
-    if (!m_started) {
-        m_started = true;
-        TVDBError error;
-        if (!RunSQL(m_query, m_statement, error)) {
-            m_errorText = error.text;
-            return false;
-        }
-        // PostgreSQL reports the names folded to lower case.
-        const QSqlRecord record = m_query.record();
-        for (int i = 0; i < record.count(); ++i)
-            m_columns.insert(record.fieldName(i).toUpper(), i);
-    }
-    if (m_maxRows > 0 && m_rows >= m_maxRows)
-        return false;
-    if (!m_query.next()) {
-        if (m_query.lastError().isValid())
-            m_errorText = m_query.lastError().text();
-        return false;
-    }
-    ++m_rows;
-    return true;
-}
-
-QVariant TVSMSExportQuerySource::Value(const QString &column) const
-{
-    const auto found = m_columns.constFind(column.toUpper());
-    return found == m_columns.constEnd() ? QVariant() : m_query.value(*found);
-}
 
 TVSMSExport::Check TVSMSExport::CheckSearchResult(bool searchOpen, int rowCount)
 {
@@ -89,7 +49,7 @@ QString TVSMSExport::CheckText(Check check)
     return QString();
 }
 
-TVSMSExportResult TVSMSExport::Run(TVSMSExportSource &source, const QString &fileName, TVProgressStatus *status)
+TVSMSExportResult TVSMSExport::Run(TVRowSource &source, const QString &fileName, TVProgressStatus *status)
 {
     TVSMSExportResult result;
     result.fileName = fileName;

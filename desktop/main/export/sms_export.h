@@ -1,52 +1,13 @@
 #pragma once
 
+#include "desktop/data/row_source.h"
 #include "desktop/main/export/sms_export_row.h"
-#include "store/db/db_connection_string.h"
-#include "store/db/db_statement.h"
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 class TVDBItemList_SMSSearch;
 class TVProgressStatus;
-
-// Where the exported rows come from: the rows of a message search, in order.
-class TVSMSExportSource {
-public:
-    virtual ~TVSMSExportSource() = default;
-    // Moves to the next row; false at the end, or when reading failed
-    // (then GetErrorText says why).
-    virtual bool Next() = 0;
-    // A value of the current row by column name; invalid when there is none.
-    virtual QVariant Value(const QString &column) const = 0;
-    virtual TVDBDriver GetDriver() const = 0;
-    virtual QString GetErrorText() const = 0;
-};
-
-// The rows of a search statement run anew on a connection of the caller's
-// thread, at most maxRows of them (0: all).
-class TVSMSExportQuerySource : public TVSMSExportSource {
-public:
-    TVSMSExportQuerySource(const QSqlDatabase &db, const TVBoundSQL &statement, int maxRows);
-
-    bool Next() override;
-    QVariant Value(const QString &column) const override;
-    TVDBDriver GetDriver() const override { return m_driver; }
-    QString GetErrorText() const override { return m_errorText; }
-
-private:
-    QSqlQuery m_query;
-    TVBoundSQL m_statement;
-    TVDBDriver m_driver;
-    int m_maxRows;
-    QHash<QString, int> m_columns;  // upper-case name -> index
-    int m_rows = 0;
-    bool m_started = false;
-    QString m_errorText;
-};
 
 // How an export ended.
 struct TVSMSExportResult {
@@ -87,12 +48,13 @@ public:
     // the SMS search return zero result."; empty for Ready.
     static QString CheckText(Check check);
 
-    // Writes every row of source to fileName. Rows that cannot be exported
+    // Writes every row of source (the rows of a search, in order) to
+    // fileName. Rows that cannot be exported
     // are counted and skipped; a failure of the source or of the file ends
     // the export and leaves an existing file untouched. With a status, the
     // export shows its progress there and stops when asked (then nothing is
     // written either).
-    static TVSMSExportResult Run(TVSMSExportSource &source, const QString &fileName,
+    static TVSMSExportResult Run(TVRowSource &source, const QString &fileName,
                                  TVProgressStatus *status = nullptr);
 
     // "Export SMS"

@@ -5,10 +5,9 @@
 
 #include <QCoreApplication>
 
-TVSMSExportJob::TVSMSExportJob(const QString &connectionString, const TVDBTimeouts &timeouts,
-                               const TVBoundSQL &statement, int maxRows, const QString &fileName)
-    : m_connectionString(connectionString), m_timeouts(timeouts), m_statement(statement), m_maxRows(maxRows),
-      m_fileName(fileName)
+TVSMSExportJob::TVSMSExportJob(const QString &connectionString, const TVDBTimeouts &timeouts, const TVViewQuery &rows,
+                               const QString &fileName)
+    : m_connectionString(connectionString), m_timeouts(timeouts), m_rows(rows), m_fileName(fileName)
 {
     GetStatus().SetTitle(QCoreApplication::translate("TVSMSExportJob", "Export SMS"));
     m_result.fileName = fileName;
@@ -18,9 +17,8 @@ std::unique_ptr<TVSMSExportJob> TVSMSExportJob::ForSearchView(const TVDBItemList
                                                               const QString &connectionString,
                                                               const TVDBTimeouts &timeouts, const QString &fileName)
 {
-    const TVBoundSQL statement = view.GetViewModel() ? view.GetViewModel()->GetStatement() : TVBoundSQL{};
-    return std::make_unique<TVSMSExportJob>(connectionString, timeouts, statement, view.GetMaxRecordCount(),
-                                            fileName);
+    const TVViewQuery rows = view.GetViewModel() ? view.GetViewModel()->GetQuery() : TVViewQuery{};
+    return std::make_unique<TVSMSExportJob>(connectionString, timeouts, rows, fileName);
 }
 
 void TVSMSExportJob::Run()
@@ -28,15 +26,15 @@ void TVSMSExportJob::Run()
     TVProgressStatus &status = GetStatus();
     TVSMSExportResult result;
     result.fileName = m_fileName;
-    if (m_statement.IsEmpty()) {
+    if (m_rows.IsEmpty()) {
         result.errorText = QCoreApplication::translate("TVSMSExportJob", "no search has been run");
     } else {
         TVDBConnection connection;
         if (!connection.Open(m_connectionString, QStringLiteral("export"), m_timeouts)) {
             result.errorText = connection.GetLastError().text;
         } else {
-            TVSMSExportQuerySource source(connection.Database(), m_statement, m_maxRows);
-            result = TVSMSExport::Run(source, m_fileName, &status);
+            TVViewRowReader rows(connection.Database(), m_rows);
+            result = TVSMSExport::Run(rows, m_fileName, &status);
         }
     }
     if (result.outcome == TVSMSExportResult::Outcome::Written)

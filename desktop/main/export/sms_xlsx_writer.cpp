@@ -1,5 +1,7 @@
 #include "desktop/main/export/sms_xlsx_writer.h"
 
+#include "core/open_database_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,11 @@ bool TVSMSXlsxWriter::Begin(const QString &fileName, QString &error)
     }
     if (!target.dir().exists()) {
         error = tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(target.absolutePath()));
+        return false;
+    }
+    // The workbook replaces the named file when it is finished.
+    if (const QString refusal = TVOpenDatabaseFiles::Refusal(fileName); !refusal.isEmpty()) {
+        error = refusal;
         return false;
     }
     m_fileName = target.absoluteFilePath();

@@ -109,6 +109,9 @@ TVHeartbeat::TVHeartbeat(TForm1 &window, const TVClock &clock, const TVHeartbeat
     m_statusPanel = new QLabel(&window);
     m_statusPanel->setObjectName(QStringLiteral("StatusBarPanel0"));
     window.statusBar()->addWidget(m_statusPanel, 1);
+    m_enginePanel = new QLabel(&window);
+    m_enginePanel->setObjectName(QStringLiteral("StatusBarPanelEngine"));
+    window.statusBar()->addPermanentWidget(m_enginePanel);
     m_timer.setInterval(options.period);
     connect(&m_timer, &QTimer::timeout, this, &TVHeartbeat::Tick);
 }
@@ -152,6 +155,8 @@ std::optional<QString> TVHeartbeat::ReportedConnectionString() const
 
 QString TVHeartbeat::GetStatusText() const { return m_statusPanel->text(); }
 
+QString TVHeartbeat::GetEngineStatusText() const { return m_enginePanel->text(); }
+
 void TVHeartbeat::Tick()
 {
     if (!m_started)
@@ -188,6 +193,7 @@ void TVHeartbeat::Tick()
         RefreshDueViews();
         UpdateStatusBar();
         m_pump->Pump(m_window.GetMailbox(), PumpContext());
+        UpdateEnginePanel();
     } catch (const std::exception &) {
         // The next tick starts afresh.
     }
@@ -318,6 +324,21 @@ void TVHeartbeat::UpdateStatusBar()
     const bool waitingForService = IsServiceMode() && !ReportedConnectionString() &&
                                    m_window.GetSettings().GetDBSnapshot().clientConnectMode == 0;
     m_statusPanel->setText(TVStatusBarText::Next(m_statusPanel->text(), m_connection->IsConnected(), waitingForService));
+}
+
+void TVHeartbeat::UpdateEnginePanel()
+{
+    if (!m_nodes)
+        return;
+    std::optional<LinkClientState> link;
+    QString address;
+    if (IsServiceMode()) {
+        link = m_link ? m_link->GetState() : lcDisconnected;
+        const TVEventPumpContext context = PumpContext();
+        address = context.linkHost + u':' + QString::number(context.linkPort);
+    }
+    m_enginePanel->setText(
+        TVStatusBarText::Engine(m_nodes->GetNodeText(TVExplorerNodes::kEngineNode), link, address));
 }
 
 TVEventPumpContext TVHeartbeat::PumpContext() const

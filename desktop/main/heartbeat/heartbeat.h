@@ -82,6 +82,9 @@ public:
     bool IsServiceMode() const;
     // Panel 0 of the status bar.
     QString GetStatusText() const;
+    // The status bar's engine panel: the engine's state and, in service
+    // mode, the link's.
+    QString GetEngineStatusText() const;
     bool IsTimerActive() const { return m_timer.isActive(); }
 
 signals:
@@ -97,6 +100,7 @@ private:
     void ShowCounts(const std::optional<TVFolderCounts> &counts);
     void Notify(const TVFolderCounterDisplay &display);
     void UpdateStatusBar();
+    void UpdateEnginePanel();
     TVEventPumpContext PumpContext() const;
     std::optional<QString> ReportedConnectionString() const;
 
@@ -115,6 +119,7 @@ private:
     TVExplorerNodes *m_nodes = nullptr;
     TVHeartbeatViews *m_views = nullptr;
     QLabel *m_statusPanel = nullptr;
+    QLabel *m_enginePanel = nullptr;
     QTimer m_timer;
     // An engine restart waits for the old engine to have gone.
     bool m_startPending = false;

@@ -35,3 +35,40 @@ QString TVStatusBarText::Animate(const QString &current, const QString &base)
         return base + QStringLiteral("..");
     return base + QStringLiteral("...");
 }
+
+QString TVStatusBarText::Engine(const QString &nodeText, std::optional<LinkClientState> link,
+                                const QString &linkAddress)
+{
+    const QString engine = nodeText.trimmed();
+    return link ? engine + QStringLiteral(" - ") + Link(*link, linkAddress) : engine;
+}
+
+QString TVStatusBarText::Link(LinkClientState state, const QString &address)
+{
+    const char *text = nullptr;
+    switch (state) {
+    case lcLoggedIn:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: logged in to %1");
+        break;
+    case lcConnecting:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: connecting to %1");
+        break;
+    case lcPasswordWanted:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: logging in to %1");
+        break;
+    case lcRefused:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: %1 refused the password");
+        break;
+    case lcHostNotFound:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: host of %1 not found");
+        break;
+    case lcConnectionRefused:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: %1 refused the connection (is the daemon running?)");
+        break;
+    case lcDisconnected:
+    default:
+        text = QT_TRANSLATE_NOOP("TVStatusBarText", "Link: not connected to %1");
+        break;
+    }
+    return QCoreApplication::translate("TVStatusBarText", text).arg(address);
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "desktop/main/link/link_client_state.h"
+
 #include <QString>
+
+#include <optional>
 
 // Panel 0 of the status bar: "Connected to SMS Database" while the window's
 // database connection is up; otherwise one step per heartbeat of a small
@@ -17,4 +21,14 @@ public:
     static QString Next(const QString &current, bool connected, bool waitingForService);
     // The step of the animation after current for that base text.
     static QString Animate(const QString &current, const QString &base);
+
+    // The panel beside it: the engine as the explorer's device node names it
+    // ("Corvane [Started]", "Corvane @host:port [Connecting...]"; "Corvane"
+    // alone before the first report), and in service mode where the link to
+    // the daemon at linkAddress ("host:port") stands.
+    static QString Engine(const QString &nodeText, std::optional<LinkClientState> link,
+                          const QString &linkAddress = {});
+    // "Link: 127.0.0.1:2026 refused the connection (is the daemon running?)"
+    // and the like.
+    static QString Link(LinkClientState state, const QString &address);
 };

@@ -1,5 +1,10 @@
 #include "desktop/main/modal/file_dialog.h"
 
+#include "core/open_database_files.h"
+#include "desktop/main/modal/message_box.h"
+#include "desktop/main/modal/name_only_icon_provider.h"
+
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQueue>
@@ -10,6 +15,7 @@ namespace {
 struct ScriptState {
     QQueue<QString> answers;
     FileDialog::UnansweredHandler unanswered;
+    FileDialog::DialogRunner runner;
     QList<FileDialog::Call> calls;
 };
 
@@ -42,31 +48,71 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &filter, cons
     return Ask(parent, Call{Kind::Save, caption, filter, defaultSuffix}, directory);
 }
 
+QString FileDialog::getDatabaseFileName(QWidget *parent, const QString &filter, const QString &caption,
+                                        const QString &directory)
+{
+    return Ask(parent, Call{Kind::Database, caption, filter, {}}, directory);
+}
+
 QString FileDialog::Ask(QWidget *parent, const Call &call, const QString &directory)
 {
     ScriptState &script = Script();
     script.calls.append(call);
     QString chosen;
-    if (!script.answers.isEmpty()) {
+    if (!script.answers.isEmpty())
         chosen = script.answers.dequeue();
-    } else if (script.unanswered) {
+    else if (script.runner || !script.unanswered)
+        RunDialog(parent, call, directory, chosen);
+    else
         chosen = script.unanswered(call);
-    } else {
-        QFileDialog dialog(parent, call.caption, directory, QtFilter(call.filter));
-        if (call.kind == Kind::Save) {
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            // So the overwrite question names the file that will be written.
-            dialog.setDefaultSuffix(BareSuffix(call.defaultSuffix));
-        } else {
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        }
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
     if (call.kind == Kind::Save)
         chosen = WithDefaultSuffix(chosen, call.defaultSuffix);
+    if (call.kind != Kind::Database && !chosen.isEmpty()) {
+        const QString refusal = TVOpenDatabaseFiles::Refusal(chosen);
+        if (!refusal.isEmpty()) {
+            MessageBox::error(parent, refusal);
+            chosen.clear();
+        }
+    }
     return chosen;
+}
+
+void FileDialog::RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen)
+{
+    // The provider outlives every dialog that lists files with it.
+    static TVNameOnlyIconProvider names;
+    // The desktop's own dialog is never asked for, not even while this one
+    // is built: it would be made (and would start reading the folder) in
+    // QFileDialog's constructor, before any option of this one counts.
+    const bool nativeWas = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    // A file to preselect is selected only once the provider is in place:
+    // the constructor would look up its type with Qt's own provider at once.
+    // (A folder and the folders above it are told apart by stat alone.)
+    const QFileInfo given(directory);
+    const bool givenFile = !directory.isEmpty() && !given.isDir();
+    QFileDialog dialog(parent, call.caption, givenFile ? given.absolutePath() : directory, QtFilter(call.filter));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeWas);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Before the event loop runs: the folder's entries reach the model (and
+    // its provider) as queued events.
+    dialog.setIconProvider(&names);
+    if (givenFile)
+        dialog.selectFile(given.fileName());
+    if (call.kind == Kind::Open) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // So the overwrite question names the file that will be written.
+        dialog.setDefaultSuffix(BareSuffix(call.defaultSuffix));
+        // A database to connect to is named, not written.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, call.kind == Kind::Database);
+    }
+    const DialogRunner &runner = Script().runner;
+    const int result = runner ? runner(dialog, call) : dialog.exec();
+    if (result == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        chosen = dialog.selectedFiles().constFirst();
 }
 
 QString FileDialog::QtFilter(const QString &filter)
@@ -106,6 +152,8 @@ QString FileDialog::WithDefaultSuffix(const QString &name, const QString &defaul
 void FileDialog::setNextFileName(const QString &path) { Script().answers.enqueue(path); }
 
 void FileDialog::setUnansweredHandler(UnansweredHandler handler) { Script().unanswered = std::move(handler); }
+
+void FileDialog::setDialogRunner(DialogRunner runner) { Script().runner = std::move(runner); }
 
 int FileDialog::pendingAnswers() { return int(Script().answers.size()); }
 

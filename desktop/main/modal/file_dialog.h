@@ -5,19 +5,30 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The one way the desktop program asks for a file name. An empty result
 // means the user cancelled.
 //
+// The dialog is always Qt's own, never the desktop's (GTK, portal): those
+// work out each file's type from its first bytes too. Its list gets its
+// icons and types from the file names alone (TVNameOnlyIconProvider), so
+// showing a folder opens none of its files: opening and closing the
+// program's own SQLite database outside SQLite drops SQLite's locks. A file
+// to open or save that belongs to a database the program has open
+// (TVOpenDatabaseFiles) is refused with a message, as if cancelled; only
+// getDatabaseFileName, which names a database to connect to, takes one.
+//
 // Filters are written the way the program's texts give them,
 // "Description|*.a;*.b" (several pairs joined by "|"); the dialog shows them
 // as Qt does, "Description (*.a *.b)".
 //
-// Tests never see a real dialog: setNextFileName queues the answer of the next
-// call (an empty name answers "cancelled"), and a fixture installs an
-// unanswered handler that a call with no queued answer reaches instead of a
-// modal loop. Every call is recorded. Main thread only.
+// Tests never wait in a modal loop: setNextFileName queues the answer of the
+// next call (an empty name answers "cancelled"), a fixture installs an
+// unanswered handler that a call with no queued answer reaches instead, and
+// a journey that wants the real dialog installs a dialog runner. Every call
+// is recorded. Main thread only.
 class FileDialog {
 public:
     static QString getOpenFileName(QWidget *parent, const QString &filter, const QString &caption = {},
@@ -26,6 +37,10 @@ public:
     // "*.qvbk") is appended to a chosen name that has no suffix of its own.
     static QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix = {},
                                    const QString &caption = {}, const QString &directory = {});
+    // The name of a database file to connect to, new or existing; nothing
+    // is written to it, so there is no overwrite question.
+    static QString getDatabaseFileName(QWidget *parent, const QString &filter, const QString &caption = {},
+                                       const QString &directory = {});
 
     // "XLS/XLSX Files|*.xls;*.xlsx" -> "XLS/XLSX Files (*.xls *.xlsx)". A
     // description that already ends in its patterns, "XLS Files (*.xls)", is
@@ -37,7 +52,7 @@ public:
 
     // ---- Test support ---------------------------------------------------
 
-    enum class Kind { Open, Save };
+    enum class Kind { Open, Save, Database };
     struct Call {
         Kind kind = Kind::Open;
         QString caption;
@@ -45,13 +60,19 @@ public:
         QString defaultSuffix;
     };
     using UnansweredHandler = std::function<QString(const Call &)>;
+    // Gets the real dialog, built as for the user, in place of its modal
+    // loop (a journey shows it and lets its folder load); returns the
+    // dialog's result. Takes precedence over the unanswered handler.
+    using DialogRunner = std::function<int(QFileDialog &, const Call &)>;
 
     static void setNextFileName(const QString &path);
     static void setUnansweredHandler(UnansweredHandler handler);
+    static void setDialogRunner(DialogRunner runner);
     static int pendingAnswers();
     static QList<Call> calls();
     static void reset();
 
 private:
     static QString Ask(QWidget *parent, const Call &call, const QString &directory);
+    static void RunDialog(QWidget *parent, const Call &call, const QString &directory, QString &chosen);
 };

@@ -1,6 +1,7 @@
 #include "desktop/main/modal/message_box.h"
 
 #include "desktop/main/application_title.h"
+#include "desktop/main/form0.h"
 
 #include <QQueue>
 
@@ -45,7 +46,8 @@ MessageBox::Button MessageBox::information(QWidget *parent, const QString &text,
 MessageBox::Button MessageBox::Show(QWidget *parent, QMessageBox::Icon icon, const QString &text, Buttons buttons,
                                     Button defaultButton, const QString &caption)
 {
-    const Call call{icon, caption.isEmpty() ? ApplicationTitle() : caption, text, buttons, defaultButton};
+    QWidget *over = OverWindow(parent);
+    const Call call{icon, caption.isEmpty() ? ApplicationTitle() : caption, text, buttons, defaultButton, over};
     ScriptState &script = Script();
     script.calls.append(call);
     if (!script.answers.isEmpty())
@@ -53,12 +55,25 @@ MessageBox::Button MessageBox::Show(QWidget *parent, QMessageBox::Icon icon, con
     if (script.unanswered)
         return script.unanswered(call);
 
-    QMessageBox box(icon, call.caption, text, buttons, parent);
+    QMessageBox box(icon, call.caption, text, buttons, over);
     if (defaultButton != Button::NoButton)
         box.setDefaultButton(defaultButton);
     const int chosen = box.exec();
     // Closing the box with the window's close button gives its escape button.
     return static_cast<Button>(chosen);
+}
+
+QWidget *MessageBox::OverWindow(QWidget *parent)
+{
+    for (QWidget *widget = parent; widget;) {
+        QWidget *window = widget->window();
+        if (window->isVisible())
+            return window;
+        // A dialog of the program has no parent widget; it remembers its owner.
+        const auto *dialog = qobject_cast<const TForm0 *>(window);
+        widget = dialog ? dialog->GetOwner() : window->parentWidget();
+    }
+    return nullptr;
 }
 
 void MessageBox::setNextAnswer(Button answer) { Script().answers.enqueue(answer); }

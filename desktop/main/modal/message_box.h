@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,8 @@ public:
         QString text;
         Buttons buttons;
         Button defaultButton = Button::NoButton;
+        // The window the box stands over (OverWindow of the parent).
+        QPointer<QWidget> over;
     };
     using UnansweredHandler = std::function<Button(const Call &)>;
 
@@ -56,6 +59,12 @@ public:
     static QList<Call> calls();
     // Forgets queued answers and recorded calls (the handler stays).
     static void reset();
+
+    // The window a box with this parent stands over: the parent's own
+    // window once it is shown; for one not shown yet (a dialog that refuses
+    // to open while it sets itself up) the window that opened it, and so on;
+    // null (the middle of the screen) when none of them is shown.
+    static QWidget *OverWindow(QWidget *parent);
 
 private:
     static Button Show(QWidget *parent, QMessageBox::Icon icon, const QString &text, Buttons buttons,

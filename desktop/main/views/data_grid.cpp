@@ -2,6 +2,7 @@
 
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/grid/model_fields.h"
+#include "desktop/main/views/column_fitter.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -43,6 +44,7 @@ TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
         if (!field.isEmpty())
             emit TitleClicked(field);
     });
+    TVColumnFitter::Install(*this, [this] { return GetColumns(); });
 }
 
 void TVDataGrid::SetSourceModel(QAbstractItemModel *source)
@@ -141,11 +143,14 @@ void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second,
 
 void TVDataGrid::SelectAllRows()
 {
-    // The rows come page by page; "all" means every row of the view.
-    while (m_model->canFetchMore({}))
-        m_model->fetchMore({});
     if (selectionModel())
         TVFormUtil::SelectAllRows(*selectionModel());
+}
+
+void TVDataGrid::selectAll()
+{
+    // Ctrl+A selects what "Select All" selects.
+    SelectAllRows();
 }
 
 void TVDataGrid::ClearSelection()

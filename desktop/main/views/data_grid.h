@@ -53,6 +53,7 @@ public:
 
     // Selects every row, reading the rest of the view's rows first.
     void SelectAllRows();
+    void selectAll() override;
     void ClearSelection();
     // Selects the row (adds it to the selection) and makes it current.
     void SelectRow(int row);

@@ -3,8 +3,6 @@
 #include "desktop/data/grid/model_fields.h"
 
 #include <QFont>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 
 TVGridModel::TVGridModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
@@ -75,12 +73,7 @@ QString TVGridModel::SourceField(int sourceColumn) const
     const QAbstractItemModel *source = sourceModel();
     if (!source)
         return QString();
-    if (const auto *query = qobject_cast<const QSqlQueryModel *>(source))
-        return query->record().fieldName(sourceColumn);
-    const QVariant named = source->headerData(sourceColumn, Qt::Horizontal, TVFieldNameRole);
-    if (named.isValid())
-        return named.toString();
-    return source->headerData(sourceColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+    return FieldName(*source, sourceColumn);
 }
 
 const TVGridColumn *TVGridModel::ColumnFor(const QString &field) const

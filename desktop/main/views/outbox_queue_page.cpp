@@ -1,5 +1,6 @@
 #include "desktop/main/views/outbox_queue_page.h"
 
+#include "desktop/data/grid/model_fields.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/views/device_code_combo.h"
 #include "desktop/main/views/grid_columns.h"
@@ -7,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,10 +34,16 @@ TVOutboxQueuePage::TVOutboxQueuePage(TVWindowViews &views, QWidget *parent) : QW
     filterLayout->addStretch(1);
     layout->addWidget(filter);
 
+    // Before a device is chosen the grid has no rows to take its columns
+    // from; these stand in, so the columns are there from the start.
+    const TVGridColumns columns = TVGridColumnSets::OutboxQueue();
+    m_noRows = new QStandardItemModel(0, int(columns.size()), this);
+    for (int i = 0; i < columns.size(); ++i)
+        m_noRows->setHeaderData(i, Qt::Horizontal, columns.at(i).fieldName, TVFieldNameRole);
     m_grid = new TVDataGrid(QStringLiteral("DBGridDisplaySMSOutboxQueue"), this);
-    m_grid->SetColumns(TVGridColumnSets::OutboxQueue());
+    m_grid->SetColumns(columns);
     m_grid->SetKeyField(QStringLiteral("OUTBOXRECIPIENTID"));
-    m_grid->SetSourceModel(m_views.Queue().GetViewModel());
+    ShowRows();
     layout->addWidget(m_grid, 1);
 
     connect(m_deviceCode, &TVDeviceCodeCombo::PopupAboutToShow, this,
@@ -69,7 +77,16 @@ void TVOutboxQueuePage::RefreshOutboxQueue()
     queue.CloseDataSet();
     if (!code.isEmpty() && m_views.IsConnected())
         queue.OpenForDevice(code);
+    ShowRows();
     emit CaptionChanged(GetCaption());
+}
+
+void TVOutboxQueuePage::ShowRows()
+{
+    TVDBItemList_DisplaySMSOutboxQueue &queue = m_views.Queue();
+    QAbstractItemModel *rows = queue.IsBrowseOpen() ? static_cast<QAbstractItemModel *>(queue.GetViewModel()) : m_noRows;
+    if (m_grid->GetSourceModel() != rows)
+        m_grid->SetSourceModel(rows);
 }
 
 void TVOutboxQueuePage::RefreshClicked()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QStandardItemModel;
 class QToolButton;
 class TVDeviceCodeCombo;
 class TVWindowViews;
@@ -37,7 +38,11 @@ signals:
     void CaptionChanged(const QString &caption);
 
 private:
+    // The queue's rows while it is read, else the column titles alone.
+    void ShowRows();
+
     TVWindowViews &m_views;
+    QStandardItemModel *m_noRows;
     TVDeviceCodeCombo *m_deviceCode;
     QToolButton *m_refresh;
     TVDataGrid *m_grid;

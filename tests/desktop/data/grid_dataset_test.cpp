@@ -10,11 +10,11 @@
 #include "core/messages/outbox_recipient.h"
 #include "core/tableinstance.h"
 #include "engine/status/smsservicestatus.h"
+#include "store/browse_model.h"
 #include "store/db_fixture.h"
 
 #include <QPersistentModelIndex>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 
 #include <gtest/gtest.h>
 
@@ -124,8 +124,8 @@ TEST(ModelFields, QueryColumnsMatchWithoutRegardToCase)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("model_fields"));
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
-        QSqlQueryModel model;
-        model.setQuery(QSqlQuery(QStringLiteral("SELECT 'c1' AS contactid, NULL AS email"), db));
+        TVBrowseModel model;
+        ASSERT_TRUE(model.Open(db, {QStringLiteral("SELECT 'c1' AS contactid, NULL AS email"), {}}));
         EXPECT_EQ(FieldColumn(model, QStringLiteral("CONTACTID")), 0);
         EXPECT_EQ(FieldValue(model, 0, QStringLiteral("ContactId")).toString(), QStringLiteral("c1"));
         EXPECT_TRUE(IsNullValue(FieldValue(model, 0, QStringLiteral("EMAIL"))));

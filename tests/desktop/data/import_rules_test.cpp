@@ -95,6 +95,27 @@ TEST_P(SmsImportTest, AMessageWhoseRecipientCannotBeStoredIsNotLeftBehind)
     EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER")), 0);
 }
 
+// Separators between digit groups go; a letter or a quote in the cell makes
+// it no number at all, not the digits that are left of it.
+TEST_P(SmsImportTest, ANumberCellWithLettersIsRefusedNotStrippedToItsDigits)
+{
+    TVSmsImportResult result;
+    TVSmsImport::ImportRows(Table({"M", "T"}, {{QStringLiteral("abc123"), QStringLiteral("a")},
+                                               {QStringLiteral("12'3;x"), QStringLiteral("b")},
+                                               {QString(13005, u'7'), QStringLiteral("c")},
+                                               {QStringLiteral("0664 / 123.45"), QStringLiteral("d")}}),
+                            0, 1, {}, Db(), result);
+    EXPECT_EQ(result.created, 1);
+    ASSERT_EQ(result.skipped.size(), 3);
+    EXPECT_EQ(result.skipped[0], (TVImportSkip{2, QStringLiteral("\"abc123\" is not a mobile number")}));
+    EXPECT_EQ(result.skipped[1], (TVImportSkip{3, QStringLiteral("\"12'3;x\" is not a mobile number")}));
+    EXPECT_EQ(result.skipped[2],
+              (TVImportSkip{4, u'"' + QString(40, u'7') + QStringLiteral("...\" is not a mobile number")}));
+    EXPECT_EQ(Column(Db(), QStringLiteral("SELECT RECIPIENT FROM OUTBOXRECIPIENT")), QStringList{"066412345"});
+    EXPECT_TRUE(TVSmsImport::ReportText(result).startsWith(
+        QStringLiteral("1 SMS Outbox has been created.\n3 row(s) skipped:\nrow 2: \"abc123\" is not a mobile number")));
+}
+
 TEST_P(SmsImportTest, StopEndsTheImportBetweenRows)
 {
     TVProgressStatus status;
@@ -277,17 +298,26 @@ protected:
 
     // On PostgreSQL every schema's tables are listed, those of the tests
     // running beside this one too: the target is the one in this test's schema.
-    QString Target() const
+    QString Target() const { return Own(QStringLiteral("sms_target")); }
+    QString Own(const QString &table) const
     {
         QSqlQuery schema(Db());
         const QString own =
             IsPostgreSQL() && schema.exec(QStringLiteral("SELECT current_schema()")) && schema.next()
                 ? schema.value(0).toString()
                 : QString();
-        for (const QString &name : TVDatabaseTable::TableNames(Db()).filter("sms_target", Qt::CaseInsensitive))
+        for (const QString &name : TVDatabaseTable::TableNames(Db()).filter(table, Qt::CaseInsensitive))
             if (own.isEmpty() ? !name.contains(u'.') : name.startsWith(own + u'.') || !name.contains(u'.'))
                 return name;
         return QString();
+    }
+
+    // Exports the rows of m_rows, read one after the other.
+    bool ExportRows(const TVSmsExportLinks &links, const QSqlDatabase &db, const QString &table,
+                    TVSmsDatabaseExportResult &result, QString &error)
+    {
+        TestRowSource rows(m_rows);
+        return TVSmsDatabaseExport::Export(rows, links, db, table, result, error);
     }
 
     TestRowsModel m_rows;
@@ -305,7 +335,7 @@ TEST_P(DatabaseExportTest, WritesTheLinkedValuesAndTheDateAsTheFieldTypeTakesIt)
     links.destination[TVSmsExportLinks::DateLink] = fields[2];
     TVSmsDatabaseExportResult result;
     QString error;
-    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error)) << error.toStdString();
+    ASSERT_TRUE(ExportRows(links, Db(), table, result, error)) << error.toStdString();
     EXPECT_EQ(result.written, 2);
     const QLocale locale;
     EXPECT_EQ(Column(Db(), "SELECT sent_text FROM sms_target ORDER BY num"),
@@ -319,13 +349,49 @@ TEST_P(DatabaseExportTest, WritesTheLinkedValuesAndTheDateAsTheFieldTypeTakesIt)
     links = {};
     links.destination[0] = fields[0];
     links.destination[TVSmsExportLinks::DateLink] = fields[3];
-    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error));
+    ASSERT_TRUE(ExportRows(links, Db(), table, result, error));
     EXPECT_EQ(Count(QStringLiteral("sms_target"), QStringLiteral("sent_int IS NULL")), 2);
     links.destination[TVSmsExportLinks::DateLink] = fields[4];
     Exec(QStringLiteral("DELETE FROM sms_target"));
-    ASSERT_TRUE(TVSmsDatabaseExport::Export(m_rows, links, Db(), table, result, error));
+    ASSERT_TRUE(ExportRows(links, Db(), table, result, error));
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT sent_real FROM sms_target WHERE num = '0822'")).toDouble(),
                      TVUtil::DateTimeToDayNumber(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
+}
+
+// More rows than one transaction of the export takes, some of which the
+// table refuses: the refused rows are named and every other row is
+// written, on PostgreSQL too, where a failed statement would spoil the
+// rest of its transaction.
+TEST_P(DatabaseExportTest, ThousandsOfRowsAreWrittenPastTheRowsTheTableRefuses)
+{
+    Exec(QStringLiteral("CREATE TABLE sms_strict (num TEXT NOT NULL, body TEXT)"));
+    m_rows.rows.clear();
+    TVImportSkips refused;
+    for (int i = 1; i <= 1203; ++i) {
+        const bool bad = i % 400 == 0;
+        m_rows.rows.append({bad ? QVariant() : QVariant(QStringLiteral("08%1").arg(i)), QStringLiteral("m%1").arg(i),
+                            QStringLiteral("2024-03-01 00:00:00")});
+        if (bad)
+            refused.append(TVImportSkip{i, QString()});
+    }
+    const QString table = Own(QStringLiteral("sms_strict"));
+    ASSERT_FALSE(table.isEmpty());
+    const QStringList fields = TVDatabaseTable::FieldNames(Db(), table);
+    TVSmsExportLinks links;
+    links.destination[0] = fields[0];
+    links.destination[1] = fields[1];
+    TVSmsDatabaseExportResult result;
+    QString error;
+    ASSERT_TRUE(ExportRows(links, Db(), table, result, error)) << error.toStdString();
+    EXPECT_EQ(result.written, 1200);
+    ASSERT_EQ(result.failed.size(), refused.size());
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        EXPECT_EQ(result.failed[i].row, refused[i].row);
+    EXPECT_EQ(Count(QStringLiteral("sms_strict")), 1200);
+    EXPECT_EQ(Count(QStringLiteral("sms_strict"), QStringLiteral("body='m1200'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("sms_strict"), QStringLiteral("body='m1203'")), 1) << "the last rows are committed";
+    EXPECT_TRUE(TVSmsDatabaseExport::ReportText(result).startsWith(QStringLiteral("1200 SMS exported.\n3 row(s)")))
+        << TVSmsDatabaseExport::ReportText(result).toStdString();
 }
 
 TEST_P(DatabaseExportTest, RefusesWhatCannotBeWritten)
@@ -333,12 +399,12 @@ TEST_P(DatabaseExportTest, RefusesWhatCannotBeWritten)
     TVSmsExportLinks links;
     TVSmsDatabaseExportResult result;
     QString error;
-    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), Target(), result, error));
+    EXPECT_FALSE(ExportRows(links, Db(), Target(), result, error));
     EXPECT_EQ(error, QStringLiteral("no field is linked"));
     links.destination[0] = QStringLiteral("nosuchfield");
-    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), Target(), result, error));
+    EXPECT_FALSE(ExportRows(links, Db(), Target(), result, error));
     EXPECT_EQ(error, QStringLiteral("the table \"%1\" has no field \"nosuchfield\"").arg(Target()));
-    EXPECT_FALSE(TVSmsDatabaseExport::Export(m_rows, links, Db(), QStringLiteral("x; DROP TABLE PHONEBOOK"), result,
+    EXPECT_FALSE(ExportRows(links, Db(), QStringLiteral("x; DROP TABLE PHONEBOOK"), result,
                                              error));
     EXPECT_EQ(Count(QStringLiteral("sms_target")), 0);
 }

@@ -4,7 +4,6 @@
 #include "store/db_fixture.h"
 #include "store/refusing_trigger.h"
 
-#include <QSqlQueryModel>
 
 #include <gtest/gtest.h>
 
@@ -164,7 +163,7 @@ TEST_P(RomStoreTest, ViewSortsByTheOrderRecordAndLoadTakesEveryRow)
 {
     m_blocked.GetOrderRecord().SetValue(QStringLiteral("MOBILENUMBER"), QStringLiteral("ASC"));
     ASSERT_TRUE(m_blocked.OpenView()) << m_blocked.GetProxy().GetLastError().text.toStdString();
-    QSqlQueryModel *view = m_blocked.GetProxy().GetDataSource();
+    TVBrowseModel *view = m_blocked.GetProxy().GetDataSource();
     ASSERT_EQ(view->rowCount(), 3);
     EXPECT_EQ(view->record(0).value(QStringLiteral("MOBILENUMBER")).toString(), QStringLiteral("+6281"));
     EXPECT_EQ(view->record(2).value(QStringLiteral("MOBILENUMBER")).toString(), QStringLiteral("0812"));

@@ -9,6 +9,7 @@
 #include "desktop/main/mainwindow.h"
 
 #include "phonebook_dialog_fixture.h"
+#include "store/db/db_transaction.h"
 #include "store/refusing_trigger.h"
 
 #include <QAction>
@@ -91,6 +92,34 @@ protected:
         return m_window->GetHeartbeat().GetStopwatches().Get(RefreshStopwatch::Inbox).IsPinned();
     }
 
+    // count blocked numbers, more than the grid reads at once: "0812nnnn"
+    // for the even n, "0899nnnn" for the odd, each with a message set aside
+    // in the blocked folder; then the page reads them.
+    void BlockMany(int count)
+    {
+        {
+            TVDBTransaction batch(Db());
+            for (int i = 0; i < count; ++i) {
+                const QString number = QStringLiteral("%1%2").arg(i % 2 ? "0899" : "0812").arg(i, 4, 10, QLatin1Char('0'));
+                Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES (?,?)"),
+                     {QStringLiteral("{B%1}").arg(i), number});
+                AddMessage(QStringLiteral("m%1").arg(i), number, fcBlockedSender);
+            }
+            ASSERT_TRUE(batch.Commit()) << batch.GetError().text.toStdString();
+        }
+        m_page->RequeryViews();
+    }
+
+    int SelectedRows() const { return int(m_page->GetGrid()->selectionModel()->selectedRows().size()); }
+    // How many numbers the page lists, read to the end.
+    int Listed() const
+    {
+        QAbstractItemModel *model = m_page->GetGrid()->model();
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        return model->rowCount();
+    }
+
     TVDialogRegistry m_registry;
     std::unique_ptr<TForm1> m_window;
     TVBlockedNumberPage *m_page = nullptr; // child of the window
@@ -154,6 +183,76 @@ TEST_P(BlockedNumberJourneyTest, UnblockSelectedNumbersFromThePage)
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 2);
 }
 
+// "Select All" (or Ctrl+A) selects every number the page lists, not only
+// the rows the grid has read so far, and "Delete" then unblocks them all at
+// once; with a search text, every number beginning with it.
+TEST_P(BlockedNumberJourneyTest, SelectAllThenDeleteUnblocksEveryListedNumber)
+{
+    constexpr int kNumbers = 1002;
+    const struct Case {
+        const char *name;
+        const char *search;
+        bool keys; // Ctrl+A instead of the menu
+        int unblocked;
+    } cases[] = {
+        {"EveryNumberFromTheMenu", "", false, kNumbers},
+        {"EveryNumberWithCtrlA", "", true, kNumbers},
+        {"TheNumbersOfTheSearchText", "0812", false, kNumbers / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM SMSBLOCKED"));
+        Exec(QStringLiteral("DELETE FROM INBOX"));
+        BlockMany(kNumbers);
+        QTableView *grid = m_page->GetGrid();
+        // On SQLite the grid reads its rows a batch at a time; PostgreSQL
+        // tells the number of rows at once.
+        if (!IsPostgreSQL()) {
+            ASSERT_LT(grid->model()->rowCount(), kNumbers) << "the grid reads its rows a batch at a time";
+        }
+        Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch")->setText(QString::fromLatin1(c.search));
+
+        if (c.keys) {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
+        }
+        EXPECT_EQ(SelectedRows(), c.unblocked);
+        m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+
+        EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), kNumbers - c.unblocked);
+        EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), c.unblocked)
+            << "their messages are back in the inbox";
+        if (c.unblocked < kNumbers) {
+            EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED"), QStringLiteral("MOBILENUMBER LIKE '0812%'")), 0);
+        }
+        Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch")->clear();
+        EXPECT_EQ(Listed(), kNumbers - c.unblocked);
+    }
+}
+
+// Unblocking every number is one change: when a part of it fails, no
+// number is unblocked and the page says so.
+TEST_P(BlockedNumberJourneyTest, AnUnblockOfEveryNumberThatFailsUnblocksNone)
+{
+    constexpr int kNumbers = 1002;
+    BlockMany(kNumbers);
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("UPDATE"));
+    m_page->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
+    ASSERT_EQ(SelectedRows(), kNumbers);
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    m_page->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+    const QList<MessageBox::Call> calls = MessageBox::calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
+    EXPECT_EQ(calls.first().caption, QStringLiteral("Blocked Number"));
+    EXPECT_TRUE(calls.first().text.contains(QStringLiteral("refused by test"))) << calls.first().text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), kNumbers);
+    EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=%1").arg(int(fcBlockedSender))), kNumbers);
+    EXPECT_EQ(Listed(), kNumbers) << "the page lists them all still";
+}
+
 TEST_P(BlockedNumberJourneyTest, SearchBoxShowsNumbersBeginningWithTheText)
 {
     m_page->BlockSenders({QStringLiteral("0812111"), QStringLiteral("0812_22"), QStringLiteral("08123"),
@@ -187,6 +286,32 @@ TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)
     EXPECT_TRUE(calls.first().text.contains(QStringLiteral("refused by test"))) << calls.first().text.toStdString();
     EXPECT_EQ(FolderSenders(0), QStringList{QStringLiteral("0812")}) << "its messages stay in the inbox";
     EXPECT_TRUE(GridNumbers().isEmpty());
+}
+
+// Lines that are no mobile number are refused as the message window refuses
+// one, and the dialog says how many it skipped; the numbers are blocked.
+TEST_P(BlockedNumberJourneyTest, LinesThatAreNoNumberAreSkippedAndCounted)
+{
+    AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
+    auto dialog = OpenDialog();
+    ShowWhenReady(*dialog);
+    Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")
+        ->setPlainText(QStringLiteral("0812\nabc123\n12'3;x\n+4366412345\n") + QString(13005, u'5'));
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    Click(*dialog, "Button_AddBlockedNumber");
+
+    EXPECT_EQ(GridNumbers(), (QStringList{QStringLiteral("+4366412345"), QStringLiteral("0812")}));
+    EXPECT_EQ(FolderSenders(fcBlockedSender), QStringList{QStringLiteral("0812")});
+    const QList<MessageBox::Call> calls = MessageBox::calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().icon, QMessageBox::Critical);
+    EXPECT_EQ(calls.first().caption, QStringLiteral("Blocked Number"));
+    EXPECT_EQ(calls.first().text, QStringLiteral("3 line(s) skipped:\n"
+                                                 "Invalid Mobile Number: 'abc123'\n"
+                                                 "Invalid Mobile Number: '12''3;x'\n"
+                                                 "Invalid Mobile Number: '") +
+                                      QString(40, u'5') + QStringLiteral("...'"));
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 // Closing the dialog with its close button blocks nothing and finishes it,

@@ -161,7 +161,8 @@ TEST_P(BlockedNumbersTest, BatchPassesOverBlankRepeatedAndBlockedNumbers)
 }
 
 // The row and the re-typing are one unit: a number whose row cannot be
-// written keeps its messages in the inbox, and the other numbers go on.
+// written keeps its messages in the inbox; once rows can be written again
+// the next batch blocks its numbers.
 TEST_P(BlockedNumbersTest, ANumberThatCannotBeBlockedKeepsItsMessages)
 {
     AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
@@ -193,6 +194,54 @@ TEST_P(BlockedNumbersTest, AnUnblockThatFailsKeepsTheNumberBlocked)
               TVBlockedNumbers::Result::Failed);
     EXPECT_EQ(Blocked(QStringLiteral("0812")), 1) << "the delete was rolled back with the re-typing";
     EXPECT_EQ(Folder(QStringLiteral("m")), 17);
+}
+
+// A batch of numbers is one change however many it holds: when one of its
+// numbers cannot be written, none of them is blocked and every message
+// stays where it was.
+TEST_P(BlockedNumbersTest, ABatchThatFailsBlocksNoneOfItsNumbers)
+{
+    QStringList numbers;
+    for (int i = 0; i < 1002; ++i)
+        numbers << QStringLiteral("0812%1").arg(i, 4, 10, QLatin1Char('0'));
+    AddMessage(QStringLiteral("early"), numbers.first(), 0);
+    AddMessage(QStringLiteral("late"), numbers.last(), 0);
+    // The two numbers with messages cannot have them moved; the thousand
+    // without could be blocked on their own.
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("UPDATE"));
+    TVBlockedNumbers blocking(Db());
+    const TVBlockedNumbers::Outcome outcome = blocking.BlockAll(numbers);
+    EXPECT_TRUE(outcome.done.isEmpty());
+    ASSERT_EQ(outcome.failed.size(), numbers.size());
+    EXPECT_TRUE(outcome.failed.first().error.text.contains(QStringLiteral("refused by test")))
+        << outcome.failed.first().error.text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 0);
+    EXPECT_EQ(Folder(QStringLiteral("early")), 0);
+    EXPECT_EQ(Folder(QStringLiteral("late")), 0);
+}
+
+// Unblocking a batch of rows: their messages go back once no row blocks
+// their number, in one change.
+TEST_P(BlockedNumbersTest, UnblockingABatchMovesTheMessagesOfEveryNumberItFrees)
+{
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES ('a','0811'),('b','0812'),"
+                        "('c','0812'),('d','0813')"));
+    AddMessage(QStringLiteral("m1"), QStringLiteral("0811"), 17);
+    AddMessage(QStringLiteral("m2"), QStringLiteral("0812"), 17);
+    AddMessage(QStringLiteral("m3"), QStringLiteral("0813"), 17);
+    TVBlockedNumbers blocking(Db());
+    const TVBlockedNumbers::Outcome outcome =
+        blocking.UnblockAll({{QStringLiteral("a"), QStringLiteral("0811")},
+                             {QStringLiteral("b"), QStringLiteral("0812")},
+                             {QStringLiteral("gone"), QStringLiteral("0814")},
+                             {QStringLiteral("d"), QStringLiteral("0813")}});
+    EXPECT_EQ(outcome.done, (QStringList{QStringLiteral("0811"), QStringLiteral("0812"), QStringLiteral("0813")}));
+    EXPECT_EQ(outcome.skipped, QStringList{QStringLiteral("0814")});
+    EXPECT_EQ(outcome.messagesMoved, 2);
+    EXPECT_EQ(Folder(QStringLiteral("m1")), 0);
+    EXPECT_EQ(Folder(QStringLiteral("m2")), 17) << "row c still blocks 0812";
+    EXPECT_EQ(Folder(QStringLiteral("m3")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SMSBLOCKED")), 1);
 }
 
 TEST_P(BlockedNumbersTest, NoConnectionIsAFailure)

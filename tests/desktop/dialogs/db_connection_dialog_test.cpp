@@ -9,10 +9,13 @@
 #include "desktop/main/coreprop.h"
 
 #include "core/scoped_env.h"
+#include "desktop/closed_port.h"
 #include "desktop/widget_test.h"
 #include "event_wait.h"
 #include "store/db/scratch_database.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,14 +44,11 @@ protected:
 
     static QString Test(TFormDBConnection &dialog)
     {
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(5);
         QTest::mouseClick(Get<QPushButton>(dialog, "ButtonTest"), Qt::LeftButton);
-        EXPECT_TRUE(dialog.IsTesting());
+        // The click came back before the connection was tried: the window
+        // keeps running while it opens (however quickly a file opens).
+        EXPECT_TRUE(dialog.IsTesting()) << "the click waited for the connection";
         EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsTesting(); }));
-        EXPECT_GT(ticks, 0) << "the window kept running while the connection opened";
         return dialog.GetTestResult();
     }
 };
@@ -92,6 +92,24 @@ TEST_F(DBConnectionDialogTest, BuildsAPostgreSQLStringFromTheFieldsAndTestsIt)
 
     Get<QLineEdit>(*dialog, "EditDatabase")->setText("no_such_database_here");
     EXPECT_TRUE(Test(*dialog).startsWith("Test connection failed: "));
+}
+
+// A server's complaint runs to several lines; it takes room of its own and
+// leaves every field its height, the text whole below them.
+TEST_F(DBConnectionDialogTest, AFailedTestsTextLeavesTheFieldsTheirHeight)
+{
+    const quint16 closed = ClosedLocalPort();
+    ASSERT_NE(closed, 0);
+    auto dialog = Open(QStringLiteral("Driver=QPSQL;Host=127.0.0.1;Port=%1;Database=gateway;User=quelvo").arg(closed));
+    const QString failed = Test(*dialog);
+    ASSERT_TRUE(failed.startsWith("Test connection failed: ")) << failed.toStdString();
+    QApplication::processEvents();
+    for (const char *name : {"EditHost", "EditPort", "EditDatabase", "EditUser", "EditPassword"}) {
+        auto *edit = Get<QLineEdit>(*dialog, name);
+        EXPECT_GE(edit->height(), edit->sizeHint().height()) << name;
+    }
+    auto *result = Get<QLabel>(*dialog, "LabelTestResult");
+    EXPECT_GE(result->height(), result->heightForWidth(result->width())) << "the whole text shows";
 }
 
 TEST_F(DBConnectionDialogTest, TheSettingsWindowsButtonPutsTheBuiltStringIntoItsField)

@@ -55,6 +55,7 @@ struct CheckCase {
     QString rowId;
     std::optional<QString> ownerRowId;
     QString expected;
+    QString port = QStringLiteral("/dev/ttyUSB0");
 };
 
 void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
@@ -64,7 +65,8 @@ class DeviceCodeCheck : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(DeviceCodeCheck, NumbersTheFailuresLastFirst)
 {
     const CheckCase &c = GetParam();
-    EXPECT_EQ(TVDeviceCodeRules::Problems(c.code, c.rowId, c.ownerRowId).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(TVDeviceCodeRules::Problems(c.code, c.port, c.rowId, c.ownerRowId).toStdString(),
+              c.expected.toStdString());
 }
 
 const QString kInvalid = QStringLiteral(
@@ -83,7 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"invalid and taken: the duplicate reads first", "O'N", "{A}", QString("{B}"),
                   "[2] There's already Device Code named 'O''N' , please Specify another name\n\n"
                   "[1] Device Code name 'O''N'" +
-                      kInvalid}),
+                      kInvalid},
+        CheckCase{"no port", "GSM1", "{A}", std::nullopt, "[1] COM Port Is Null. Please specify 'COM Port'\n\n", ""},
+        CheckCase{"a port of blanks", "GSM1", "{A}", std::nullopt,
+                  "[1] COM Port Is Null. Please specify 'COM Port'\n\n", "  "},
+        CheckCase{"taken and no port: the port reads first", "GSM1", "{A}", QString("{B}"),
+                  "[2] COM Port Is Null. Please specify 'COM Port'\n\n"
+                  "[1] There's already Device Code named 'GSM1' , please Specify another name\n\n",
+                  ""},
+        CheckCase{"empty code and no port: the code alone", "", "{A}", std::nullopt,
+                  "[1] Device Code Is Null. Please specify 'Device Code'\n\n", ""}),
     RowName<CheckCase>);
 
 std::unique_ptr<TVSMSServiceStatus> Device(const QString &code, const QString &port, int serviceStatus = ssStopped,

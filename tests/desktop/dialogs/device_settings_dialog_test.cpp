@@ -113,6 +113,7 @@ TEST_P(DeviceSettingsDialogTest, ARefusedCodeIsExplainedAndNothingIsStored)
     AddDevice("GSM1", "/dev/ttyUSB0", "{R1}");
     auto dialog = Open(FormMode::AddDevice, "0");
     ASSERT_TRUE(dialog->IsReady());
+    Find<TVPortComboBox>(*dialog, "ComboBoxSMSServiceSettings_COMPort")->setEditText("/dev/ttyUSB1");
 
     SetCode(*dialog, "");
     EXPECT_EQ(SaveRefused(*dialog), "[1] Device Code Is Null. Please specify 'Device Code'\n\n");
@@ -120,6 +121,30 @@ TEST_P(DeviceSettingsDialogTest, ARefusedCodeIsExplainedAndNothingIsStored)
     EXPECT_EQ(SaveRefused(*dialog), "[1] There's already Device Code named 'GSM1' , please Specify another name\n\n");
     SetCode(*dialog, "my modem");
     EXPECT_TRUE(SaveRefused(*dialog).startsWith("[1] Device Code name 'my modem' containt some invalid character."));
+    EXPECT_EQ(Count("SMSSERVICE"), 1);
+}
+
+// A device without a port would only fail to open "/dev/" every few
+// seconds: the dialog refuses it as it refuses a bad code.
+TEST_P(DeviceSettingsDialogTest, ADeviceWithoutAPortIsRefused)
+{
+    AddDevice("GSM1", "/dev/ttyUSB0", "{R1}");
+    auto dialog = Open(FormMode::EditDevice, "GSM1");
+    ASSERT_TRUE(dialog->IsReady());
+    auto *port = Find<TVPortComboBox>(*dialog, "ComboBoxSMSServiceSettings_COMPort");
+    for (const char *typed : {"", "   "}) {
+        SCOPED_TRACE(std::string("port \"") + typed + "\"");
+        port->setEditText(QString::fromLatin1(typed));
+        EXPECT_EQ(SaveRefused(*dialog), "[1] COM Port Is Null. Please specify 'COM Port'\n\n");
+        EXPECT_EQ(Column("GSM1", "PORTNAME"), "/dev/ttyUSB0") << "the stored port stays";
+    }
+    SetCode(*dialog, "GSM 2");
+    EXPECT_TRUE(SaveRefused(*dialog).startsWith("[2] COM Port Is Null. Please specify 'COM Port'\n\n[1] Device Code "
+                                                "name 'GSM 2'"));
+    port->setEditText(" /dev/ttyACM0 ");
+    SetCode(*dialog, "GSM1");
+    Click(*dialog, "ButtonSave");
+    EXPECT_EQ(Column("GSM1", "PORTNAME"), "/dev/ttyACM0") << "stored without the blanks around it";
     EXPECT_EQ(Count("SMSSERVICE"), 1);
 }
 

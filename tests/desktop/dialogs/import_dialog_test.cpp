@@ -19,11 +19,13 @@
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -68,6 +70,26 @@ protected:
     std::unique_ptr<TFormImportPhonebook> Open(FormMode mode, const QString &key)
     {
         return TForm0::Create<TFormImportPhonebook>(nullptr, {}, key, mode, &m_context);
+    }
+
+    // An SQLite database of another application, made by the statements.
+    static bool OtherDatabase(const QString &file, std::initializer_list<const char *> statements)
+    {
+        bool made = true;
+        {
+            QSqlDatabase arrange = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("arrange"));
+            arrange.setDatabaseName(file);
+            made = arrange.open();
+            QSqlQuery query(arrange);
+            for (const char *sql : statements) {
+                if (made && !query.exec(QString::fromLatin1(sql))) {
+                    ADD_FAILURE() << sql << ": " << query.lastError().text().toStdString();
+                    made = false;
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("arrange"));
+        return made;
     }
 
     void Exec(const QString &sql)
@@ -406,32 +428,86 @@ INSTANTIATE_TEST_SUITE_P(
                                      "opened from another application.\n\nnot an Excel 97-2003 workbook (.xls)"}),
     [](const ::testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
 
+// A file the dialog cannot read is refused in a box over the window that
+// opened the dialog, which is not shown yet.
+TEST_F(ImportDialogTest, AFileItCannotReadIsRefusedOverTheWindowThatOpenedIt)
+{
+    const QString path = m_dir.filePath(QStringLiteral("contacts.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name,Mobile\nAnn,0812\n");
+    file.close();
+    QWidget owner;
+    owner.setGeometry(200, 150, 700, 500);
+    owner.show();
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    const auto dialog =
+        TForm0::Create<TFormImportPhonebook>(&owner, {}, path, FormMode::ImportContactsFromFile, &m_context);
+    EXPECT_FALSE(dialog->IsReady());
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_TRUE(MessageBox::calls()[0].text.startsWith(QStringLiteral("Files of type .csv cannot be imported")))
+        << MessageBox::calls()[0].text.toStdString();
+    EXPECT_EQ(MessageBox::calls()[0].over, &owner);
+}
+
+// "..." beside the connection string builds it in the connection dialog,
+// then lists the tables of that database: the user's tables, not those a
+// full-text index keeps for itself.
+TEST_F(ImportDialogTest, TheButtonBesideTheConnectionStringBuildsItInTheConnectionDialog)
+{
+    const QString target = m_dir.filePath("source.db");
+    ASSERT_TRUE(OtherDatabase(target, {"CREATE TABLE numbers (phone TEXT, body TEXT)",
+                                       "CREATE VIRTUAL TABLE notes USING fts5(body)"}));
+    const auto dialog = Open(FormMode::ImportSmsFromDatabase, QString());
+    ASSERT_TRUE(dialog->IsReady());
+    dialog->show();
+    QStringList opened;
+    RunModalWith([&](TForm0 &connection) {
+        opened << connection.objectName();
+        auto *file = connection.findChild<QLineEdit *>(QStringLiteral("EditSQLiteFile"));
+        if (!file)
+            return int(QDialog::Rejected);
+        file->setText(target);
+        return int(QDialog::Accepted);
+    });
+    auto *button = dialog->findChild<QPushButton *>(QStringLiteral("ButtonCreateConnectionString"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormDBConnection")});
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("EditConnectionString"))->text(),
+              QStringLiteral("Driver=QSQLITE;Database=") + target);
+    auto *tables = dialog->findChild<QComboBox *>(QStringLiteral("ComboBoxTableNames"));
+    QStringList names;
+    for (int i = 0; i < tables->count(); ++i)
+        names << tables->itemText(i);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("notes"), QStringLiteral("numbers")}));
+    EXPECT_TRUE(MessageBox::calls().isEmpty());
+}
+
 TEST_F(ImportDialogTest, ExportsFoundMessagesIntoATableOfAnotherDatabase)
 {
     const QString target = m_dir.filePath("target.db");
-    {
-        QSqlDatabase arrange = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("arrange"));
-        arrange.setDatabaseName(target);
-        ASSERT_TRUE(arrange.open());
-        QSqlQuery query(arrange);
-        ASSERT_TRUE(query.exec("CREATE TABLE archive (phone TEXT, body TEXT, sent TEXT)"));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("arrange"));
+    ASSERT_TRUE(OtherDatabase(target, {"CREATE TABLE archive (phone TEXT, body TEXT, sent TEXT)"}));
     const auto dialog = Open(FormMode::ExportSmsToDatabase, QStringLiteral("Driver=QSQLITE;Database=") + target);
     ASSERT_TRUE(dialog->IsReady());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export SMS to Database"));
     auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControlMain"));
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Destination"));
-    TestRowsModel found;
-    found.headers = {"MOBILENUMBER", "SMSMESSAGE", "SMSDATE"};
-    found.rows = {{QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")}};
-    dialog->SetExportDataSet(&found);
+    // The found rows as the job reads them again on the gateway's database.
+    TVViewQuery found;
+    found.statement = {QStringLiteral("SELECT ? AS MOBILENUMBER, ? AS SMSMESSAGE, ? AS SMSDATE"),
+                       {QStringLiteral("0811"), QStringLiteral("Hi"), QStringLiteral("2024-02-29 13:45:10")}};
+    dialog->SetExportDataSet(found);
     Choose(*dialog, "ComboBoxTableNames", QStringLiteral("archive"));
     Choose(*dialog, "ComboBoxExportSMSDestField_MobileNumber", QStringLiteral("phone"));
     Choose(*dialog, "ComboBoxExportSMSDestField_SMSMessage", QStringLiteral("body"));
     Choose(*dialog, "ComboBoxExportSMSDestField_Date", QStringLiteral("sent"));
+    QSignalSpy finished(dialog.get(), &TFormImportPhonebook::ImportFinished);
     Click(*dialog, "ToolButtonExportSMS");
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(MessageBox::calls().isEmpty()) << "a clean export says nothing";
 
     TVDBConnection other;
     ASSERT_TRUE(other.Open(QStringLiteral("Driver=QSQLITE;Database=") + target, QStringLiteral("check")));

@@ -4,7 +4,6 @@
 #include "store/refusing_trigger.h"
 #include "store/sendqueue_fixture.h"
 
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -112,7 +111,7 @@ class RecipientSourceTest : public SendQueueTest {
 protected:
     QStringList Names()
     {
-        QSqlQueryModel *model = m_source.Model();
+        TVBrowseModel *model = m_source.Model();
         m_source.FetchAll();
         QStringList names;
         for (int row = 0; row < model->rowCount(); ++row)

@@ -87,6 +87,24 @@ TEST_P(SQLEditorTest, ListsTheMainDatabaseForATaskOnIt)
     EXPECT_EQ(fields, (QStringList{QStringLiteral("MOBILENUMBER"), QStringLiteral("SMSBLOCKEDID")}));
 }
 
+// The full-text index of the inbox keeps rows of its own in tables that are
+// no tables of the user's; the list leaves them out.
+TEST_P(SQLEditorTest, TheSearchIndexsOwnTablesAreNotListed)
+{
+    TVCompositeTask task;
+    task.SetDBTaskUseServerDBConnection(true);
+    auto editor = NewEditor();
+    editor->LoadDBTaskScript(task);
+    QStringList lower;
+    for (const QString &table : Entries(*editor, "ListBoxTableName"))
+        lower << Lower(table);
+    ASSERT_TRUE(lower.contains(QStringLiteral("inbox")));
+    for (const char *part : {"config", "content", "data", "docsize", "idx"})
+        EXPECT_FALSE(lower.contains(QStringLiteral("inbox_search_") + QString::fromLatin1(part))) << part;
+    if (!IsPostgreSQL())
+        EXPECT_TRUE(lower.contains(QStringLiteral("inbox_search"))) << "the index itself can be queried";
+}
+
 TEST_P(SQLEditorTest, ListsTheTasksOwnDatabaseOrNothing)
 {
     TVCompositeTask task;

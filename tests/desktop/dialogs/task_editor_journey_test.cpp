@@ -248,6 +248,73 @@ TEST_P(TaskEditorJourneyTest, SendSettingsEditedFromTheEditorAreStoredWithTheTas
               QStringList{QStringLiteral("+4915199887766")});
 }
 
+// Escape in the modal send-properties window closes that window only: the
+// task editor behind it stays open with the task not yet saved, and Save
+// then stores the task with what the window held.
+TEST_P(TaskEditorJourneyTest, EscapeInTheSendPropertiesClosesOnlyThatWindow)
+{
+    AddDevice(QStringLiteral("GSM1"));
+    TFormSMSTask &editor = Open(FormMode::NewTask);
+    ASSERT_TRUE(editor.IsReady());
+    Retype(Find<QLineEdit>("EditTaskName"), QStringLiteral("Not yet saved"));
+    ShowPage("TabSheetTask");
+    Click("CheckBoxSendSMSEnabled");
+
+    bool escapeClosedIt = false;
+    RunModalWith([&](TForm0 &dialog) {
+        QPlainTextEdit *memo = FindIn<QPlainTextEdit>(dialog, "MemoMessage");
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("Typed before Escape"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        escapeClosedIt = dialog.isHidden();
+        return dialog.result();
+    });
+    Click("ButtonSendSMSSettings");
+    EXPECT_TRUE(escapeClosedIt) << "Escape closes the modal window";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isVisible()) << "the task editor stays open";
+    // An Escape that reaches the editor next (a key held down, a second
+    // press) drops nothing either: the task has edits not saved yet.
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_TRUE(editor.isVisible()) << "Escape does not drop unsaved edits";
+    EXPECT_EQ(Find<QLineEdit>("EditTaskName")->text(), QStringLiteral("Not yet saved"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TASK")).toInt(), 0) << "nothing is stored before Save";
+
+    Click("ButtonSave");
+    const QString id = IdOfName(QStringLiteral("Not yet saved"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(LoadStoredTask(id)->GetSMSMessagePlainText(), QStringLiteral("Typed before Escape"))
+        << "the window has no cancel: what it held reached the task";
+}
+
+struct EditorEscapeCase {
+    const char *name;
+    bool edited;
+    bool staysOpen;
+};
+
+// Escape in the task editor itself never drops edits that were not saved:
+// with any, the editor stays open; without, it closes as its close box does.
+TEST_P(TaskEditorJourneyTest, EscapeInTheEditorNeverDropsUnsavedEdits)
+{
+    const EditorEscapeCase cases[] = {
+        {"NothingChangedCloses", false, false},
+        {"ARenamedTaskStaysOpen", true, true},
+    };
+    for (const EditorEscapeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormSMSTask &editor = Open(FormMode::NewTask);
+        ASSERT_TRUE(editor.IsReady());
+        if (c.edited)
+            Retype(Find<QLineEdit>("EditTaskName"), QStringLiteral("Renamed"));
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        EXPECT_EQ(editor.isVisible(), c.staysOpen);
+        if (c.edited) {
+            EXPECT_EQ(Find<QLineEdit>("EditTaskName")->text(), QStringLiteral("Renamed"));
+        }
+    }
+}
+
 struct SendPropertiesCase {
     const char *name;
     int taskMode;

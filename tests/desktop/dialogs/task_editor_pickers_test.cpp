@@ -21,6 +21,8 @@
 #include "tools/modemsimulator.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -301,6 +303,35 @@ TEST_P(TaskEditorPickersTest, TheSQLButtonsEditTheTextInTheBox)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("UPDATE T SET A=1"), QStringLiteral("SELECT 1")}))
         << "each editor starts from its box";
     EXPECT_EQ(m_editor->GetTask().GetSMSMessageSQLScript(), QStringLiteral("SELECT NAME FROM T"));
+}
+
+// Whichever source of the message is chosen, the groups of the send settings
+// keep their own height; the room below them stays empty.
+TEST_P(TaskEditorPickersTest, TheSendSettingsGroupsKeepTheirHeightWhateverTheMessageSource)
+{
+    AddDevice(QStringLiteral("GSM1"));
+    Open(FormMode::NewTask);
+    ASSERT_TRUE(m_editor->IsReady());
+    ShowPage("TabSheetTask");
+    Click("CheckBoxSendSMSEnabled");
+    QStringList seen;
+    RunModalWith([&](TForm0 &dialog) {
+        if (!qobject_cast<TFormSMS_SMSTask *>(&dialog))
+            return int(QDialog::Rejected);
+        for (const char *source : {"RadioButtonFieldValueFromSQLQuery", "RadioButtonSpecifyMessage"}) {
+            ClickIn(dialog, source);
+            QApplication::processEvents();
+            seen << QString::fromLatin1(source);
+            for (const char *name : {"RadioGroupTaskMessage", "GroupBoxTaskSQFieldValueMessage"}) {
+                auto *group = FindIn<QGroupBox>(dialog, name);
+                if (group && group->isVisible())
+                    EXPECT_LE(group->height(), group->sizeHint().height() + 2) << source << ": " << name;
+            }
+        }
+        return int(QDialog::Accepted);
+    });
+    Click("ButtonSendSMSSettings");
+    EXPECT_EQ(seen.size(), 2);
 }
 
 // The "..." beside a connection string opens the connection dialog on the

@@ -1,7 +1,10 @@
 #include "child_process_guard.h"
 #include "desktop_journey.h"
 
+#include "desktop/closed_port.h"
+
 #include "desktop/main/devices/device_page.h"
+#include "desktop/main/events/folder_count_worker.h"
 #include "desktop/main/explorer/explorer.h"
 #include "desktop/main/views/data_grid.h"
 #include "desktop/main/frame/single_instance.h"
@@ -37,6 +40,30 @@ TEST_F(DesktopJourney, FirstStartReachesConnectedToSmsDatabase)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("PC Vantrel 2.5.8"));
     EXPECT_EQ(window->GetHeartbeat().GetWindowConnection().GetConnectionString(),
               QStringLiteral("Driver=QSQLITE;Database=") + DatabasePath());
+}
+
+// Following a daemon that does not run: the window works on its own
+// database, and the status bar says where the link stands.
+TEST_F(DesktopJourney, TheStatusBarSaysWhenTheDaemonRefusesTheLink)
+{
+    const quint16 port = ClosedLocalPort();
+    ASSERT_NE(port, 0);
+    m_settings.Edit([&](TVProgramSettings_Vantrel20 &settings) {
+        settings.SetWindowsServiceMode(true);
+        TVCorvaneSettings_Client &client = settings.GetClientSettings();
+        client.SetSMSServerHost(QStringLiteral("127.0.0.1"));
+        client.SetSMSServerPort(port);
+        client.SetClientConnectMode(1);
+        client.GetDBConnectionSettings().SetConnectionString(QStringLiteral("Driver=QSQLITE;Database=") +
+                                                             DatabasePath());
+    });
+    auto window = MakeWindow();
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
+    const QString refused =
+        QStringLiteral("Corvane - Link: 127.0.0.1:%1 refused the connection (is the daemon running?)").arg(port);
+    EXPECT_TRUE(WaitUntil([&] { return window->GetHeartbeat().GetEngineStatusText() == refused; }))
+        << window->GetHeartbeat().GetEngineStatusText().toStdString();
+    EXPECT_EQ(StatusText(*window), QStringLiteral("Connected to SMS Database"));
 }
 
 TEST_F(DesktopJourney, WithoutADatabaseTheControlsWaitAndComeBackWhenItReturns)
@@ -108,6 +135,25 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
     // One restart, not one more for the moment the old engine was going.
     QTest::qWait(1000);
     EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 2);
+}
+
+// The folder counters follow the folder a click loads at once, not at the
+// next periodic refresh (20 s later).
+TEST_F(DesktopJourney, AFolderLoadedAnewIsCountedWithIt)
+{
+    auto window = MakeWindow();
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !window->GetHeartbeat().GetFolderCountWorker().IsBusy(); }));
+    QTest::qWait(300);
+    ASSERT_EQ(NodeText(*window, 2), QStringLiteral("Outbox"));
+
+    // Another program queues a message; the user opens the outbox.
+    Exec(QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SMSTYPE,SMSSTATUS,DEVICECODE,CREATEDDATE) "
+                        "VALUES('{QUEUED}','later',1,0,'ELSEWHERE','2026-01-15 12:00:00.000')"));
+    window->ShowView(ExplorerView::Outbox);
+    ASSERT_EQ(window->GetExplorer().GetFolderGrid().RowCount(), 1) << "the grid shows it";
+    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, 2) == QStringLiteral("Outbox (1)"); }, ms(5000)))
+        << NodeText(*window, 2).toStdString();
 }
 
 TEST_F(DesktopJourney, UnreadCountsAreShownInBoldAndAnnouncedOnceWhenTheyRise)

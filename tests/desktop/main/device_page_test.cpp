@@ -8,9 +8,13 @@
 #include "engine/status/remotecontrolcommand.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -317,6 +321,133 @@ TEST_F(DevicePageTest, TheInformationWindowFollowsItsDevice)
                            {QStringLiteral("GSM2"), ssStarted, QString()}});
     ASSERT_TRUE(WaitUntil([&] { return !info->statuses.isEmpty(); }));
     EXPECT_EQ(info->statuses, QStringList{QStringLiteral("GSM1")});
+}
+
+// Part of the code cell of a row, inside the frame a selection draws.
+QImage CodeCell(QTableView &grid, int row)
+{
+    QApplication::processEvents();
+    const QRect cell = grid.visualRect(grid.model()->index(row, 0)).adjusted(4, 4, -4, -4);
+    return grid.viewport()->grab(cell).toImage();
+}
+
+// Pixels of a text drawn on maroon: white text blends towards white (green
+// above the background's 0), black text towards black (red below 128).
+struct TextPixels {
+    int light = 0;
+    int dark = 0;
+};
+
+TextPixels OnMaroon(const QImage &image)
+{
+    TextPixels pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.green() > 100)
+                ++pixels.light;
+            if (colour.red() < 100)
+                ++pixels.dark;
+        }
+    }
+    return pixels;
+}
+
+TEST_F(DevicePageTest, AStoppedDeviceReadsWhiteOnMaroonSelectedOrNot)
+{
+    auto window = MakeWindow();
+    window->resize(1000, 700);
+    window->ShowView(ExplorerView::DevicesAndTasks);
+    PostSnapshot(*window, {{QStringLiteral("GSM1"), ssStopped, QString()}, {QStringLiteral("GSM2"), ssStopped, QString()}});
+    ASSERT_TRUE(ShowsDevices(*window, 2));
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << "the grid works only with its database";
+    Select(*window, QStringLiteral("GSM1"));
+    QTableView *grid = window->GetDevicePage().GetGrid();
+    ASSERT_TRUE(grid->isEnabled());
+    ASSERT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row == 0 ? "selected" : "not selected");
+        const QImage cell = CodeCell(*grid, row);
+        ASSERT_FALSE(cell.isNull());
+        EXPECT_EQ(cell.pixelColor(cell.width() - 1, cell.height() / 2), QColor(128, 0, 0)) << "the background";
+        const TextPixels text = OnMaroon(cell);
+        EXPECT_GT(text.light, 0) << "white text";
+        EXPECT_EQ(text.dark, 0) << "no black text";
+    }
+}
+
+// The device grid's numbers and codes are whole at every size of the
+// window, and the grid is used to its edge where there is room.
+TEST_F(DevicePageTest, TheDeviceGridShowsItsNumbersWhole)
+{
+    auto window = MakeWindow();
+    window->ShowView(ExplorerView::DevicesAndTasks);
+    auto snapshot = std::make_unique<TVCorvaneMonitor>();
+    snapshot->SetServerState(esRunning);
+    snapshot->SetDBConnectionString(QStringLiteral("Driver=QSQLITE;Database=") + DatabasePath());
+    const QString ports[] = {QStringLiteral("/dev/ttyUSB10"), QStringLiteral("/dev/gsm-sales-floor")};
+    for (int i = 0; i < 2; ++i) {
+        TVSMSServiceStatus status;
+        status.SetID(QStringLiteral("{ROW-%1}").arg(i));
+        status.GetSettings().SetDeviceCode(QStringLiteral("GSMDEVICE%1").arg(i + 11));
+        status.GetSettings().GetCommPortSettings().SetPortName(ports[i]);
+        status.SetServiceStatus(ssStarted);
+        TVGSMDeviceStatus &modem = status.GetDeviceStatus();
+        modem.SetOperatorName(QStringLiteral("A1 Telekom Austria"));
+        modem.SetNetworkStatus(1);
+        modem.SetSignalStrength(31);
+        modem.SetBatteryChargeLevel(100);
+        modem.SetDeviceCSCA(QStringLiteral("+436640501000"));
+        modem.SetIMEI(QStringLiteral("356938035643809"));
+        modem.SetIMSI(QStringLiteral("232011234567890"));
+        modem.SetDeviceName(QStringLiteral("HUAWEI E3372h-153"));
+        snapshot->AddServiceStatus(status);
+    }
+    window->GetMailbox().AddResult(std::move(snapshot));
+    ASSERT_TRUE(ShowsDevices(*window, 2));
+    QTableView *grid = window->GetDevicePage().GetGrid();
+    for (const QSize size : {QSize(800, 540), QSize(1000, 700), QSize(1600, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QAbstractItemModel *model = grid->model();
+        int used = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            used += grid->columnWidth(column);
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            if (!QStringList{"Device Code", "COM Port", "Signal Strength", "Battery", "SMSC", "IMEI", "IMSI"}.contains(title))
+                continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                EXPECT_LE(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(column))
+                    << title.toStdString() << ": " << text.toStdString();
+            }
+        }
+        if (size.width() >= 1600)
+            EXPECT_GE(used, grid->viewport()->width()) << "no empty strip at the right";
+    }
+}
+
+// The status bar names the engine's state beside the database's, and the
+// engine's node says all of its text in its tool tip however narrow the
+// explorer is.
+TEST_F(DevicePageTest, TheStatusBarAndTheNodesToolTipSayTheEnginesState)
+{
+    auto window = MakeWindow();
+    PostSnapshot(*window, {{QStringLiteral("GSM1"), ssStarted, QStringLiteral("Telekom.de")}});
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->GetHeartbeat().GetEngineStatusText() == QStringLiteral("Corvane [Started]");
+    })) << window->GetHeartbeat().GetEngineStatusText().toStdString();
+    auto *panel = window->findChild<QLabel *>(QStringLiteral("StatusBarPanelEngine"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    QTreeWidgetItem *node = TVTreeWidgetNodes(*window->GetExplorer().GetTree()).Node(TVExplorerNodes::kEngineNode);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->toolTip(0), QStringLiteral("Corvane [Started]"));
+    QTreeWidgetItem *inbox = TVTreeWidgetNodes(*window->GetExplorer().GetTree()).Node(1);
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->toolTip(0), inbox->text(0));
 }
 
 } // namespace

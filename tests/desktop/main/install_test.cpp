@@ -1,10 +1,11 @@
 // The installed program must appear in the desktop's application menu: the
 // binary, a .desktop entry that starts it, and the icon that entry names.
 
+#include "scratch_install.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -36,13 +37,11 @@ TEST(DesktopInstallTest, InstallsTheProgramWithAMenuEntryAndItsIcon)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(QUELVO_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(QUELVO_BINARY_DIR), QStringLiteral("--prefix"),
-                   prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const ScratchInstallResult install = InstallTreeInto(QStringLiteral(QUELVO_CMAKE_COMMAND),
+                                                         QStringLiteral(QUELVO_BINARY_DIR), prefix.path(), scratch.path());
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 
     const QFileInfo program(prefix.filePath(QStringLiteral("bin/corvane")));
     EXPECT_TRUE(program.isFile() && program.isExecutable());

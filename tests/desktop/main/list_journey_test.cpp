@@ -249,13 +249,14 @@ TEST_P(ListJourney, ImportsWaitForADeviceAndAFile)
     Action("actionImportSmsFromFile")->trigger();
     FileDialog::setNextFileName(QStringLiteral("/tmp/outbox.xlsx"));
     Action("actionImportSmsFromFile")->trigger();
-    FileDialog::setNextFileName(QStringLiteral("/tmp/contacts.xls"));
+    FileDialog::setNextFileName(QStringLiteral("/tmp/contacts.xlsx"));
     Action("actionImportContactsFromFile")->trigger();
 
     ASSERT_EQ(FileDialog::calls().size(), 3);
     EXPECT_EQ(FileDialog::calls()[0].filter, QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx"));
-    EXPECT_EQ(FileDialog::calls()[2].filter, QStringLiteral("XLS Files (*.xls)|*.xls"));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("19:/tmp/outbox.xlsx"), QStringLiteral("21:/tmp/contacts.xls")}));
+    // Contacts come from either kind of workbook, as messages do.
+    EXPECT_EQ(FileDialog::calls()[2].filter, QStringLiteral("XLS/XLSX Files|*.xls;*.xlsx"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("19:/tmp/outbox.xlsx"), QStringLiteral("21:/tmp/contacts.xlsx")}));
     EXPECT_FALSE(Action("actionImportSmsFromDatabase")->isEnabled());
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/main/application_title.h"
 #include "desktop/main/views/search_page.h"
+#include "store/db/db_transaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +132,60 @@ TEST_P(MessageJourney, DeleteAsksWithTheCountAndMovesTheRowsToTheTrash)
 
     ClickNode(TVExplorerTree::kTrash);
     EXPECT_EQ(Values(Folders(), QStringLiteral("SMSID")), QStringList{QStringLiteral("{IN3}")});
+}
+
+struct SelectAllCase {
+    const char *name;
+    bool search;          // the search grid, else the folder grid
+    const char *selectAll; // the menu's action; none: Ctrl+A in the grid
+    const char *remove;
+};
+
+// "Select All" (or Ctrl+A) in a message grid selects every row of its view,
+// not only the page the grid has read, and Delete then asks about and
+// moves all of them.
+TEST_P(MessageJourney, SelectAllThenDeleteActsOnEveryRowOfTheView)
+{
+    constexpr int kRows = 1002;
+    const SelectAllCase cases[] = {
+        {"FolderFromTheMenu", false, "actionSelectAllSMS", "actionDeleteSMS"},
+        {"FolderWithCtrlA", false, nullptr, "actionDeleteSMS"},
+        {"SearchFromTheMenu", true, "actionSearchSMSSelectAll", "actionSearchSMSDelete"},
+        {"SearchWithCtrlA", true, nullptr, "actionSearchSMSDelete"},
+    };
+    for (const SelectAllCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        Exec(QStringLiteral("DELETE FROM INBOX"));
+        {
+            TVDBTransaction batch(Db());
+            for (int i = 0; i < kRows; ++i)
+                AddReceived(At(QStringLiteral("{IN%1}").arg(i), QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(i)));
+            ASSERT_TRUE(batch.Commit());
+        }
+        OpenWindow();
+        TVDataGrid &grid = c.search ? Found() : Folders();
+        if (c.search) {
+            ClickNode(TVExplorerTree::kSearch);
+            Explorer().GetSearchPage().GetFolderList()->item(fcInbox)->setCheckState(Qt::Checked);
+            QTest::mouseClick(Explorer().GetSearchPage().GetSearchButton(), Qt::LeftButton);
+        }
+        ASSERT_LT(grid.RowCount(), kRows) << "the grid reads a page at a time";
+
+        if (c.selectAll) {
+            Action(c.selectAll)->trigger();
+        } else {
+            grid.setFocus();
+            QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+        }
+        EXPECT_EQ(grid.SelectedCount(), kRows);
+        MessageBox::reset();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        Action(c.remove)->trigger();
+        ExpectOneBox(QStringLiteral("Multiple SMS Delete Confirmation"),
+                     QStringLiteral("Are you sure you want to delete %1 selected SMS ?").arg(kRows));
+        EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=4")), kRows);
+    }
 }
 
 TEST_P(MessageJourney, DeletingFromTheTrashAsksFirstAndThenRemovesForGood)

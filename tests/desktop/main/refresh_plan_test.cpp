@@ -159,4 +159,31 @@ TEST(StatusBarText, ConnectedShowsTheDatabaseElseAnimatesOneStepPerTick)
     EXPECT_EQ(TVStatusBarText::Next(base + ".", false, true), QStringLiteral("Connecting to Corvane system service..."));
 }
 
+// The engine panel beside it: the engine node's words, and in service mode
+// the link's, for every state of the link.
+TEST(StatusBarText, TheEnginePanelSaysWhereTheEngineAndTheLinkStand)
+{
+    EXPECT_EQ(TVStatusBarText::Engine(QStringLiteral("Corvane [Started]"), std::nullopt),
+              QStringLiteral("Corvane [Started]"));
+    EXPECT_EQ(TVStatusBarText::Engine(QStringLiteral("Corvane "), std::nullopt), QStringLiteral("Corvane"));
+    const struct {
+        LinkClientState state;
+        const char *text;
+    } links[] = {
+        {lcLoggedIn, "Link: logged in to host:2026"},
+        {lcConnecting, "Link: connecting to host:2026"},
+        {lcPasswordWanted, "Link: logging in to host:2026"},
+        {lcRefused, "Link: host:2026 refused the password"},
+        {lcHostNotFound, "Link: host of host:2026 not found"},
+        {lcDisconnected, "Link: not connected to host:2026"},
+        {lcConnectionRefused, "Link: host:2026 refused the connection (is the daemon running?)"},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.text);
+        EXPECT_EQ(TVStatusBarText::Engine(QStringLiteral("Corvane @host:2026 [Connecting...]"), link.state,
+                                          QStringLiteral("host:2026")),
+                  QStringLiteral("Corvane @host:2026 [Connecting...] - ") + QString::fromLatin1(link.text));
+    }
+}
+
 } // namespace

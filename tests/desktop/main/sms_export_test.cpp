@@ -53,7 +53,7 @@ QByteArray FileBytes(const QString &fileName)
 }
 
 // Search rows from a list, as the export reads them.
-class ListSource : public TVSMSExportSource {
+class ListSource : public TVRowSource {
 public:
     explicit ListSource(QList<QVariantMap> rows, int failAfter = -1) : m_rows(std::move(rows)), m_failAfter(failAfter)
     {

@@ -6,6 +6,7 @@
 // test. Rows are arranged with plain SQL (MessageViewTest).
 
 #include "core/manual_clock.h"
+#include "core/qt_printers.h"
 #include "desktop/data/message_view_fixture.h"
 #include "desktop/main/commands/commands.h"
 #include "desktop/main/commands/task_commands.h"
