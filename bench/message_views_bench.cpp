@@ -232,6 +232,21 @@ void BM_InboxFolderRefreshScrolled(benchmark::State &state, BenchDatabase *b)
     state.counters["rows"] = model.rowCount();
 }
 
+// Counts the view's rows over and over; the count a counter.
+void RunCounts(benchmark::State &state, TVMessageViewModel &model)
+{
+    int count = 0;
+    for (auto _ : state) {
+        const std::optional<int> counted = model.CountAll();
+        if (!counted) {
+            state.SkipWithError(qPrintable(model.GetLastError().text));
+            break;
+        }
+        count = *counted;
+    }
+    state.counters["count"] = count;
+}
+
 void BM_InboxFolderCount(benchmark::State &state, BenchDatabase *b)
 {
     TVDBItemList_DisplaySMSInbox view;
@@ -240,16 +255,7 @@ void BM_InboxFolderCount(benchmark::State &state, BenchDatabase *b)
         state.SkipWithError(qPrintable(view.GetLastError().text));
         return;
     }
-    int count = 0;
-    for (auto _ : state) {
-        const std::optional<int> counted = view.GetViewModel()->CountAll();
-        if (!counted) {
-            state.SkipWithError(qPrintable(view.GetViewModel()->GetLastError().text));
-            break;
-        }
-        count = *counted;
-    }
-    state.counters["count"] = count;
+    RunCounts(state, *view.GetViewModel());
 }
 
 TVSearchSMSParam SearchParam(FolderMask mask, const QString &text)
@@ -290,16 +296,7 @@ void BM_SearchCount(benchmark::State &state, BenchDatabase *b, FolderMask mask, 
         state.SkipWithError(qPrintable(view.GetLastError().text));
         return;
     }
-    int count = 0;
-    for (auto _ : state) {
-        const std::optional<int> counted = view.GetViewModel()->CountAll();
-        if (!counted) {
-            state.SkipWithError(qPrintable(view.GetViewModel()->GetLastError().text));
-            break;
-        }
-        count = *counted;
-    }
-    state.counters["count"] = count;
+    RunCounts(state, *view.GetViewModel());
 }
 
 // Runs a backup or restore of every section in a child process; its time

@@ -184,6 +184,13 @@ TEST(JSONReaderSink, ItemsAreHandedOnAsTheyAreRead)
 
 namespace {
 
+// Writes bytes as the whole file at path; false when it cannot.
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 // Reading from a file a piece at a time must read every text as the whole
 // text reads, wherever its pieces end: inside a name, a string, a number,
 // a literal, a character of several bytes.
@@ -195,11 +202,7 @@ TEST_P(JSONReaderFromFile, ReadsEveryTextAsTheWholeTextReads)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("text.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.text.toUtf8());
-    }
+    ASSERT_TRUE(WriteFile(path, c.text.toUtf8()));
     for (const qint64 piece : {1, 2, 3, 5, 64}) {
         SCOPED_TRACE(piece);
         TVJSONFileText text(piece);
@@ -237,11 +240,7 @@ TEST_P(JSONFileEncoding, DecodesAsTheFileSays)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("text.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.bytes);
-    }
+    ASSERT_TRUE(WriteFile(path, c.bytes));
     for (const qint64 piece : {1, 3, 1024}) {
         SCOPED_TRACE(piece);
         TVJSONFileText text(piece);
@@ -327,19 +326,11 @@ TEST(JSONReaderFromFileMemory, FileThatChangesWhileReadIsReportedAsFailed)
     for (int i = 0; i < 500; ++i)
         bytes += (i > 0 ? "," : "") + QByteArray::number(i);
     bytes += "]";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    ASSERT_TRUE(WriteFile(path, bytes));
     TVJSONFileText text(64);
     QString error;
     ASSERT_TRUE(text.Open(path, error));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes.left(100));
-    }
+    ASSERT_TRUE(WriteFile(path, bytes.left(100)));
     const TVJSONAbortFlag never{false};
     TVJSONValue root;
     root.Parse(text, never, {});
