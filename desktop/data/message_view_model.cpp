@@ -204,7 +204,10 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     // keeps the first: when the probes tell about where one part alone
     // fills the page, the others need not be read beyond it. Too close a
     // guess leaves the page short, and the read goes again without it.
-    if (!source->condition.IsEmpty() && !bounds.through && !bounds.floor && source->parts.size() > 1) {
+    // (PostgreSQL merges the parts' ordered rows itself and stops at the
+    // page: there the guess costs more than it saves.)
+    if (source->driver == TVDBDriver::SQLite && !source->condition.IsEmpty() && !bounds.through && !bounds.floor &&
+        source->parts.size() > 1) {
         const std::optional<QVariant> floor = m_planner.EstimateFloor(Database(), *source, bounds, limit, m_lastError);
         if (!floor && m_lastError.IsError())
             return std::nullopt;
