@@ -117,7 +117,11 @@ bool TVDBItemList_DisplaySMSInbox::OpenRead(const TVMessageViewModel::Snapshot &
     ClearError();
     if (!RequireConnection())
         return false;
-    return m_model->Open(GetConnection(), rows);
+    // The rows were read by a copy of the view elsewhere: the window they
+    // go on in is this view's.
+    TVMessageViewModel::Snapshot own = rows;
+    own.fetch.windowRows = m_windowRows;
+    return m_model->Open(GetConnection(), own);
 }
 
 std::optional<QList<std::pair<QString, bool>>> TVDBItemList_DisplaySMSInbox::GridOrder()

@@ -56,6 +56,9 @@ std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
          false},
         SendLogLastErrorStep(),
         SentPartsStep(),
+        // Rebuilding them takes a few seconds on a large table, once.
+        {QStringLiteral("folder order indexes"), TVSearchIndexSchema::FolderIndexesPresent,
+         TVSearchIndexSchema::FolderIndexStatements, false},
     };
     return steps;
 }
