@@ -2,18 +2,21 @@
 // and, when QUELVO_TEST_PG names a server, on PostgreSQL: opening the inbox
 // folder view and running message searches up to their first page of rows
 // (what the grid shows), a page deep down the inbox, the refresh of a view
-// scrolled far down, the count of a folder, and a backup and a restore of the
-// whole database with their peak resident memory.
+// scrolled far down, the count of a folder and of a search, and a backup and
+// a restore of the whole database with their peak resident memory.
 //
 // Targets: every page and refresh under 50 ms, a search's first page under
-// 50 ms (several folders and rare terms included), the count under 200 ms,
-// the backup's peak memory under 200 MiB.
+// 50 ms (several folders and rare terms included), every count under
+// 200 ms, the peak memory of the backup and of the restore under 200 MiB.
 //
 // Data: 1,000,000 INBOX rows, one a second from New Year on, one in fifty a
 // status report; senders from 5,000 numbers, 1,000 of them in the
-// phonebook; 1,000 outbox messages (half still in the Outbox, half in the
-// Archive), each to a number, every tenth also to a contact. The query plans
-// go to stderr before the runs.
+// phonebook; 200,000 sent messages in the Archive over the same weeks and
+// 500 still in the Outbox, each to a number, every tenth also to a contact,
+// every archived recipient with its send-log row. One message in twelve,
+// received or sent, speaks of a "meeting" (about 100,000 in Inbox and
+// Archive), about 70 of a "zeppelin". The query plans go to stderr before
+// the runs.
 //
 // The backup and the restore run in a child process of this program, so
 // that its peak resident memory is theirs alone.
@@ -42,7 +45,8 @@
 namespace {
 
 constexpr int kInboxRows = 1000000;
-constexpr int kOutboxMessages = 1000;
+constexpr int kOutboxMessages = 500;
+constexpr int kArchiveMessages = 200000;
 constexpr int kDeepRow = 900000;
 constexpr int kScrolledRows = 20000;
 constexpr FolderMask kInbox = TVFolderCodes::Bit(fcInbox);
@@ -57,31 +61,61 @@ void Fill(BenchDatabase &b)
     BenchExec(b.db, QStringLiteral("INSERT INTO PHONEBOOK(CONTACTID,CONTACTNAME,MOBILENUMBER) "
                                    "SELECT 'C' || i, 'Contact ' || i, '+4915' || (1000000 + i) FROM %1")
                         .arg(BenchSeries(b, 1000)));
+    // A common and a rare word among the texts: "meeting" in one message in
+    // twelve, "zeppelin" in one in 16,000 received and one in 25,000 sent.
+    const auto text = [](const QString &start, int commonEvery, int rareEvery) {
+        return QStringLiteral("%1 || CASE WHEN i % %2 = 5 THEN ' meeting at noon' "
+                              "WHEN i % %3 = 7 THEN ' zeppelin over the bay' ELSE '' END")
+            .arg(start)
+            .arg(commonEvery)
+            .arg(rareEvery);
+    };
     BenchExec(b.db, QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE,IMSI,"
                                    "SMSCTIMESTAMP) "
                                    "SELECT 'I' || (1000000 + i), 'GSM' || (i % 8), 1, "
                                    "CASE WHEN i % 50 = 0 THEN 7 ELSE 0 END, '0791' || (10000000 + i), "
-                                   "'+4915' || (1000000 + i % 5000), 'Hello ' || i, '26201123456789', %2 FROM %1")
-                        .arg(BenchSeries(b, kInboxRows), BenchSecondsFromNewYear(b)));
-    // Sent messages spread over the same weeks as the received ones (one
-    // every 1,000 seconds).
+                                   "'+4915' || (1000000 + i % 5000), %3, '26201123456789', %2 FROM %1")
+                        .arg(BenchSeries(b, kInboxRows), BenchSecondsFromNewYear(b),
+                             text(QStringLiteral("'Hello ' || i"), 12, 16000)));
+    // Sent messages spread over the same weeks as the received ones: the
+    // Archive one every 5 seconds, the Outbox one every 2,000 seconds.
+    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SUBJECT,SMSTYPE,SMSSTATUS,DEVICECODE,"
+                                   "CREATEDDATE,LASTSENTDATE) "
+                                   "SELECT 'A' || (1000000 + i), %3, 'Subject ' || i, 2, 1, 'GSM' || (i % 8), %2, %2 FROM %1")
+                        .arg(BenchSeries(b, kArchiveMessages), BenchSecondsFromNewYear(b, 5),
+                             text(QStringLiteral("'Hello archive ' || i"), 12, 25000)));
     BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXMASTER(OUTBOXID,SMSMESSAGE,SUBJECT,SMSTYPE,DEVICECODE,CREATEDDATE) "
-                                   "SELECT 'O' || (10000 + i), 'Hello outbox ' || i, 'Subject ' || i, "
-                                   "CASE WHEN i % 2 = 0 THEN 2 ELSE 1 END, 'GSM' || (i % 8), %2 FROM %1")
-                        .arg(BenchSeries(b, kOutboxMessages), BenchSecondsFromNewYear(b, 1000)));
-    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
-                                   "SELECT 'R' || (10000 + i), 'O' || (10000 + i), '+4916' || (1000000 + i), 0 FROM %1")
-                        .arg(BenchSeries(b, kOutboxMessages)));
-    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
-                                   "SELECT 'S' || (10000 + i), 'O' || (10000 + i), 'C' || i, 1 FROM %1 "
-                                   "WHERE i % 10 = 0")
-                        .arg(BenchSeries(b, kOutboxMessages)));
+                                   "SELECT 'O' || (10000 + i), 'Hello outbox ' || i, 'Subject ' || i, 1, 'GSM' || (i % 8), "
+                                   "%2 FROM %1")
+                        .arg(BenchSeries(b, kOutboxMessages), BenchSecondsFromNewYear(b, 2000)));
+    for (const auto &[prefix, messages] : {std::pair{"A", kArchiveMessages}, std::pair{"O", kOutboxMessages}}) {
+        const QString id = QStringLiteral("'%1' || (%2 + i)")
+                               .arg(QLatin1String(prefix))
+                               .arg(QLatin1String(prefix) == QLatin1String("A") ? 1000000 : 10000);
+        BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
+                                       "SELECT 'R' || %2, %2, '+4916' || (1000000 + i), 0 FROM %1")
+                            .arg(BenchSeries(b, messages), id));
+        BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXRECIPIENT(OUTBOXRECIPIENTID,OUTBOXID,RECIPIENT,RECIPIENTTYPE) "
+                                       "SELECT 'S' || %2, %2, 'C' || (i % 1000), 1 FROM %1 WHERE i % 10 = 0")
+                            .arg(BenchSeries(b, messages), id));
+    }
+    // Every archived recipient was sent: its send-log row.
+    BenchExec(b.db, QStringLiteral("INSERT INTO OUTBOXLOG(OUTBOXRECIPIENTID,CONTACTID,SENT,RETRY,BNUMBER,SMSMESSAGE,"
+                                   "CREATEDDATE,MODIFIEDDATE,DELIVERYREPORT,MESSAGEREF) "
+                                   "SELECT R.OUTBOXRECIPIENTID, R.RECIPIENT, 1, 1, "
+                                   "CASE WHEN R.RECIPIENTTYPE = 0 THEN R.RECIPIENT ELSE P.MOBILENUMBER END, M.SMSMESSAGE, "
+                                   "M.CREATEDDATE, M.LASTSENTDATE, 0, CAST(R.OUTBOXRECIPIENTID AS TEXT) "
+                                   "FROM OUTBOXRECIPIENT R INNER JOIN OUTBOXMASTER M ON M.OUTBOXID = R.OUTBOXID "
+                                   "LEFT JOIN PHONEBOOK P ON R.RECIPIENTTYPE = 1 AND P.CONTACTID = R.RECIPIENT "
+                                   "WHERE M.SMSTYPE = 2"));
     BenchExec(b.db, b.postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     // A database-wide VACUUM ANALYZE leaves the new rows' pages unmarked as
     // all-visible (autovacuum would mark them later): mark them now, so that
     // counts read the index alone as on a settled database.
-    if (b.postgres)
-        BenchExec(b.db, QStringLiteral("VACUUM INBOX"));
+    if (b.postgres) {
+        for (const char *table : {"INBOX", "OUTBOXMASTER", "OUTBOXRECIPIENT", "OUTBOXLOG"})
+            BenchExec(b.db, QStringLiteral("VACUUM ") + QLatin1String(table));
+    }
 }
 
 // The plan of a view's first page.
@@ -198,6 +232,21 @@ void BM_InboxFolderRefreshScrolled(benchmark::State &state, BenchDatabase *b)
     state.counters["rows"] = model.rowCount();
 }
 
+// Counts the view's rows over and over; the count a counter.
+void RunCounts(benchmark::State &state, TVMessageViewModel &model)
+{
+    int count = 0;
+    for (auto _ : state) {
+        const std::optional<int> counted = model.CountAll();
+        if (!counted) {
+            state.SkipWithError(qPrintable(model.GetLastError().text));
+            break;
+        }
+        count = *counted;
+    }
+    state.counters["count"] = count;
+}
+
 void BM_InboxFolderCount(benchmark::State &state, BenchDatabase *b)
 {
     TVDBItemList_DisplaySMSInbox view;
@@ -206,16 +255,15 @@ void BM_InboxFolderCount(benchmark::State &state, BenchDatabase *b)
         state.SkipWithError(qPrintable(view.GetLastError().text));
         return;
     }
-    int count = 0;
-    for (auto _ : state) {
-        const std::optional<int> counted = view.GetViewModel()->CountAll();
-        if (!counted) {
-            state.SkipWithError(qPrintable(view.GetViewModel()->GetLastError().text));
-            break;
-        }
-        count = *counted;
-    }
-    state.counters["count"] = count;
+    RunCounts(state, *view.GetViewModel());
+}
+
+TVSearchSMSParam SearchParam(FolderMask mask, const QString &text)
+{
+    TVSearchSMSParam param;
+    param.SetFolderMask(mask);
+    param.SetMessageText(text);
+    return param;
 }
 
 void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask mask, QString text)
@@ -223,9 +271,7 @@ void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask ma
     TVDBItemList_SMSSearch view;
     view.SetConnection(b->db);
     view.DetectSQLDialect();
-    TVSearchSMSParam param;
-    param.SetFolderMask(mask);
-    param.SetMessageText(text);
+    const TVSearchSMSParam param = SearchParam(mask, text);
     int rows = 0;
     for (auto _ : state) {
         view.CloseDataSet();
@@ -237,6 +283,20 @@ void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask ma
         rows = view.GetViewModel()->rowCount();
     }
     state.counters["rows"] = rows;
+}
+
+// The count the search page shows beside a search's first page.
+void BM_SearchCount(benchmark::State &state, BenchDatabase *b, FolderMask mask, QString text)
+{
+    TVDBItemList_SMSSearch view;
+    view.SetConnection(b->db);
+    view.DetectSQLDialect();
+    view.SetSearch(SearchParam(mask, text));
+    if (!view.OpenBrowse()) {
+        state.SkipWithError(qPrintable(view.GetLastError().text));
+        return;
+    }
+    RunCounts(state, *view.GetViewModel());
 }
 
 // Runs a backup or restore of every section in a child process; its time
@@ -313,7 +373,11 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
               std::tuple{"search inbox and reports, common term", kInboxAndReports, "Hello"},
               std::tuple{"search inbox and archive, common term", kInboxAndArchive, "Hello"},
               std::tuple{"search inbox, rare term", kInbox, "4242"},
-              std::tuple{"search every folder, common term", kEveryFolder, "Hello"}}) {
+              std::tuple{"search every folder, common term", kEveryFolder, "Hello"},
+              std::tuple{"search inbox and archive, rare word", kInboxAndArchive, "zeppelin"},
+              std::tuple{"search inbox and archive, common word", kInboxAndArchive, "meeting"},
+              std::tuple{"search every folder, rare word", kEveryFolder, "zeppelin"},
+              std::tuple{"search every folder, common word", kEveryFolder, "meeting"}}) {
             TVDBItemList_SMSSearch search;
             search.SetConnection(b->db);
             search.DetectSQLDialect();
@@ -348,6 +412,15 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
     add("Search/inbox_and_archive_common_term_first_page", BM_SearchFirstPage, raw, kInboxAndArchive,
         QStringLiteral("Hello"));
     add("Search/every_folder_common_term_first_page", BM_SearchFirstPage, raw, kEveryFolder, QStringLiteral("Hello"));
+    // A word in about 70 messages, and one in about 100,000, received and
+    // archived: the first page and the count the search page shows.
+    for (const auto &[what, mask] : {std::pair{"inbox_and_archive", kInboxAndArchive}, std::pair{"every_folder", kEveryFolder}}) {
+        for (const auto &[kind, word] : {std::pair{"rare", "zeppelin"}, std::pair{"common", "meeting"}}) {
+            const QString name = QStringLiteral("Search/%1_%2_word_").arg(QLatin1String(what), QLatin1String(kind));
+            add(qPrintable(name + QStringLiteral("first_page")), BM_SearchFirstPage, raw, mask, QString::fromLatin1(word));
+            add(qPrintable(name + QStringLiteral("count")), BM_SearchCount, raw, mask, QString::fromLatin1(word));
+        }
+    }
     // Last: the restore writes every table anew.
     benchmark::RegisterBenchmark(qPrintable(name + QStringLiteral("/Backup/whole_database")), BM_BackupRestore, raw,
                                  BackupMode::Backup)

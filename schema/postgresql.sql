@@ -33,9 +33,10 @@ CREATE TABLE INBOX (
 CREATE INDEX IX_INBOX_PDU ON INBOX (PDU, SMSTYPE);
 -- History by sender, blocked-sender re-typing, long-message part search.
 CREATE INDEX IX_INBOX_ANUMBER ON INBOX (ANUMBER);
--- Folder views newest first (their date is the centre time stamp), and
--- searches over several folders newest first, or by a date range.
-CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, SMSCTIMESTAMP);
+-- Folder views newest first (their date is the centre time stamp; messages
+-- of the same second by their key, as the views order them), and searches
+-- over several folders newest first, or by a date range.
+CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, SMSCTIMESTAMP DESC, INBOXID);
 CREATE INDEX IX_INBOX_DATE ON INBOX (SMSCTIMESTAMP);
 
 -- Outgoing messages, one row per message. Applications queue an SMS by
@@ -66,7 +67,7 @@ CREATE TABLE OUTBOXMASTER (
 -- Send queue: the due messages of one device in sending order.
 CREATE INDEX IX_OUTBOXMASTER_QUEUE ON OUTBOXMASTER
     (SMSTYPE, DEVICECODE, PRIORITY DESC, SCHEDULEDSENT DESC, SCHEDULE, CREATEDDATE);
-CREATE INDEX IX_OUTBOXMASTER_FOLDER ON OUTBOXMASTER (SMSTYPE, CREATEDDATE);
+CREATE INDEX IX_OUTBOXMASTER_FOLDER ON OUTBOXMASTER (SMSTYPE, CREATEDDATE DESC, OUTBOXID);
 
 -- Recipients of an outgoing message: a number, a contact or a group.
 CREATE TABLE OUTBOXRECIPIENT (

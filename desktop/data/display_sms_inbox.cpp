@@ -117,11 +117,11 @@ bool TVDBItemList_DisplaySMSInbox::OpenRead(const TVMessageViewModel::Snapshot &
     ClearError();
     if (!RequireConnection())
         return false;
-    // The reader beside the window knows nothing of how many rows this
-    // list's grid may hold.
-    TVMessageViewModel::Snapshot snapshot = rows;
-    snapshot.fetch.windowRows = m_windowRows;
-    return m_model->Open(GetConnection(), snapshot);
+    // The rows were read by a copy of the view elsewhere: the window they
+    // go on in is this view's.
+    TVMessageViewModel::Snapshot own = rows;
+    own.fetch.windowRows = m_windowRows;
+    return m_model->Open(GetConnection(), own);
 }
 
 std::optional<QList<std::pair<QString, bool>>> TVDBItemList_DisplaySMSInbox::GridOrder()

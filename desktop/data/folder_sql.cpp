@@ -1,5 +1,6 @@
 #include "desktop/data/folder_sql.h"
 
+#include "store/db/search_index_schema.h"
 #include "store/sendqueue_adapter.h"
 
 #include <QStringList>
@@ -135,15 +136,20 @@ QString FolderCondition(FolderMask mask, std::initializer_list<int> codes)
     return terms.join(QStringLiteral(" OR "));
 }
 
-QString RecipientName(int code)
+QString RecipientNameLiteral(int code)
 {
     switch (code) {
-    case fcRecipientOutbox: return QStringLiteral("'Recipient Outbox' AS SMSTYPENAME");
-    case fcRecipientArchive: return QStringLiteral("'Recipient Archive' AS SMSTYPENAME");
-    case fcRecipientDraft: return QStringLiteral("'Recipient Draft' AS SMSTYPENAME");
-    case fcRecipientTemplate: return QStringLiteral("'Recipient Template' AS SMSTYPENAME");
-    default: return QStringLiteral("'Deleted Recipient Outbox' AS SMSTYPENAME");
+    case fcRecipientOutbox: return QStringLiteral("'Recipient Outbox'");
+    case fcRecipientArchive: return QStringLiteral("'Recipient Archive'");
+    case fcRecipientDraft: return QStringLiteral("'Recipient Draft'");
+    case fcRecipientTemplate: return QStringLiteral("'Recipient Template'");
+    default: return QStringLiteral("'Deleted Recipient Outbox'");
     }
+}
+
+QString RecipientName(int code)
+{
+    return RecipientNameLiteral(code) + QStringLiteral(" AS SMSTYPENAME");
 }
 
 } // namespace
@@ -295,6 +301,42 @@ const QString kNamesByNumber = QStringLiteral(
     "LEFT JOIN (SELECT MOBILENUMBER AS QV_NUMBER, MIN(CONTACTNAME) AS QV_NAME FROM PHONEBOOK GROUP BY MOBILENUMBER) QN "
     "ON QN.QV_NUMBER=T2.MOBILENUMBER");
 
+// The delivery targets of a recipient folder, one row each, as the
+// recipient display query of the send queue gives them: a number, a contact
+// found in the phonebook, each member of a group found in the phonebook.
+// Written as one chain of joins from the message (not as that query's union
+// of per-kind branches with their send-log rows), so that the database
+// walks the folder's messages newest first and stops after a page. A
+// target has at most one send-log row, which the view does not show.
+const QString kTargetJoins = QStringLiteral(
+    "INNER JOIN OUTBOXRECIPIENT R ON R.OUTBOXID=OUTBOXMASTER.OUTBOXID "
+    "LEFT JOIN PHONEBOOK RP ON R.RECIPIENTTYPE=1 AND RP.CONTACTID=R.RECIPIENT "
+    "LEFT JOIN CONTACTGROUP RG ON R.RECIPIENTTYPE=2 AND RG.CONTACTGROUPID=R.RECIPIENT "
+    "LEFT JOIN CONTACTGROUPMEMBER GM ON GM.CONTACTGROUPID=RG.CONTACTGROUPID "
+    "LEFT JOIN PHONEBOOK GP ON GP.CONTACTID=GM.CONTACTID");
+const QString kTargetCondition = QStringLiteral(
+    "R.OUTBOXRECIPIENTID IS NOT NULL AND (R.RECIPIENTTYPE=0 OR RP.CONTACTID IS NOT NULL OR GP.CONTACTID IS NOT NULL)");
+// Which member of a group a target is (the number or contact itself for
+// the other kinds).
+const QString kTargetKey =
+    QStringLiteral("COALESCE(CASE WHEN R.RECIPIENTTYPE=2 THEN GM.CONTACTID ELSE R.RECIPIENT END,'') AS QV_ROWKEY");
+
+// The recipient part's columns (RecipientColumns) over the joins above.
+QString TargetColumns(const Flavour &flavour)
+{
+    return flavour.noCount +
+           QStringLiteral(
+               " AS RECIPIENTCOUNT,NULL AS RECIPIENTDISPLAY_0,NULL AS RECIPIENTDISPLAY_1,NULL AS RECIPIENTDISPLAY_2,"
+               "NULL AS PDU,RG.CONTACTNAME AS CONTACTGROUPNAME,OUTBOXMASTER.OUTBOXID AS OUTBOXID,"
+               "OUTBOXMASTER.SCHEDULEDSENT AS SCHEDULEDSENT,OUTBOXMASTER.SCHEDULE AS SCHEDULE,"
+               "OUTBOXMASTER.DEVICECODE AS DEVICECODE,OUTBOXMASTER.CREATEDDATE AS SMSDATE,R.OUTBOXRECIPIENTID AS SMSID,"
+               "CASE R.RECIPIENTTYPE WHEN 0 THEN R.RECIPIENT WHEN 1 THEN RP.MOBILENUMBER ELSE GP.MOBILENUMBER END "
+               "AS MOBILENUMBER,"
+               "CASE R.RECIPIENTTYPE WHEN 1 THEN RP.CONTACTNAME WHEN 2 THEN GP.CONTACTNAME END AS CONTACTNAME,"
+               "OUTBOXMASTER.SMSMESSAGE AS SMSMESSAGE,OUTBOXMASTER.SUBJECT AS SMSSUBJECT,"
+               "OUTBOXMASTER.SMSSTATUS AS SMSSTATUS, NULL AS IMSI");
+}
+
 TVViewSortTerm Term(const QString &column, bool descending)
 {
     // SMSID, SMSTYPE and the row key are never NULL in a part.
@@ -345,66 +387,108 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     source.keyColumns = {kDateKey, kRowKey};
     source.order = NewestFirstOrder();
     const bool narrows = options.driver == TVDBDriver::SQLite && !options.trigramMatch.isEmpty();
-    const auto part = [&](const QString &table, const QString &columns, const QString &where, const QString &date,
-                          int code) {
+    // The rows of table (with joins) in columns, where the condition holds.
+    const auto part = [&](const QString &table, const QString &columns, const QString &joins, const QString &where) {
         TVViewPart p;
-        // Along the folder index, without the rows.
-        p.extent = {QStringLiteral("SELECT %1 AS SMSDATE FROM %2 WHERE SMSTYPE=%3").arg(date, table).arg(code), {}};
-        p.occupancy = p.extent;
-        // A message's creation date is required; a received one may lack
-        // its time stamp.
-        if (table == QLatin1String("OUTBOXMASTER"))
-            p.neverNull << QStringLiteral("SMSDATE");
-        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + where), {}};
+        p.table = table;
+        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + joins + where), {}};
         if (narrows && options.indexedTables.contains(table)) {
             p.indexedRows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + IndexedFrom(table) +
-                                      where),
+                                      joins + where),
                              {options.trigramMatch}};
-            p.fewIndexed = options.fewMatchTables.contains(table);
+            p.indexedCount = {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?) Q")
+                                  .arg(TVSearchIndexSchema::SQLiteSearchTable(table)),
+                              {options.trigramMatch}};
         }
-        source.parts << p;
+        return p;
+    };
+    // " SMSTYPE IN (a,b)" of a count part's folders.
+    const auto folders = [](const QString &column, const QList<int> &codes) {
+        QStringList numbers;
+        for (int code : codes)
+            numbers << QString::number(code);
+        return column + QStringLiteral(" IN (") + numbers.join(u',') + u')';
     };
 
     const QString inboxColumns = InboxColumns(options.searchForm, flavour, options.namesInParts) + u',' + kNoName +
                                  u',' + DateKey(QStringLiteral("SMSCTIMESTAMP"), options.driver) +
                                  QStringLiteral(",'' AS ") + kRowKey;
+    QList<int> inboxCodes;
     for (int code : kInboxCodes) {
-        if (TVFolderCodes::Has(mask, code))
-            part(QStringLiteral("INBOX"), inboxColumns, QStringLiteral(" WHERE SMSTYPE=%1 AND INBOXID IS NOT NULL").arg(code),
-                 QStringLiteral("SMSCTIMESTAMP"), code);
+        if (!TVFolderCodes::Has(mask, code))
+            continue;
+        inboxCodes << code;
+        TVViewPart p = part(QStringLiteral("INBOX"), inboxColumns, QString(),
+                            QStringLiteral(" WHERE SMSTYPE=%1 AND INBOXID IS NOT NULL").arg(code));
+        // Along the folder index, without the rows.
+        p.extent = {QStringLiteral("SELECT SMSCTIMESTAMP AS SMSDATE FROM INBOX WHERE SMSTYPE=%1").arg(code), {}};
+        p.occupancy = p.extent;
+        // The message's key: the folder index orders by it after the date.
+        p.uniqueColumns << QStringLiteral("SMSID");
+        source.parts << p;
     }
+    if (!inboxCodes.isEmpty())
+        source.countParts << part(QStringLiteral("INBOX"), inboxColumns, QString(),
+                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), inboxCodes) +
+                                      QStringLiteral(" AND INBOXID IS NOT NULL"));
+
     const QString outboxColumns =
         (options.namesInParts ? RecipientPrefix(SQLDialect::Limit, flavour) : NoRecipientColumns(flavour)) +
         kOutboxColumns + u',' + kNoName + u',' + DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) +
         QStringLiteral(",'' AS ") + kRowKey;
+    QList<int> outboxCodes;
     for (int code : kOutboxCodes) {
-        if (TVFolderCodes::Has(mask, code))
-            part(QStringLiteral("OUTBOXMASTER"), outboxColumns,
-                 QStringLiteral(" WHERE SMSTYPE=%1 AND OUTBOXMASTER.OUTBOXID IS NOT NULL").arg(code),
-                 QStringLiteral("CREATEDDATE"), code);
+        if (!TVFolderCodes::Has(mask, code))
+            continue;
+        outboxCodes << code;
+        TVViewPart p = part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
+                            QStringLiteral(" WHERE SMSTYPE=%1 AND OUTBOXMASTER.OUTBOXID IS NOT NULL").arg(code));
+        p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE SMSTYPE=%1").arg(code), {}};
+        p.occupancy = p.extent;
+        // A message's creation date is required; a received one may lack
+        // its time stamp.
+        p.neverNull << QStringLiteral("SMSDATE");
+        p.uniqueColumns << QStringLiteral("SMSID");
+        source.parts << p;
     }
-    const TVDBItemList_SMSOutboxRecipient recipients;
+    if (!outboxCodes.isEmpty())
+        source.countParts << part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
+                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), outboxCodes) +
+                                      QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
+
+    const QString targetKeys = DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) + u',' + kTargetKey;
+    QList<int> masters;
+    QString codeOfMaster;
+    QString nameOfMaster;
     for (int code : kRecipientCodes) {
         if (!TVFolderCodes::Has(mask, code))
             continue;
-        const TVBoundSQL targets = recipients.GetRecipientDisplaySQL(TVFolderCodes::MasterOf(code));
-        // A group's members share their recipient's id: the member's
-        // contact tells them apart.
-        const QString columns = RecipientColumns(flavour) + u',' + QString::number(code) + QStringLiteral(" AS SMSTYPE,") +
-                                RecipientName(code) + u',' + DateKey(QStringLiteral("TR.CREATEDDATE"), options.driver) +
-                                QStringLiteral(",COALESCE(TR.CONTACTID,'') AS ") + kRowKey;
-        TVViewPart p;
-        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM (") + targets.text +
-                           QStringLiteral(")TR WHERE TR.OUTBOXRECIPIENTID IS NOT NULL")),
-                  targets.values};
+        const int master = TVFolderCodes::MasterOf(code);
+        masters << master;
+        codeOfMaster += QStringLiteral(" WHEN %1 THEN %2").arg(master).arg(code);
+        nameOfMaster += QStringLiteral(" WHEN %1 THEN %2").arg(master).arg(RecipientNameLiteral(code));
+        // The messages of the folder newest first along its index, each
+        // with its targets.
+        TVViewPart p = part(QStringLiteral("OUTBOXMASTER"),
+                            TargetColumns(flavour) + u',' + QString::number(code) + QStringLiteral(" AS SMSTYPE,") +
+                                RecipientName(code) + u',' + targetKeys,
+                            u' ' + kTargetJoins,
+                            QStringLiteral(" WHERE OUTBOXMASTER.SMSTYPE=%1 AND ").arg(master) + kTargetCondition);
         p.neverNull << QStringLiteral("SMSDATE"); // the message's creation date
-        // Every target is one of a message in the folder the recipients'
-        // folder belongs to.
-        p.occupancy = {QStringLiteral("SELECT OUTBOXID FROM OUTBOXMASTER WHERE SMSTYPE=%1")
-                           .arg(TVFolderCodes::MasterOf(code)),
-                       {}};
+        // Every target is one of a message in the folder: the messages
+        // stand for the targets, roughly, and tell whether there are any.
+        p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE SMSTYPE=%1").arg(master), {}};
+        p.occupancy = {QStringLiteral("SELECT OUTBOXID FROM OUTBOXMASTER WHERE SMSTYPE=%1").arg(master), {}};
         source.parts << p;
     }
+    if (!masters.isEmpty())
+        source.countParts << part(QStringLiteral("OUTBOXMASTER"),
+                                  TargetColumns(flavour) + QStringLiteral(",CASE OUTBOXMASTER.SMSTYPE") + codeOfMaster +
+                                      QStringLiteral(" END AS SMSTYPE,CASE OUTBOXMASTER.SMSTYPE") + nameOfMaster +
+                                      QStringLiteral(" END AS SMSTYPENAME,") + targetKeys,
+                                  u' ' + kTargetJoins,
+                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("OUTBOXMASTER.SMSTYPE"), masters) +
+                                      QStringLiteral(" AND ") + kTargetCondition);
     if (source.parts.isEmpty())
         return {};
 

@@ -55,10 +55,8 @@ struct SourceOptions {
     // SQLite: an FTS5 MATCH expression that every row meeting the
     // condition meets (TVSearchSMSParam::TrigramMatch), and the tables
     // whose trigram table is there; such tables' parts get indexed rows.
-    // In fewMatchTables the match finds few rows of the whole table.
     QString trigramMatch;
     QStringList indexedTables;
-    QStringList fewMatchTables;
 };
 
 // The folders of mask as the model reads them page by page: one part per
@@ -66,8 +64,9 @@ struct SourceOptions {
 // along their folder index), in the columns of Build plus the key columns
 // QV_DATEKEY (the date exactly as stored, for positions) and QV_ROWKEY
 // (which member of a group a recipient row is). Ordered newest first by
-// NewestFirstOrder. Empty when the mask selects no folder. For dialect
-// Limit only.
+// NewestFirstOrder; counted a table at a time (the received folders, the
+// sent ones, the recipients). Empty when the mask selects no folder. For
+// dialect Limit only.
 TVViewSource Source(FolderMask mask, const SourceOptions &options);
 
 // The column's value is looked up in other tables (a sender's name, a

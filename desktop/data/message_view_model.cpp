@@ -72,6 +72,8 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
     m_cursorColumns.clear();
     m_source.reset();
     m_reversed.reset();
+    m_planner.Forget(fetch.pageSize);
+    m_reversedPlanner.Forget(fetch.pageSize);
     m_sql = {};
     m_lastError = {};
     m_connectionName = db.connectionName();
@@ -131,20 +133,32 @@ TVMessageViewModel::Snapshot TVMessageViewModel::GetSnapshot() const
 {
     if (!m_open)
         return {};
-    Snapshot snapshot{m_sql, m_source, m_fetch, m_columns, m_rows, {}};
-    snapshot.window = {m_first, m_total, m_atHead, m_beforeWindow, m_atTail, m_endKnown, m_endIsViewEnd};
+    Snapshot snapshot;
+    snapshot.sql = m_sql;
+    snapshot.source = m_source;
+    snapshot.fetch = m_fetch;
+    snapshot.columns = m_columns;
+    snapshot.rows = m_rows;
+    snapshot.atEnd = m_atTail;
+    snapshot.first = m_first;
+    snapshot.total = m_total;
+    snapshot.atHead = m_atHead;
+    snapshot.beforeWindow = m_beforeWindow;
+    snapshot.endKnown = m_endKnown;
+    snapshot.endIsViewEnd = m_endIsViewEnd;
     return snapshot;
 }
 
-void TVMessageViewModel::PutWindow(const Snapshot::Window &window)
+void TVMessageViewModel::TakeWindow(const Snapshot &snapshot)
 {
-    m_first = window.first;
-    m_total = window.total;
-    m_atHead = window.atHead;
-    m_beforeWindow = window.beforeWindow;
-    m_atTail = window.atTail;
-    m_endKnown = window.endKnown;
-    m_endIsViewEnd = window.endIsViewEnd;
+    m_first = snapshot.first;
+    // The rows are there whatever the total says.
+    m_total = std::max<qsizetype>(snapshot.total, snapshot.first + snapshot.rows.size());
+    m_atHead = snapshot.atHead;
+    m_beforeWindow = snapshot.beforeWindow;
+    m_atTail = snapshot.atEnd;
+    m_endKnown = snapshot.endKnown;
+    m_endIsViewEnd = snapshot.endIsViewEnd;
 }
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
@@ -157,7 +171,7 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
         m_cursorColumns = TVViewRead::CursorColumns(*m_source);
     SetColumns(snapshot.columns);
     m_rows = snapshot.rows;
-    PutWindow(snapshot.window);
+    TakeWindow(snapshot);
     endResetModel();
     return true;
 }
@@ -166,12 +180,12 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
 {
     if (!m_open || refreshed.columns != m_columns)
         return;
-    if (refreshed.window.first != m_first) {
-        // Every row of the window went and the refresh read the view's
-        // head instead: nothing of the old window is left to compare.
+    if (refreshed.first != m_first) {
+        // The window stands elsewhere now: its rows are taken whole.
         beginResetModel();
         m_rows = refreshed.rows;
-        PutWindow(refreshed.window);
+        TakeWindow(refreshed);
+        m_target.reset();
         endResetModel();
         return;
     }
@@ -190,14 +204,17 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
         ++tail;
     if (first < m_rows.size() - tail || first < rows.size() - tail)
         ApplyRows(first, m_rows.size() - tail, rows.mid(first, rows.size() - tail - first));
-    // The places below the window follow the refreshed view.
-    const qsizetype total = std::max(refreshed.window.total, WindowEnd());
+    // The places below the window follow the refreshed count.
+    const qsizetype total = std::max<qsizetype>(refreshed.total, WindowEnd());
     if (total > m_total)
         InsertPlaces(m_total, total - m_total);
     else
         RemovePlaces(total, m_total - total);
-    PutWindow(refreshed.window);
-    m_total = total;
+    m_atHead = refreshed.atHead;
+    m_beforeWindow = refreshed.beforeWindow;
+    m_atTail = refreshed.atEnd;
+    m_endKnown = refreshed.endKnown;
+    m_endIsViewEnd = refreshed.endIsViewEnd;
 }
 
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
@@ -307,22 +324,73 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadStatement(
     return rows;
 }
 
+namespace {
+
+// Whether the planner's weighing holds for reading source backwards: its
+// probes of a part along the part's extent look at the rows with a date
+// only, while a reversed order puts the rows without one first.
+bool PlannerFitsReversed(const TVViewSource &source)
+{
+    if (source.order.isEmpty())
+        return false;
+    const TVViewSortTerm &first = source.order.first();
+    if (!first.nullable || first.column != QLatin1String("SMSDATE"))
+        return true;
+    return std::all_of(source.parts.cbegin(), source.parts.cend(), [&first](const TVViewPart &part) {
+        return part.extent.IsEmpty() || part.neverNull.contains(first.column);
+    });
+}
+
+} // namespace
+
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewSource &source,
-                                                                           const TVViewBounds &bounds, int limit)
+                                                                           const TVViewBounds &bounds, int limit,
+                                                                           Direction direction)
 {
     if (limit <= 0)
         return QList<Row>();
-    const std::optional<TVBoundSQL> sql =
-        TVViewRead::RowsStatement(Database(), source, bounds, limit, m_fetch.pageSize, m_lastError);
-    if (!sql)
+    // The probes from the view's start are kept by the planner: the order
+    // read backwards starts elsewhere and keeps its own.
+    const bool forward = direction == Direction::Forward;
+    TVViewPlanner &planner = forward ? m_planner : m_reversedPlanner;
+    planner.BeginRead();
+    const std::optional<TVViewSource> live = TVViewRead::LiveSource(Database(), source, m_lastError);
+    if (!live)
         return std::nullopt;
-    return ReadStatement(*sql, limit, static_cast<int>(source.keyColumns.size()) + 1);
+    QList<bool> indexed;
+    if (forward || PlannerFitsReversed(*live)) {
+        const std::optional<QList<bool>> chosen = planner.ChooseIndexedParts(Database(), *live, bounds, limit, m_lastError);
+        if (!chosen)
+            return std::nullopt;
+        indexed = *chosen;
+    }
+    const int keyCount = static_cast<int>(live->keyColumns.size()) + 1;
+    // Several parts each read up to a page of their own, of which the page
+    // keeps the first: when the probes tell about where one part alone
+    // fills the page, the others need not be read beyond it. Too close a
+    // guess leaves the page short, and the read goes again without it.
+    // (PostgreSQL merges the parts' ordered rows itself and stops at the
+    // page: there the guess costs more than it saves.)
+    if (forward && live->driver == TVDBDriver::SQLite && !live->condition.IsEmpty() && !bounds.through &&
+        !bounds.floor && live->parts.size() > 1) {
+        const std::optional<QVariant> floor = planner.EstimateFloor(Database(), *live, bounds, limit, m_lastError);
+        if (!floor && m_lastError.IsError())
+            return std::nullopt;
+        if (floor) {
+            TVViewBounds narrowed = bounds;
+            narrowed.floor = floor;
+            std::optional<QList<Row>> rows = ReadStatement(TVViewSQL::Rows(*live, narrowed, limit, indexed), limit, keyCount);
+            if (!rows || rows->size() >= limit)
+                return rows;
+        }
+    }
+    return ReadStatement(TVViewSQL::Rows(*live, bounds, limit, indexed), limit, keyCount);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadAfter(const std::optional<TVViewCursor> &at,
                                                                             int limit)
 {
-    return ReadRows(*m_source, {at, std::nullopt}, limit);
+    return ReadRows(*m_source, {at, std::nullopt, std::nullopt}, limit, Direction::Forward);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadBefore(const std::optional<TVViewCursor> &at,
@@ -330,7 +398,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadBefore(con
 {
     if (!m_reversed)
         m_reversed = TVViewSQL::Reversed(*m_source);
-    std::optional<QList<Row>> rows = ReadRows(*m_reversed, {at, std::nullopt}, limit);
+    std::optional<QList<Row>> rows = ReadRows(*m_reversed, {at, std::nullopt, std::nullopt}, limit, Direction::Backward);
     if (rows)
         std::reverse(rows->begin(), rows->end());
     return rows;
@@ -830,14 +898,14 @@ bool TVMessageViewModel::RefreshSource()
     }
     const bool tail = m_atTail && WindowEnd() == m_total;
     const std::optional<TVViewCursor> after = m_atHead ? std::nullopt : m_beforeWindow;
-    TVViewBounds all{after, std::nullopt};
+    TVViewBounds all{after, std::nullopt, std::nullopt};
     if (!tail)
         all.through = ends.last();
     const std::optional<TVViewSource> source = TVViewRead::LiveSource(Database(), *m_source, m_lastError);
     if (!source)
         return false;
-    const std::optional<QList<bool>> indexed = TVViewRead::ChooseIndexedParts(
-        Database(), *source, all, Clamped(shown), m_fetch.pageSize, m_lastError);
+    m_planner.BeginRead();
+    const std::optional<QList<bool>> indexed = m_planner.ChooseIndexedParts(Database(), *source, all, Clamped(shown), m_lastError);
     if (!indexed)
         return false;
     QHash<int, std::pair<qint64, qint64>> counted; // chunk: rows, sum of hashes
@@ -856,7 +924,8 @@ bool TVMessageViewModel::RefreshSource()
     // above in their places; then the stretches that changed, last first.
     if (tail && counted.value(static_cast<int>(ends.size())).first > 0) {
         const int limit = Clamped(std::min(chunk, RoomBelow()));
-        std::optional<QList<Row>> rows = ReadRows(*source, {ends.last(), std::nullopt}, limit);
+        std::optional<QList<Row>> rows =
+            ReadRows(*source, {ends.last(), std::nullopt, std::nullopt}, limit, Direction::Forward);
         if (!rows)
             return false;
         const bool ended = rows->size() < limit;
@@ -874,9 +943,9 @@ bool TVMessageViewModel::RefreshSource()
         const std::pair<qint64, qint64> now = counted.value(static_cast<int>(i));
         if (now.first == end - start && now.second == sum)
             continue;
-        const TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : after, ends.at(i)};
+        const TVViewBounds bounds{i > 0 ? std::optional<TVViewCursor>(ends.at(i - 1)) : after, ends.at(i), std::nullopt};
         // Room for rows that come in between the comparison and this read.
-        std::optional<QList<Row>> rows = ReadRows(*source, bounds, Clamped(now.first + chunk));
+        std::optional<QList<Row>> rows = ReadRows(*source, bounds, Clamped(now.first + chunk), Direction::Forward);
         if (!rows)
             return false;
         ApplyRows(start, end, std::move(*rows));
@@ -1070,5 +1139,5 @@ std::optional<int> TVMessageViewModel::CountAll()
 {
     if (!m_open)
         return std::nullopt;
-    return TVViewRowReader::Count(Database(), GetQuery(), m_lastError);
+    return TVViewRowReader::Count(Database(), GetQuery(), m_planner, m_lastError);
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/data/message_display.h"
 #include "desktop/data/view_counter.h"
+#include "desktop/data/view_planner.h"
 #include "desktop/data/view_row_reader.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_connection_string.h"
@@ -86,16 +87,15 @@ public:
         Fetch fetch;
         QStringList columns;
         QList<Row> rows;
-        // Where rows stand among the view's rows, as the model's own window.
-        struct Window {
-            qsizetype first = 0;
-            qsizetype total = 0;
-            bool atHead = true;
-            std::optional<TVViewCursor> beforeWindow;
-            bool atTail = true;
-            bool endKnown = true;
-            bool endIsViewEnd = true;
-        } window;
+        bool atEnd = true; // nothing follows the rows (or maxRows is reached there)
+        // Where the rows stand among the model's: model rows [first,
+        // first + rows.size()) of total; the rest as the model keeps them.
+        qsizetype first = 0;
+        qsizetype total = 0;
+        bool atHead = true;
+        std::optional<TVViewCursor> beforeWindow;
+        bool endKnown = true;
+        bool endIsViewEnd = true;
     };
 
     explicit TVMessageViewModel(QObject *parent = nullptr);
@@ -111,8 +111,8 @@ public:
     // Opens on db with the rows of a snapshot, reading nothing.
     bool Open(const QSqlDatabase &db, const Snapshot &snapshot);
     // Takes the rows of a snapshot that was taken from this model, with no
-    // row changed and the window not moved since, and refreshed elsewhere:
-    // rows are removed, inserted and changed as Refresh does.
+    // row changed since, and refreshed elsewhere: rows are removed, inserted
+    // and changed as Refresh does.
     void Apply(const Snapshot &refreshed);
     // The view goes on reading on db (the window's connection opened anew),
     // keeping its rows until the next Refresh. False, and nothing changed,
@@ -196,9 +196,16 @@ signals:
 
 private:
     void Reset(const QSqlDatabase &db, Fetch fetch);
-    // At most limit rows of a stretch of source, in source's order;
-    // nullopt (error set) when reading fails.
-    std::optional<QList<Row>> ReadRows(const TVViewSource &source, const TVViewBounds &bounds, int limit);
+    // Takes where a snapshot's rows stand, its rows taken already.
+    void TakeWindow(const Snapshot &snapshot);
+    // Whether a read goes in the view's order (m_source) or against it
+    // (m_reversed).
+    enum class Direction { Forward, Backward };
+    // At most limit rows of a stretch of source, in source's order, each
+    // part read plainly or through its index as the direction's planner
+    // weighs it; nullopt (error set) when reading fails.
+    std::optional<QList<Row>> ReadRows(const TVViewSource &source, const TVViewBounds &bounds, int limit,
+                                       Direction direction);
     // At most limit rows after the row at (from the start without one),
     // and before it, nearest last, both in the view's order.
     std::optional<QList<Row>> ReadAfter(const std::optional<TVViewCursor> &at, int limit);
@@ -209,7 +216,6 @@ private:
     bool RefreshSource();
     // Makes the held rows [first, end) equal rows, with row-level signals.
     void ApplyRows(qsizetype first, qsizetype end, QList<Row> rows);
-    void PutWindow(const Snapshot::Window &window);
     QVariantList IdentityOf(const Row &row) const;
     QSqlDatabase Database() const;
 
@@ -282,5 +288,9 @@ private:
     quint64 m_generation = 0;
     bool m_countPending = false;
     QPointer<TVViewCounter> m_counter;
+    // What the reads learnt about the source, kept until the next Open;
+    // the reads backwards (m_reversed) learn on their own.
+    TVViewPlanner m_planner;
+    TVViewPlanner m_reversedPlanner;
     TVDBError m_lastError;
 };

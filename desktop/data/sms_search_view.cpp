@@ -42,14 +42,6 @@ bool TVDBItemList_SMSSearch::SetSearch(const TVSearchSMSParam &param)
     return true;
 }
 
-namespace {
-
-// Matches in a whole table that are cheaper to read through the index than
-// any window of a folder's newest rows.
-constexpr int kFewMatches = 10000;
-
-} // namespace
-
 std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
 {
     const std::optional<QList<std::pair<QString, bool>>> gridOrder = GridOrder();
@@ -82,23 +74,9 @@ std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
                                      {phrase}};
                 return RunSQL(query, sql, error) && query.next() ? query.value(0).toLongLong() : 0;
             };
+            // How often the match finds rows, and so whether the index or
+            // the folders in order are the cheaper read, the model weighs.
             options.trigramMatch = TVSearchSMSParam::TrigramMatch(m_param.GetMessageText(), frequency);
-            // Where the index finds few rows of the whole table, they are
-            // read at once; elsewhere the model weighs each folder's
-            // newest rows against them.
-            for (const QString &table : options.indexedTables) {
-                if (options.trigramMatch.isEmpty())
-                    break;
-                QSqlQuery query(db);
-                TVDBError error;
-                const QString search = TVSearchIndexSchema::SQLiteSearchTable(table);
-                const TVBoundSQL sql{QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
-                                         .arg(search)
-                                         .arg(kFewMatches),
-                                     {options.trigramMatch}};
-                if (RunSQL(query, sql, error) && query.next() && query.value(0).toInt() < kFewMatches)
-                    options.fewMatchTables << table;
-            }
         }
     }
     TVViewSource source = TVFolderSQL::Source(GetFolderMask(), options);

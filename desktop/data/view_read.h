@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/data/view_planner.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_error.h"
 
@@ -10,31 +11,29 @@
 
 // How a stretch of a view (TVViewSource) is read on a connection: the
 // parts that have no row now are left out, and each part is read plainly
-// or through its text index, whichever is cheaper for the stretch. Shared
+// or through its text index, whichever is cheaper for the stretch
+// (TVViewPlanner). Shared
 // by the grid's model, which reads a page at a time for the window, and by
 // the readers of jobs, which read every row of a view on a connection of
 // their own. Used on the thread that owns db.
 namespace TVViewRead {
 
 // Pages are weighed against the index at this size at most.
-constexpr int kProbePage = 1000;
+constexpr int kProbePage = TVViewPlanner::kProbePage;
 
 // The source without the parts that have no row now; nullopt (error set)
 // when asking fails.
 std::optional<TVViewSource> LiveSource(const QSqlDatabase &db, const TVViewSource &source, TVDBError &error);
 
-// Per part of source: whether its indexed rows are the cheaper read of the
-// stretch, for reads of limit rows in pages of pageSize (0: one read).
-std::optional<QList<bool>> ChooseIndexedParts(const QSqlDatabase &db, const TVViewSource &source,
-                                              const TVViewBounds &bounds, int limit, int pageSize, TVDBError &error);
-
 // The statement of at most limit rows of the stretch (the columns, the key
-// columns, QV_HASH), as LiveSource and ChooseIndexedParts make it.
+// columns, QV_HASH): the live source, each part read as planner finds
+// cheaper.
 std::optional<TVBoundSQL> RowsStatement(const QSqlDatabase &db, const TVViewSource &source,
-                                        const TVViewBounds &bounds, int limit, int pageSize, TVDBError &error);
+                                        const TVViewBounds &bounds, int limit, TVViewPlanner &planner,
+                                        TVDBError &error);
 
 // The statement of one row, one column: how many rows the view has.
-std::optional<TVBoundSQL> CountStatement(const QSqlDatabase &db, const TVViewSource &source, int pageSize,
+std::optional<TVBoundSQL> CountStatement(const QSqlDatabase &db, const TVViewSource &source, TVViewPlanner &planner,
                                          TVDBError &error);
 
 // Where each sort term's value stands in a row read (the columns, then the

@@ -10,7 +10,7 @@
 #include <limits>
 
 TVViewRowReader::TVViewRowReader(const QSqlDatabase &db, const TVViewQuery &query)
-    : m_db(db), m_query(query), m_driver(DBDriverOf(db))
+    : m_db(db), m_query(query), m_driver(DBDriverOf(db)), m_planner(query.pageSize)
 {
     if (m_query.IsEmpty()) {
         Fail(TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the view has nothing to read")));
@@ -27,9 +27,16 @@ TVViewRowReader::~TVViewRowReader() = default;
 
 std::optional<int> TVViewRowReader::Count(const QSqlDatabase &db, const TVViewQuery &query, TVDBError &error)
 {
+    TVViewPlanner planner(query.pageSize);
+    return Count(db, query, planner, error);
+}
+
+std::optional<int> TVViewRowReader::Count(const QSqlDatabase &db, const TVViewQuery &query, TVViewPlanner &planner,
+                                          TVDBError &error)
+{
     TVBoundSQL sql;
     if (query.source) {
-        const std::optional<TVBoundSQL> count = TVViewRead::CountStatement(db, *query.source, query.pageSize, error);
+        const std::optional<TVBoundSQL> count = TVViewRead::CountStatement(db, *query.source, planner, error);
         if (!count)
             return std::nullopt;
         sql = *count;
@@ -91,7 +98,7 @@ bool TVViewRowReader::ReadPage()
     }
     TVDBError error;
     const std::optional<TVBoundSQL> sql =
-        TVViewRead::RowsStatement(m_db, *m_query.source, {m_after, std::nullopt}, limit, m_query.pageSize, error);
+        TVViewRead::RowsStatement(m_db, *m_query.source, {m_after, std::nullopt, std::nullopt}, limit, m_planner, error);
     if (!sql)
         return Fail(error);
     // The page is read whole and its statement ended before the next one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/data/row_source.h"
+#include "desktop/data/view_planner.h"
 #include "desktop/data/view_source.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
@@ -42,6 +43,10 @@ public:
     // How many rows the query gives (at most maxRows), counted by the
     // database without reading them; nullopt (error set) when that fails.
     static std::optional<int> Count(const QSqlDatabase &db, const TVViewQuery &query, TVDBError &error);
+    // The same, weighed by planner (which keeps what it learns for the
+    // reads after).
+    static std::optional<int> Count(const QSqlDatabase &db, const TVViewQuery &query, TVViewPlanner &planner,
+                                    TVDBError &error);
 
     bool Next() override;
     QVariant Value(const QString &column) const override;
@@ -60,6 +65,7 @@ private:
     QSqlDatabase m_db;
     TVViewQuery m_query;
     TVDBDriver m_driver;
+    TVViewPlanner m_planner;
     QList<int> m_cursorColumns;
     QHash<QString, int> m_columns; // upper-case name -> index
     QList<QVariantList> m_page;

@@ -87,8 +87,10 @@ QString TermOrder(const TVViewSortTerm &term, const QString &alias, bool mayBeNu
 
 // The ORDER BY list of the whole order; a run of a part leaves out what
 // its rows share, and orders the first term by the plain column, as an
-// index gives it.
-QString OrderList(const QList<TVViewSortTerm> &order, const QString &alias, Run run)
+// index gives it. Nothing follows a column no two of the rows share
+// (unique): an index that ends in it then gives the whole order, and the
+// database need not sort rows of the same time stamp.
+QString OrderList(const QList<TVViewSortTerm> &order, const QString &alias, Run run, const QStringList &unique = {})
 {
     QStringList terms;
     for (int i = 0; i < order.size(); ++i) {
@@ -96,6 +98,8 @@ QString OrderList(const QList<TVViewSortTerm> &order, const QString &alias, Run 
             continue;
         const bool mayBeNull = order.at(i).nullable && !(i == 0 && run == Run::Valued);
         terms << TermOrder(order.at(i), alias, mayBeNull);
+        if (unique.contains(order.at(i).column))
+            break;
     }
     return terms.join(u',');
 }
@@ -114,7 +118,8 @@ QList<Run> RunsOf(const TVViewSource &source, int part)
 // rows (limit 0: every row, in no order); nothing when the bounds leave no
 // row of the run.
 std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &source, const TVViewBounds &bounds,
-                                   Run run, bool withCondition, int limit, bool rough = false)
+                                   Run run, bool withCondition, int limit, bool rough = false,
+                                   const QStringList &unique = {})
 {
     const TVViewSortTerm &first = source.order.first();
     const QString firstColumn = Column(QStringLiteral("TX"), first.column);
@@ -160,6 +165,11 @@ std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &s
             }
         }
     }
+    if (bounds.floor) {
+        if (run == Run::Nulls)
+            return std::nullopt; // past every value
+        where.Add(firstColumn + (first.descending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {*bounds.floor});
+    }
     TVBoundSQL sql{QStringLiteral("SELECT * FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
     if (!where.IsEmpty()) {
         const TVBoundSQL condition = where.Joined(QStringLiteral(" AND "));
@@ -167,7 +177,7 @@ std::optional<TVBoundSQL> RunQuery(const TVBoundSQL &rows, const TVViewSource &s
         sql.values += condition.values;
     }
     if (limit > 0) {
-        sql.text += QStringLiteral(" ORDER BY ") + OrderList(source.order, QStringLiteral("TX"), run) +
+        sql.text += QStringLiteral(" ORDER BY ") + OrderList(source.order, QStringLiteral("TX"), run, unique) +
                     QStringLiteral(" LIMIT ?");
         sql.values << limit;
     }
@@ -201,7 +211,8 @@ QString RowHash(const TVViewSource &source, const QStringList &expressions)
     return QString::fromLatin1(TVSQLiteFunctions::kHash) + u'(' + values + u')';
 }
 
-QString FinalColumns(const TVViewSource &source)
+// The columns of a page's rows from T2, each looked up once, and the keys.
+QString ComputedColumns(const TVViewSource &source)
 {
     QStringList columns;
     const QStringList expressions = FinalExpressions(source);
@@ -209,8 +220,29 @@ QString FinalColumns(const TVViewSource &source)
         columns << expressions.at(i) + QStringLiteral(" AS ") + source.columns.value(i);
     for (const QString &key : source.keyColumns)
         columns << Column(QStringLiteral("T2"), key);
-    columns << RowHash(source, expressions) + QStringLiteral(" AS QV_HASH");
     return columns.join(u',');
+}
+
+// The same columns from F (ComputedColumns), and the hash of what they show.
+QString HashedColumns(const TVViewSource &source)
+{
+    QStringList shown;
+    for (const QString &column : source.columns)
+        shown << Column(QStringLiteral("F"), column);
+    QStringList columns = shown;
+    for (const QString &key : source.keyColumns)
+        columns << Column(QStringLiteral("F"), key);
+    columns << RowHash(source, shown) + QStringLiteral(" AS QV_HASH");
+    return columns.join(u',');
+}
+
+// Keeps the database from merging a subquery into the query around it,
+// which would write each of its looked-up columns out twice, once for the
+// column and once inside the hash (PostgreSQL then takes several times as
+// long over a page).
+QString Fence(const TVViewSource &source)
+{
+    return source.driver == TVDBDriver::PostgreSQL ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
 }
 
 // The chunk of a row of T2 among chunks first..last, chunk i ending at
@@ -238,7 +270,8 @@ Pieces AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit
     int alias = 0;
     for (int part = 0; part < source.parts.size(); ++part) {
         for (Run run : RunsOf(source, part)) {
-            const std::optional<TVBoundSQL> query = RunQuery(PartRows(source, part, indexed), source, bounds, run, true, limit);
+            const std::optional<TVBoundSQL> query = RunQuery(PartRows(source, part, indexed), source, bounds, run, true,
+                                                             limit, false, source.parts.at(part).uniqueColumns);
             if (query)
                 runs.Add(QStringLiteral("SELECT * FROM (") + query->text + QStringLiteral(") P") + QString::number(alias++),
                          query->values);
@@ -259,10 +292,11 @@ TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bound
     if (source.IsEmpty() || source.order.isEmpty())
         return {};
     const TVBoundSQL merged = AllRuns(source, bounds, std::max(limit, 1), indexed).Joined(QStringLiteral(" UNION ALL "));
-    TVBoundSQL sql{QStringLiteral("SELECT ") + FinalColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") +
-                       merged.text + QStringLiteral(") U ORDER BY ") +
-                       OrderList(source.order, QStringLiteral("U"), Run::Whole) + QStringLiteral(" LIMIT ?) T2 ORDER BY ") +
-                       OrderList(source.order, QStringLiteral("T2"), Run::Whole),
+    TVBoundSQL sql{QStringLiteral("SELECT ") + HashedColumns(source) + QStringLiteral(" FROM (SELECT ") +
+                       ComputedColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") + merged.text +
+                       QStringLiteral(") U ORDER BY ") + OrderList(source.order, QStringLiteral("U"), Run::Whole) +
+                       QStringLiteral(" LIMIT ?) T2") + Fence(source) + QStringLiteral(") F ORDER BY ") +
+                       OrderList(source.order, QStringLiteral("F"), Run::Whole),
                    merged.values};
     sql.values << limit;
     return sql;
@@ -291,7 +325,8 @@ TVBoundSQL TVViewSQL::WindowProbe(const TVViewSource &source, int part, const TV
                     QStringLiteral(") TW LIMIT ?) Q"),
                 query->values + QVariantList{window}};
     }
-    const std::optional<TVBoundSQL> query = RunQuery(source.parts.at(part).rows, source, bounds, run, false, window);
+    const std::optional<TVBoundSQL> query =
+        RunQuery(source.parts.at(part).rows, source, bounds, run, false, window, false, source.parts.at(part).uniqueColumns);
     if (!query)
         return {QStringLiteral("SELECT 0"), {}};
     TVBoundSQL sql{QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + query->text + QStringLiteral(") TW"),
@@ -303,6 +338,42 @@ TVBoundSQL TVViewSQL::WindowProbe(const TVViewSource &source, int part, const TV
     sql.text += QStringLiteral(" LIMIT ?) Q");
     sql.values << limit;
     return sql;
+}
+
+TVBoundSQL TVViewSQL::MatchProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int limit)
+{
+    if (part < 0 || part >= source.parts.size() || source.order.isEmpty())
+        return {QStringLiteral("SELECT 0"), {}};
+    Run run = Run::Whole;
+    if (source.order.first().nullable)
+        run = bounds.after && IsNullValue(bounds.after->value(0)) ? Run::Nulls : Run::Valued;
+    const std::optional<TVBoundSQL> query = RunQuery(source.parts.at(part).rows, source, bounds, run, true, 0);
+    if (!query)
+        return {QStringLiteral("SELECT 0"), {}};
+    return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + query->text +
+                QStringLiteral(") TW LIMIT ?) Q"),
+            query->values + QVariantList{limit}};
+}
+
+TVBoundSQL TVViewSQL::FirstTermAt(const TVViewSource &source, int part, const TVViewBounds &bounds, int offset)
+{
+    const QString none = QStringLiteral("SELECT NULL WHERE 1=0");
+    if (part < 0 || part >= source.parts.size() || source.order.isEmpty() || source.parts.at(part).extent.IsEmpty() ||
+        source.order.first().column != QLatin1String("SMSDATE"))
+        return {none, {}};
+    const TVViewSortTerm &first = source.order.first();
+    const Run run = first.nullable ? Run::Valued : Run::Whole;
+    TVViewBounds within = bounds;
+    within.floor.reset();
+    const std::optional<TVBoundSQL> query = RunQuery(source.parts.at(part).extent, source, within, run, false, 0, true);
+    if (!query)
+        return {none, {}};
+    const QString column = Column(QStringLiteral("TW"), first.column);
+    const QString value =
+        source.driver == TVDBDriver::PostgreSQL ? QStringLiteral("CAST(") + column + QStringLiteral(" AS TEXT)") : column;
+    return {QStringLiteral("SELECT ") + value + QStringLiteral(" FROM (") + query->text + QStringLiteral(") TW ORDER BY ") +
+                column + (first.descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1 OFFSET ?"),
+            query->values + QVariantList{offset}};
 }
 
 TVBoundSQL TVViewSQL::Occupancy(const TVViewSource &source)
@@ -324,9 +395,11 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
 {
     if (source.IsEmpty())
         return {QStringLiteral("SELECT 0"), {}};
+    const QList<TVViewPart> &parts = source.countParts.isEmpty() ? source.parts : source.countParts;
     Pieces counts;
-    for (int part = 0; part < source.parts.size(); ++part) {
-        const TVBoundSQL &rows = PartRows(source, part, indexed);
+    for (int part = 0; part < parts.size(); ++part) {
+        const TVViewPart &p = parts.at(part);
+        const TVBoundSQL &rows = indexed.value(part) && !p.indexedRows.IsEmpty() ? p.indexedRows : p.rows;
         TVBoundSQL count{QStringLiteral("(SELECT COUNT(*) FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
         if (!source.condition.IsEmpty()) {
             count.text += QStringLiteral(" WHERE ") + source.condition.text;

@@ -43,14 +43,21 @@ struct TVViewPart {
     // "SELECT <columns>, <key columns> FROM ..." of the part's rows.
     TVBoundSQL rows;
     // The same rows, found through a text index for a condition few rows
-    // meet (empty: none). Reading them costs what the matches cost, while
-    // the plain rows in order stop as soon as a page is full: the model
-    // looks at a window of the plain rows first and takes these only when
-    // that window is full and holds less than a page of matches.
+    // meet (empty: none). Reading them costs what the matches of the whole
+    // table cost, while the plain rows in order stop as soon as a page is
+    // full: the model weighs the one against the other (see indexedCount).
     TVBoundSQL indexedRows;
+    // With indexedRows: "SELECT COUNT(*) FROM (SELECT 1 FROM ... LIMIT ?) Q"
+    // without the limit's value, which the reader adds: how many rows of the
+    // whole table the index finds, counted up to that limit.
+    TVBoundSQL indexedCount;
     // Columns this part never gives as NULL: a first sort term among them
     // needs no second run for the rows without a value.
     QStringList neverNull;
+    // Columns no two rows of this part share a value of (a key): the
+    // part's rows are read in the order up to such a term, which then
+    // decides alone, so that an index ending in it gives them in order.
+    QStringList uniqueColumns;
     // The index finds few rows for the whole table: read its rows always,
     // without looking at a window first.
     bool fewIndexed = false;
@@ -63,6 +70,9 @@ struct TVViewPart {
     // found empty just before: each would cost its planning and a look
     // into its index for nothing.
     TVBoundSQL occupancy;
+    // The table the rows come from (counting reads each table once, see
+    // TVViewSource::countParts).
+    QString table;
 };
 
 struct TVViewSource {
@@ -79,6 +89,10 @@ struct TVViewSource {
     QStringList manyRowsExpressions;
     QString manyRowsJoins;
     QList<TVViewPart> parts;
+    // The same rows for counting, one part per table of the parts (its
+    // folders together, in no order): a count then reads a table and its
+    // index once, not once per folder. Empty: the parts are counted.
+    QList<TVViewPart> countParts;
     TVBoundSQL condition;     // over the columns (bare names); may be empty
     QList<TVViewSortTerm> order; // must be total
 
@@ -93,6 +107,10 @@ using TVViewCursor = QVariantList;
 struct TVViewBounds {
     std::optional<TVViewCursor> after;
     std::optional<TVViewCursor> through;
+    // And only rows whose first sort term does not go past this value (rows
+    // without a value go past every one): a guess that spares a read the
+    // rows far down, as long as enough rows are left above it.
+    std::optional<QVariant> floor;
 };
 
 namespace TVViewSQL {
@@ -122,11 +140,23 @@ TVViewSource Reversed(const TVViewSource &source);
 TVBoundSQL WindowProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int window, int limit,
                        bool counting = false);
 
+// One row, one column: how many rows of the part's stretch meet the
+// condition, counted up to limit, in no order (the stretch's floor, when
+// given, keeps it to the first rows).
+TVBoundSQL MatchProbe(const TVViewSource &source, int part, const TVViewBounds &bounds, int limit);
+
+// One row, one column: the first sort term's value at the part's row
+// offset (from 0) in the stretch, counted on the part's extent; no row when
+// the stretch holds fewer rows, or the order does not begin with the date
+// the extent gives. PostgreSQL gives it as text, whole to the microsecond.
+TVBoundSQL FirstTermAt(const TVViewSource &source, int part, const TVViewBounds &bounds, int offset);
+
 // One row, a column per part with an occupancy query, in the parts'
 // order: 1 when the part has a row, 0 when not.
 TVBoundSQL Occupancy(const TVViewSource &source);
 
-// One row, one column: how many rows the view has.
+// One row, one column: how many rows the view has, counted on the count
+// parts when the source has them (indexed then tells per count part).
 TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {});
 
 } // namespace TVViewSQL

@@ -73,6 +73,9 @@ std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
         SendLogLastErrorStep(),
         SentPartsStep(),
         EngineClaimStep(),
+        // Rebuilding them takes a few seconds on a large table, once.
+        {QStringLiteral("folder order indexes"), TVSearchIndexSchema::FolderIndexesPresent,
+         TVSearchIndexSchema::FolderIndexStatements, false},
     };
     return steps;
 }

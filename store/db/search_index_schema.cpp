@@ -48,6 +48,50 @@ QStringList SQLiteObjects(const QString &table)
 
 const QStringList kCountIndexes = {QStringLiteral("IX_INBOX_COUNT"), QStringLiteral("IX_OUTBOXMASTER_COUNT")};
 
+// A folder index: its name, table, date column and key.
+struct FolderIndex {
+    const char *name;
+    const char *table;
+    const char *date;
+    const char *key;
+};
+constexpr FolderIndex kFolderIndexes[] = {{"IX_INBOX_FOLDER", "INBOX", "SMSCTIMESTAMP", "INBOXID"},
+                                          {"IX_OUTBOXMASTER_FOLDER", "OUTBOXMASTER", "CREATEDDATE", "OUTBOXID"}};
+
+// The folder index's columns: SMSTYPE, the date newest first, the key,
+// and on SQLite the message text (a search tests it there). PostgreSQL
+// keeps the text out: an index row there holds no more than about 2,700
+// bytes, less than a long message may have.
+QString FolderIndexColumns(TVDBDriver driver, const FolderIndex &index)
+{
+    QString columns = QStringLiteral("SMSTYPE, %1 DESC, %2").arg(QLatin1String(index.date), QLatin1String(index.key));
+    if (driver == TVDBDriver::SQLite)
+        columns += QStringLiteral(", SMSMESSAGE");
+    return columns;
+}
+
+// Whether the folder index is there with its columns in order.
+bool HasFolderIndex(const QSqlDatabase &db, const FolderIndex &index)
+{
+    const QString name = QLatin1String(index.name);
+    const TVDBDriver driver = DBDriverOf(db);
+    QSqlQuery query(db);
+    TVDBError error;
+    if (driver == TVDBDriver::PostgreSQL) {
+        if (!RunSQL(query, {QStringLiteral("SELECT pg_get_indexdef(to_regclass(?))"), {name}}, error) || !query.next())
+            return false;
+        return query.value(0).toString().contains(u'(' + FolderIndexColumns(driver, index) + u')', Qt::CaseInsensitive);
+    }
+    if (!RunSQL(query, {QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
+                        {name}},
+                error))
+        return false;
+    QStringList columns;
+    while (query.next())
+        columns << query.value(0).toString().toUpper() + (query.value(1).toInt() ? QStringLiteral(" DESC") : QString());
+    return columns.join(QStringLiteral(", ")) == FolderIndexColumns(driver, index);
+}
+
 } // namespace
 
 const QStringList &TVSearchIndexSchema::Tables()
@@ -136,4 +180,24 @@ QStringList TVSearchIndexSchema::CountIndexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS IX_OUTBOXMASTER_COUNT ON OUTBOXMASTER (SMSTYPE, SMSSTATUS) "
                        "WHERE OUTBOXID IS NOT NULL"),
     };
+}
+
+bool TVSearchIndexSchema::FolderIndexesPresent(const QSqlDatabase &db)
+{
+    for (const FolderIndex &index : kFolderIndexes) {
+        if (!HasFolderIndex(db, index))
+            return false;
+    }
+    return true;
+}
+
+QStringList TVSearchIndexSchema::FolderIndexStatements(TVDBDriver driver)
+{
+    QStringList statements;
+    for (const FolderIndex &index : kFolderIndexes) {
+        statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name))
+                   << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(QLatin1String(index.name), QLatin1String(index.table), FolderIndexColumns(driver, index));
+    }
+    return statements;
 }

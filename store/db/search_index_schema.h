@@ -8,7 +8,8 @@
 
 // The indexes behind the message views: trigram indexes that serve the
 // search's "text contains" condition on SMSMESSAGE without reading every
-// message, and the indexes that count a folder. The schema files create
+// message, the indexes that count a folder, and those that read a folder in
+// order. The schema files create
 // them; GatewaySchemaUpgradeSteps adds them to a database made before.
 // They are optional: without them the views read and count the plain way.
 //
@@ -43,5 +44,14 @@ QStringList DropStatements(TVDBDriver driver, const QString &table);
 // SMSSTATUS, for the rows that have a key.
 bool CountIndexesPresent(const QSqlDatabase &db);
 QStringList CountIndexStatements();
+
+// The folder indexes, INBOX by SMSTYPE, SMSCTIMESTAMP newest first and
+// INBOXID, OUTBOXMASTER by SMSTYPE, CREATEDDATE newest first and OUTBOXID,
+// on SQLite with SMSMESSAGE after them: a folder's messages in the order
+// the views show them, without a sort of the messages of one second, and
+// their texts for a search to test without reading the rows. Older
+// databases have them without the key; the statements make them anew.
+bool FolderIndexesPresent(const QSqlDatabase &db);
+QStringList FolderIndexStatements(TVDBDriver driver);
 
 } // namespace TVSearchIndexSchema

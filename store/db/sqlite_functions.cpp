@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace {
 
 QString ValueText(sqlite3_value *value)
@@ -17,9 +19,61 @@ QString ValueText(sqlite3_value *value)
     return QString::fromUtf8(text, sqlite3_value_bytes(value));
 }
 
+// The part a statement looks for, decoded once: as text, and in lower case
+// when it is plain ASCII.
+struct Part {
+    QString text;
+    QByteArray asciiLower; // empty when the part is not all ASCII
+};
+
 void DeletePart(void *part)
 {
-    delete static_cast<QString *>(part);
+    delete static_cast<Part *>(part);
+}
+
+bool IsAscii(const unsigned char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (bytes[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+Part *NewPart(sqlite3_value *value)
+{
+    auto *part = new Part{ValueText(value), {}};
+    const auto *bytes = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
+    if (IsAscii(bytes, size))
+        part->asciiLower = QByteArray(reinterpret_cast<const char *>(bytes), size).toLower();
+    return part;
+}
+
+char AsciiLower(unsigned char c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// Whether ASCII text holds the lower-case ASCII part, letters compared
+// without regard to case: what folding gives for text and part that are
+// both ASCII.
+bool AsciiContains(const unsigned char *text, int size, const QByteArray &lowerPart)
+{
+    const int length = static_cast<int>(lowerPart.size());
+    if (length == 0)
+        return true;
+    const char first = lowerPart.at(0);
+    for (int at = 0; at + length <= size; ++at) {
+        if (AsciiLower(text[at]) != first)
+            continue;
+        int i = 1;
+        while (i < length && AsciiLower(text[at + i]) == lowerPart.at(i))
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 void ContainsFunction(sqlite3_context *context, int, sqlite3_value **args)
@@ -29,17 +83,27 @@ void ContainsFunction(sqlite3_context *context, int, sqlite3_value **args)
         return;
     }
     // The part is the same for every row of a statement: decode it once.
-    const QString *part = static_cast<const QString *>(sqlite3_get_auxdata(context, 1));
-    QString uncached;
+    const Part *part = static_cast<const Part *>(sqlite3_get_auxdata(context, 1));
+    std::unique_ptr<Part> uncached;
     if (!part) {
-        sqlite3_set_auxdata(context, 1, new QString(ValueText(args[1])), DeletePart);
-        part = static_cast<const QString *>(sqlite3_get_auxdata(context, 1));
+        sqlite3_set_auxdata(context, 1, NewPart(args[1]), DeletePart);
+        part = static_cast<const Part *>(sqlite3_get_auxdata(context, 1));
         if (!part) { // SQLite could not keep it (out of memory): decode per row
-            uncached = ValueText(args[1]);
-            part = &uncached;
+            uncached.reset(NewPart(args[1]));
+            part = uncached.get();
         }
     }
-    sqlite3_result_int(context, TVSQLiteFunctions::Contains(ValueText(args[0]), *part) ? 1 : 0);
+    // Most texts and terms are plain ASCII: compared in place, without
+    // decoding the text. Folding ASCII letters is what Contains does for them.
+    const auto *text = sqlite3_value_text(args[0]);
+    const int size = sqlite3_value_bytes(args[0]);
+    if (!part->asciiLower.isEmpty() || part->text.isEmpty()) {
+        if (IsAscii(text, size)) {
+            sqlite3_result_int(context, AsciiContains(text, size, part->asciiLower) ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, TVSQLiteFunctions::Contains(ValueText(args[0]), part->text) ? 1 : 0);
 }
 
 // FNV-1a over each value's kind and bytes, folded to 31 bits so that a sum

@@ -79,17 +79,24 @@ TEST_P(SchemaUpgradeTest, ViewIndexesAreAddedToAnOlderDatabase)
     }
     Exec("DROP INDEX IX_INBOX_COUNT");
     Exec("DROP INDEX IX_OUTBOXMASTER_COUNT");
+    // The folder indexes as older schema files made them, without the key.
+    Exec("DROP INDEX IX_INBOX_FOLDER");
+    Exec("CREATE INDEX IX_INBOX_FOLDER ON INBOX (SMSTYPE, SMSCTIMESTAMP)");
+    Exec("DROP INDEX IX_OUTBOXMASTER_FOLDER");
+    Exec("CREATE INDEX IX_OUTBOXMASTER_FOLDER ON OUTBOXMASTER (SMSTYPE, CREATEDDATE)");
     Exec("INSERT INTO INBOX (INBOXID, SMSMESSAGE) VALUES ('{I1}', 'Stored before the upgrade')");
     Exec("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE) VALUES ('{O1}', 'Queued before the upgrade')");
     for (const QString &table : TVSearchIndexSchema::Tables())
         ASSERT_FALSE(TVSearchIndexSchema::IsPresent(Db(), table));
     ASSERT_FALSE(TVSearchIndexSchema::CountIndexesPresent(Db()));
+    ASSERT_FALSE(TVSearchIndexSchema::FolderIndexesPresent(Db()));
 
     const TVSchemaUpgradeResult first = UpgradeSchema(Db());
     ASSERT_TRUE(first.ok) << first.error.text.toStdString();
     EXPECT_TRUE(first.skipped.isEmpty()) << first.skipped.join(u'\n').toStdString();
     EXPECT_EQ(first.applied, (QStringList{"folder count indexes", "INBOX message text search index",
-                                          "OUTBOXMASTER message text search index"}));
+                                          "OUTBOXMASTER message text search index", "folder order indexes"}));
+    EXPECT_TRUE(TVSearchIndexSchema::FolderIndexesPresent(Db()));
     for (const QString &table : TVSearchIndexSchema::Tables())
         EXPECT_TRUE(TVSearchIndexSchema::IsPresent(Db(), table)) << table.toStdString();
     EXPECT_TRUE(TVSearchIndexSchema::CountIndexesPresent(Db()));
@@ -110,6 +117,7 @@ TEST_P(SchemaUpgradeTest, FreshDatabaseHasTheViewIndexes)
     for (const QString &table : TVSearchIndexSchema::Tables())
         EXPECT_TRUE(TVSearchIndexSchema::IsPresent(Db(), table)) << table.toStdString();
     EXPECT_TRUE(TVSearchIndexSchema::CountIndexesPresent(Db()));
+    EXPECT_TRUE(TVSearchIndexSchema::FolderIndexesPresent(Db()));
     EXPECT_TRUE(UpgradeSchema(Db()).applied.isEmpty());
 }
 

@@ -25,6 +25,16 @@ TEST_P(SQLiteFunctionsTest, ContainsIgnoresCaseInEveryAlphabetAndHasNoWildcards)
         {"NullText", QVariant(QMetaType(QMetaType::QString)), QStringLiteral("a"), 0},
         {"NullPart", QStringLiteral("a"), QVariant(QMetaType(QMetaType::QString)), 0},
         {"EmptyPart", QStringLiteral("a"), QString(QLatin1String("")), 1},
+        // Plain ASCII on both sides is compared without decoding the text.
+        {"AsciiAtTheEnd", QStringLiteral("see you at the MEETING"), QStringLiteral("meeting"), 1},
+        {"AsciiAtTheStart", QStringLiteral("Meeting at noon"), QStringLiteral("mEEting"), 1},
+        {"AsciiPartlyThere", QStringLiteral("meetin"), QStringLiteral("meeting"), 0},
+        {"AsciiRestartsAfterAPartialMatch", QStringLiteral("mmeeeting"), QStringLiteral("meeting"), 0},
+        {"AsciiOverlapping", QStringLiteral("aaab"), QStringLiteral("aab"), 1},
+        {"AsciiPunctuationIsNoLetter", QStringLiteral("a[b"), QStringLiteral("a{b"), 0},
+        {"AsciiPartInAccentedText", QStringLiteral("Café MEETING"), QStringLiteral("meeting"), 1},
+        {"AccentedPartInAsciiText", QStringLiteral("CAFE"), QStringLiteral("café"), 0},
+        {"KelvinSignFoldsToK", QStringLiteral("\u212Aelvin"), QStringLiteral("kelvin"), 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

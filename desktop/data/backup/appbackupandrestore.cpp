@@ -1,8 +1,8 @@
 #include "desktop/data/backup/appbackupandrestore.h"
 
-#include "desktop/data/backup/backup_file.h"
 #include "desktop/data/backup/backup_table_bridge.h"
 #include "desktop/data/backup/backup_writer.h"
+#include "desktop/data/json/json_file_text.h"
 #include "desktop/data/json/json_value.h"
 #include "store/db/db_connection.h"
 #include "store/db/search_index_schema.h"
@@ -281,7 +281,7 @@ void TVAppBackupAndRestore::Backup()
     status.SetFinished();
 }
 
-bool TVAppBackupAndRestore::RestoreFile(QString &text, const QSqlDatabase &db)
+bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase &db)
 {
     TVProgressStatus &status = GetStatus();
     TVDBTransaction transaction(db);
@@ -371,7 +371,6 @@ bool TVAppBackupAndRestore::RestoreFile(QString &text, const QSqlDatabase &db)
 
     TVJSONValue root;
     const bool parsed = root.Parse(text, status.StopFlag(), sink);
-    text.clear();
     const auto giveUp = [&](const QString &why) {
         transaction.Rollback();
         Fail(why);
@@ -379,6 +378,8 @@ bool TVAppBackupAndRestore::RestoreFile(QString &text, const QSqlDatabase &db)
     };
     if (status.GetStopRequested()) // a reading cut short restores nothing
         return giveUp(kRestoreStopped);
+    if (text.Failed())
+        return giveUp(QStringLiteral("The backup file could not be read, nothing was changed: ") + text.GetError());
     if (!failure.isEmpty())
         return giveUp(failure);
     if (!parsed)
@@ -429,9 +430,11 @@ void TVAppBackupAndRestore::Restore()
     }
     status.SetOverallMax(ChosenCount() + 2);
     status.SetStepText(QStringLiteral("Loading JSON String from file"));
-    QString text;
+    // The file is read a piece at a time, as the rows are restored: its
+    // text is never held whole.
+    TVJSONFileText text;
     QString readError;
-    if (!ReadBackupFile(m_fileName, text, readError)) {
+    if (!text.Open(m_fileName, readError, &status.StopFlag()) && !status.GetStopRequested()) {
         Fail(QStringLiteral("The backup file could not be read: ") + readError);
         status.SetFinished();
         return;

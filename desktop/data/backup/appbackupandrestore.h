@@ -35,9 +35,10 @@ enum class BackupMode : int { None = 0, Backup = 1, Restore = 2 };
 // a file it cannot write, a stop or running out of memory leaves no file
 // (an old one stays) and says why.
 //
-// A restore reads the file and takes the rows one by one as the reader
-// finds them, writing them straight into the tables, all inside one
-// transaction: any refusal, an unreadable file, a stop or running out of
+// A restore reads the file a piece at a time (TVJSONFileText) and takes
+// the rows one by one as the reader finds them, writing them straight into
+// the tables, all inside one transaction, so that its memory does not grow
+// with the file: any refusal, an unreadable file, a stop or running out of
 // memory rolls everything back and says that nothing was changed.
 class TVAppBackupAndRestore : public TVBaseProgress {
 public:
@@ -72,9 +73,9 @@ private:
     void Backup();
     void Restore();
     bool WriteSections(const QSqlDatabase &db, class TVBackupWriter &writer, TVBackupSummary &summary);
-    // Parses text (cleared once read) into the database; false (error set,
+    // Reads text into the database as it goes; false (error set,
     // everything rolled back) on any failure or a stop.
-    bool RestoreFile(QString &text, const QSqlDatabase &db);
+    bool RestoreFile(class TVJSONFileText &text, const QSqlDatabase &db);
     bool OpenConnection(TVDBConnection &connection);
     void Fail(const QString &text);
 

@@ -69,6 +69,40 @@ std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, con
     return message;
 }
 
+namespace {
+
+// Stores the message of one record, or notes why it was skipped.
+void ImportRecord(const QVariantList &values, int sheetRow, int mobileField, int messageField,
+                  const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result)
+{
+    // Each row ends stored or skipped before the next begins.
+    result.lastRow = sheetRow;
+    const QString raw = TVSpreadsheetReader::TextOf(values.value(mobileField)).trimmed();
+    if (raw.isEmpty()) {
+        result.skipped.append({sheetRow, tr("no mobile number")});
+        return;
+    }
+    // Separators go; a letter makes it no number ("abc123" is not 123).
+    const std::optional<QString> number = TVMobileNumber::FromCell(raw);
+    if (!number) {
+        result.skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(TVMobileNumber::Shown(raw))});
+        return;
+    }
+    // An empty cell is an empty text, not a missing one.
+    QString text = TVSpreadsheetReader::TextOf(values.value(messageField));
+    if (text.isNull())
+        text = QString(0, QChar());
+    const std::unique_ptr<TGSMSOutboxMaster> message = BuildOutboxMessage(*number, text, options);
+    TVDBError error;
+    if (!TVTask_SendSMS::StoreMessage(db, *message, {&message->GetRecipients()}, error)) {
+        result.skipped.append({sheetRow, tr("could not be stored: %1").arg(error.text)});
+        return;
+    }
+    ++result.created;
+}
+
+} // namespace
+
 void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
                 const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status)
 {
@@ -85,35 +119,40 @@ void ImportRows(const TVSheetTable &table, int mobileField, int messageField, co
             }
             status->SetStepPercent(int(i * 100 / count));
         }
-        const int sheetRow = TVImportReport::SheetRowOf(int(i));
-        // Each row ends stored or skipped before the next begins.
-        result.lastRow = sheetRow;
-        const QVariantList &row = table.rows[i];
-        const QString raw = TVSpreadsheetReader::TextOf(row.value(mobileField)).trimmed();
-        if (raw.isEmpty()) {
-            result.skipped.append({sheetRow, tr("no mobile number")});
-            continue;
-        }
-        // Separators go; a letter makes it no number ("abc123" is not 123).
-        const std::optional<QString> number = TVMobileNumber::FromCell(raw);
-        if (!number) {
-            result.skipped.append({sheetRow, tr("\"%1\" is not a mobile number").arg(TVMobileNumber::Shown(raw))});
-            continue;
-        }
-        // An empty cell is an empty text, not a missing one.
-        QString text = TVSpreadsheetReader::TextOf(row.value(messageField));
-        if (text.isNull())
-            text = QString(0, QChar());
-        const std::unique_ptr<TGSMSOutboxMaster> message = BuildOutboxMessage(*number, text, options);
-        TVDBError error;
-        if (!TVTask_SendSMS::StoreMessage(db, *message, {&message->GetRecipients()}, error)) {
-            result.skipped.append({sheetRow, tr("could not be stored: %1").arg(error.text)});
-            continue;
-        }
-        ++result.created;
+        ImportRecord(table.rows[i], TVImportReport::SheetRowOf(int(i)), mobileField, messageField, options, db, result);
     }
     if (status)
         status->SetStepPercent(100);
+}
+
+bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, int messageField,
+                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
+                 TVProgressStatus *status)
+{
+    result = {};
+    error.clear();
+    qsizetype width = 0;
+    TVSheetRecordSink sink;
+    sink.header = [&](const QStringList &fieldNames) { width = fieldNames.size(); };
+    sink.record = [&](int recordIndex, QVariantList &values, int percentRead) {
+        if (mobileField < 0 || mobileField >= width || messageField < 0 || messageField >= width)
+            return false; // the sheet has no such fields: nothing to import
+        if (status) {
+            if (status->GetStopRequested()) {
+                result.stopped = true;
+                return false;
+            }
+            status->SetStepPercent(percentRead);
+        }
+        ImportRecord(values, TVImportReport::SheetRowOf(recordIndex), mobileField, messageField, options, db, result);
+        return true;
+    };
+    const bool read = reader.ReadRecords(sheetIndex, sink);
+    if (!read)
+        error = reader.GetErrorText();
+    else if (status && !result.stopped)
+        status->SetStepPercent(100);
+    return read;
 }
 
 QString ReportText(const TVSmsImportResult &result)

@@ -64,6 +64,13 @@ std::unique_ptr<TGSMSOutboxMaster> BuildOutboxMessage(const QString &number, con
 void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
                 const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status = nullptr);
 
+// The same for every record of a workbook's sheet, read one at a time so
+// that a long sheet is never held whole; false, with the reader's error,
+// when the sheet cannot be read to its end (what was stored before stays).
+bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, int messageField,
+                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
+                 TVProgressStatus *status = nullptr);
+
 // "2 SMS Outbox has been created." and the skipped rows.
 QString ReportText(const TVSmsImportResult &result);
 

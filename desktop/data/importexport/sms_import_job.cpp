@@ -10,8 +10,18 @@ TVImportSmsJob::TVImportSmsJob()
     GetStatus().SetTitle(QCoreApplication::translate("TVImportSmsJob", "Import SMS Outbox"));
 }
 
+void TVImportSmsJob::SetSourceFile(const QString &fileName, int sheetIndex, int mobileField, int messageField)
+{
+    m_fileName = fileName;
+    m_sheetIndex = sheetIndex;
+    m_table = {};
+    m_mobileField = mobileField;
+    m_messageField = messageField;
+}
+
 void TVImportSmsJob::SetSource(const TVSheetTable &table, int mobileField, int messageField)
 {
+    m_fileName.clear();
     m_table = table;
     m_mobileField = mobileField;
     m_messageField = messageField;
@@ -20,6 +30,16 @@ void TVImportSmsJob::SetSource(const TVSheetTable &table, int mobileField, int m
 void TVImportSmsJob::Run()
 {
     TVProgressStatus &status = GetStatus();
+    std::unique_ptr<TVSpreadsheetReader> reader;
+    if (!m_fileName.isEmpty()) {
+        reader = TVSpreadsheetReader::ForFile(m_fileName, m_errorText);
+        if (reader && !reader->Open(m_fileName))
+            m_errorText = reader->GetErrorText();
+        if (!m_errorText.isEmpty()) {
+            status.SetFinished();
+            return;
+        }
+    }
     TVDBConnection connection;
     if (!connection.Open(m_params, QStringLiteral("import"))) {
         m_errorText = QCoreApplication::translate("TVImportSmsJob", "Cannot connect to the database: ") +
@@ -27,9 +47,21 @@ void TVImportSmsJob::Run()
         status.SetFinished();
         return;
     }
-    TVSmsImport::ImportRows(m_table, m_mobileField, m_messageField, m_options, connection.Database(), m_result,
-                            &status);
-    if (!m_result.stopped)
+    if (reader) {
+        // The sheet is read and stored a record at a time, never held whole.
+        QString error;
+        if (!TVSmsImport::ImportSheet(*reader, m_sheetIndex, m_mobileField, m_messageField, m_options,
+                                      connection.Database(), m_result, error, &status))
+            m_errorText = m_result.lastRow > 0
+                ? QCoreApplication::translate("TVImportSmsJob", "The sheet could not be read past row %1: %2")
+                      .arg(m_result.lastRow)
+                      .arg(error)
+                : error;
+    } else {
+        TVSmsImport::ImportRows(m_table, m_mobileField, m_messageField, m_options, connection.Database(), m_result,
+                                &status);
+    }
+    if (!m_result.stopped && m_errorText.isEmpty())
         status.SetSucceeded();
     status.SetFinished();
 }

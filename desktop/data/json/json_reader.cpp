@@ -5,6 +5,11 @@
 // outside strings) and then read by its own machine over exactly that
 // range, so each nesting level walks its text once more; MaxNesting bounds
 // both that work and the recursion.
+//
+// The text is a string held whole, or a file read a piece at a time
+// (TVJSONFileText): the same reader walks either through Text's At, Mid
+// and Matches.
+#include "desktop/data/json/json_file_text.h"
 #include "desktop/data/json/json_text.h"
 #include "desktop/data/json/json_value.h"
 
@@ -12,9 +17,30 @@
 
 #include <optional>
 
+namespace {
+
+// A text held whole, as the reader walks it.
+class TVJSONStringText {
+public:
+    explicit TVJSONStringText(const QString &text) : m_text(text) {}
+    qsizetype Size() const { return m_text.size(); }
+    QChar At(qsizetype pos) const { return m_text.at(pos); }
+    QString Mid(qsizetype pos, qsizetype length) const { return m_text.mid(pos, length); }
+    bool Matches(qsizetype pos, QLatin1StringView word) const
+    {
+        return QStringView(m_text).sliced(pos, word.size()) == word;
+    }
+
+private:
+    const QString &m_text;
+};
+
+} // namespace
+
+template <class Text>
 class TVJSONReader {
 public:
-    TVJSONReader(const QString &text, const TVJSONAbortFlag &abort, const TVJSONItemSink *sink = nullptr)
+    TVJSONReader(Text &text, const TVJSONAbortFlag &abort, const TVJSONItemSink *sink = nullptr)
         : m_text(text), m_abort(abort), m_sink(sink)
     {
     }
@@ -30,7 +56,7 @@ private:
     enum class State { Start, Expect, AfterName, Value, AfterString, AfterNested, InNumber, AfterLiteral, Closed };
 
     bool Aborted() const { return m_abort.load(std::memory_order_relaxed); }
-    QChar At(qsizetype pos) const { return m_text.at(pos); }
+    QChar At(qsizetype pos) const { return m_text.At(pos); }
     static bool IsWhitespace(QChar c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; }
     static bool IsRawControl(QChar c)
     {
@@ -43,18 +69,19 @@ private:
     Scan ScanNested(qsizetype open, qsizetype end, qsizetype &found) const;
     bool StartsWith(qsizetype pos, qsizetype end, QLatin1StringView word) const
     {
-        return end - pos >= word.size() && QStringView(m_text).sliced(pos, word.size()) == word;
+        return end - pos >= word.size() && m_text.Matches(pos, word);
     }
 
     std::unique_ptr<TVJSONValue> BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth,
                                             const QStringList &path, bool &ok);
 
-    const QString &m_text;
+    Text &m_text;
     const TVJSONAbortFlag &m_abort;
     const TVJSONItemSink *m_sink;
 };
 
-TVJSONReader::Scan TVJSONReader::ScanString(qsizetype quote, qsizetype end, qsizetype &found) const
+template <class Text>
+typename TVJSONReader<Text>::Scan TVJSONReader<Text>::ScanString(qsizetype quote, qsizetype end, qsizetype &found) const
 {
     for (qsizetype i = quote + 1; i < end; ++i) {
         if (Aborted())
@@ -85,7 +112,8 @@ TVJSONReader::Scan TVJSONReader::ScanString(qsizetype quote, qsizetype end, qsiz
     return Scan::End;
 }
 
-TVJSONReader::Scan TVJSONReader::ScanNested(qsizetype open, qsizetype end, qsizetype &found) const
+template <class Text>
+typename TVJSONReader<Text>::Scan TVJSONReader<Text>::ScanNested(qsizetype open, qsizetype end, qsizetype &found) const
 {
     int braces = 0;
     int brackets = 0;
@@ -119,7 +147,8 @@ TVJSONReader::Scan TVJSONReader::ScanNested(qsizetype open, qsizetype end, qsize
     return Scan::End;
 }
 
-std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth,
+template <class Text>
+std::unique_ptr<TVJSONValue> TVJSONReader<Text>::BuildValue(Kind kind, qsizetype begin, qsizetype end, int depth,
                                                       const QStringList &path, bool &ok)
 {
     ok = true;
@@ -132,7 +161,7 @@ std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin
     }
     case Kind::String: {
         auto value = std::make_unique<TVJSONValue>();
-        value->SetScalar(JSONUnescape(m_text.mid(begin, end - begin)), JSONValueType::String);
+        value->SetScalar(JSONUnescape(m_text.Mid(begin, end - begin)), JSONValueType::String);
         return value;
     }
     case Kind::True:
@@ -144,7 +173,7 @@ std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin
     case Kind::Null:
         return std::make_unique<TVJSONValue>(JSONValueType::Null);
     case Kind::Number: {
-        const QString text = JSONTrimNumberText(m_text.mid(begin, end - begin));
+        const QString text = JSONTrimNumberText(m_text.Mid(begin, end - begin));
         if (!JSONNumberFromText(text)) {
             ok = false;
             return nullptr;
@@ -158,7 +187,8 @@ std::unique_ptr<TVJSONValue> TVJSONReader::BuildValue(Kind kind, qsizetype begin
     return nullptr;
 }
 
-bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth, const QStringList &path)
+template <class Text>
+bool TVJSONReader<Text>::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &into, int depth, const QStringList &path)
 {
     const bool isObject = into.GetType() == JSONValueType::Object;
     const QChar open = isObject ? u'{' : u'[';
@@ -241,7 +271,7 @@ bool TVJSONReader::ReadContainer(qsizetype begin, qsizetype end, TVJSONValue &in
                 qsizetype quote = 0;
                 if (const auto stop = stopAt(ScanString(pos, end, quote)))
                     return *stop;
-                name = m_text.mid(pos + 1, quote - pos - 1);
+                name = m_text.Mid(pos + 1, quote - pos - 1);
                 pos = quote;
                 state = State::AfterName;
                 break;
@@ -335,7 +365,8 @@ bool TVJSONValue::Parse(const QString &text, const TVJSONAbortFlag &abort, const
     Reset(JSONValueType::Unset);
     if (text.startsWith(u'{') || text.startsWith(u'[')) {
         Reset(text.startsWith(u'{') ? JSONValueType::Object : JSONValueType::Array);
-        TVJSONReader reader(text, abort, &sink);
+        TVJSONStringText whole(text);
+        TVJSONReader<TVJSONStringText> reader(whole, abort, &sink);
         return reader.ReadContainer(0, text.size(), *this, 1, QStringList());
     }
     if (text.startsWith(QLatin1StringView("true")) || text.startsWith(QLatin1StringView("false"))) {
@@ -356,4 +387,23 @@ bool TVJSONValue::Parse(const QString &text, const TVJSONAbortFlag &abort, const
         return false;
     SetScalar(trimmed, JSONValueType::Number);
     return true;
+}
+
+bool TVJSONValue::Parse(TVJSONFileText &text, const TVJSONAbortFlag &abort, const TVJSONItemSink &sink)
+{
+    Reset(JSONValueType::Unset);
+    const QChar first = text.Size() > 0 ? text.At(0) : QChar();
+    if (first == u'{' || first == u'[') {
+        Reset(first == u'{' ? JSONValueType::Object : JSONValueType::Array);
+        TVJSONReader<TVJSONFileText> reader(text, abort, &sink);
+        return reader.ReadContainer(0, text.Size(), *this, 1, QStringList());
+    }
+    // A single value is read whole, when it is of a size a value has.
+    if (text.Matches(0, QLatin1StringView("true")) || text.Matches(0, QLatin1StringView("false")) ||
+        text.Matches(0, QLatin1StringView("null")))
+        return Parse(text.Mid(0, 5), abort, sink);
+    constexpr qsizetype kLargestValue = qsizetype(1) << 20;
+    if (text.Size() > kLargestValue)
+        return false;
+    return Parse(text.Mid(0, text.Size()), abort, sink);
 }

@@ -33,6 +33,7 @@ public:
     virtual QString Serialize(const TVJSONAbortFlag &abort, bool lineBreaks) const = 0;
 };
 
+class TVJSONFileText;
 class TVJSONObjectProperties;
 class TVJSONValue;
 
@@ -112,8 +113,14 @@ public:
     bool Parse(const QString &text);
     // The same, offering every array item to sink as soon as it is read.
     bool Parse(const QString &text, const TVJSONAbortFlag &abort, const TVJSONItemSink &sink);
+    // The same over a file read a piece at a time: an object or array is
+    // never held whole (a single value longer than a MiB is refused). After
+    // a failure of the file's own (text.Failed()) the result is not the
+    // file's.
+    bool Parse(TVJSONFileText &text, const TVJSONAbortFlag &abort, const TVJSONItemSink &sink);
 
 private:
+    template <class Text>
     friend class TVJSONReader;
 
     void Reset(JSONValueType type);

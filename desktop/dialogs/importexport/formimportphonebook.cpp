@@ -4,8 +4,10 @@
 #include "desktop/data/importexport/database_table.h"
 #include "desktop/data/importexport/sms_database_export_job.h"
 #include "desktop/data/importexport/sms_import_job.h"
+#include "desktop/data/importexport/workbook_preview.h"
 #include "desktop/data/progress/progress_status.h"
 #include "desktop/data/progress/progress_thread.h"
+#include "desktop/dialogs/common/background_wait.h"
 #include "desktop/dialogs/settings/formdbconnection.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/explorer/explorer_view.h"
@@ -101,7 +103,9 @@ TFormImportPhonebook::TFormImportPhonebook(const Args &args)
 
 TFormImportPhonebook::~TFormImportPhonebook()
 {
-    // Destroying the thread asks the job to stop and waits for it.
+    // A count still reading the sheet stops; destroying the thread asks the
+    // job to stop and waits for it.
+    m_countStop->store(true);
     m_job.reset();
 }
 
@@ -349,28 +353,41 @@ void TFormImportPhonebook::SetupForm()
     SetReady();
 }
 
+std::optional<TVWorkbookPreview> TFormImportPhonebook::ReadPreview(int sheetIndex)
+{
+    // The workbook is read on a thread of its own, as far as the preview
+    // goes: a long sheet would keep the window from its events for seconds.
+    const QString file = GetKey();
+    return TVBackgroundWait::Run<TVWorkbookPreview>(
+        this, tr("Reading the workbook..."),
+        [file, sheetIndex] { return TVWorkbookPreviews::Read(file, sheetIndex); });
+}
+
 bool TFormImportPhonebook::OpenWorkbook()
 {
     QString error;
-    m_workbook = TVSpreadsheetReader::ForFile(GetKey(), error);
-    if (!m_workbook) {
+    if (TVSpreadsheetReader::FormatOfFile(GetKey()) == TVSpreadsheetReader::Format::Unknown) {
         // A file of another type is said so, not passed over in silence.
+        TVSpreadsheetReader::ForFile(GetKey(), error);
         MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
         return false;
     }
-    if (!m_workbook->Open(GetKey())) {
+    const std::optional<TVWorkbookPreview> preview = ReadPreview(0);
+    if (!preview)
+        return false; // the user cancelled the reading
+    if (!preview->opened) {
         MessageBox::error(this,
                           tr("File could not be opened/processed.\nPlease close the file if it is being opened from "
                              "another application.") +
-                              QStringLiteral("\n\n") + m_workbook->GetErrorText(),
+                              QStringLiteral("\n\n") + preview->error,
                           MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
-        m_workbook.reset();
         return false;
     }
+    m_workbookSheets = preview->sheetNames;
     LoadTableNames();
     if (m_comboBoxTableNames->count() > 0) {
         m_comboBoxTableNames->setCurrentIndex(0);
-        ComboBoxTableNamesChange();
+        ShowSource(*preview);
     }
     return true;
 }
@@ -414,8 +431,8 @@ bool TFormImportPhonebook::Reconnect()
 void TFormImportPhonebook::LoadTableNames()
 {
     m_comboBoxTableNames->clear();
-    if (m_workbook)
-        m_comboBoxTableNames->addItems(m_workbook->GetSheetNames());
+    if (IsFileMode())
+        m_comboBoxTableNames->addItems(m_workbookSheets);
     else if (m_source.IsOpen())
         m_comboBoxTableNames->addItems(TVDatabaseTable::TableNames(m_source.Database()));
     m_comboBoxTableNames->setCurrentIndex(-1);
@@ -433,22 +450,32 @@ void TFormImportPhonebook::OpenSource()
     m_sourceOpen = false;
     m_model->SetTable({});
     m_groupBoxDataSet->setTitle(tr("DataSet"));
+    ++m_countTicket; // a count of the sheet shown before is no longer wanted
     const int index = m_comboBoxTableNames->currentIndex();
     if (index < 0)
         return;
-    TVSheetTable table;
-    if (m_workbook) {
-        if (!m_workbook->ReadTable(index, table))
+    TVWorkbookPreview source;
+    if (IsFileMode()) {
+        const std::optional<TVWorkbookPreview> preview = ReadPreview(index);
+        if (!preview || !preview->error.isEmpty())
             return;
+        source = *preview;
     } else {
         QString error;
         if (!m_source.IsOpen() ||
-            !TVDatabaseTable::ReadTable(m_source.Database(), m_comboBoxTableNames->currentText(), table, error))
+            !TVDatabaseTable::ReadTable(m_source.Database(), m_comboBoxTableNames->currentText(), source.table, error))
             return;
+        source.whole = true;
     }
-    m_model->SetTable(table);
+    ShowSource(source);
+}
+
+void TFormImportPhonebook::ShowSource(const TVWorkbookPreview &source)
+{
+    ++m_countTicket;
+    m_model->SetTable(source.table);
     m_sourceOpen = true;
-    QStringList fields = table.fieldNames;
+    QStringList fields = source.table.fieldNames;
     fields.sort(Qt::CaseInsensitive);
     switch (GetMode()) {
     case FormMode::ImportSmsFromFile:
@@ -467,7 +494,25 @@ void TFormImportPhonebook::OpenSource()
     default:
         break;
     }
-    m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(table.rows.size()));
+    if (source.whole) {
+        m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(source.table.rows.size()));
+        return;
+    }
+    // The grid shows the first records; how many the sheet holds is counted
+    // on a thread of its own, and the title says so once it is known.
+    m_groupBoxDataSet->setTitle(tr("DataSet (%1+ record)").arg(source.table.rows.size()));
+    const int ticket = m_countTicket;
+    const QString file = GetKey();
+    const int sheet = m_comboBoxTableNames->currentIndex();
+    const std::shared_ptr<std::atomic<bool>> stop = m_countStop;
+    TVBackgroundCalls::Run<std::optional<int>>(
+        this, [file, sheet, stop] { return TVWorkbookPreviews::CountRecords(file, sheet, stop.get()); },
+        [this, ticket](const std::optional<int> &count) {
+            if (count && ticket == m_countTicket)
+                m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(*count));
+            if (ticket == m_countTicket)
+                emit SourceCounted();
+        });
 }
 
 void TFormImportPhonebook::FillFieldList(QComboBox *combo, const QStringList &fields)
@@ -570,7 +615,12 @@ void TFormImportPhonebook::ToolButtonSendSMSClick()
         return;
     auto job = std::make_unique<TVImportSmsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    job->SetSource(table, mobile, message);
+    // The grid holds the first records of a sheet only: the job reads the
+    // whole sheet again on its own thread.
+    if (IsFileMode())
+        job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex(), mobile, message);
+    else
+        job->SetSource(table, mobile, message);
     job->SetOptions(ImportOptions());
     StartImport(std::move(job), [this](TVBaseProgress &done) { SmsImportDone(done); });
 }
@@ -579,12 +629,16 @@ void TFormImportPhonebook::SmsImportDone(TVBaseProgress &done)
 {
     const auto &job = static_cast<const TVImportSmsJob &>(done);
     const QString caption = tr("Import SMS Outbox");
-    if (!job.GetErrorText().isEmpty()) {
-        MessageBox::error(this, job.GetErrorText(), MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
-        return;
-    }
     if (job.GetResult().created > 0)
         PostDatabaseChange(OutboxTable);
+    if (!job.GetErrorText().isEmpty()) {
+        // What was stored before the sheet broke off is said too.
+        const QString stored = job.GetResult().lastRow > 0
+                                   ? QStringLiteral("\n\n") + TVSmsImport::ReportText(job.GetResult())
+                                   : QString();
+        MessageBox::error(this, job.GetErrorText() + stored, MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+        return;
+    }
     MessageBox::information(this, TVSmsImport::ReportText(job.GetResult()), MessageBox::Button::Ok,
                             MessageBox::Button::Ok, caption);
     if (TVMainWindowCalls *main = GetCoreProp() ? GetCoreProp()->GetMainForm() : nullptr)
@@ -624,7 +678,7 @@ void TFormImportPhonebook::ToolButtonImportPhonebookContactClick()
     job->SetConnection(ParamsOf(MainDatabase()));
     // The job reads the workbook again on its own thread, a batch of rows at
     // a time, rather than copying every row the grid holds.
-    if (m_workbook)
+    if (IsFileMode())
         job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
     else
         job->SetSourceTable(table);

@@ -3,6 +3,7 @@
 #include "desktop/data/importexport/contact_import.h"
 #include "desktop/data/importexport/sheet_table_model.h"
 #include "desktop/data/importexport/sms_import.h"
+#include "desktop/data/importexport/workbook_preview.h"
 #include "desktop/data/spreadsheet/spreadsheet_reader.h"
 #include "desktop/data/view_row_reader.h"
 #include "desktop/main/form0.h"
@@ -14,8 +15,10 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,7 +55,8 @@ public:
 
     void SetExportDataSet(const TVViewQuery &rows) override { m_exportRows = rows; }
 
-    // The source's rows (the chosen sheet or table).
+    // The source's rows the grid shows: a table's, or the first records of
+    // the chosen sheet (the import reads the whole sheet itself).
     const TVSheetTable &GetSourceTable() const { return m_model->GetTable(); }
     // True while an import or export job runs.
     bool IsImportRunning() const;
@@ -71,6 +75,8 @@ public:
 signals:
     // An import or export job ended and its report was shown.
     void ImportFinished();
+    // The records of the sheet shown were counted (or could not be).
+    void SourceCounted();
 
 protected:
     void SetupForm() override;
@@ -84,6 +90,12 @@ private:
     bool Reconnect();
     void LoadTableNames();
     void OpenSource();
+    // The workbook's sheets and the first records of one, read off the
+    // window's thread; nullopt when the user cancelled the reading.
+    std::optional<TVWorkbookPreview> ReadPreview(int sheetIndex);
+    // Shows the source's rows and field names; a sheet not shown whole is
+    // counted in the background.
+    void ShowSource(const TVWorkbookPreview &source);
     void LoadDevices();
     void LoadGroups();
     void LoadProfile();
@@ -149,8 +161,12 @@ private:
 
     TVSheetTableModel *m_model;
     TVDBConnection m_source;
-    std::unique_ptr<TVSpreadsheetReader> m_workbook;
+    QStringList m_workbookSheets;
     bool m_sourceOpen = false;
+    // Counts of a sheet's records: the latest one wanted, and the stop of
+    // any still running when the dialog goes.
+    int m_countTicket = 0;
+    std::shared_ptr<std::atomic<bool>> m_countStop = std::make_shared<std::atomic<bool>>(false);
     TVViewQuery m_exportRows;
     TVSMSDefaultSettings m_profile;
 

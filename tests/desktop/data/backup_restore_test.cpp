@@ -321,6 +321,47 @@ TEST_P(BackupRestoreTest, CorruptFileChangesNothing)
     }
 }
 
+// A backup longer than the pieces the restore reads it in (MiB ones):
+// every row comes back as it was; the same file with a fault far into its
+// rows, after thousands of rows went into the tables, changes nothing.
+TEST_P(BackupRestoreTest, LongFileRestoresEveryRowAndAFaultDeepInItChangesNothing)
+{
+    FillAllTables();
+    constexpr int kRows = 5500;
+    const QString text = QStringLiteral("Grüße aus Zürich, \"zitiert\" \\ und weiter ").repeated(6);
+    Exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
+                        "INSERT INTO INBOX (INBOXID, SMSTYPE, ANUMBER, SMSMESSAGE) SELECT 'L' || i, 0, '+49' || i, ? || i "
+                        "FROM c")
+             .arg(kRows),
+         {text});
+    const QString file = File(QStringLiteral("long.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, file).succeeded);
+    const QByteArray bytes = ReadAll(file);
+    ASSERT_GT(bytes.size(), 2 << 20) << "more than two pieces of the reader";
+    const Snapshot backedUp = TakeSnapshot();
+    ChangeAllTables();
+    Exec("DELETE FROM INBOX WHERE INBOXID LIKE 'L1%'");
+    const Snapshot changed = TakeSnapshot();
+
+    // A stray character where a row's member belongs, three quarters in.
+    QByteArray faulty = bytes;
+    const qsizetype at = faulty.indexOf(",\r\n\"SMSMESSAGE\"", faulty.size() * 3 / 4);
+    ASSERT_GT(at, 0);
+    faulty[at] = 'x';
+    const QString bad = File(QStringLiteral("faulty.qvbk"));
+    WriteAll(bad, faulty);
+    const JobOutcome refused = Run(BackupMode::Restore, kAll, bad);
+    EXPECT_TRUE(refused.finished);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_EQ(TakeSnapshot(), changed);
+
+    const JobOutcome restore = Run(BackupMode::Restore, kAll, file);
+    ASSERT_TRUE(restore.succeeded) << restore.error.toStdString();
+    EXPECT_EQ(TakeSnapshot(), backedUp);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE INBOXID LIKE 'L%'")).toInt(), kRows);
+}
+
 TEST_P(BackupRestoreTest, DatabaseRefusalInTheLastSectionTakesBackTheEarlierOnes)
 {
     FillAllTables();

@@ -5,9 +5,9 @@
 
 #include "core/mailbox/logfile.h"
 #include "core/open_database_files.h"
-#include "desktop/data/backup/backup_file.h"
 #include "desktop/data/backup/backup_writer.h"
 #include "desktop/data/importexport/mobile_number_import.h"
+#include "desktop/data/json/json_file_text.h"
 #include "desktop/data/spreadsheet/xls_reader.h"
 #include "desktop/data/spreadsheet/zip_package.h"
 
@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         RefusalCase{"BackupRead", "quelvo.db-wal",
                     [](const QString &path) {
-                        QString text;
+                        TVJSONFileText text;
                         QString error;
-                        EXPECT_FALSE(ReadBackupFile(path, text, error));
+                        EXPECT_FALSE(text.Open(path, error));
                         return error;
                     }},
         RefusalCase{"BackupWritten", "quelvo.db",

@@ -118,6 +118,78 @@ TEST_P(FolderViewTest, EveryFolderMaskThatMattersOpens)
     }
 }
 
+// Read page by page, a recipient folder walks its messages newest first
+// with their targets in one join; its rows and their every value must be
+// those the folder's statement (the send queue's recipient display) gives,
+// for every kind of target, logged or not, and for targets the phonebook
+// or the groups no longer know.
+TEST_P(FolderViewTest, RecipientTargetsReadPageByPageAreThoseOfTheStatement)
+{
+    AddEveryFolder();
+    AddContact(QStringLiteral("C3"), QStringLiteral("Cid"), QStringLiteral("+4933"));
+    AddGroup(QStringLiteral("G2"), QStringLiteral("Empty"), {});
+    AddGroup(QStringLiteral("G3"), QStringLiteral("Half gone"), {QStringLiteral("C3"), QStringLiteral("C9")});
+    QueuedMessage later = Msg(QStringLiteral("M7"));
+    later.folder = 2;
+    later.created = later.created.addSecs(30);
+    AddMessage(later);
+    AddRecipient(QStringLiteral("R70"), QStringLiteral("M7"), QStringLiteral("+4970"));
+    AddRecipient(QStringLiteral("R71"), QStringLiteral("M7"), QStringLiteral("C3"), 1);
+    AddRecipient(QStringLiteral("R72"), QStringLiteral("M7"), QStringLiteral("C9"), 1); // not in the phonebook
+    AddRecipient(QStringLiteral("R73"), QStringLiteral("M7"), QStringLiteral("G3"), 2);
+    // A message whose every recipient is no target (one recipient of each
+    // kind, so that its own row shows the same one in both forms).
+    QueuedMessage none = Msg(QStringLiteral("M8"));
+    none.folder = 2;
+    none.created = none.created.addSecs(20);
+    AddMessage(none);
+    AddRecipient(QStringLiteral("R80"), QStringLiteral("M8"), QStringLiteral("G2"), 2); // no members
+    AddRecipient(QStringLiteral("R81"), QStringLiteral("M8"), QStringLiteral("G9"), 1); // no such contact
+    AddRecipient(QStringLiteral("R82"), QStringLiteral("M8"), QStringLiteral("+4982"), 3); // no such kind
+    AddLog(QStringLiteral("R70"), QStringLiteral("+4970"), 1, 1);
+    AddLog(QStringLiteral("R71"), QStringLiteral("C3"), 0, 2);
+    AddLog(QStringLiteral("R73"), QStringLiteral("C3"), 1, 1);
+    AddLog(QStringLiteral("R4"), QStringLiteral("C2"), 1, 1);
+
+    const auto readAll = [&](SQLDialect dialect, FolderMask mask) {
+        m_view.SetSQLDialect(dialect);
+        m_view.SetCacheSize(2);
+        OpenAndRead(mask);
+        const TVMessageViewModel &model = *m_view.GetViewModel();
+        std::vector<std::string> rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList values;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QVariant value = model.Value(row, column);
+                values << model.ColumnNames().at(column) + u'=' +
+                              (value.isNull() ? QStringLiteral("NULL") : model.DisplayText(row, column));
+            }
+            rows.push_back(values.join(u' ').toStdString());
+        }
+        return rows;
+    };
+    for (const FolderMask mask : {MaskOf({fcRecipientArchive}), MaskOf({11, 12, 13, 14, 15}),
+                                  MaskOf({fcInbox, fcArchive, fcRecipientArchive, fcRecipientOutbox})}) {
+        SCOPED_TRACE(mask);
+        const std::vector<std::string> statement = readAll(SQLDialect::None, mask);
+        const std::vector<std::string> paged = readAll(SQLDialect::Limit, mask);
+        EXPECT_THAT(paged, UnorderedElementsAreArray(statement));
+        EXPECT_EQ(paged.size(), statement.size());
+    }
+    readAll(SQLDialect::Limit, MaskOf({fcRecipientArchive}));
+    const TVMessageViewModel &model = *m_view.GetViewModel();
+    std::vector<std::string> targets;
+    for (int row = 0; row < model.rowCount(); ++row)
+        targets.push_back((model.Value(row, QStringLiteral("SMSID")).toString() + u':' +
+                           model.Value(row, QStringLiteral("MOBILENUMBER")).toString() + u':' +
+                           model.Value(row, QStringLiteral("CONTACTNAME")).toString() + u':' +
+                           model.Value(row, QStringLiteral("CONTACTGROUPNAME")).toString())
+                              .toStdString());
+    // Newest message first, then by recipient, then by number.
+    EXPECT_THAT(targets, ElementsAre("R70:+4970::", "R71:+4933:Cid:", "R73:+4933:Cid:Half gone", "R4:+4911:Ann:Team",
+                                     "R4:+4922:Bob:Team"));
+}
+
 TEST_P(FolderViewTest, RowsCarryRecipientsNamesAndTheirDisplayTexts)
 {
     AddEveryFolder();

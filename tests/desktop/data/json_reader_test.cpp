@@ -1,6 +1,11 @@
+#include "desktop/data/json/json_file_text.h"
 #include "desktop/data/json/json_value.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <cctype>
 
@@ -176,6 +181,164 @@ TEST(JSONReaderSink, ItemsAreHandedOnAsTheyAreRead)
     EXPECT_FALSE(value.Parse(text, never, failSecond));
     EXPECT_EQ(handed, 2) << "nothing is read after the failure";
     EXPECT_EQ(value.GetMemberCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Writes bytes as the whole file at path; false when it cannot.
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Reading from a file a piece at a time must read every text as the whole
+// text reads, wherever its pieces end: inside a name, a string, a number,
+// a literal, a character of several bytes.
+class JSONReaderFromFile : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(JSONReaderFromFile, ReadsEveryTextAsTheWholeTextReads)
+{
+    const ReaderCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("text.json"));
+    ASSERT_TRUE(WriteFile(path, c.text.toUtf8()));
+    for (const qint64 piece : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE(piece);
+        TVJSONFileText text(piece);
+        QString error;
+        ASSERT_TRUE(text.Open(path, error)) << error.toStdString();
+        EXPECT_EQ(text.Size(), c.text.size());
+        const TVJSONAbortFlag never{false};
+        TVJSONValue value;
+        EXPECT_EQ(value.Parse(text, never, {}), c.accepted);
+        EXPECT_EQ(value.Serialize(false).toStdString(), c.compact);
+        EXPECT_FALSE(text.Failed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, JSONReaderFromFile, ::testing::ValuesIn(kReaderCases), CaseName);
+
+struct EncodingCase {
+    const char *name;
+    QByteArray bytes;
+    QString text;
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JSONFileEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+// A mark chooses the encoding and is no part of the text; without one the
+// text is UTF-8, or Latin-1 when it is no valid UTF-8.
+TEST_P(JSONFileEncoding, DecodesAsTheFileSays)
+{
+    const EncodingCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("text.json"));
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    for (const qint64 piece : {1, 3, 1024}) {
+        SCOPED_TRACE(piece);
+        TVJSONFileText text(piece);
+        QString error;
+        ASSERT_TRUE(text.Open(path, error)) << error.toStdString();
+        EXPECT_EQ(text.Mid(0, text.Size()), c.text);
+        ASSERT_EQ(text.Size(), c.text.size());
+        for (qsizetype i = text.Size() - 1; i >= 0; --i)
+            EXPECT_EQ(text.At(i), c.text.at(i)) << i;
+    }
+}
+
+QByteArray Utf16LE(const QString &text, bool mark)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE, mark ? QStringConverter::Flag::WriteBom
+                                                           : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+const EncodingCase kEncodingCases[] = {
+    {"Utf8", QString::fromUtf8("{\"a\":\"Привет 😀\"}").toUtf8(), QString::fromUtf8("{\"a\":\"Привет 😀\"}")},
+    {"Utf8WithMark", QByteArray("\xEF\xBB\xBF{\"a\":\"\xC3\xA9\"}"), QString::fromUtf8("{\"a\":\"é\"}")},
+    {"Utf16WithMark", Utf16LE(QString::fromUtf8("{\"a\":\"Ω 😀\"}"), true), QString::fromUtf8("{\"a\":\"Ω 😀\"}")},
+    {"Latin1WhenNoUtf8", QByteArray("{\"a\":\"caf\xE9 \xC3\"}"), QString::fromLatin1("{\"a\":\"caf\xE9 \xC3\"}")},
+    {"MarkInsideTheTextStays", QString::fromUtf8("{\"a\":\"x\uFEFFy\"}").toUtf8(), QString::fromUtf8("{\"a\":\"x\uFEFFy\"}")},
+    {"Empty", QByteArray(), QString()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, JSONFileEncoding, ::testing::ValuesIn(kEncodingCases),
+                         [](const ::testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
+
+// A backup's rows are taken one by one as the reader finds them: however
+// long the file, the reader holds two pieces of its text, no more.
+TEST(JSONReaderFromFileMemory, HoldsTwoPiecesWhateverTheFileHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("rows.json"));
+    constexpr int kRows = 20000;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\r\n\"smsfolder\":{\r\n\"inbox\":[\r\n");
+        for (int i = 0; i < kRows; ++i) {
+            file.write(i > 0 ? ",\r\n" : "");
+            file.write(QStringLiteral("{\r\n\"INBOXID\":\"I%1\",\r\n\"SMSMESSAGE\":\"Grüße Nummer %1\"\r\n}").arg(i).toUtf8());
+        }
+        file.write("\r\n]\r\n}\r\n}\r\n");
+    }
+    constexpr qint64 kPiece = 4096;
+    TVJSONFileText text(kPiece);
+    QString error;
+    ASSERT_TRUE(text.Open(path, error)) << error.toStdString();
+    ASSERT_GT(text.Size(), 100 * kPiece) << "the file is far longer than two pieces";
+    int rows = 0;
+    bool inOrder = true;
+    const TVJSONItemSink take = [&](const QStringList &path, std::unique_ptr<TVJSONValue> &item) {
+        inOrder = inOrder && path == QStringList{QStringLiteral("smsfolder"), QStringLiteral("inbox")} &&
+                  item->GetMemberScalar(QStringLiteral("INBOXID")).toString() == QStringLiteral("I%1").arg(rows) &&
+                  item->GetMemberScalar(QStringLiteral("SMSMESSAGE")).toString() ==
+                      QStringLiteral("Grüße Nummer %1").arg(rows);
+        ++rows;
+        return JSONItemUse::Taken;
+    };
+    const TVJSONAbortFlag never{false};
+    TVJSONValue root;
+    ASSERT_TRUE(root.Parse(text, never, take));
+    EXPECT_EQ(rows, kRows);
+    EXPECT_TRUE(inOrder);
+    EXPECT_FALSE(text.Failed());
+    // A piece's text has at most as many characters as the piece has bytes.
+    EXPECT_LE(text.PeakHeldChars(), 2 * kPiece);
+    EXPECT_GT(text.PeakHeldChars(), 0);
+}
+
+// The file changing under the reader is no text of it: the reader says so.
+TEST(JSONReaderFromFileMemory, FileThatChangesWhileReadIsReportedAsFailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("rows.json"));
+    QByteArray bytes = "[";
+    for (int i = 0; i < 500; ++i)
+        bytes += (i > 0 ? "," : "") + QByteArray::number(i);
+    bytes += "]";
+    ASSERT_TRUE(WriteFile(path, bytes));
+    TVJSONFileText text(64);
+    QString error;
+    ASSERT_TRUE(text.Open(path, error));
+    ASSERT_TRUE(WriteFile(path, bytes.left(100)));
+    const TVJSONAbortFlag never{false};
+    TVJSONValue root;
+    root.Parse(text, never, {});
+    EXPECT_TRUE(text.Failed());
+    EXPECT_FALSE(text.GetError().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "desktop/data/display_sms_inbox.h"
 #include "desktop/data/sms_search_view.h"
+#include "store/db/db_transaction.h"
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"
@@ -484,5 +485,95 @@ TEST_P(RefreshSeesEveryColumnTest, AChangeOfAnyColumnShownShowsAfterARefresh)
 }
 
 QUELVO_DATABASE_SUITE(RefreshSeesEveryColumnTest);
+
+// A text search over received and sent messages and recipients, in a
+// window of six rows read three at a time: walked down, back up and sent
+// to the end, it shows each row as a whole read of the search has it. Few
+// of many rows match, so that the reads weigh each folder's text index
+// against its rows in order, forwards and backwards; undated received
+// messages match too, and stand first when the order is read backwards.
+class SearchWalkTest : public ViewTest<TVDBItemList_SMSSearch> {
+protected:
+    TVMessageViewModel *Open(int cacheSize, int windowRows)
+    {
+        m_view.CloseDataSet();
+        m_view.SetCacheSize(cacheSize);
+        m_view.SetWindowRows(windowRows);
+        if (!m_view.SetSearch(m_param) || !m_view.OpenBrowse()) {
+            ADD_FAILURE() << m_view.GetLastError().text.toStdString();
+            return nullptr;
+        }
+        return m_view.GetViewModel();
+    }
+
+    TVSearchSMSParam m_param;
+};
+
+TEST_P(SearchWalkTest, AWindowWalkedBothWaysShowsTheRowsOfAWholeRead)
+{
+    {
+        TVDBTransaction batch(Db());
+        for (int i = 1; i <= 60; ++i) {
+            ReceivedMessage m = Received(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')));
+            m.stamp = QDateTime(QDate(2026, 2, 1), QTime(10, 0)).addSecs(60 * (i / 2));
+            m.text = i % 9 == 0 ? QStringLiteral("call the needle shop") : QStringLiteral("nothing here %1").arg(i);
+            AddReceived(m);
+        }
+        for (const char *id : {"U1", "U2", "U3"})
+            Exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE,ANUMBER) VALUES(?,0,?,'+4917009')"),
+                 {QString::fromLatin1(id), QString::fromLatin1(id) == QLatin1String("U2") ? QStringLiteral("x")
+                                                                                          : QStringLiteral("needle too")});
+        for (int i = 1; i <= 30; ++i) {
+            QueuedMessage sent = Msg(QStringLiteral("O%1").arg(i, 2, 10, QLatin1Char('0')));
+            sent.folder = fcArchive;
+            sent.created = QDateTime(QDate(2026, 2, 1), QTime(10, 1)).addSecs(90 * i);
+            sent.text = i % 7 == 0 ? QStringLiteral("a needle sent") : QStringLiteral("plain sent %1").arg(i);
+            AddMessage(sent);
+            AddRecipient(QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), sent.id,
+                         QStringLiteral("+4916%1").arg(i % 4));
+        }
+        ASSERT_TRUE(batch.Commit()) << batch.GetError().text.toStdString();
+    }
+    m_param.SetFolderMask(MaskOf({fcInbox, fcArchive, fcRecipientArchive}));
+    m_param.SetMessageText(QStringLiteral("needle"));
+    for (const char *order : {"", "MOBILENUMBER", "SMSMESSAGE DESC"}) {
+        SCOPED_TRACE(order);
+        m_view.SetIndexFieldNames(QString::fromLatin1(order));
+        TVMessageViewModel *whole = Open(1000, 0);
+        ASSERT_NE(whole, nullptr);
+        const QStringList expected = Column(*whole, QStringLiteral("SMSID"));
+        ASSERT_GE(expected.size(), 14);
+        ASSERT_FALSE(expected.contains(QStringLiteral("U2")));
+
+        TVMessageViewModel *model = Open(3, 6);
+        ASSERT_NE(model, nullptr);
+        QStringList down;
+        QStringList up(expected.size());
+        const auto show = [&](int row) {
+            ShowAndWait(*model, row, row);
+            EXPECT_LE(model->HeldCount(), 6);
+            return model->Value(row, QStringLiteral("SMSID")).toString();
+        };
+        for (int row = 0; row < expected.size(); ++row)
+            down << show(row);
+        EXPECT_EQ(down, expected);
+        EXPECT_EQ(model->rowCount(), expected.size());
+        for (int row = int(expected.size()) - 1; row >= 0; --row)
+            up[row] = show(row);
+        EXPECT_EQ(up, expected) << "read backwards";
+
+        TVMessageViewModel *again = Open(3, 6);
+        ASSERT_NE(again, nullptr);
+        again->RequestEnd();
+        ASSERT_EQ(again->rowCount(), expected.size()) << "counted";
+        ShowAndWait(*again, again->rowCount() - 2, again->rowCount() - 1);
+        EXPECT_EQ(again->Value(again->rowCount() - 2, QStringLiteral("SMSID")).toString(), expected.at(expected.size() - 2));
+        EXPECT_EQ(again->Value(again->rowCount() - 1, QStringLiteral("SMSID")).toString(), expected.last());
+        ShowAndWait(*again, 0, 1);
+        EXPECT_EQ(again->Value(0, QStringLiteral("SMSID")).toString(), expected.first());
+    }
+}
+
+QUELVO_DATABASE_SUITE(SearchWalkTest);
 
 } // namespace

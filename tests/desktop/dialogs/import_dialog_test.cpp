@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -211,6 +212,48 @@ TEST_F(ImportDialogTest, ImportsMessagesFromTheChosenSheet)
               QStringList{"Import SMS Wizard from Excel File|DEV1"});
 }
 
+
+// A sheet longer than the grid's preview: the grid shows its first records,
+// the title tells how many the sheet holds once they are counted, and the
+// import stores every one of them.
+TEST_F(ImportDialogTest, GridPreviewsTheFirstRecordsAndTheImportReadsTheWholeSheet)
+{
+    constexpr int records = TVWorkbookPreviews::kRecords + 234;
+    const QString path = m_dir.filePath("many.xlsx");
+    {
+        const QByteArray file = QFile::encodeName(path);
+        lxw_workbook *book = workbook_new(file.constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, "Messages");
+        worksheet_write_string(sheet, 0, 0, "MOBILE", nullptr);
+        worksheet_write_string(sheet, 0, 1, "TEXT", nullptr);
+        for (int r = 1; r <= records; ++r) {
+            worksheet_write_number(sheet, lxw_row_t(r), 0, 6281200000.0 + r, nullptr);
+            const QByteArray text = "Message " + QByteArray::number(r);
+            worksheet_write_string(sheet, lxw_row_t(r), 1, text.constData(), nullptr);
+        }
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    auto *dialog = Open(FormMode::ImportSmsFromFile, path).release();
+    const std::unique_ptr<TFormImportPhonebook> owner(dialog);
+    QSignalSpy counted(dialog, &TFormImportPhonebook::SourceCounted);
+    ASSERT_TRUE(dialog->IsReady());
+    EXPECT_EQ(dialog->GetSourceTable().fieldNames, (QStringList{"MOBILE", "TEXT"}));
+    ASSERT_EQ(dialog->GetSourceTable().rows.size(), TVWorkbookPreviews::kRecords);
+    EXPECT_EQ(TVSpreadsheetReader::TextOf(dialog->GetSourceTable().rows.last().value(1)),
+              QStringLiteral("Message %1").arg(TVWorkbookPreviews::kRecords));
+    auto *dataSet = dialog->findChild<QGroupBox *>(QStringLiteral("GroupBoxDataSet"));
+    ASSERT_NE(dataSet, nullptr);
+    ASSERT_TRUE(counted.count() == 1 || counted.wait(30000));
+    EXPECT_EQ(dataSet->title(), QStringLiteral("DataSet (%1 record)").arg(records));
+
+    ImportMessages(*dialog);
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("%1 SMS Outbox has been created.").arg(records));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM OUTBOXMASTER"), QStringList{QString::number(records)});
+    EXPECT_EQ(Column("SELECT RECIPIENT FROM OUTBOXRECIPIENT r JOIN OUTBOXMASTER m ON m.OUTBOXID = r.OUTBOXID "
+                     "WHERE m.SMSMESSAGE = 'Message " + QString::number(records) + "'"),
+              QStringList{QString::number(6281200000LL + records)});
+}
 
 TEST_F(ImportDialogTest, TheMenusStartFromTheProfileAndSetTheImportedMessages)
 {
