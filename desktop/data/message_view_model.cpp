@@ -210,11 +210,8 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
         InsertPlaces(m_total, total - m_total);
     else
         RemovePlaces(total, m_total - total);
-    m_atHead = refreshed.atHead;
-    m_beforeWindow = refreshed.beforeWindow;
-    m_atTail = refreshed.atEnd;
-    m_endKnown = refreshed.endKnown;
-    m_endIsViewEnd = refreshed.endIsViewEnd;
+    // The rows are now the refreshed ones: first and total agree with it.
+    TakeWindow(refreshed);
 }
 
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
