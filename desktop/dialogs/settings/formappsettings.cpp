@@ -21,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -42,8 +41,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString ConfirmationCaption() { return QCoreApplication::translate("TFormAppSettings", "Confirmation"); }
 
 // Selects the item with the text; none when there is no such item.
 void SelectText(QComboBox *box, const QString &text) { box->setCurrentIndex(box->findText(text)); }
@@ -66,9 +63,7 @@ void TFormAppSettings::SetupForm()
     TVProgramSettings_Vantrel20 *settings = GetCoreProp() ? GetCoreProp()->GetSettings() : nullptr;
     if (!settings)
         return;
-    m_controller =
-        new TVServiceController(m_options.service.value_or(TVServiceControlOptions::For(*settings)), this);
-    m_writer = new TVServicesFileWriter(m_options.writer.value_or(TVServicesFileWriter::DefaultOptions()), this);
+    m_saver = new TVAppSettingsSaver(*settings, m_options, *this, this);
     m_pages->setCurrentIndex(ServicePage);
     m_tree->expandAll();
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -187,7 +182,7 @@ TVAppSettingsValues TFormAppSettings::ControlsToValues() const
 
 void TFormAppSettings::RefreshServiceState()
 {
-    m_controller->QueryState([this](int state, const QString &) {
+    m_saver->GetServiceController().QueryState([this](int state, const QString &) {
         m_serviceStateKnown = true;
         m_serviceInstalled->setEnabled(!m_busy);
         ShowServiceState(state);
@@ -200,6 +195,15 @@ void TFormAppSettings::ShowServiceState(int state)
     m_serviceInstalled->setChecked(state != ServiceNotFound);
     m_serviceInstalled->setText(TVServiceStateText::CheckBoxCaption(state));
 }
+
+std::optional<bool> TFormAppSettings::WantedService() const
+{
+    if (!m_serviceStateKnown)
+        return std::nullopt;
+    return m_serviceInstalled->isChecked();
+}
+
+void TFormAppSettings::ShowWantedService(bool installed) { m_serviceInstalled->setChecked(installed); }
 
 // ---------------------------------------------------------------------------
 // Buttons beside the fields
@@ -327,8 +331,6 @@ void TFormAppSettings::SetBusy(bool busy, const QString &text)
     m_progress->setText(text);
 }
 
-void TFormAppSettings::ShowFailure(const QString &text) { MessageBox::error(this, text); }
-
 bool TFormAppSettings::CheckPortFields()
 {
     const std::pair<QLineEdit *, QString> ports[] = {
@@ -336,7 +338,7 @@ bool TFormAppSettings::CheckPortFields()
         {m_clientPort, tr("The port number of the connection to the SMS service")}};
     for (const auto &[edit, name] : ports) {
         if (!ParsePortNumber(edit->text())) {
-            ShowFailure(tr("%1 must be a number from 1 to 65535.").arg(name));
+            MessageBox::error(this, tr("%1 must be a number from 1 to 65535.").arg(name));
             m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
             edit->setFocus();
             edit->selectAll();
@@ -346,230 +348,17 @@ bool TFormAppSettings::CheckPortFields()
     return true;
 }
 
-bool TFormAppSettings::SaveOwnFile(const TVAppSettingsValues &values)
-{
-    TVProgramSettings_Vantrel20 &live = *GetCoreProp()->GetSettings();
-    TVProgramSettings_Vantrel20 edited;
-    edited.Assign(live);
-    values.Apply(edited);
-    const QString file = TVServicesFileWriter::OwnFile(edited);
-    if (!edited.SaveToRegistry(file)) {
-        ShowFailure(tr("The settings could not be saved to %1:\n%2").arg(file, edited.GetLastErrorText()));
-        return false;
-    }
-    live.Assign(edited);
-    return true;
-}
-
 void TFormAppSettings::SaveClicked()
 {
     if (m_busy || !CheckPortFields())
         return;
-    TVProgramSettings_Vantrel20 &live = *GetCoreProp()->GetSettings();
-    const QString oldConnectionString = live.GetServerSettings().GetDBConnectionSettings().GetConnectionString();
-    const bool oldServiceMode = live.GetWindowsServiceMode();
-    TVProgramSettings_Vantrel20 before;
-    before.Assign(live);
-
-    const TVAppSettingsValues values = ControlsToValues();
-    if (!SaveOwnFile(values))
-        return;
-    m_restart = TVSettingsRestart::Decide(oldConnectionString, values.serverConnectionString, oldServiceMode,
-                                          live.GetWindowsServiceMode());
-    m_servicesChanged = ServicesGroupDiffers(before, live);
-    m_daemonHasServices = false;
-    m_justInstalled = false;
-    SetBusy(true);
-    WriteDaemonFile([this] { ServiceStep([this] { FinishSave(); }); });
+    // A save that fails is shown there; the window stays open with the edits.
+    m_saver->Save(ControlsToValues());
 }
 
-void TFormAppSettings::WriteDaemonFile(Next next)
+void TFormAppSettings::SaveFinished(bool restartEngine)
 {
-    const TVProgramSettings_Vantrel20 &live = *GetCoreProp()->GetSettings();
-    const QString daemonFile = m_options.daemonFile.value_or(TVServicesFileWriter::DaemonFile());
-    if (!m_servicesChanged) {
-        next();
-        return;
-    }
-    if (daemonFile == TVServicesFileWriter::OwnFile(live)) {
-        m_daemonHasServices = true;
-        next();
-        return;
-    }
-    const bool writable = m_options.canWriteDaemonFile ? m_options.canWriteDaemonFile(daemonFile)
-                                                       : TVServicesFileWriter::CanWrite(daemonFile);
-    if (writable) {
-        QString error;
-        m_daemonHasServices = TVServicesFileWriter::Write(live, daemonFile, error);
-        if (!m_daemonHasServices)
-            ShowFailure(tr("The SMS service settings could not be saved to %1, which the service reads:\n%2")
-                            .arg(daemonFile, error));
-        next();
-        return;
-    }
-    const MessageBox::Button answer = MessageBox::question(
-        this,
-        tr("The SMS service reads its settings from %1, which you may not change. Save the SMS service settings "
-           "there as administrator?")
-            .arg(daemonFile),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, ConfirmationCaption());
-    if (answer != QMessageBox::Yes) {
-        next();
-        return;
-    }
-    SetBusy(true, tr("Saving the SMS service settings..."));
-    m_writer->WriteAsAdministrator(live, daemonFile, [this, daemonFile, next](bool ok, const QString &error) {
-        m_daemonHasServices = ok;
-        if (!ok)
-            ShowFailure(tr("The SMS service settings could not be saved to %1:\n%2").arg(daemonFile, error));
-        next();
-    });
-}
-
-void TFormAppSettings::ServiceStep(Next next)
-{
-    // Acts on the box only once it showed the state found on the system.
-    if (!m_serviceStateKnown) {
-        next();
-        return;
-    }
-    if (m_serviceInstalled->isChecked())
-        InstallService(next);
-    else
-        UninstallService(next);
-}
-
-void TFormAppSettings::InstallService(Next next)
-{
-    m_controller->QueryState([this, next](int state, const QString &) {
-        ShowServiceState(state);
-        m_serviceInstalled->setChecked(true);
-        if (state != ServiceNotFound) {
-            next();
-            return;
-        }
-        if (MessageBox::question(this,
-                                 tr("Install and Start Quelvo PC Corvane as systemd service on 'localhost'?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-                                 ConfirmationCaption()) != QMessageBox::Yes) {
-            next();
-            return;
-        }
-        SetBusy(true, tr("Installing the SMS service..."));
-        m_controller->Install([this, next](bool ok, const QString &error) {
-            if (!ok)
-                ShowFailure(tr("The SMS service could not be installed and started:\n%1").arg(error));
-            m_controller->QueryState([this, ok, next](int state, const QString &) {
-                ShowServiceState(state);
-                if (ok) {
-                    // Started just now with the settings saved before.
-                    m_justInstalled = true;
-                    if (SwitchToServiceMode()) {
-                        m_restart.service = true;
-                        StoreAndSaveAgain();
-                    }
-                }
-                next();
-            });
-        });
-    });
-}
-
-void TFormAppSettings::UninstallService(Next next)
-{
-    m_controller->QueryState([this, next](int state, const QString &) {
-        ShowServiceState(state);
-        m_serviceInstalled->setChecked(false);
-        if (!TVServiceStateText::IsInstalled(state)) {
-            next();
-            return;
-        }
-        if (MessageBox::question(this,
-                                 tr("Stop and Uninstall Quelvo PC Corvane systemd service on 'localhost'?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-                                 ConfirmationCaption()) != QMessageBox::Yes) {
-            m_restart.service = false;
-            next();
-            return;
-        }
-        SetBusy(true, tr("Stopping and removing the SMS service..."));
-        m_controller->Uninstall([this, next](bool ok, const QString &error) {
-            m_restart.service = false;
-            if (!ok) {
-                ShowFailure(tr("The SMS service could not be stopped and removed:\n%1").arg(error));
-                RefreshServiceState();
-                next();
-                return;
-            }
-            SwitchToStandAlone(next);
-        });
-    });
-}
-
-bool TFormAppSettings::SwitchToServiceMode()
-{
-    if (m_serviceMode->isChecked())
-        return false;
-    if (MessageBox::question(this, tr("Switch GUI Mode Settings to 'Connect to Corvane systemd service' ?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-                             ConfirmationCaption()) != QMessageBox::Yes)
-        return false;
-    m_serviceMode->setChecked(true);
-    m_clientPort->setText(m_serverPort->text());
-    m_clientHost->setText(QStringLiteral("localhost"));
-    m_clientPassword->setText(m_serverPassword->text());
-    return true;
-}
-
-void TFormAppSettings::SwitchToStandAlone(Next next)
-{
-    if (m_standAlone->isChecked()) {
-        RefreshServiceState();
-        next();
-        return;
-    }
-    m_controller->WaitForState([](int state) { return state == ServiceNotFound; },
-                               [this, next](int state, const QString &) {
-                                   ShowServiceState(state);
-                                   if (state == ServiceNotFound &&
-                                       MessageBox::question(this, tr("Switch GUI Mode Settings to 'Stand Alone'?"),
-                                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-                                                            ConfirmationCaption()) == QMessageBox::Yes) {
-                                       m_standAlone->setChecked(true);
-                                       m_restart.engine = true;
-                                       StoreAndSaveAgain();
-                                   }
-                                   next();
-                               });
-}
-
-void TFormAppSettings::StoreAndSaveAgain() { SaveOwnFile(ControlsToValues()); }
-
-void TFormAppSettings::FinishSave()
-{
-    const bool reload = (m_restart.service || m_daemonHasServices) && !m_justInstalled;
-    if (!reload) {
-        RequestRestartsAndClose();
-        return;
-    }
-    m_controller->QueryState([this](int state, const QString &) {
-        if (state != ServiceRunning) {
-            RequestRestartsAndClose();
-            return;
-        }
-        SetBusy(true, tr("The SMS service takes the new settings..."));
-        m_controller->Reload([this](bool ok, const QString &error) {
-            if (!ok)
-                ShowFailure(tr("The SMS service could not take the new settings:\n%1").arg(error));
-            RequestRestartsAndClose();
-        });
-    });
-}
-
-void TFormAppSettings::RequestRestartsAndClose()
-{
-    SetBusy(false);
-    if (m_restart.engine || m_restart.service) {
+    if (restartEngine) {
         if (TVMainWindowCalls *window = GetCoreProp()->GetMainForm())
             window->RequestEngineRestart();
     }
@@ -579,13 +368,9 @@ void TFormAppSettings::RequestRestartsAndClose()
 
 void TFormAppSettings::done(int result)
 {
-    if (m_busy && m_controller) {
+    if (m_busy && m_saver) {
         // Closed while a command ran: it is killed, its answer never comes.
-        const TVServiceControlOptions options = m_controller->GetOptions();
-        delete m_controller;
-        m_controller = new TVServiceController(options, this);
-        delete m_writer;
-        m_writer = new TVServicesFileWriter(m_options.writer.value_or(TVServicesFileWriter::DefaultOptions()), this);
+        m_saver->Cancel();
         SetBusy(false);
     }
     TForm0::done(result);

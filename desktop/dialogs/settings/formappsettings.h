@@ -1,14 +1,13 @@
 #pragma once
 
+#include "desktop/dialogs/settings/appsettings_saver.h"
 #include "desktop/dialogs/settings/appsettings_values.h"
-#include "desktop/dialogs/settings/service_controller.h"
-#include "desktop/dialogs/settings/services_file_writer.h"
 #include "desktop/main/form0.h"
 
 #include <QMap>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,34 +22,18 @@ class QTreeWidget;
 class TFormProgress;
 class TVDBItemList_SMSDefaultSettings;
 
-// What the settings window is given besides its context: how it reaches
-// systemd and the daemon's file. Tests point both at stand-ins.
-struct TVAppSettingsOptions {
-    // Unset: TVServiceControlOptions::For(the window's settings).
-    std::optional<TVServiceControlOptions> service;
-    // Unset: TVServicesFileWriter::DefaultOptions().
-    std::optional<TVServicesFileWriter::Options> writer;
-    // The file the daemon reads; unset: TVServicesFileWriter::DaemonFile().
-    std::optional<QString> daemonFile;
-    // Whether this user may write that file; unset: TVServicesFileWriter::CanWrite.
-    std::function<bool(const QString &)> canWriteDaemonFile;
-};
-
 // The "Settings" window (FormMode::AppSettings): the engine's database, log
 // and link ("Services"), the window's mode (its own engine, or a client of
 // the daemon) and its link to the daemon ("Client Services"), the default
 // devices, the notifications, the daemon as a systemd service, and backup
 // and restore.
 //
-// The window edits values of its own; "Save and Apply" writes them into a
-// copy of the main window's settings, saves that copy to the program's file
-// with every step checked, and only then takes it over: a save that fails
-// is shown and the window stays open with the edits. The "Services" group
-// also goes to the daemon's file (through pkexec when this user may not
-// write it) and a running daemon is asked to reload. Installing, removing,
-// starting and stopping the service, and every question on the way, run
-// one after the other without ever blocking the window.
-class TFormAppSettings : public TForm0 {
+// The window edits values of its own; "Save and Apply" checks the port
+// fields and hands the values to its TVAppSettingsSaver, which saves them
+// and carries out the service steps: a save that fails is shown and the
+// window stays open with the edits. The window closes once every step is
+// done.
+class TFormAppSettings : public TForm0, private TVAppSettingsSaver::Window {
     Q_OBJECT
 public:
     explicit TFormAppSettings(const Args &args, const TVAppSettingsOptions &options = {});
@@ -61,7 +44,7 @@ public:
     bool IsServiceStateKnown() const { return m_serviceStateKnown; }
     // A save, a service operation or a backup is under way.
     bool IsBusy() const { return m_busy; }
-    TVServiceController &GetServiceController() { return *m_controller; }
+    TVServiceController &GetServiceController() { return m_saver->GetServiceController(); }
 
     // The values the controls hold now.
     TVAppSettingsValues ControlsToValues() const;
@@ -72,7 +55,6 @@ protected:
     void SetupForm() override;
 
 private:
-    using Next = std::function<void()>;
     // The pages, in the order of the tree's nodes 1 to 4 (node 0 shows the first).
     enum Page { ServicePage = 0, SMSSettingsPage = 1, NotificationPage = 2, BackupPage = 3 };
 
@@ -89,8 +71,15 @@ private:
     void ShowOnlyPage(int node);
     void UpdateEnabling();
 
-    void RefreshServiceState();
-    void ShowServiceState(int state);
+    // What the saver reads and shows.
+    TVAppSettingsValues CurrentValues() const override { return ControlsToValues(); }
+    std::optional<bool> WantedService() const override;
+    void ShowValues(const TVAppSettingsValues &values) override { ValuesToControls(values); }
+    void ShowServiceState(int state) override;
+    void ShowWantedService(bool installed) override;
+    void RefreshServiceState() override;
+    void SetBusy(bool busy, const QString &text = {}) override;
+    void SaveFinished(bool restartEngine) override;
 
     void CreateConnectionString(QLineEdit *edit);
     void ChooseLogFile();
@@ -100,25 +89,12 @@ private:
     void RunBackupJob(bool restore);
     void BackupJobClosed(TFormProgress *window, bool restore);
 
-    // "Save and Apply" and the steps it chains.
+    // "Save and Apply".
     void SaveClicked();
     bool CheckPortFields();
-    bool SaveOwnFile(const TVAppSettingsValues &values);
-    void WriteDaemonFile(Next next);
-    void ServiceStep(Next next);
-    void InstallService(Next next);
-    void UninstallService(Next next);
-    bool SwitchToServiceMode();
-    void SwitchToStandAlone(Next next);
-    void StoreAndSaveAgain();
-    void FinishSave();
-    void RequestRestartsAndClose();
-    void ShowFailure(const QString &text);
-    void SetBusy(bool busy, const QString &text = {});
 
     TVAppSettingsOptions m_options;
-    TVServiceController *m_controller = nullptr; // child
-    TVServicesFileWriter *m_writer = nullptr;    // child
+    TVAppSettingsSaver *m_saver = nullptr; // child
     std::unique_ptr<TVDBItemList_SMSDefaultSettings> m_profiles;
 
     int m_serviceState = -1;
@@ -127,11 +103,6 @@ private:
     bool m_devicesLoaded = false;
     bool m_profilesLoaded = false;
     QMap<QString, QString> m_profileIds; // name -> SMSPROFILEID
-    // The save under way.
-    TVSettingsRestart m_restart;
-    bool m_servicesChanged = false;
-    bool m_daemonHasServices = false;
-    bool m_justInstalled = false;
 
     QTreeWidget *m_tree;
     QTabWidget *m_pages;

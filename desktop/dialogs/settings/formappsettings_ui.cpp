@@ -1,6 +1,6 @@
 // The layout of the settings window: the page tree, the four pages and the
-// handlers of their controls. Loading, saving and the service steps are in
-// formappsettings.cpp.
+// handlers of their controls. Loading and the handlers' work are in
+// formappsettings.cpp; saving and the service steps in appsettings_saver.cpp.
 
 #include "desktop/dialogs/settings/formappsettings.h"
 
