@@ -2,6 +2,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
+
 TVBrowseModel::TVBrowseModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 QSqlDatabase TVBrowseModel::Database() const
@@ -96,9 +99,31 @@ std::optional<QList<QVariantList>> TVBrowseModel::ReadRows(qsizetype offset, int
 
 bool TVBrowseModel::FetchAll()
 {
-    while (canFetchMore())
-        fetchMore();
-    return !m_lastError.IsError();
+    return FetchUpTo(std::numeric_limits<int>::max());
+}
+
+bool TVBrowseModel::FetchUpTo(int maxRows)
+{
+    if (!canFetchMore() || m_rows.size() >= maxRows)
+        return !m_lastError.IsError();
+    const qsizetype wanted = maxRows - m_rows.size();
+    // One row past the wanted ones tells whether the view ends there.
+    const int limit = int(std::min<qsizetype>(wanted + 1, std::numeric_limits<int>::max()));
+    std::optional<QList<QVariantList>> rows = ReadRows(m_rows.size(), limit);
+    if (!rows) {
+        m_atEnd = true;
+        return false;
+    }
+    m_atEnd = rows->size() <= wanted;
+    if (rows->size() > wanted)
+        rows->resize(wanted);
+    if (!rows->isEmpty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(rows->size()) - 1);
+        m_rows.append(std::move(*rows));
+        endInsertRows();
+    }
+    return true;
 }
 
 QSqlRecord TVBrowseModel::record(int row) const

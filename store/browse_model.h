@@ -49,6 +49,11 @@ public:
     bool IsOpen() const { return m_open; }
     // Reads every row not read yet; false when a page could not be read.
     bool FetchAll();
+    // Reads the rows not read yet up to maxRows rows in all, in one
+    // statement rather than a page at a time: a page deep down costs as
+    // much as reading every row before it. False when the read fails (the
+    // rows read before stay).
+    bool FetchUpTo(int maxRows);
 
     // The columns, names without values; empty until a statement ran.
     QSqlRecord record() const { return m_columns; }

@@ -84,6 +84,40 @@ TEST_P(BrowseModelTest, PagesComeInOrderAndNoStatementStaysOpenBetweenThem)
     EXPECT_EQ(Keys(model), ExpectedKeys());
 }
 
+// Select All reads the rest of a view in one statement up to its bound:
+// the rows in their order, and whether the view goes on past the bound.
+TEST_P(BrowseModelTest, FetchUpToReadsTheRestInOneGoAndTellsWhetherMoreFollow)
+{
+    const struct Case {
+        const char *name;
+        int maxRows;
+        int rows;
+        bool more;
+    } cases[] = {
+        {"BoundBelowTheRows", 300, 300, true},
+        {"BoundAtTheLastRow", kRows, kRows, false},
+        {"BoundPastTheLastRow", kRows + 100, kRows, false},
+        {"BoundWithinThePageRead", 100, TVBrowseModel::DefaultPageSize, true},
+    };
+    const QStringList expected = ExpectedKeys();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVBrowseModel model;
+        ASSERT_TRUE(model.Open(Db(), Ordered())) << model.GetLastError().text.toStdString();
+        int inserted = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+        EXPECT_TRUE(model.FetchUpTo(c.maxRows));
+        EXPECT_EQ(model.rowCount(), c.rows);
+        EXPECT_EQ(model.canFetchMore(), c.more);
+        EXPECT_EQ(inserted, c.rows > TVBrowseModel::DefaultPageSize ? 1 : 0);
+        EXPECT_EQ(Keys(model), expected.mid(0, c.rows));
+        EXPECT_EQ(StatementsPartWay(Db()), 0);
+        // What is left follows in order.
+        EXPECT_TRUE(model.FetchAll());
+        EXPECT_EQ(Keys(model), expected);
+    }
+}
+
 TEST_P(BrowseModelTest, AWriteOnTheSameConnectionWorksWhileAnotherConnectionWrote)
 {
     TVBrowseModel model;

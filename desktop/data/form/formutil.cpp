@@ -3,6 +3,9 @@
 #include "desktop/data/grid/memorytable.h"
 #include "desktop/data/grid/model_fields.h"
 
+#include "store/browse_model.h"
+
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 #include <QSet>
 
@@ -44,7 +47,13 @@ void TVFormUtil::SelectAllRows(QItemSelectionModel &selection, int maxRows)
     if (!model)
         return;
     // Grids read their rows a page at a time as they scroll; "all" is every
-    // row of the view.
+    // row of the view. A browsed statement reads the rest in one go: page
+    // after page, each page would pass over every row before it again.
+    QAbstractItemModel *source = model;
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(source))
+        source = proxy->sourceModel();
+    if (auto *browsed = qobject_cast<TVBrowseModel *>(source))
+        browsed->FetchUpTo(maxRows);
     while (model->rowCount() < maxRows && model->canFetchMore({}))
         model->fetchMore({});
     if (model->rowCount() == 0)
