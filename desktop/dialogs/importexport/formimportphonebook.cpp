@@ -1,7 +1,7 @@
 #include "desktop/dialogs/importexport/formimportphonebook.h"
 
 #include "desktop/data/importexport/contact_import_job.h"
-#include "desktop/data/importexport/database_table.h"
+#include "desktop/data/importexport/database_preview.h"
 #include "desktop/data/importexport/sms_database_export_job.h"
 #include "desktop/data/importexport/sms_import_job.h"
 #include "desktop/data/importexport/workbook_preview.h"
@@ -112,29 +112,31 @@ void TFormImportPhonebook::SetupForm()
         // builds one with "..." or types it and presses Enter.
         if (!GetKey().isEmpty()) {
             m_editConnectionString->setText(GetKey());
-            if (!Reconnect()) {
-                const QString caption = GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
-                                                                                   : tr("Import SMS Outbox");
-                MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
-                                            m_source.GetLastError().text,
-                                  MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+            if (!ReconnectOrSay(GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
+                                                                          : tr("Import SMS Outbox")))
                 return;
-            }
-            LoadTableNames();
         }
     }
     LoadDevices();
     SetReady();
 }
 
-std::optional<TVWorkbookPreview> TFormImportPhonebook::ReadPreview(int sheetIndex)
+std::optional<TVSourcePreview> TFormImportPhonebook::ReadPreview(int sheetIndex)
 {
-    // The workbook is read on a thread of its own, as far as the preview
-    // goes: a long sheet would keep the window from its events for seconds.
-    const QString file = GetKey();
-    return TVBackgroundWait::Run<TVWorkbookPreview>(
-        this, tr("Reading the workbook..."),
-        [file, sheetIndex] { return TVWorkbookPreviews::Read(file, sheetIndex); });
+    // The workbook or table is read on a thread of its own, as far as the
+    // preview goes: a long sheet or a table of millions of rows would keep
+    // the window from its events for seconds.
+    if (IsFileMode()) {
+        const QString file = GetKey();
+        return TVBackgroundWait::Run<TVSourcePreview>(
+            this, tr("Reading the workbook..."),
+            [file, sheetIndex] { return TVWorkbookPreviews::Read(file, sheetIndex); });
+    }
+    const QString connection = m_sourceConnection;
+    const QString table = m_tableNames.value(sheetIndex);
+    return TVBackgroundWait::Run<TVSourcePreview>(
+        this, tr("Reading the table..."),
+        [connection, table] { return TVDatabasePreviews::Read(connection, table); });
 }
 
 bool TFormImportPhonebook::OpenWorkbook()
@@ -146,7 +148,7 @@ bool TFormImportPhonebook::OpenWorkbook()
         MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
         return false;
     }
-    const std::optional<TVWorkbookPreview> preview = ReadPreview(0);
+    const std::optional<TVSourcePreview> preview = ReadPreview(0);
     if (!preview)
         return false; // the user cancelled the reading
     if (!preview->opened) {
@@ -157,7 +159,7 @@ bool TFormImportPhonebook::OpenWorkbook()
                           MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
         return false;
     }
-    m_workbookSheets = preview->sheetNames;
+    m_tableNames = preview->sheetNames;
     LoadTableNames();
     if (m_comboBoxTableNames->count() > 0) {
         m_comboBoxTableNames->setCurrentIndex(0);
@@ -182,33 +184,53 @@ void TFormImportPhonebook::ApplyConnectionString()
         return;
     if (m_editConnectionString->text().trimmed().isEmpty())
         return;
-    if (!Reconnect()) {
-        MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
-                                    m_source.GetLastError().text,
-                          MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
-        return;
-    }
-    LoadTableNames();
+    ReconnectOrSay(windowTitle());
 }
 
-bool TFormImportPhonebook::Reconnect()
+bool TFormImportPhonebook::ReconnectOrSay(const QString &caption)
+{
+    const Connecting connected = Reconnect();
+    if (connected == Connecting::Failed)
+        MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") + m_sourceError,
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+    if (connected != Connecting::Opened)
+        return false;
+    LoadTableNames();
+    return true;
+}
+
+TFormImportPhonebook::Connecting TFormImportPhonebook::Reconnect()
 {
     m_dbGridSource->setEnabled(false);
-    m_source.Close();
+    m_sourceConnection.clear();
+    m_sourceError.clear();
+    m_tableNames.clear();
     m_sourceOpen = false;
     m_model->SetTable({});
-    const bool opened = m_source.Open(m_editConnectionString->text().trimmed(), QStringLiteral("import"));
+    ++m_countTicket; // a count of the table shown before is no longer wanted
+    LoadTableNames();
+    // Reaching a server may take its time-out and a large catalogue takes
+    // long to list: both run on a thread of their own, on a connection
+    // opened and closed there.
+    const QString connection = m_editConnectionString->text().trimmed();
+    const std::optional<TVSourcePreview> listed = TVBackgroundWait::Run<TVSourcePreview>(
+        this, tr("Connecting to the database..."), [connection] { return TVDatabasePreviews::Read(connection); });
     m_dbGridSource->setEnabled(true);
-    return opened;
+    if (!listed)
+        return Connecting::Cancelled;
+    if (!listed->opened) {
+        m_sourceError = listed->error;
+        return Connecting::Failed;
+    }
+    m_sourceConnection = connection;
+    m_tableNames = listed->sheetNames;
+    return Connecting::Opened;
 }
 
 void TFormImportPhonebook::LoadTableNames()
 {
     m_comboBoxTableNames->clear();
-    if (IsFileMode())
-        m_comboBoxTableNames->addItems(m_workbookSheets);
-    else if (m_source.IsOpen())
-        m_comboBoxTableNames->addItems(TVDatabaseTable::TableNames(m_source.Database()));
+    m_comboBoxTableNames->addItems(m_tableNames);
     m_comboBoxTableNames->setCurrentIndex(-1);
 }
 
@@ -228,23 +250,15 @@ void TFormImportPhonebook::OpenSource()
     const int index = m_comboBoxTableNames->currentIndex();
     if (index < 0)
         return;
-    TVWorkbookPreview source;
-    if (IsFileMode()) {
-        const std::optional<TVWorkbookPreview> preview = ReadPreview(index);
-        if (!preview || !preview->error.isEmpty())
-            return;
-        source = *preview;
-    } else {
-        QString error;
-        if (!m_source.IsOpen() ||
-            !TVDatabaseTable::ReadTable(m_source.Database(), m_comboBoxTableNames->currentText(), source.table, error))
-            return;
-        source.whole = true;
-    }
-    ShowSource(source);
+    if (!IsFileMode() && m_sourceConnection.isEmpty())
+        return;
+    const std::optional<TVSourcePreview> preview = ReadPreview(index);
+    if (!preview || !preview->error.isEmpty())
+        return;
+    ShowSource(*preview);
 }
 
-void TFormImportPhonebook::ShowSource(const TVWorkbookPreview &source)
+void TFormImportPhonebook::ShowSource(const TVSourcePreview &source)
 {
     ++m_countTicket;
     m_model->SetTable(source.table);
@@ -272,15 +286,24 @@ void TFormImportPhonebook::ShowSource(const TVWorkbookPreview &source)
         m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(source.table.rows.size()));
         return;
     }
-    // The grid shows the first records; how many the sheet holds is counted
-    // on a thread of its own, and the title says so once it is known.
+    // The grid shows the first records; how many the sheet or table holds
+    // is counted on a thread of its own, and the title says so once it is
+    // known.
     m_groupBoxDataSet->setTitle(tr("DataSet (%1+ record)").arg(source.table.rows.size()));
     const int ticket = m_countTicket;
-    const QString file = GetKey();
-    const int sheet = m_comboBoxTableNames->currentIndex();
-    const std::shared_ptr<std::atomic<bool>> stop = m_countStop;
+    std::function<std::optional<int>()> count;
+    if (IsFileMode()) {
+        const QString file = GetKey();
+        const int sheet = m_comboBoxTableNames->currentIndex();
+        const std::shared_ptr<std::atomic<bool>> stop = m_countStop;
+        count = [file, sheet, stop] { return TVWorkbookPreviews::CountRecords(file, sheet, stop.get()); };
+    } else {
+        const QString connection = m_sourceConnection;
+        const QString table = m_comboBoxTableNames->currentText();
+        count = [connection, table] { return TVDatabasePreviews::CountRecords(connection, table); };
+    }
     TVBackgroundCalls::Run<std::optional<int>>(
-        this, [file, sheet, stop] { return TVWorkbookPreviews::CountRecords(file, sheet, stop.get()); },
+        this, std::move(count),
         [this, ticket](const std::optional<int> &count) {
             if (count && ticket == m_countTicket)
                 m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(*count));
@@ -389,12 +412,13 @@ void TFormImportPhonebook::ToolButtonSendSMSClick()
         return;
     auto job = std::make_unique<TVImportSmsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    // The grid holds the first records of a sheet only: the job reads the
-    // whole sheet again on its own thread.
+    // The grid holds the first records of a sheet or table only: the job
+    // reads all of them again on its own thread (a table on a connection of
+    // its own).
     if (IsFileMode())
         job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex(), mobile, message);
     else
-        job->SetSource(table, mobile, message);
+        job->SetSourceDatabase(m_sourceConnection, m_comboBoxTableNames->currentText(), mobile, message);
     job->SetOptions(ImportOptions());
     StartImport(std::move(job), [this](TVBaseProgress &done) { SmsImportDone(done); });
 }
@@ -450,12 +474,9 @@ void TFormImportPhonebook::ToolButtonImportPhonebookContactClick()
     }
     auto job = std::make_unique<TVImportContactsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    // The job reads the workbook again on its own thread, a batch of rows at
-    // a time, rather than copying every row the grid holds.
-    if (IsFileMode())
-        job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
-    else
-        job->SetSourceTable(table);
+    // Contacts come from a workbook only. The job reads it again on its own
+    // thread, a batch of rows at a time: the grid holds the first records.
+    job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
     job->SetLinks(links);
     job->SetOptions(options);
     StartImport(std::move(job), [this](TVBaseProgress &done) { ContactImportDone(done); });
@@ -532,7 +553,7 @@ void TFormImportPhonebook::ToolButtonExportSMSClick()
     // again on its own connection to the gateway's database.
     auto job = std::make_unique<TVSmsDatabaseExportJob>();
     job->SetRows(ParamsOf(MainDatabase()), m_exportRows);
-    job->SetTarget(m_source.GetConnectionString(), m_comboBoxTableNames->currentText(), links);
+    job->SetTarget(m_sourceConnection, m_comboBoxTableNames->currentText(), links);
     StartImport(std::move(job), [this](TVBaseProgress &done) { SmsExportDone(done); });
 }
 
