@@ -78,8 +78,9 @@ TFormImportPhonebook::TFormImportPhonebook(const Args &args)
 
 TFormImportPhonebook::~TFormImportPhonebook()
 {
-    // A count still reading the sheet stops; destroying the thread asks the
-    // job to stop and waits for it.
+    // A count still reading the sheet stops (one counting a table ends on
+    // its own, its result dropped); destroying the thread asks the job to
+    // stop and waits for it.
     m_countStop->store(true);
     m_job.reset();
 }
@@ -246,13 +247,16 @@ void TFormImportPhonebook::OpenSource()
     m_sourceOpen = false;
     m_model->SetTable({});
     m_groupBoxDataSet->setTitle(tr("DataSet"));
-    ++m_countTicket; // a count of the sheet shown before is no longer wanted
+    ++m_countTicket; // a count of the sheet or table shown before is no longer wanted
     const int index = m_comboBoxTableNames->currentIndex();
     if (index < 0)
         return;
     if (!IsFileMode() && m_sourceConnection.isEmpty())
         return;
+    // The grid stands greyed, titled "DataSet", while its rows are read.
+    m_dbGridSource->setEnabled(false);
     const std::optional<TVSourcePreview> preview = ReadPreview(index);
+    m_dbGridSource->setEnabled(true);
     if (!preview || !preview->error.isEmpty())
         return;
     ShowSource(*preview);

@@ -128,15 +128,17 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
     }
 
-    // Links the fixture's message sheet and imports it, answering the report.
-    static void ImportMessages(TFormImportPhonebook &dialog)
+    // Links the source's number and message fields (the fixture's message
+    // sheet unless told) and imports it, answering the report.
+    static void ImportMessages(TFormImportPhonebook &dialog, const QString &mobile = QStringLiteral("MOBILE"),
+                               const QString &text = QStringLiteral("TEXT"))
     {
-        Choose(dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
-        Choose(dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
+        Choose(dialog, "ComboBoxSF_MobileNumber", mobile);
+        Choose(dialog, "ComboBoxSF_SMSMessage", text);
         QSignalSpy finished(&dialog, &TFormImportPhonebook::ImportFinished);
         MessageBox::setNextAnswer(MessageBox::Button::Ok);
         Click(dialog, "ToolButtonSendSMS");
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
     }
 
     QTemporaryDir m_dir;
@@ -581,17 +583,6 @@ protected:
         ASSERT_TRUE(db.commit());
     }
 
-    // Links phone and body and starts the import, answering its report.
-    static void ImportTable(TFormImportPhonebook &dialog)
-    {
-        Choose(dialog, "ComboBoxSF_MobileNumber", QStringLiteral("phone"));
-        Choose(dialog, "ComboBoxSF_SMSMessage", QStringLiteral("body"));
-        QSignalSpy finished(&dialog, &TFormImportPhonebook::ImportFinished);
-        MessageBox::setNextAnswer(MessageBox::Button::Ok);
-        Click(dialog, "ToolButtonSendSMS");
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
-    }
-
     QString m_sourceString;
     QString m_table;
     TVDBConnection m_source;
@@ -622,7 +613,7 @@ TEST_P(ImportDialogFromTable, TheGridPreviewsTheFirstRowsAndTheImportStoresEvery
     ASSERT_TRUE(counted.count() == 1 || counted.wait(30000));
     EXPECT_EQ(dataSet->title(), QStringLiteral("DataSet (%1 record)").arg(rows));
 
-    ASSERT_NO_FATAL_FAILURE(ImportTable(*dialog));
+    ASSERT_NO_FATAL_FAILURE(ImportMessages(*dialog, QStringLiteral("phone"), QStringLiteral("body")));
     ASSERT_EQ(MessageBox::calls().size(), 1);
     EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Information);
     EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("%1 SMS Outbox has been created.\n2 row(s) skipped:\n"
@@ -653,7 +644,7 @@ TEST_P(ImportDialogFromTable, ATableThatCannotBeReadIsReportedAsAFailure)
     QSqlQuery drop(m_source.Database());
     ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + m_table)) << drop.lastError().text().toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(ImportTable(*dialog));
+    ASSERT_NO_FATAL_FAILURE(ImportMessages(*dialog, QStringLiteral("phone"), QStringLiteral("body")));
     ASSERT_EQ(MessageBox::calls().size(), 1);
     EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(MessageBox::calls()[0].caption, QStringLiteral("Import SMS Outbox"));
