@@ -31,6 +31,7 @@
 #include "tests/core/pdu_samples.h"
 
 #include "desktop_bench_data.h"
+#include "loop_watch.h"
 
 #include "core/settings/programsettings.h"
 #include "core/settings/smsservicesettings.h"
@@ -84,8 +85,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Arguments {
     int inbox = 1000000;
@@ -257,8 +256,6 @@ public:
     Clock::time_point at;
 };
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 bool WaitFor(const std::function<bool()> &done, std::chrono::seconds limit)
 {
     const Clock::time_point end = Clock::now() + limit;
@@ -385,43 +382,6 @@ TVDialogRegistry &Registry()
     static TVDialogRegistry registry;
     return registry;
 }
-
-// How long the window's thread stays away from its event loop: a 10 ms
-// timer on it notes every gap between two of its ticks beyond the 10 ms.
-class LoopWatch {
-public:
-    LoopWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-        m_timer.start();
-        m_last = Clock::now();
-    }
-    void Restart()
-    {
-        m_worst = 0;
-        m_last = Clock::now();
-    }
-    // The longest gap since Restart, the one still open included.
-    double Worst()
-    {
-        Tick();
-        return m_worst;
-    }
-
-private:
-    void Tick()
-    {
-        const Clock::time_point now = Clock::now();
-        m_worst = std::max(m_worst, Ms(now - m_last) - 10.0);
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_worst = 0;
-};
 
 // The peak resident memory of this process since the last reset (Linux
 // keeps it per process and lets the process itself reset it).

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("TVDatabaseTable", text); }
@@ -22,6 +24,12 @@ QString KnownTable(const QSqlDatabase &db, const QString &table)
             return name;
     }
     return QString();
+}
+
+// A listed table's name quoted as the driver quotes identifiers.
+QString QuotedTable(const QSqlDatabase &db, const QString &known)
+{
+    return db.driver()->escapeIdentifier(known, QSqlDriver::TableName);
 }
 
 } // namespace
@@ -47,42 +55,88 @@ QStringList FieldNames(const QSqlDatabase &db, const QString &table)
     return names;
 }
 
-bool ReadTable(const QSqlDatabase &db, const QString &table, TVSheetTable &result, QString &error,
-               qsizetype maxRows)
+bool ReadRecords(const QSqlDatabase &db, const QString &table, const TVSheetRecordSink &sink, QString &error,
+                 qint64 rowsExpected, qint64 limit)
 {
-    result = {};
     const QString known = KnownTable(db, table);
     if (known.isEmpty()) {
         error = tr("the database has no table \"%1\"").arg(table);
         return false;
     }
-    const QString name = db.driver()->escapeIdentifier(known, QSqlDriver::TableName);
     QSqlQuery query(db);
+    // One row at a time from the server: a table of millions is never held.
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM ") + name)) {
+    bool run = false;
+    if (limit < 0) {
+        run = query.exec(QStringLiteral("SELECT * FROM ") + QuotedTable(db, known));
+    } else {
+        run = query.prepare(QStringLiteral("SELECT * FROM ") + QuotedTable(db, known) + QStringLiteral(" LIMIT ?"));
+        query.addBindValue(limit);
+        run = run && query.exec();
+    }
+    if (!run) {
         error = tr("the table \"%1\" could not be read: %2").arg(known, query.lastError().text());
         return false;
     }
     const QSqlRecord record = query.record();
+    QStringList fieldNames;
     for (int i = 0; i < record.count(); ++i)
-        result.fieldNames.append(record.fieldName(i));
+        fieldNames.append(record.fieldName(i));
+    if (sink.header)
+        sink.header(fieldNames);
+    int index = 0;
     while (query.next()) {
-        if (result.rows.size() >= maxRows) {
-            result = {};
-            error = tr("the table \"%1\" has more rows than an import takes (%2)").arg(known).arg(maxRows);
-            return false;
-        }
         QVariantList row;
         row.reserve(record.count());
         for (int i = 0; i < record.count(); ++i) {
             const QVariant value = query.value(i);
             row.append(value.isNull() ? QVariant() : value);
         }
-        result.rows.append(row);
+        const int percent = rowsExpected > 0 ? int(std::min<qint64>(100, qint64(index) * 100 / rowsExpected)) : 0;
+        if (sink.record && !sink.record(index++, row, percent))
+            return true;
     }
     if (query.lastError().isValid()) {
-        result = {};
         error = tr("the table \"%1\" could not be read: %2").arg(known, query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> CountRows(const QSqlDatabase &db, const QString &table, QString &error)
+{
+    const QString known = KnownTable(db, table);
+    if (known.isEmpty()) {
+        error = tr("the database has no table \"%1\"").arg(table);
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedTable(db, known)) || !query.next()) {
+        error = tr("the table \"%1\" could not be counted: %2").arg(known, query.lastError().text());
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool ReadTable(const QSqlDatabase &db, const QString &table, TVSheetTable &result, QString &error,
+               qsizetype maxRows)
+{
+    result = {};
+    bool tooMany = false;
+    TVSheetRecordSink sink;
+    sink.header = [&](const QStringList &fieldNames) { result.fieldNames = fieldNames; };
+    sink.record = [&](int, QVariantList &values, int) {
+        tooMany = result.rows.size() >= maxRows;
+        if (!tooMany)
+            result.rows.append(std::move(values));
+        return !tooMany;
+    };
+    const bool read = ReadRecords(db, table, sink, error);
+    if (tooMany)
+        error = tr("the table \"%1\" has more rows than an import takes (%2)").arg(KnownTable(db, table)).arg(maxRows);
+    if (!read || tooMany) {
+        result = {};
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "desktop/data/importexport/sms_import.h"
 
+#include "desktop/data/importexport/database_table.h"
+
 #include "core/messages/gsms_outbox_master.h"
 #include "core/messages/outbox_recipient.h"
 #include "core/settings/smsdefaultsettings.h"
@@ -9,6 +11,8 @@
 #include "tasks/task_send_sms.h"
 
 #include <QCoreApplication>
+
+#include <functional>
 
 namespace {
 
@@ -125,9 +129,13 @@ void ImportRows(const TVSheetTable &table, int mobileField, int messageField, co
         status->SetStepPercent(100);
 }
 
-bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, int messageField,
-                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
-                 TVProgressStatus *status)
+namespace {
+
+// Imports the records that read hands to a sink, one at a time; false, with
+// error from read, when the source could not be read to its end.
+bool ImportRecords(const std::function<bool(const TVSheetRecordSink &, QString &)> &read, int mobileField,
+                   int messageField, const TVSmsImportOptions &options, const QSqlDatabase &db,
+                   TVSmsImportResult &result, QString &error, TVProgressStatus *status)
 {
     result = {};
     error.clear();
@@ -136,7 +144,7 @@ bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, i
     sink.header = [&](const QStringList &fieldNames) { width = fieldNames.size(); };
     sink.record = [&](int recordIndex, QVariantList &values, int percentRead) {
         if (mobileField < 0 || mobileField >= width || messageField < 0 || messageField >= width)
-            return false; // the sheet has no such fields: nothing to import
+            return false; // the source has no such fields: nothing to import
         if (status) {
             if (status->GetStopRequested()) {
                 result.stopped = true;
@@ -147,12 +155,38 @@ bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, i
         ImportRecord(values, TVImportReport::SheetRowOf(recordIndex), mobileField, messageField, options, db, result);
         return true;
     };
-    const bool read = reader.ReadRecords(sheetIndex, sink);
-    if (!read)
-        error = reader.GetErrorText();
-    else if (status && !result.stopped)
+    const bool done = read(sink, error);
+    if (done && status && !result.stopped)
         status->SetStepPercent(100);
-    return read;
+    return done;
+}
+
+} // namespace
+
+bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, int messageField,
+                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
+                 TVProgressStatus *status)
+{
+    const auto read = [&](const TVSheetRecordSink &sink, QString &readError) {
+        if (reader.ReadRecords(sheetIndex, sink))
+            return true;
+        readError = reader.GetErrorText();
+        return false;
+    };
+    return ImportRecords(read, mobileField, messageField, options, db, result, error, status);
+}
+
+bool ImportTable(const QSqlDatabase &source, const QString &table, int mobileField, int messageField,
+                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
+                 TVProgressStatus *status)
+{
+    const auto read = [&](const TVSheetRecordSink &sink, QString &readError) {
+        // Counted first, so that the progress bar can say how far it got.
+        QString countError;
+        const qint64 rows = TVDatabaseTable::CountRows(source, table, countError).value_or(0);
+        return TVDatabaseTable::ReadRecords(source, table, sink, readError, rows);
+    };
+    return ImportRecords(read, mobileField, messageField, options, db, result, error, status);
 }
 
 QString ReportText(const TVSmsImportResult &result)

@@ -71,6 +71,14 @@ bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, i
                  const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
                  TVProgressStatus *status = nullptr);
 
+// The same for every row of a table of another database (source, a
+// connection of the calling thread), read one at a time: a table of millions
+// of rows is never held whole. False, with the database's error, when the
+// table cannot be read to its end (what was stored before stays).
+bool ImportTable(const QSqlDatabase &source, const QString &table, int mobileField, int messageField,
+                 const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
+                 TVProgressStatus *status = nullptr);
+
 // "2 SMS Outbox has been created." and the skipped rows.
 QString ReportText(const TVSmsImportResult &result);
 

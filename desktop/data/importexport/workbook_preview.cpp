@@ -2,9 +2,9 @@
 
 namespace TVWorkbookPreviews {
 
-TVWorkbookPreview Read(const QString &fileName, int sheetIndex, int maxRecords)
+TVSourcePreview Read(const QString &fileName, int sheetIndex, int maxRecords)
 {
-    TVWorkbookPreview preview;
+    TVSourcePreview preview;
     std::unique_ptr<TVSpreadsheetReader> reader = TVSpreadsheetReader::ForFile(fileName, preview.error);
     if (!reader)
         return preview;
@@ -17,16 +17,7 @@ TVWorkbookPreview Read(const QString &fileName, int sheetIndex, int maxRecords)
     if (sheetIndex < 0 || sheetIndex >= preview.sheetNames.size())
         return preview;
     bool more = false;
-    TVSheetRecordSink sink;
-    sink.header = [&](const QStringList &fieldNames) { preview.table.fieldNames = fieldNames; };
-    sink.record = [&](int, QVariantList &values, int) {
-        if (preview.table.rows.size() >= maxRecords) {
-            more = true;
-            return false;
-        }
-        preview.table.rows.append(std::move(values));
-        return true;
-    };
+    const TVSheetRecordSink sink = PreviewSink(preview, maxRecords, more);
     if (!reader->ReadRecords(sheetIndex, sink)) {
         preview.error = reader->GetErrorText();
         preview.table = {};

@@ -1,7 +1,7 @@
 #include "desktop/dialogs/importexport/formimportphonebook.h"
 
 #include "desktop/data/importexport/contact_import_job.h"
-#include "desktop/data/importexport/database_table.h"
+#include "desktop/data/importexport/database_preview.h"
 #include "desktop/data/importexport/sms_database_export_job.h"
 #include "desktop/data/importexport/sms_import_job.h"
 #include "desktop/data/importexport/workbook_preview.h"
@@ -25,23 +25,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -52,24 +45,6 @@ namespace {
 // Database-change notices for the main window: the outbox and the phonebook.
 constexpr int OutboxTable = 1;
 constexpr int PhonebookTable = 2;
-
-QToolButton *AddToolButton(QToolBar *bar, const QString &name, const QString &text)
-{
-    auto *button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(button);
-    return button;
-}
-
-QComboBox *NewFieldList(QWidget *parent, const QString &name)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(false);
-    return combo;
-}
 
 // The main window's database as a job's own connection opens it.
 TVDBConnectionParams ParamsOf(const QSqlDatabase &db)
@@ -103,211 +78,11 @@ TFormImportPhonebook::TFormImportPhonebook(const Args &args)
 
 TFormImportPhonebook::~TFormImportPhonebook()
 {
-    // A count still reading the sheet stops; destroying the thread asks the
-    // job to stop and waits for it.
+    // A count still reading the sheet stops (one counting a table ends on
+    // its own, its result dropped); destroying the thread asks the job to
+    // stop and waits for it.
     m_countStop->store(true);
     m_job.reset();
-}
-
-void TFormImportPhonebook::SetupUi()
-{
-    setWindowTitle(tr("Import"));
-    setObjectName(QStringLiteral("FormImportPhonebook"));
-    auto *root = new QVBoxLayout(this);
-
-    auto *bands = new QHBoxLayout();
-    m_toolBarImportSMS = new QToolBar(this);
-    m_toolBarImportSMS->setObjectName(QStringLiteral("ToolBarImportSMS"));
-    m_toolButtonSendSMS = AddToolButton(m_toolBarImportSMS, QStringLiteral("ToolButtonSendSMS"), tr("Send"));
-    bands->addWidget(m_toolBarImportSMS);
-
-    m_panelDevice = new QWidget(this);
-    m_panelDevice->setObjectName(QStringLiteral("PanelDevice_ComboBox"));
-    auto *deviceRow = new QHBoxLayout(m_panelDevice);
-    deviceRow->setContentsMargins(0, 0, 0, 0);
-    deviceRow->addWidget(new QLabel(tr("Device Code :"), m_panelDevice));
-    m_comboBoxDevice = new QComboBox(m_panelDevice);
-    m_comboBoxDevice->setObjectName(QStringLiteral("ComboBoxDevice"));
-    deviceRow->addWidget(m_comboBoxDevice);
-    bands->addWidget(m_panelDevice);
-
-    // The send-priority and options menus live here; the bar stays hidden.
-    m_toolBarSMSMessage = new QToolBar(this);
-    m_toolBarSMSMessage->setObjectName(QStringLiteral("ToolBarSMSMessage"));
-    BuildMessageMenus();
-    bands->addWidget(m_toolBarSMSMessage);
-
-    m_toolBarImportContact = new QToolBar(this);
-    m_toolBarImportContact->setObjectName(QStringLiteral("ToolBarImportPhonebookContact"));
-    m_toolButtonImportContact =
-        AddToolButton(m_toolBarImportContact, QStringLiteral("ToolButtonImportPhonebookContact"), tr("Import"));
-    bands->addWidget(m_toolBarImportContact);
-
-    m_panelOverwrite = new QGroupBox(tr("Overwrite Options"), this);
-    m_panelOverwrite->setObjectName(QStringLiteral("PanelImportPhonebookContactOverwriteOptions"));
-    auto *overwrite = new QVBoxLayout(m_panelOverwrite);
-    m_checkBoxOverwrite = new QCheckBox(tr("Update Contact With Duplicate Mobile Number"), m_panelOverwrite);
-    m_checkBoxOverwrite->setObjectName(QStringLiteral("CheckBoxPhonbookContactEnabledOverwrite"));
-    m_checkBoxGroupIfOverwrite = new QCheckBox(tr("Add Duplicate Contact To Group Only if Updated"), m_panelOverwrite);
-    m_checkBoxGroupIfOverwrite->setObjectName(QStringLiteral("CheckBoxAddDuplicateContactToGroupIfOverwrite"));
-    overwrite->addWidget(m_checkBoxOverwrite);
-    overwrite->addWidget(m_checkBoxGroupIfOverwrite);
-    bands->addWidget(m_panelOverwrite);
-
-    m_toolBarExportSMS = new QToolBar(this);
-    m_toolBarExportSMS->setObjectName(QStringLiteral("ToolBarExportSMS"));
-    m_toolButtonExportSMS = AddToolButton(m_toolBarExportSMS, QStringLiteral("ToolButtonExportSMS"), tr("Export"));
-    bands->addWidget(m_toolBarExportSMS);
-    bands->addStretch();
-    root->addLayout(bands);
-
-    m_pageControlMain = new QTabWidget(this);
-    m_pageControlMain->setObjectName(QStringLiteral("PageControlMain"));
-    root->addWidget(m_pageControlMain);
-
-    m_tabSheetSource = new QWidget();
-    m_tabSheetSource->setObjectName(QStringLiteral("TabSheetSource"));
-    auto *source = new QVBoxLayout(m_tabSheetSource);
-
-    m_groupBoxConnection = new QGroupBox(tr("Database Connection Settings"), m_tabSheetSource);
-    m_groupBoxConnection->setObjectName(QStringLiteral("GroupBoxConnection"));
-    auto *connectionRow = new QHBoxLayout(m_groupBoxConnection);
-    connectionRow->addWidget(new QLabel(tr("Connection string :"), m_groupBoxConnection));
-    m_editConnectionString = new QLineEdit(m_groupBoxConnection);
-    m_editConnectionString->setObjectName(QStringLiteral("EditConnectionString"));
-    m_editConnectionString->setPlaceholderText(QStringLiteral("Driver=QPSQL;Host=...;Database=...;User=...;Password=..."));
-    connectionRow->addWidget(m_editConnectionString);
-    m_buttonCreateConnectionString = new QPushButton(QStringLiteral("..."), m_groupBoxConnection);
-    m_buttonCreateConnectionString->setObjectName(QStringLiteral("ButtonCreateConnectionString"));
-    // Enter in the box applies the typed string; it does not open the
-    // connection dialog.
-    m_buttonCreateConnectionString->setAutoDefault(false);
-    connectionRow->addWidget(m_buttonCreateConnectionString);
-    source->addWidget(m_groupBoxConnection);
-
-    m_groupBoxDataSet = new QGroupBox(tr("DataSet"), m_tabSheetSource);
-    m_groupBoxDataSet->setObjectName(QStringLiteral("GroupBoxDataSet"));
-    auto *dataSet = new QVBoxLayout(m_groupBoxDataSet);
-    auto *tableRow = new QHBoxLayout();
-    m_labelTableName = new QLabel(tr("Table Name : "), m_groupBoxDataSet);
-    m_labelTableName->setObjectName(QStringLiteral("LabelTableName"));
-    m_comboBoxTableNames = new QComboBox(m_groupBoxDataSet);
-    m_comboBoxTableNames->setObjectName(QStringLiteral("ComboBoxTableNames"));
-    tableRow->addWidget(m_labelTableName);
-    tableRow->addWidget(m_comboBoxTableNames, 1);
-    dataSet->addLayout(tableRow);
-    m_dbGridSource = new QTableView(m_groupBoxDataSet);
-    m_dbGridSource->setObjectName(QStringLiteral("DBGridSource"));
-    m_dbGridSource->setModel(m_model);
-    m_dbGridSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_dbGridSource->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dataSet->addWidget(m_dbGridSource, 1);
-
-    m_groupBoxLinkSMS = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
-    m_groupBoxLinkSMS->setObjectName(QStringLiteral("GroupBoxFieldLinkImportSMS"));
-    auto *smsLinks = new QGridLayout(m_groupBoxLinkSMS);
-    m_comboBoxSFMobileNumber = NewFieldList(m_groupBoxLinkSMS, QStringLiteral("ComboBoxSF_MobileNumber"));
-    m_comboBoxSFSMSMessage = NewFieldList(m_groupBoxLinkSMS, QStringLiteral("ComboBoxSF_SMSMessage"));
-    smsLinks->addWidget(m_comboBoxSFMobileNumber, 0, 0);
-    smsLinks->addWidget(new QLabel(QStringLiteral("MOBILENUMBER"), m_groupBoxLinkSMS), 0, 1);
-    smsLinks->addWidget(m_comboBoxSFSMSMessage, 1, 0);
-    smsLinks->addWidget(new QLabel(QStringLiteral("SMSMESSAGE"), m_groupBoxLinkSMS), 1, 1);
-    dataSet->addWidget(m_groupBoxLinkSMS);
-
-    m_groupBoxLinkContact = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
-    m_groupBoxLinkContact->setObjectName(QStringLiteral("GroupBoxFieldLinkPhonebookContact"));
-    auto *contactLinks = new QGridLayout(m_groupBoxLinkContact);
-    static const char *const contactNames[ContactFieldCount] = {
-        "ComboBoxSFContact_ContactName",  "ComboBoxSFContact_MobileNumber",  "ComboBoxSFContact_FirstName",
-        "ComboBoxSFContact_LastName",     "ComboBoxSFContact_Title",         "ComboBoxSFContact_Organization",
-        "ComboBoxSFContact_Email",        "ComboBoxSFContact_StreetAddress", "ComboBoxSFContact_City",
-        "ComboBoxSFContact_ZIPCode",      "ComboBoxSFContact_Country"};
-    for (int i = 0; i < ContactFieldCount; ++i) {
-        m_contactLinks[size_t(i)] = NewFieldList(m_groupBoxLinkContact, QString::fromLatin1(contactNames[i]));
-        const int row = i % 6;
-        const int column = (i / 6) * 2;
-        contactLinks->addWidget(m_contactLinks[size_t(i)], row, column);
-        contactLinks->addWidget(new QLabel(TVContactFieldLinks::PhonebookFieldNames()[i], m_groupBoxLinkContact), row,
-                                column + 1);
-    }
-    dataSet->addWidget(m_groupBoxLinkContact);
-
-    m_groupBoxLinkExport = new QGroupBox(tr("Field Link"), m_groupBoxDataSet);
-    m_groupBoxLinkExport->setObjectName(QStringLiteral("GroupBoxFieldLinkExportSMS"));
-    auto *exportLinks = new QGridLayout(m_groupBoxLinkExport);
-    static const char *const exportNames[TVSmsExportLinks::Count] = {
-        "ComboBoxExportSMSDestField_MobileNumber", "ComboBoxExportSMSDestField_SMSMessage",
-        "ComboBoxExportSMSDestField_Date",         "ComboBoxExportSMSDestField_Subject",
-        "ComboBoxExportSMSDestField_ContactName",  "ComboBoxExportSMSDestField_GroupName",
-        "ComboBoxExportSMSDestField_SMSType",      "ComboBoxExportSMSDestField_DeviceCode",
-        "ComboBoxExportSMSDestField_IMSI"};
-    for (int i = 0; i < TVSmsExportLinks::Count; ++i) {
-        m_exportLinks[size_t(i)] = NewFieldList(m_groupBoxLinkExport, QString::fromLatin1(exportNames[i]));
-        const int row = i % 5;
-        const int column = (i / 5) * 2;
-        exportLinks->addWidget(new QLabel(TVSmsExportLinks::Captions()[i], m_groupBoxLinkExport), row, column);
-        exportLinks->addWidget(m_exportLinks[size_t(i)], row, column + 1);
-    }
-    dataSet->addWidget(m_groupBoxLinkExport);
-    source->addWidget(m_groupBoxDataSet, 1);
-    m_pageControlMain->addTab(m_tabSheetSource, tr("Source"));
-
-    m_tabSheetGroup = new QWidget();
-    m_tabSheetGroup->setObjectName(QStringLiteral("TabSheetPhonebookGroup"));
-    auto *group = new QVBoxLayout(m_tabSheetGroup);
-    group->addWidget(new QLabel(tr("Add Imported Contact To Selected Grup :"), m_tabSheetGroup));
-    m_checkListBoxGroupList = new QListWidget(m_tabSheetGroup);
-    m_checkListBoxGroupList->setObjectName(QStringLiteral("CheckListBoxGroupList"));
-    group->addWidget(m_checkListBoxGroupList);
-    m_pageControlMain->addTab(m_tabSheetGroup, tr("Group"));
-
-    auto *progressRow = new QHBoxLayout();
-    m_progressBar = new QProgressBar(this);
-    m_progressBar->setObjectName(QStringLiteral("ProgressBarImport"));
-    m_progressBar->setRange(0, 100);
-    m_buttonStop = new QPushButton(tr("Stop"), this);
-    m_buttonStop->setObjectName(QStringLiteral("ButtonStopImport"));
-    progressRow->addWidget(m_progressBar, 1);
-    progressRow->addWidget(m_buttonStop);
-    root->addLayout(progressRow);
-    m_progressBar->hide();
-    m_buttonStop->hide();
-
-    resize(497, 560);
-
-    connect(m_buttonCreateConnectionString, &QPushButton::clicked, this,
-            &TFormImportPhonebook::ButtonCreateConnectionStringClick);
-    connect(m_editConnectionString, &QLineEdit::returnPressed, this, &TFormImportPhonebook::ApplyConnectionString);
-    connect(m_comboBoxTableNames, &QComboBox::activated, this, &TFormImportPhonebook::ComboBoxTableNamesChange);
-    connect(m_toolButtonSendSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonSendSMSClick);
-    connect(m_toolButtonImportContact, &QToolButton::clicked, this,
-            &TFormImportPhonebook::ToolButtonImportPhonebookContactClick);
-    connect(m_toolButtonExportSMS, &QToolButton::clicked, this, &TFormImportPhonebook::ToolButtonExportSMSClick);
-    connect(m_buttonStop, &QPushButton::clicked, this, [this] {
-        if (m_job)
-            m_job->GetStatus().RequestStop();
-    });
-}
-
-void TFormImportPhonebook::LayoutForMode()
-{
-    const FormMode mode = GetMode();
-    const bool sms = mode == FormMode::ImportSmsFromFile || mode == FormMode::ImportSmsFromDatabase;
-    const bool contacts = mode == FormMode::ImportContactsFromFile;
-    const bool exporting = mode == FormMode::ExportSmsToDatabase;
-    m_pageControlMain->setTabVisible(m_pageControlMain->indexOf(m_tabSheetGroup), contacts);
-    m_groupBoxLinkSMS->setVisible(sms);
-    m_groupBoxLinkContact->setVisible(contacts);
-    m_groupBoxLinkExport->setVisible(exporting);
-    m_toolBarImportSMS->setVisible(sms);
-    m_panelDevice->setVisible(sms);
-    m_toolBarSMSMessage->setVisible(false);
-    m_toolBarImportContact->setVisible(contacts);
-    m_panelOverwrite->setVisible(contacts);
-    m_toolBarExportSMS->setVisible(exporting);
-    if (exporting)
-        m_pageControlMain->setTabText(m_pageControlMain->indexOf(m_tabSheetSource), tr("Destination"));
-    m_pageControlMain->setCurrentWidget(m_tabSheetSource);
 }
 
 bool TFormImportPhonebook::IsFileMode() const
@@ -338,29 +113,31 @@ void TFormImportPhonebook::SetupForm()
         // builds one with "..." or types it and presses Enter.
         if (!GetKey().isEmpty()) {
             m_editConnectionString->setText(GetKey());
-            if (!Reconnect()) {
-                const QString caption = GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
-                                                                                   : tr("Import SMS Outbox");
-                MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
-                                            m_source.GetLastError().text,
-                                  MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+            if (!ReconnectOrSay(GetMode() == FormMode::ExportSmsToDatabase ? tr("Export SMS to Database")
+                                                                          : tr("Import SMS Outbox")))
                 return;
-            }
-            LoadTableNames();
         }
     }
     LoadDevices();
     SetReady();
 }
 
-std::optional<TVWorkbookPreview> TFormImportPhonebook::ReadPreview(int sheetIndex)
+std::optional<TVSourcePreview> TFormImportPhonebook::ReadPreview(int sheetIndex)
 {
-    // The workbook is read on a thread of its own, as far as the preview
-    // goes: a long sheet would keep the window from its events for seconds.
-    const QString file = GetKey();
-    return TVBackgroundWait::Run<TVWorkbookPreview>(
-        this, tr("Reading the workbook..."),
-        [file, sheetIndex] { return TVWorkbookPreviews::Read(file, sheetIndex); });
+    // The workbook or table is read on a thread of its own, as far as the
+    // preview goes: a long sheet or a table of millions of rows would keep
+    // the window from its events for seconds.
+    if (IsFileMode()) {
+        const QString file = GetKey();
+        return TVBackgroundWait::Run<TVSourcePreview>(
+            this, tr("Reading the workbook..."),
+            [file, sheetIndex] { return TVWorkbookPreviews::Read(file, sheetIndex); });
+    }
+    const QString connection = m_sourceConnection;
+    const QString table = m_tableNames.value(sheetIndex);
+    return TVBackgroundWait::Run<TVSourcePreview>(
+        this, tr("Reading the table..."),
+        [connection, table] { return TVDatabasePreviews::Read(connection, table); });
 }
 
 bool TFormImportPhonebook::OpenWorkbook()
@@ -372,7 +149,7 @@ bool TFormImportPhonebook::OpenWorkbook()
         MessageBox::error(this, error, MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
         return false;
     }
-    const std::optional<TVWorkbookPreview> preview = ReadPreview(0);
+    const std::optional<TVSourcePreview> preview = ReadPreview(0);
     if (!preview)
         return false; // the user cancelled the reading
     if (!preview->opened) {
@@ -383,7 +160,7 @@ bool TFormImportPhonebook::OpenWorkbook()
                           MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
         return false;
     }
-    m_workbookSheets = preview->sheetNames;
+    m_tableNames = preview->sheetNames;
     LoadTableNames();
     if (m_comboBoxTableNames->count() > 0) {
         m_comboBoxTableNames->setCurrentIndex(0);
@@ -408,33 +185,53 @@ void TFormImportPhonebook::ApplyConnectionString()
         return;
     if (m_editConnectionString->text().trimmed().isEmpty())
         return;
-    if (!Reconnect()) {
-        MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") +
-                                    m_source.GetLastError().text,
-                          MessageBox::Button::Ok, MessageBox::Button::Ok, windowTitle());
-        return;
-    }
-    LoadTableNames();
+    ReconnectOrSay(windowTitle());
 }
 
-bool TFormImportPhonebook::Reconnect()
+bool TFormImportPhonebook::ReconnectOrSay(const QString &caption)
+{
+    const Connecting connected = Reconnect();
+    if (connected == Connecting::Failed)
+        MessageBox::error(this, tr("Could not connect to Database") + QStringLiteral("\n\n") + m_sourceError,
+                          MessageBox::Button::Ok, MessageBox::Button::Ok, caption);
+    if (connected != Connecting::Opened)
+        return false;
+    LoadTableNames();
+    return true;
+}
+
+TFormImportPhonebook::Connecting TFormImportPhonebook::Reconnect()
 {
     m_dbGridSource->setEnabled(false);
-    m_source.Close();
+    m_sourceConnection.clear();
+    m_sourceError.clear();
+    m_tableNames.clear();
     m_sourceOpen = false;
     m_model->SetTable({});
-    const bool opened = m_source.Open(m_editConnectionString->text().trimmed(), QStringLiteral("import"));
+    ++m_countTicket; // a count of the table shown before is no longer wanted
+    LoadTableNames();
+    // Reaching a server may take its time-out and a large catalogue takes
+    // long to list: both run on a thread of their own, on a connection
+    // opened and closed there.
+    const QString connection = m_editConnectionString->text().trimmed();
+    const std::optional<TVSourcePreview> listed = TVBackgroundWait::Run<TVSourcePreview>(
+        this, tr("Connecting to the database..."), [connection] { return TVDatabasePreviews::Read(connection); });
     m_dbGridSource->setEnabled(true);
-    return opened;
+    if (!listed)
+        return Connecting::Cancelled;
+    if (!listed->opened) {
+        m_sourceError = listed->error;
+        return Connecting::Failed;
+    }
+    m_sourceConnection = connection;
+    m_tableNames = listed->sheetNames;
+    return Connecting::Opened;
 }
 
 void TFormImportPhonebook::LoadTableNames()
 {
     m_comboBoxTableNames->clear();
-    if (IsFileMode())
-        m_comboBoxTableNames->addItems(m_workbookSheets);
-    else if (m_source.IsOpen())
-        m_comboBoxTableNames->addItems(TVDatabaseTable::TableNames(m_source.Database()));
+    m_comboBoxTableNames->addItems(m_tableNames);
     m_comboBoxTableNames->setCurrentIndex(-1);
 }
 
@@ -450,27 +247,22 @@ void TFormImportPhonebook::OpenSource()
     m_sourceOpen = false;
     m_model->SetTable({});
     m_groupBoxDataSet->setTitle(tr("DataSet"));
-    ++m_countTicket; // a count of the sheet shown before is no longer wanted
+    ++m_countTicket; // a count of the sheet or table shown before is no longer wanted
     const int index = m_comboBoxTableNames->currentIndex();
     if (index < 0)
         return;
-    TVWorkbookPreview source;
-    if (IsFileMode()) {
-        const std::optional<TVWorkbookPreview> preview = ReadPreview(index);
-        if (!preview || !preview->error.isEmpty())
-            return;
-        source = *preview;
-    } else {
-        QString error;
-        if (!m_source.IsOpen() ||
-            !TVDatabaseTable::ReadTable(m_source.Database(), m_comboBoxTableNames->currentText(), source.table, error))
-            return;
-        source.whole = true;
-    }
-    ShowSource(source);
+    if (!IsFileMode() && m_sourceConnection.isEmpty())
+        return;
+    // The grid stands greyed, titled "DataSet", while its rows are read.
+    m_dbGridSource->setEnabled(false);
+    const std::optional<TVSourcePreview> preview = ReadPreview(index);
+    m_dbGridSource->setEnabled(true);
+    if (!preview || !preview->error.isEmpty())
+        return;
+    ShowSource(*preview);
 }
 
-void TFormImportPhonebook::ShowSource(const TVWorkbookPreview &source)
+void TFormImportPhonebook::ShowSource(const TVSourcePreview &source)
 {
     ++m_countTicket;
     m_model->SetTable(source.table);
@@ -498,15 +290,24 @@ void TFormImportPhonebook::ShowSource(const TVWorkbookPreview &source)
         m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(source.table.rows.size()));
         return;
     }
-    // The grid shows the first records; how many the sheet holds is counted
-    // on a thread of its own, and the title says so once it is known.
+    // The grid shows the first records; how many the sheet or table holds
+    // is counted on a thread of its own, and the title says so once it is
+    // known.
     m_groupBoxDataSet->setTitle(tr("DataSet (%1+ record)").arg(source.table.rows.size()));
     const int ticket = m_countTicket;
-    const QString file = GetKey();
-    const int sheet = m_comboBoxTableNames->currentIndex();
-    const std::shared_ptr<std::atomic<bool>> stop = m_countStop;
+    std::function<std::optional<int>()> count;
+    if (IsFileMode()) {
+        const QString file = GetKey();
+        const int sheet = m_comboBoxTableNames->currentIndex();
+        const std::shared_ptr<std::atomic<bool>> stop = m_countStop;
+        count = [file, sheet, stop] { return TVWorkbookPreviews::CountRecords(file, sheet, stop.get()); };
+    } else {
+        const QString connection = m_sourceConnection;
+        const QString table = m_comboBoxTableNames->currentText();
+        count = [connection, table] { return TVDatabasePreviews::CountRecords(connection, table); };
+    }
     TVBackgroundCalls::Run<std::optional<int>>(
-        this, [file, sheet, stop] { return TVWorkbookPreviews::CountRecords(file, sheet, stop.get()); },
+        this, std::move(count),
         [this, ticket](const std::optional<int> &count) {
             if (count && ticket == m_countTicket)
                 m_groupBoxDataSet->setTitle(tr("DataSet (%1 record)").arg(*count));
@@ -615,12 +416,13 @@ void TFormImportPhonebook::ToolButtonSendSMSClick()
         return;
     auto job = std::make_unique<TVImportSmsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    // The grid holds the first records of a sheet only: the job reads the
-    // whole sheet again on its own thread.
+    // The grid holds the first records of a sheet or table only: the job
+    // reads all of them again on its own thread (a table on a connection of
+    // its own).
     if (IsFileMode())
         job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex(), mobile, message);
     else
-        job->SetSource(table, mobile, message);
+        job->SetSourceDatabase(m_sourceConnection, m_comboBoxTableNames->currentText(), mobile, message);
     job->SetOptions(ImportOptions());
     StartImport(std::move(job), [this](TVBaseProgress &done) { SmsImportDone(done); });
 }
@@ -676,12 +478,9 @@ void TFormImportPhonebook::ToolButtonImportPhonebookContactClick()
     }
     auto job = std::make_unique<TVImportContactsJob>();
     job->SetConnection(ParamsOf(MainDatabase()));
-    // The job reads the workbook again on its own thread, a batch of rows at
-    // a time, rather than copying every row the grid holds.
-    if (IsFileMode())
-        job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
-    else
-        job->SetSourceTable(table);
+    // Contacts come from a workbook only. The job reads it again on its own
+    // thread, a batch of rows at a time: the grid holds the first records.
+    job->SetSourceFile(GetKey(), m_comboBoxTableNames->currentIndex());
     job->SetLinks(links);
     job->SetOptions(options);
     StartImport(std::move(job), [this](TVBaseProgress &done) { ContactImportDone(done); });
@@ -758,7 +557,7 @@ void TFormImportPhonebook::ToolButtonExportSMSClick()
     // again on its own connection to the gateway's database.
     auto job = std::make_unique<TVSmsDatabaseExportJob>();
     job->SetRows(ParamsOf(MainDatabase()), m_exportRows);
-    job->SetTarget(m_source.GetConnectionString(), m_comboBoxTableNames->currentText(), links);
+    job->SetTarget(m_sourceConnection, m_comboBoxTableNames->currentText(), links);
     StartImport(std::move(job), [this](TVBaseProgress &done) { SmsExportDone(done); });
 }
 

@@ -10,7 +10,7 @@
 #include "desktop/main/sms_export_target.h"
 
 #include "core/settings/smsdefaultsettings.h"
-#include "store/db/db_connection.h"
+#include "store/db/db_connection_string.h"
 
 #include <QPointer>
 
@@ -55,8 +55,8 @@ public:
 
     void SetExportDataSet(const TVViewQuery &rows) override { m_exportRows = rows; }
 
-    // The source's rows the grid shows: a table's, or the first records of
-    // the chosen sheet (the import reads the whole sheet itself).
+    // The source's rows the grid shows: the first records of the chosen
+    // sheet or table (the import reads all of them itself).
     const TVSheetTable &GetSourceTable() const { return m_model->GetTable(); }
     // True while an import or export job runs.
     bool IsImportRunning() const;
@@ -87,15 +87,21 @@ private:
     void LayoutForMode();
     bool IsFileMode() const;
     bool OpenWorkbook();
-    bool Reconnect();
+    enum class Connecting { Opened, Failed, Cancelled };
+    // Connects with the string in the box and lists the database's tables,
+    // on a thread of its own; a failure leaves why in m_sourceError.
+    Connecting Reconnect();
+    // Reconnect, saying why when the connection failed (under caption).
+    bool ReconnectOrSay(const QString &caption);
     void LoadTableNames();
     void OpenSource();
-    // The workbook's sheets and the first records of one, read off the
-    // window's thread; nullopt when the user cancelled the reading.
-    std::optional<TVWorkbookPreview> ReadPreview(int sheetIndex);
-    // Shows the source's rows and field names; a sheet not shown whole is
-    // counted in the background.
-    void ShowSource(const TVWorkbookPreview &source);
+    // The workbook's sheets and the first records of one, or the first
+    // rows of a table of the other database, read off the window's thread;
+    // nullopt when the user cancelled the reading.
+    std::optional<TVSourcePreview> ReadPreview(int sheetIndex);
+    // Shows the source's rows and field names; a sheet or table not shown
+    // whole is counted in the background.
+    void ShowSource(const TVSourcePreview &source);
     void LoadDevices();
     void LoadGroups();
     void LoadProfile();
@@ -160,11 +166,15 @@ private:
     QPushButton *m_buttonStop = nullptr;
 
     TVSheetTableModel *m_model;
-    TVDBConnection m_source;
-    QStringList m_workbookSheets;
+    // The other database: the string it was reached with (each reading
+    // opens a connection of its own on its thread) and why it was not.
+    QString m_sourceConnection;
+    QString m_sourceError;
+    // The workbook's sheets or the database's tables.
+    QStringList m_tableNames;
     bool m_sourceOpen = false;
-    // Counts of a sheet's records: the latest one wanted, and the stop of
-    // any still running when the dialog goes.
+    // Counts of a sheet's or table's records: the latest one wanted, and the
+    // stop of any sheet count still running when the dialog goes.
     int m_countTicket = 0;
     std::shared_ptr<std::atomic<bool>> m_countStop = std::make_shared<std::atomic<bool>>(false);
     TVViewQuery m_exportRows;

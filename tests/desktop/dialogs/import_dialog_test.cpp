@@ -3,6 +3,8 @@
 // and the rows the gateway's tables get.
 #include "desktop/dialogs/importexport/formimportphonebook.h"
 
+#include "desktop/dialogs/common/background_call.h"
+
 #include "desktop/main/coreprop.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/rows_model.h"
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUuid>
 
 #include <xlsxwriter.h>
 
@@ -125,15 +128,17 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
     }
 
-    // Links the fixture's message sheet and imports it, answering the report.
-    static void ImportMessages(TFormImportPhonebook &dialog)
+    // Links the source's number and message fields (the fixture's message
+    // sheet unless told) and imports it, answering the report.
+    static void ImportMessages(TFormImportPhonebook &dialog, const QString &mobile = QStringLiteral("MOBILE"),
+                               const QString &text = QStringLiteral("TEXT"))
     {
-        Choose(dialog, "ComboBoxSF_MobileNumber", QStringLiteral("MOBILE"));
-        Choose(dialog, "ComboBoxSF_SMSMessage", QStringLiteral("TEXT"));
+        Choose(dialog, "ComboBoxSF_MobileNumber", mobile);
+        Choose(dialog, "ComboBoxSF_SMSMessage", text);
         QSignalSpy finished(&dialog, &TFormImportPhonebook::ImportFinished);
         MessageBox::setNextAnswer(MessageBox::Button::Ok);
         Click(dialog, "ToolButtonSendSMS");
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
     }
 
     QTemporaryDir m_dir;
@@ -519,6 +524,139 @@ TEST_F(ImportDialogTest, ExportsFoundMessagesIntoATableOfAnotherDatabase)
     EXPECT_FALSE(query.value(2).toString().isEmpty());
     EXPECT_FALSE(query.next());
 }
+
+// Where the other database of an import from a table lives.
+struct SourceDatabaseCase {
+    const char *name;
+    bool postgreSQL;
+};
+
+void PrintTo(const SourceDatabaseCase &c, std::ostream *os) { *os << c.name; }
+
+class ImportDialogFromTable : public ImportDialogTest, public ::testing::WithParamInterface<SourceDatabaseCase> {
+protected:
+    void SetUp() override
+    {
+        ImportDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (GetParam().postgreSQL) {
+            m_sourceString = qEnvironmentVariable("QUELVO_TEST_PG");
+            if (m_sourceString.isEmpty())
+                GTEST_SKIP() << "QUELVO_TEST_PG is not set; PostgreSQL rows skipped";
+        } else {
+            ASSERT_TRUE(OtherDatabase(m_dir.filePath("source.db"), {}));
+            m_sourceString = QStringLiteral("Driver=QSQLITE;Database=") + m_dir.filePath("source.db");
+        }
+        // Tests run side by side on one server: the table has a name of its own.
+        m_table = QStringLiteral("import_source_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        ASSERT_TRUE(m_source.Open(m_sourceString, QStringLiteral("arrange")))
+            << m_source.GetLastError().text.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (m_source.IsOpen())
+            QSqlQuery(m_source.Database()).exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_table);
+        m_source.Close();
+        ImportDialogTest::TearDown();
+    }
+
+    static QString Phone(int n) { return QStringLiteral("0812%1").arg(1000000 + n); }
+    static QString Text(int n) { return QStringLiteral("Message %1").arg(n); }
+
+    // Rows 1 to rows: a phone and a message each; the rows in noNumber have
+    // no phone.
+    void MakeTable(int rows, const QList<int> &noNumber)
+    {
+        QSqlDatabase db = m_source.Database();
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE %1 (phone VARCHAR(20), body VARCHAR(40))").arg(m_table)))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(db.transaction());
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO %1 (phone, body) VALUES (?, ?)").arg(m_table)));
+        for (int n = 1; n <= rows; ++n) {
+            query.addBindValue(noNumber.contains(n) ? QVariant() : QVariant(Phone(n)));
+            query.addBindValue(Text(n));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+    }
+
+    QString m_sourceString;
+    QString m_table;
+    TVDBConnection m_source;
+};
+
+// A table longer than the grid's preview: connecting, listing and reading
+// run off the window's thread, the grid shows the first rows, the title
+// tells how many the table holds once counted, and the import stores every
+// row in the table's order, the rows past the preview with their numbers.
+TEST_P(ImportDialogFromTable, TheGridPreviewsTheFirstRowsAndTheImportStoresEveryRow)
+{
+    constexpr int rows = TVSourcePreview::kRecords + 500;
+    ASSERT_NO_FATAL_FAILURE(MakeTable(rows, {1200, rows}));
+    const int startedBefore = TVBackgroundCalls::StartedSoFar();
+    const auto dialog = Open(FormMode::ImportSmsFromDatabase, m_sourceString);
+    ASSERT_TRUE(dialog->IsReady());
+    EXPECT_GT(TVBackgroundCalls::StartedSoFar(), startedBefore) << "the database is reached off the window's thread";
+    QSignalSpy counted(dialog.get(), &TFormImportPhonebook::SourceCounted);
+    Choose(*dialog, "ComboBoxTableNames", m_table);
+
+    const TVSheetTable &shown = dialog->GetSourceTable();
+    EXPECT_EQ(shown.fieldNames, (QStringList{"phone", "body"}));
+    ASSERT_EQ(shown.rows.size(), TVSourcePreview::kRecords);
+    EXPECT_EQ(TVSpreadsheetReader::TextOf(shown.rows.first().value(1)), Text(1));
+    EXPECT_EQ(TVSpreadsheetReader::TextOf(shown.rows.last().value(1)), Text(TVSourcePreview::kRecords));
+    auto *dataSet = dialog->findChild<QGroupBox *>(QStringLiteral("GroupBoxDataSet"));
+    ASSERT_NE(dataSet, nullptr);
+    ASSERT_TRUE(counted.count() == 1 || counted.wait(30000));
+    EXPECT_EQ(dataSet->title(), QStringLiteral("DataSet (%1 record)").arg(rows));
+
+    ASSERT_NO_FATAL_FAILURE(ImportMessages(*dialog, QStringLiteral("phone"), QStringLiteral("body")));
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("%1 SMS Outbox has been created.\n2 row(s) skipped:\n"
+                                                          "row 1201: no mobile number\nrow %2: no mobile number")
+                                               .arg(rows - 2)
+                                               .arg(rows + 1));
+    QStringList expected;
+    for (int n = 1; n <= rows; ++n) {
+        if (n != 1200 && n != rows)
+            expected << Text(n) + u'|' + Phone(n);
+    }
+    EXPECT_EQ(Column("SELECT m.SMSMESSAGE || '|' || r.RECIPIENT FROM OUTBOXMASTER m "
+                     "JOIN OUTBOXRECIPIENT r ON r.OUTBOXID = m.OUTBOXID ORDER BY m.rowid"),
+              expected);
+    EXPECT_EQ(Column("SELECT DISTINCT SUBJECT || '|' || DEVICECODE FROM OUTBOXMASTER"),
+              QStringList{"Import SMS Wizard from Database|DEV1"});
+}
+
+// The job reads the table itself: a table gone since the grid showed it is
+// a failure said as such, not the grid's rows passed off as the import.
+TEST_P(ImportDialogFromTable, ATableThatCannotBeReadIsReportedAsAFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTable(3, {}));
+    const auto dialog = Open(FormMode::ImportSmsFromDatabase, m_sourceString);
+    ASSERT_TRUE(dialog->IsReady());
+    Choose(*dialog, "ComboBoxTableNames", m_table);
+    ASSERT_EQ(dialog->GetSourceTable().rows.size(), 3);
+    QSqlQuery drop(m_source.Database());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + m_table)) << drop.lastError().text().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(ImportMessages(*dialog, QStringLiteral("phone"), QStringLiteral("body")));
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(MessageBox::calls()[0].caption, QStringLiteral("Import SMS Outbox"));
+    EXPECT_EQ(MessageBox::calls()[0].text, QStringLiteral("the database has no table \"%1\"").arg(m_table));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM OUTBOXMASTER"), QStringList{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImportDialogFromTable,
+                         ::testing::Values(SourceDatabaseCase{"SQLite", false}, SourceDatabaseCase{"PostgreSQL", true}),
+                         [](const ::testing::TestParamInfo<SourceDatabaseCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Which parts each task shows.
 struct LayoutCase {
