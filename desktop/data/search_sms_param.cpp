@@ -191,9 +191,11 @@ bool TVSearchSMSParam::TrigramMatchIsExact(const QString &text)
 
 bool TVSearchSMSParam::NarrowsBeyondText() const
 {
-    return m_useDateRange || !EqualTerms(m_deviceCode, QString()).IsEmpty() ||
-           !EqualTerms(m_subject, QString()).IsEmpty() || !EqualTerms(m_contactName, QString()).IsEmpty() ||
-           !EqualTerms(m_mobileNumber, QString()).IsEmpty() || !EqualTerms(m_imsi, QString()).IsEmpty();
+    // Whatever the condition holds besides the text and the folders.
+    TVSearchSMSParam rest = *this;
+    rest.m_messageText.clear();
+    rest.m_folderMask = 0;
+    return !rest.BuildWhere(true).IsEmpty();
 }
 
 TVBoundSQL TVSearchSMSParam::EqualTerms(const QString &text, const QString &column)
