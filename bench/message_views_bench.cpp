@@ -26,6 +26,7 @@
 #include "desktop/data/display_sms_inbox.h"
 #include "desktop/data/folder_sql.h"
 #include "desktop/data/sms_search_view.h"
+#include "desktop/data/view_read.h"
 
 #include <benchmark/benchmark.h>
 
@@ -387,6 +388,16 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
             search.SetSearch(param);
             search.OpenBrowse();
             PrintPlan(*b, QString::fromLatin1(title), search);
+            // The count the search page shows beside it, as the planner
+            // builds it.
+            const TVViewQuery query = search.GetViewModel()->GetQuery();
+            TVViewPlanner planner(query.pageSize);
+            TVDBError error;
+            if (!query.source)
+                continue;
+            const std::optional<TVBoundSQL> count = TVViewRead::CountStatement(b->db, *query.source, planner, error);
+            if (count)
+                BenchPrintPlan(*b, QString::fromLatin1(title) + QStringLiteral(", count"), *count);
         }
     }
 

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOuterColumns = QStringLiteral(
@@ -337,6 +339,24 @@ QString TargetColumns(const Flavour &flavour)
                "OUTBOXMASTER.SMSSTATUS AS SMSSTATUS, NULL AS IMSI");
 }
 
+// The conditions of a table's rows not in the folders of codes, or without
+// a key, each read apart along an index: a range of the folder index
+// before, between and after the folders, and the folders' keyless rows
+// found by their key's index (the unary plus keeps the folder index out).
+QStringList OutsideFolders(QList<int> codes, const QString &key)
+{
+    std::sort(codes.begin(), codes.end());
+    QStringList ranges{QStringLiteral("SMSTYPE IS NULL"), QStringLiteral("SMSTYPE < %1").arg(codes.first())};
+    QStringList numbers{QString::number(codes.first())};
+    for (qsizetype i = 1; i < codes.size(); ++i) {
+        ranges << QStringLiteral("SMSTYPE > %1 AND SMSTYPE < %2").arg(codes.at(i - 1)).arg(codes.at(i));
+        numbers << QString::number(codes.at(i));
+    }
+    ranges << QStringLiteral("SMSTYPE > %1").arg(codes.last())
+           << QStringLiteral("%1 IS NULL AND +SMSTYPE IN (%2)").arg(key, numbers.join(u','));
+    return ranges;
+}
+
 TVViewSortTerm Term(const QString &column, bool descending)
 {
     // SMSID, SMSTYPE and the row key are never NULL in a part.
@@ -409,6 +429,30 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
             numbers << QString::number(code);
         return column + QStringLiteral(" IN (") + numbers.join(u',') + u')';
     };
+    // A count part of table's rows in columns, in the folders of codes and
+    // with a key; counted through the trigram table when it finds exactly
+    // what the condition looks for.
+    const auto countPart = [&](const QString &table, const QString &columns, const QList<int> &codes,
+                               const QString &key) {
+        TVViewPart p = part(table, columns, QString(),
+                            QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), codes) + QStringLiteral(" AND ") +
+                                key + QStringLiteral(" IS NOT NULL"));
+        QList<int> kept;
+        for (int code : codes) {
+            if (options.conditionFolders.contains(code))
+                kept << code;
+        }
+        if (options.trigramExact && !p.indexedRows.IsEmpty() && !kept.isEmpty()) {
+            p.indexedTotal = {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?")
+                                  .arg(TVSearchIndexSchema::SQLiteSearchTable(table)),
+                              {options.trigramMatch}};
+            QStringList outside;
+            for (const QString &where : OutsideFolders(kept, key))
+                outside << part(table, columns, QString(), QStringLiteral(" WHERE ") + where).rows.text;
+            p.outside = {outside.join(QStringLiteral(" UNION ALL ")), {}};
+        }
+        return p;
+    };
 
     const QString inboxColumns = InboxColumns(options.searchForm, flavour, options.namesInParts) + u',' + kNoName +
                                  u',' + DateKey(QStringLiteral("SMSCTIMESTAMP"), options.driver) +
@@ -428,9 +472,7 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         source.parts << p;
     }
     if (!inboxCodes.isEmpty())
-        source.countParts << part(QStringLiteral("INBOX"), inboxColumns, QString(),
-                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), inboxCodes) +
-                                      QStringLiteral(" AND INBOXID IS NOT NULL"));
+        source.countParts << countPart(QStringLiteral("INBOX"), inboxColumns, inboxCodes, QStringLiteral("INBOXID"));
 
     const QString outboxColumns =
         (options.namesInParts ? RecipientPrefix(SQLDialect::Limit, flavour) : NoRecipientColumns(flavour)) +
@@ -452,9 +494,8 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         source.parts << p;
     }
     if (!outboxCodes.isEmpty())
-        source.countParts << part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
-                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), outboxCodes) +
-                                      QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
+        source.countParts << countPart(QStringLiteral("OUTBOXMASTER"), outboxColumns, outboxCodes,
+                                       QStringLiteral("OUTBOXMASTER.OUTBOXID"));
 
     const QString targetKeys = DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) + u',' + kTargetKey;
     QList<int> masters;

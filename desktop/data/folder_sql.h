@@ -57,6 +57,13 @@ struct SourceOptions {
     // whose trigram table is there; such tables' parts get indexed rows.
     QString trigramMatch;
     QStringList indexedTables;
+    // With trigramMatch: the trigram tables find exactly the rows meeting
+    // the text condition, and besides it the condition only keeps the rows
+    // of these folders. The count parts of the indexed tables then count
+    // through the index (see TVViewPart::indexedTotal); the caller sets the
+    // source's indexedCondition.
+    bool trigramExact = false;
+    QList<int> conditionFolders;
 };
 
 // The folders of mask as the model reads them page by page: one part per

@@ -180,6 +180,24 @@ QString TVSearchSMSParam::TrigramMatch(const QString &text, const std::function<
     return narrows ? groups.join(QStringLiteral(" OR ")) : QString();
 }
 
+bool TVSearchSMSParam::TrigramMatchIsExact(const QString &text)
+{
+    const QList<Term> terms = CutTerms(text);
+    return !terms.isEmpty() && std::all_of(terms.cbegin(), terms.cend(), [](const Term &term) {
+        return term.text.size() >= 3 &&
+               std::all_of(term.text.cbegin(), term.text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    });
+}
+
+bool TVSearchSMSParam::NarrowsBeyondText() const
+{
+    // Whatever the condition holds besides the text and the folders.
+    TVSearchSMSParam rest = *this;
+    rest.m_messageText.clear();
+    rest.m_folderMask = 0;
+    return !rest.BuildWhere(true).IsEmpty();
+}
+
 TVBoundSQL TVSearchSMSParam::EqualTerms(const QString &text, const QString &column)
 {
     return JoinTerms(text, column + QStringLiteral(" = ?"), [](const QString &term) { return QVariant(term); });

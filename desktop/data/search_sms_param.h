@@ -71,6 +71,15 @@ public:
     // often a term occurs (lower: rarer).
     static QString TrigramMatch(const QString &text,
                                 const std::function<qint64(const QString &phrase)> &frequency = {});
+    // Whether the rows an FTS5 trigram table finds for TrigramMatch(text)
+    // are exactly those meeting LikeTerms(text) on SQLite, so that counting
+    // them tells how many rows meet it: every term has three characters or
+    // more, all of them ASCII (SQLite and Qt fold exactly the same
+    // characters onto ASCII letters; beyond, their Unicode tables differ).
+    static bool TrigramMatchIsExact(const QString &text);
+    // Whether a criterion other than the message text and the folders is
+    // set: then the text alone does not tell which rows of a folder match.
+    bool NarrowsBeyondText() const;
     // A term as an FTS5 phrase: in double quotes, inner ones doubled.
     static QString TrigramPhrase(const QString &term);
     // "column = ?" per term, joined as typed.

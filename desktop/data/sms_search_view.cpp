@@ -77,6 +77,10 @@ std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
             // How often the match finds rows, and so whether the index or
             // the folders in order are the cheaper read, the model weighs.
             options.trigramMatch = TVSearchSMSParam::TrigramMatch(m_param.GetMessageText(), frequency);
+            options.trigramExact = !options.trigramMatch.isEmpty() && !m_param.NarrowsBeyondText() &&
+                                   TVSearchSMSParam::TrigramMatchIsExact(m_param.GetMessageText());
+            for (const QVariant &code : TVSearchSMSParam::FolderCondition(GetFolderMask(), QString()).values)
+                options.conditionFolders << code.toInt();
         }
     }
     TVViewSource source = TVFolderSQL::Source(GetFolderMask(), options);
@@ -85,6 +89,13 @@ std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
         return std::nullopt;
     }
     source.condition = m_param.BuildWhere(false, options.driver);
+    if (options.trigramExact) {
+        // The rest of the condition is the folders, which every row of a
+        // count part is in.
+        const TVBoundSQL text = TVSearchSMSParam::LikeTerms(m_param.GetMessageText(), QStringLiteral("SMSMESSAGE"),
+                                                            options.driver);
+        source.indexedCondition = {u'(' + text.text + u')', text.values};
+    }
     source.order = TVFolderSQL::OrderBy(*gridOrder);
     return source;
 }

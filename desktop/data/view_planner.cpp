@@ -22,6 +22,12 @@ constexpr int kIndexedRowCost = 4;
 // Matches of a whole table that the index reads at little cost: counting
 // them never goes further.
 constexpr int kFewMatches = 10000;
+// Rows outside a count part read at little cost, beside the matches its
+// index counts.
+constexpr int kFewOutside = 50000;
+// Counting a match in the index costs about as much as testing this many
+// rows in order.
+constexpr int kCountedMatchCost = 2;
 
 // One row, one column of a count; nullopt (error set) when it fails.
 std::optional<int> CountOf(const QSqlDatabase &db, const TVBoundSQL &sql, TVDBError &error)
@@ -256,4 +262,39 @@ std::optional<QList<bool>> TVViewPlanner::ChooseIndexedCountParts(const QSqlData
         indexed << viaIndex;
     }
     return indexed;
+}
+
+std::optional<QList<bool>> TVViewPlanner::ChooseIndexTotals(const QSqlDatabase &db, const TVViewSource &source,
+                                                            TVDBError &error)
+{
+    QList<bool> totals;
+    for (const TVViewPart &countPart : source.countParts) {
+        if (countPart.indexedTotal.IsEmpty() || countPart.outside.IsEmpty() || source.indexedCondition.IsEmpty()) {
+            totals << false;
+            continue;
+        }
+        // Against reading each match's row: the outside rows cost less
+        // while there are fewer of them than that costs, and a few.
+        const std::optional<int> matches = IndexedMatches(db, countPart, kFewMatches, error);
+        if (!matches)
+            return std::nullopt;
+        const int fewOutside = *matches < kFewMatches ? kIndexedRowCost * std::max(*matches, 1) : kFewOutside;
+        const std::optional<int> outside = CountOf(db, TVViewSQL::OutsideRows(countPart, fewOutside), error);
+        if (!outside)
+            return std::nullopt;
+        bool viaTotal = *outside < fewOutside;
+        // Many matches: the first rows of each of the part's folders tell
+        // whether they are sparse enough there to count at less than
+        // reading the folders.
+        for (int part = 0; part < source.parts.size() && viaTotal && *matches >= kFewMatches; ++part) {
+            if (source.parts.at(part).table != countPart.table)
+                continue;
+            const std::optional<Probe> probe = ProbePart(db, source, part, {}, kProbePage, error);
+            if (!probe)
+                return std::nullopt;
+            viaTotal = probe->matches * kCountedMatchCost < probe->window;
+        }
+        totals << viaTotal;
+    }
+    return totals;
 }

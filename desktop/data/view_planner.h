@@ -39,6 +39,12 @@ public:
     // for counting every row.
     std::optional<QList<bool>> ChooseIndexedCountParts(const QSqlDatabase &db, const TVViewSource &source,
                                                        TVDBError &error);
+    // Per count part of source: whether to count it as its index's total
+    // less its outside rows (TVViewPart::indexedTotal), which costs the
+    // index's matches in the whole table and a read of the outside rows:
+    // when those are few and the matches sparse in the part's folders;
+    // nullopt (error set) on failure.
+    std::optional<QList<bool>> ChooseIndexTotals(const QSqlDatabase &db, const TVViewSource &source, TVDBError &error);
     // A floor for reading the stretch's first limit rows: the first sort
     // term's value by which one part alone is expected to have given them;
     // nullopt when none is, or on failure (error set).

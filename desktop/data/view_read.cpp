@@ -54,10 +54,13 @@ std::optional<TVBoundSQL> CountStatement(const QSqlDatabase &db, const TVViewSou
     const std::optional<TVViewSource> live = LiveSource(db, source, error);
     if (!live)
         return std::nullopt;
+    const std::optional<QList<bool>> totals = planner.ChooseIndexTotals(db, *live, error);
+    if (!totals)
+        return std::nullopt;
     const std::optional<QList<bool>> indexed = planner.ChooseIndexedCountParts(db, *live, error);
     if (!indexed)
         return std::nullopt;
-    return TVViewSQL::Count(*live, *indexed);
+    return TVViewSQL::Count(*live, *indexed, *totals);
 }
 
 QList<int> CursorColumns(const TVViewSource &source)

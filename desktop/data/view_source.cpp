@@ -391,7 +391,7 @@ TVBoundSQL TVViewSQL::Occupancy(const TVViewSource &source)
     return {QStringLiteral("SELECT ") + columns.text, columns.values};
 }
 
-TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &indexed)
+TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &indexed, const QList<bool> &totals)
 {
     if (source.IsEmpty())
         return {QStringLiteral("SELECT 0"), {}};
@@ -399,6 +399,14 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
     Pieces counts;
     for (int part = 0; part < parts.size(); ++part) {
         const TVViewPart &p = parts.at(part);
+        if (totals.value(part) && !p.indexedTotal.IsEmpty() && !p.outside.IsEmpty() &&
+            !source.indexedCondition.IsEmpty()) {
+            counts.Add(TVBoundSQL{QStringLiteral("((") + p.indexedTotal.text + QStringLiteral(") - (SELECT COUNT(*) FROM (") +
+                            p.outside.text + QStringLiteral(") TX WHERE ") + source.indexedCondition.text +
+                            QStringLiteral("))"),
+                        p.indexedTotal.values + p.outside.values + source.indexedCondition.values});
+            continue;
+        }
         const TVBoundSQL &rows = indexed.value(part) && !p.indexedRows.IsEmpty() ? p.indexedRows : p.rows;
         TVBoundSQL count{QStringLiteral("(SELECT COUNT(*) FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
         if (!source.condition.IsEmpty()) {
@@ -410,6 +418,15 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
     }
     const TVBoundSQL sum = counts.Joined(QStringLiteral(" + "));
     return {QStringLiteral("SELECT ") + sum.text, sum.values};
+}
+
+TVBoundSQL TVViewSQL::OutsideRows(const TVViewPart &part, int limit)
+{
+    if (part.outside.IsEmpty())
+        return {QStringLiteral("SELECT 0"), {}};
+    return {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS QV_ONE FROM (") + part.outside.text +
+                QStringLiteral(") TX LIMIT ?) Q"),
+            part.outside.values + QVariantList{limit}};
 }
 
 TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVViewCursor> &ends, bool tail,

@@ -73,6 +73,14 @@ struct TVViewPart {
     // The table the rows come from (counting reads each table once, see
     // TVViewSource::countParts).
     QString table;
+    // Count parts, with TVViewSource::indexedCondition: "SELECT COUNT(*)
+    // FROM ..." of the rows of the whole table meeting that condition, which
+    // an index answers without reading the rows (empty: none does).
+    TVBoundSQL indexedTotal;
+    // With indexedTotal: the table's rows that are not the part's, in the
+    // part's columns. The part's count is then the index's total less those
+    // of them meeting the condition: cheap while they are few.
+    TVBoundSQL outside;
 };
 
 struct TVViewSource {
@@ -94,6 +102,10 @@ struct TVViewSource {
     // index once, not once per folder. Empty: the parts are counted.
     QList<TVViewPart> countParts;
     TVBoundSQL condition;     // over the columns (bare names); may be empty
+    // The part of the condition that the count parts' indexedTotal counts
+    // exactly, when the rest of it holds for every row of those parts (the
+    // folders a search selects): empty otherwise.
+    TVBoundSQL indexedCondition;
     QList<TVViewSortTerm> order; // must be total
 
     bool IsEmpty() const { return parts.isEmpty(); }
@@ -157,6 +169,13 @@ TVBoundSQL Occupancy(const TVViewSource &source);
 
 // One row, one column: how many rows the view has, counted on the count
 // parts when the source has them (indexed then tells per count part).
-TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {});
+// totals tells per part whether to count it as its indexedTotal less its
+// outside rows meeting the indexed condition (a part without them, or a
+// source without that condition, is counted as indexed tells).
+TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {}, const QList<bool> &totals = {});
+
+// One row, one column: how many of the part's outside rows there are,
+// counted up to limit.
+TVBoundSQL OutsideRows(const TVViewPart &part, int limit);
 
 } // namespace TVViewSQL

@@ -125,6 +125,58 @@ TEST(SearchTerms, TrigramMatchNarrowsOnlyWhatTheIndexCanLookUp)
     }
 }
 
+// Only ASCII terms of three characters or more are found by the trigram
+// table exactly as the condition finds them, so that counting its matches
+// counts the rows.
+TEST(SearchTerms, TrigramMatchIsExactForLongASCIITermsOnly)
+{
+    const struct {
+        const char *name;
+        QString typed;
+        bool exact;
+    } cases[] = {
+        {"OneWord", QStringLiteral("hello"), true},
+        {"WordsAndPhrases", QStringLiteral("call back,\"ring me\""), true},
+        {"ThreeLetters", QStringLiteral("abc"), true},
+        {"ShortTermInAGroup", QStringLiteral("ab hello"), false},
+        {"NoText", QStringLiteral("  "), false},
+        {"LettersBeyondASCII", QStringLiteral("мир"), false},
+        {"OneLetterBeyondASCII", QStringLiteral("hello grüß"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TVSearchSMSParam::TrigramMatchIsExact(c.typed), c.exact);
+    }
+}
+
+TEST(SearchParam, NarrowsBeyondTextWithAnyOtherCriterion)
+{
+    const struct {
+        const char *name;
+        std::function<void(TVSearchSMSParam &)> set;
+        bool narrows;
+    } cases[] = {
+        {"TextAndFolders",
+         [](TVSearchSMSParam &p) {
+             p.SetMessageText(QStringLiteral("hello"));
+             p.SetFolderMask(TVFolderCodes::kUsedBits);
+         },
+         false},
+        {"DateRangeOffOnly", [](TVSearchSMSParam &p) { p.SetDateFrom(QDateTime(QDate(2026, 3, 1), QTime(0, 0))); },
+         false},
+        {"BlankNumber", [](TVSearchSMSParam &p) { p.SetMobileNumber(QStringLiteral(" , ")); }, false},
+        {"DateRange", [](TVSearchSMSParam &p) { p.SetUseDateRange(true); }, true},
+        {"Device", [](TVSearchSMSParam &p) { p.SetDeviceCode(QStringLiteral("GSM1")); }, true},
+        {"Number", [](TVSearchSMSParam &p) { p.SetMobileNumber(QStringLiteral("+4911")); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVSearchSMSParam param;
+        c.set(param);
+        EXPECT_EQ(param.NarrowsBeyondText(), c.narrows);
+    }
+}
+
 TEST(SearchTerms, EqualityTermsBindTheValueAsTyped)
 {
     const TVBoundSQL codes = TVSearchSMSParam::EqualTerms(QStringLiteral("\"GSM 3\" GSM1;GS'M2"),

@@ -2,6 +2,7 @@
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"
+#include "desktop/data/view_read.h"
 #include "store/db/search_index_schema.h"
 
 #include <gmock/gmock.h>
@@ -26,6 +27,18 @@ protected:
         }
         FetchAll(*m_view.GetViewModel());
         return Column(*m_view.GetViewModel(), QStringLiteral("SMSID"));
+    }
+
+    // The first column of the first row of a statement.
+    qlonglong FirstNumber(const TVBoundSQL &sql)
+    {
+        QSqlQuery query(Db());
+        TVDBError error;
+        if (!RunSQL(query, sql, error) || !query.next()) {
+            ADD_FAILURE() << error.text.toStdString();
+            return -1;
+        }
+        return query.value(0).toLongLong();
     }
 
     void AddText(const QString &id, const QString &text, int minute = 0)
@@ -221,6 +234,89 @@ TEST_P(SearchViewTest, IndexedSearchFindsWhatThePlainScanFinds)
         EXPECT_FALSE(TVSearchIndexSchema::IsPresent(Db(), table));
     }
     EXPECT_EQ(findAll(), changed) << "without the index";
+}
+
+// A count of a search gives as many rows as the search finds, whichever way
+// it is counted: on SQLite a text the trigram table finds exactly is
+// counted in the whole table, less the rows outside the searched folders
+// (other folders, the blocked senders' which the condition leaves out,
+// rows without a key), and texts whose case folds onto ASCII letters are
+// matched alike.
+TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
+{
+    const QStringList texts = {QStringLiteral("the MEETING at noon"), QStringLiteral("premeetings all day"),
+                               QStringLiteral("meeting"), QStringLiteral("a \u212Aing and a meſſage"),
+                               QStringLiteral("king of the message"), QStringLiteral("Grüße zum meeting"),
+                               QStringLiteral("nothing here"), QStringLiteral("zeppelin, no meeting")};
+    int serial = 0;
+    for (int folder : {fcInbox, fcDeletedInbox, fcStatusReport, fcBlockedSender}) {
+        for (int i = 0; i < texts.size(); ++i) {
+            if ((i + folder) % 3 == 2)
+                continue; // the folders hold different texts
+            ReceivedMessage m = Received(QStringLiteral("I%1").arg(++serial, 2, 10, QLatin1Char('0')), folder);
+            m.text = texts.at(i);
+            m.stamp = m.stamp.addSecs(60 * serial);
+            AddReceived(m);
+        }
+    }
+    if (!IsPostgreSQL()) {
+        // A row without a key is no row of a view (SQLite lets a text key
+        // be NULL).
+        Exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE,SMSCTIMESTAMP) VALUES(NULL,0,'meeting',?)"),
+             {QDateTime(QDate(2026, 2, 1), QTime(9, 0))});
+    }
+    for (int folder : {fcOutbox, fcArchive, fcTemplate}) {
+        for (int i = 0; i < texts.size(); i += 2) {
+            QueuedMessage sent = Msg(QStringLiteral("M%1").arg(++serial));
+            sent.folder = folder;
+            sent.text = texts.at(i);
+            sent.created = sent.created.addSecs(60 * serial);
+            AddMessage(sent);
+            AddRecipient(QStringLiteral("R%1").arg(serial), sent.id, QStringLiteral("+49%1").arg(serial));
+        }
+    }
+    const FolderMask inbox = TVFolderCodes::Bit(fcInbox);
+    const FolderMask received = inbox | TVFolderCodes::Bit(fcDeletedInbox) | TVFolderCodes::Bit(fcStatusReport) |
+                                TVFolderCodes::Bit(fcBlockedSender);
+    const FolderMask sent = TVFolderCodes::Bit(fcArchive) | TVFolderCodes::Bit(fcRecipientArchive);
+    struct Case {
+        const char *name;
+        FolderMask mask;
+        QString text;
+        bool throughTotal; // SQLite counts it in the trigram table
+    };
+    const Case cases[] = {
+        {"a word in the inbox", inbox, QStringLiteral("meeting"), true},
+        {"a word in every received folder", received, QStringLiteral("Meeting"), true},
+        {"a word in every folder", TVFolderCodes::kUsedBits, QStringLiteral("meeting"), true},
+        {"a word in the sent folders", sent, QStringLiteral("MEETING"), true},
+        {"terms joined by AND and OR", TVFolderCodes::kUsedBits, QStringLiteral("meeting noon,zeppelin"), true},
+        {"a phrase", received | sent, QStringLiteral("\"the meeting\""), true},
+        {"a sign folded onto an ASCII letter", received, QStringLiteral("king"), true},
+        {"a long s", TVFolderCodes::kUsedBits, QStringLiteral("message"), true},
+        {"a term beyond ASCII", received, QStringLiteral("grüß"), false},
+        {"a term too short for the index", received, QStringLiteral("meeting at"), false},
+        {"a word no message holds", TVFolderCodes::kUsedBits, QStringLiteral("airship"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVSearchSMSParam param;
+        param.SetFolderMask(c.mask);
+        param.SetMessageText(c.text);
+        const QStringList found = Find(param);
+        TVMessageViewModel &model = *m_view.GetViewModel();
+        EXPECT_EQ(model.CountAll(), std::optional<int>(static_cast<int>(found.size())));
+        const TVViewQuery query = model.GetQuery();
+        ASSERT_TRUE(query.source);
+        TVViewPlanner planner(query.pageSize);
+        TVDBError error;
+        const std::optional<TVBoundSQL> count = TVViewRead::CountStatement(Db(), *query.source, planner, error);
+        ASSERT_TRUE(count) << error.text.toStdString();
+        EXPECT_EQ(count->text.contains(QStringLiteral("_SEARCH MATCH ?) - (")), c.throughTotal && !IsPostgreSQL())
+            << count->text.toStdString();
+        // The plain count of the same rows.
+        EXPECT_EQ(FirstNumber(TVViewSQL::Count(*query.source)), found.size());
+    }
 }
 
 QUELVO_DATABASE_SUITE(SearchViewTest);
