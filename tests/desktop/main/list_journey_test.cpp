@@ -278,6 +278,7 @@ TEST_P(ListJourney, ShowingTheShownViewAgainKeepsItsRowsAndSelection)
 
     // Read again by the heartbeat: the new row is there, the selection stays.
     Explorer().ReloadMessageViews();
+    ASSERT_TRUE(WaitForFolders());
     EXPECT_EQ(Folders().RowCount(), 3);
     EXPECT_EQ(Folders().SelectedValues(QStringLiteral("SMSID"), 10), QStringList{QStringLiteral("{IN2}")});
 }
