@@ -22,6 +22,9 @@ constexpr int kProbePage = TVViewRead::kProbePage;
 constexpr std::chrono::milliseconds kStepBudget{25};
 // Values of rows outside the window are read this many rows at a time.
 constexpr int kValuesPage = 2000;
+// A count from the counter adds at most this many rows per turn of the
+// window's event loop.
+constexpr qsizetype kPlacesPerTurn = 100000;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -978,6 +981,29 @@ bool TVMessageViewModel::IsEndKnown() const
     return !m_open || m_endKnown || (WindowEnd() == m_total && m_atTail);
 }
 
+qsizetype TVMessageViewModel::TotalOf(qsizetype viewRows) const
+{
+    const qsizetype total = m_fetch.maxRows > 0 ? std::min<qsizetype>(viewRows, m_fetch.maxRows) : viewRows;
+    // The window's rows are there whatever the count says.
+    return std::max(total, WindowEnd());
+}
+
+void TVMessageViewModel::ApplyCountInTurns(std::optional<int> count)
+{
+    // A million places at once keep the grid (its proxy and its header
+    // hold something for every row) busy too long: they come in parts, a
+    // part per turn of the event loop, and the end is known after the last.
+    if (count && TotalOf(*count) - m_total > kPlacesPerTurn) {
+        InsertPlaces(m_total, kPlacesPerTurn);
+        QTimer::singleShot(0, this, [this, generation = m_generation, count] {
+            if (generation == m_generation)
+                ApplyCountInTurns(count);
+        });
+        return;
+    }
+    ApplyCount(count);
+}
+
 void TVMessageViewModel::ApplyCount(std::optional<int> count)
 {
     m_countPending = false;
@@ -986,9 +1012,7 @@ void TVMessageViewModel::ApplyCount(std::optional<int> count)
         return;
     }
     const qsizetype viewRows = *count;
-    qsizetype total = m_fetch.maxRows > 0 ? std::min<qsizetype>(viewRows, m_fetch.maxRows) : viewRows;
-    // The window's rows are there whatever the count says.
-    total = std::max(total, WindowEnd());
+    const qsizetype total = TotalOf(viewRows);
     if (total > m_total)
         InsertPlaces(m_total, total - m_total);
     else
@@ -1021,7 +1045,7 @@ void TVMessageViewModel::RequestEnd()
             return;
         if (!count)
             self->m_lastError = error;
-        self->ApplyCount(count);
+        self->ApplyCountInTurns(count);
     });
 }
 

@@ -295,6 +295,9 @@ private:
     // Keeps at most the window's rows, those nearest the rows shown.
     void TrimWindow();
     void ApplyCount(std::optional<int> count);
+    void ApplyCountInTurns(std::optional<int> count);
+    // The model's rows for a view of viewRows rows.
+    qsizetype TotalOf(qsizetype viewRows) const;
     void ReleaseRows(qsizetype first, qsizetype end);
     void Arrived(qsizetype first, qsizetype end);
 
