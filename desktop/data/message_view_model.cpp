@@ -89,6 +89,7 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVBoundSQL &sql, Fetch fetch)
 {
+    m_endWanted = false;
     beginResetModel();
     Reset(db, fetch);
     m_sql = sql;
@@ -104,6 +105,7 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVBoundSQL &sql, Fet
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch)
 {
+    m_endWanted = false;
     beginResetModel();
     Reset(db, fetch);
     m_source = source;
@@ -280,6 +282,8 @@ void TVMessageViewModel::AsideRead(const Aside &aside, const std::optional<Snaps
     case AsideKind::Open:
         if (read) {
             Open(QSqlDatabase::database(connection, false), *read);
+            if (std::exchange(m_endWanted, false))
+                RequestEnd();
         } else {
             Close();
             m_lastError = failure;
@@ -376,6 +380,7 @@ void TVMessageViewModel::Close()
     ++m_generation;
     m_aside.reset();
     m_refreshWanted = false;
+    m_endWanted = false;
     m_open = false;
     m_atTail = true;
     m_endKnown = true;
@@ -1026,6 +1031,11 @@ void TVMessageViewModel::ApplyCount(std::optional<int> count)
 
 void TVMessageViewModel::RequestEnd()
 {
+    // Reordered meanwhile: the end wanted is the new order's.
+    if (m_aside && m_aside->kind == AsideKind::Open) {
+        m_endWanted = true;
+        return;
+    }
     if (IsEndKnown()) {
         emit EndKnown();
         return;

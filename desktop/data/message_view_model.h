@@ -158,6 +158,9 @@ public:
     // connection, else here. A count that fails leaves the rows as they
     // were (GetLastError says why, after EndFailed).
     void RequestEnd();
+    // RequestEnd was asked while the view is reopened by OpenAside: the
+    // new order's end follows once it is open.
+    bool IsEndWanted() const { return m_endWanted; }
     // The same, counted here and now; false when the count fails.
     bool CountToEnd();
     void SetCounter(TVViewCounter *counter) { m_counter = counter; }
@@ -340,6 +343,7 @@ private:
     std::optional<Aside> m_aside;
     quint64 m_lastAside = 0;
     bool m_refreshWanted = false;
+    bool m_endWanted = false;
     // What the reads learnt about the source, kept until the next Open;
     // the reads backwards (m_reversed) learn on their own.
     TVViewPlanner m_planner;

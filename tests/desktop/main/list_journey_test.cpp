@@ -332,9 +332,11 @@ TEST_P(ListJourney, ATitleClickSortsTheFolderDescendingThenAscending)
     QHeaderView *header = grid.horizontalHeader();
     const int column = grid.GetGridModel().ColumnOf(QStringLiteral("SMSMESSAGE"));
     ASSERT_GE(column, 0);
+    // The new order is read in the background: waited for.
     auto clickTitle = [&] {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(WaitForFolders());
     };
 
     clickTitle();
