@@ -582,10 +582,14 @@ void ClickTitle(TVDataGrid &grid, const QString &field)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
 
+QString KeyAt(TVDataGrid &grid, int row)
+{
+    return row < 0 ? QString() : grid.Value(row, QStringLiteral("SMSID")).toString();
+}
+
 QString CurrentKey(TVDataGrid &grid)
 {
-    const int row = grid.CurrentRow();
-    return row < 0 ? QString() : grid.Value(row, QStringLiteral("SMSID")).toString();
+    return KeyAt(grid, grid.CurrentRow());
 }
 
 template <class T>
@@ -716,8 +720,10 @@ void ActionsFigure(const Arguments &args, bool postgres)
         ActionFigure &scrolled = run.Run(QStringLiteral("scroll %1 rows down").arg(kScrolled),
                                          [] {},
                                          [&] {
+                                             // Done when the rows there are read, wherever
+                                             // they are read.
                                              if (topRow() >= kScrolled)
-                                                 return true;
+                                                 return !KeyAt(folders, topRow()).isEmpty();
                                              scroll->setValue(std::min(scroll->maximum(), kScrolled + 10));
                                              return false;
                                          },
