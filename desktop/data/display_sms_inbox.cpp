@@ -80,6 +80,11 @@ void TVDBItemList_DisplaySMSInbox::ConnectionChanged()
         CloseDataSet();
 }
 
+bool TVDBItemList_DisplaySMSInbox::BrowsesSource() const
+{
+    return ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0;
+}
+
 bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
 {
     if (m_model->IsOpen())
@@ -91,8 +96,8 @@ bool TVDBItemList_DisplaySMSInbox::OpenBrowse()
     }
     if (!RequireConnection())
         return false;
-    const TVMessageViewModel::Fetch fetch{m_cacheSize, m_maxRecordCount, m_windowRows};
-    if (ReadsInPages() && GetSQLDialect() == SQLDialect::Limit && m_cacheSize > 0) {
+    const TVMessageViewModel::Fetch fetch = BrowseFetch();
+    if (BrowsesSource()) {
         const std::optional<TVViewSource> source = BrowseSource();
         if (!source)
             return false;
@@ -176,7 +181,7 @@ bool TVDBItemList_DisplaySMSInbox::IsBrowseOpen() const
 
 void TVDBItemList_DisplaySMSInbox::Requery()
 {
-    if (m_model->IsOpen() && !m_model->Refresh())
+    if (m_model->IsOpen() && !m_model->RefreshAside())
         SetError(m_model->GetLastError());
 }
 
@@ -184,6 +189,26 @@ bool TVDBItemList_DisplaySMSInbox::Reopen()
 {
     CloseDataSet();
     return OpenBrowse();
+}
+
+bool TVDBItemList_DisplaySMSInbox::Reorder()
+{
+    if (!m_model->IsOpen() || !BrowsesSource())
+        return Reopen();
+    ClearError();
+    // As Reopen: a view that cannot be read in the new order is closed.
+    const std::optional<TVViewSource> source = RequireConnection() ? BrowseSource() : std::nullopt;
+    if (!source) {
+        const TVDBError error = GetLastError();
+        CloseDataSet();
+        SetError(error);
+        return false;
+    }
+    if (!m_model->OpenAside(GetConnection(), *source, BrowseFetch())) {
+        SetError(m_model->GetLastError());
+        return false;
+    }
+    return true;
 }
 
 int TVDBItemList_DisplaySMSInbox::CountRecords(const TVItemList_FieldQuery &conditions, const QString &table,

@@ -21,7 +21,8 @@
 // With a row-limiting dialect (LIMIT: SQLite, PostgreSQL) the model reads
 // the folders as a TVViewSource, page by page after the last row shown;
 // Requery keeps the rows shown and brings them up to date (see
-// TVMessageViewModel). Without one it reads the statement whole.
+// TVMessageViewModel), read on the model's counter's thread when it has a
+// counter. Without one it reads the statement whole.
 class TVDBItemList_DisplaySMSInbox : public TVDBItemList {
 public:
     static constexpr int ListKind = 3;
@@ -59,6 +60,10 @@ public:
     bool IsBrowseOpen() const override;
     void Requery() override;
     bool Reopen() override;
+    // Reopens an open view in the order now set (SetIndexFieldNames): with
+    // a counter the rows shown stay until the new order's first page is
+    // read on the counter's thread (TVMessageViewModel::OpenAside).
+    bool Reorder();
     TVMessageViewModel *GetViewModel() const { return m_model.get(); }
 
     // Rows read from the database at a time (when the dialect lets the view
@@ -100,6 +105,9 @@ protected:
 private:
     // Records are neither read nor written here: false, error Unsupported.
     bool Refuse();
+    // Whether the model reads the view as a source, page by page.
+    bool BrowsesSource() const;
+    TVMessageViewModel::Fetch BrowseFetch() const { return {m_cacheSize, m_maxRecordCount, m_windowRows}; }
 
     std::unique_ptr<TVMessageViewModel> m_model;
     FolderMask m_folderMask = 0;

@@ -22,6 +22,9 @@ constexpr int kProbePage = TVViewRead::kProbePage;
 constexpr std::chrono::milliseconds kStepBudget{25};
 // Values of rows outside the window are read this many rows at a time.
 constexpr int kValuesPage = 2000;
+// A count from the counter adds at most this many rows per turn of the
+// window's event loop.
+constexpr qsizetype kPlacesPerTurn = 100000;
 
 // A text that tells apart the rows whose values differ.
 QString IdentityText(const QVariantList &values)
@@ -66,6 +69,8 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
     m_target.reset();
     m_countPending = false;
     ++m_generation;
+    m_aside.reset();
+    m_refreshWanted = false;
     m_columns.clear();
     m_columnIndex.clear();
     m_handlers.clear();
@@ -84,6 +89,7 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVBoundSQL &sql, Fetch fetch)
 {
+    m_endWanted = false;
     beginResetModel();
     Reset(db, fetch);
     m_sql = sql;
@@ -99,6 +105,7 @@ bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVBoundSQL &sql, Fet
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch)
 {
+    m_endWanted = false;
     beginResetModel();
     Reset(db, fetch);
     m_source = source;
@@ -181,12 +188,9 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
     if (!m_open || refreshed.columns != m_columns)
         return;
     if (refreshed.first != m_first) {
-        // The window stands elsewhere now: its rows are taken whole.
-        beginResetModel();
-        m_rows = refreshed.rows;
-        TakeWindow(refreshed);
-        m_target.reset();
-        endResetModel();
+        // The window stands elsewhere now (its rows all went): its rows are
+        // taken whole, the rows of the model staying where they are.
+        TakePlaced(refreshed);
         return;
     }
     // Mostly nothing changed, or little at the top: the rows alike at both
@@ -214,6 +218,144 @@ void TVMessageViewModel::Apply(const Snapshot &refreshed)
     TakeWindow(refreshed);
 }
 
+void TVMessageViewModel::TakePlaced(const Snapshot &placed)
+{
+    const qsizetype total = std::max<qsizetype>(placed.total, placed.first + placed.rows.size());
+    InsertPlaces(m_total, total - m_total);
+    PlaceWindow(placed.first, placed.rows);
+    RemovePlaces(total, m_total - total);
+    TakeWindow(placed);
+}
+
+bool TVMessageViewModel::StillAt(const Snapshot &from) const
+{
+    if (m_first != from.first || m_total != from.total || m_atHead != from.atHead || m_atTail != from.atEnd ||
+        m_beforeWindow != from.beforeWindow || m_rows.size() != from.rows.size())
+        return false;
+    // Shared rows compare at once; rows read again alike are still alike.
+    if (m_rows.constData() == from.rows.constData())
+        return true;
+    return std::equal(m_rows.cbegin(), m_rows.cend(), from.rows.cbegin(), [](const Row &a, const Row &b) {
+        return a.hash == b.hash && a.cursor == b.cursor && a.values == b.values;
+    });
+}
+
+void TVMessageViewModel::ReadAside(AsideKind kind, AsideWork work)
+{
+    Aside aside;
+    aside.id = ++m_lastAside;
+    aside.kind = kind;
+    aside.from = GetSnapshot();
+    m_aside = aside;
+    // The copy reads on the counter's thread and is gone with it; only its
+    // snapshot comes back.
+    auto read = std::make_shared<std::optional<Snapshot>>();
+    QPointer<TVMessageViewModel> self(this);
+    m_counter->Read(
+        [read, work = std::move(work), from = aside.from](const QSqlDatabase &db, TVDBError &error) {
+            TVMessageViewModel copy;
+            if (work(copy, db, from))
+                *read = copy.GetSnapshot();
+            else
+                error = copy.GetLastError();
+        },
+        [self, aside, read](const TVDBError &error) {
+            if (self)
+                self->AsideRead(aside, *read, error);
+        });
+}
+
+void TVMessageViewModel::AsideRead(const Aside &aside, const std::optional<Snapshot> &read, const TVDBError &error)
+{
+    // Opened, closed or read aside anew meanwhile: the answer is no longer
+    // this view's.
+    if (!m_aside || m_aside->id != aside.id)
+        return;
+    const QString connection = m_aside->connection;
+    m_aside.reset();
+    bool refresh = std::exchange(m_refreshWanted, false);
+    const TVDBError failure =
+        error.IsError() ? error : TVDBError::Make(TVDBErrorKind::Statement, QStringLiteral("the view could not be read"));
+    if (!read)
+        m_lastError = failure;
+    switch (aside.kind) {
+    case AsideKind::Open:
+        if (read) {
+            Open(QSqlDatabase::database(connection, false), *read);
+            if (std::exchange(m_endWanted, false))
+                RequestEnd();
+        } else {
+            Close();
+            m_lastError = failure;
+            emit OpenFailed();
+        }
+        break;
+    case AsideKind::Refresh:
+        // Rows read or moved meanwhile: the refresh starts again from them.
+        if (read && StillAt(aside.from))
+            Apply(*read);
+        else if (read)
+            refresh = true;
+        break;
+    case AsideKind::Move:
+        if (read && StillAt(aside.from)) {
+            // The window could come no nearer: nothing more to read there.
+            if (StillAt(*read))
+                m_target.reset();
+            else
+                TakePlaced(*read);
+        } else if (!read) {
+            m_target.reset();
+        }
+        break;
+    }
+    if (m_target)
+        StepForAWhile();
+    if (refresh && m_open) {
+        if (m_aside)
+            m_refreshWanted = true;
+        else
+            RefreshAside();
+    }
+    emit AsideAnswered();
+}
+
+bool TVMessageViewModel::RefreshAside()
+{
+    if (!m_open)
+        return false;
+    if (!m_counter || !m_source)
+        return Refresh();
+    if (m_aside) {
+        // A view being opened anew is read afresh anyway.
+        if (m_aside->kind != AsideKind::Open)
+            m_refreshWanted = true;
+        return true;
+    }
+    m_lastError = {};
+    ReadAside(AsideKind::Refresh, [](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &from) {
+        return copy.Open(db, from) && copy.Refresh();
+    });
+    return true;
+}
+
+bool TVMessageViewModel::OpenAside(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch)
+{
+    if (!m_counter || !m_open)
+        return Open(db, source, fetch);
+    // Counts and steps asked for in the old order are of no use any more.
+    ++m_generation;
+    m_countPending = false;
+    m_target.reset();
+    m_refreshWanted = false;
+    m_lastError = {};
+    ReadAside(AsideKind::Open, [source, fetch](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &) {
+        return copy.Open(db, source, fetch);
+    });
+    m_aside->connection = db.connectionName();
+    return true;
+}
+
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
 {
     if (!db.isValid() || DBDriverOf(db) != m_driver)
@@ -236,6 +378,9 @@ void TVMessageViewModel::Close()
     m_target.reset();
     m_countPending = false;
     ++m_generation;
+    m_aside.reset();
+    m_refreshWanted = false;
+    m_endWanted = false;
     m_open = false;
     m_atTail = true;
     m_endKnown = true;
@@ -725,6 +870,10 @@ bool TVMessageViewModel::StepTowardsTarget()
 {
     if (!m_target || !m_open || !m_source || m_fetch.pageSize <= 0 || m_lastError.IsError())
         return false;
+    // The window goes on from where a read aside leaves it (a refresh's
+    // rows may be read and moved meanwhile: it is read again then).
+    if (m_aside && m_aside->kind != AsideKind::Refresh)
+        return false;
     const auto before = std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
     const qsizetype page = Page();
     const qsizetype capacity = WindowRows();
@@ -741,6 +890,8 @@ bool TVMessageViewModel::StepTowardsTarget()
     const qsizetype wEnd = WindowEnd();
     bool ok = true;
     if (m_rows.isEmpty()) {
+        if (m_counter)
+            return MoveAside();
         ok = RefillWindow();
     } else {
         const bool missingAbove = wantFirst < wFirst;
@@ -748,13 +899,17 @@ bool TVMessageViewModel::StepTowardsTarget()
         const bool missingBelow = wantLast >= wEnd || growsBelow;
         if (!missingAbove && !missingBelow)
             return false;
+        if (m_counter)
+            return MoveAside();
         const bool far = last < wFirst - capacity || first >= wEnd + capacity;
         const qsizetype viaWindow = last < wFirst ? wFirst - first : last - wEnd + 1;
         const qsizetype viaHead = last + 1;
         const qsizetype viaEnd = m_endKnown && m_endIsViewEnd ? m_total - first : std::numeric_limits<qsizetype>::max();
-        if (far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0)
+        const bool toHead = far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0;
+        const bool toTail = !toHead && far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total);
+        if (toHead)
             ok = ReadHead();
-        else if (far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total))
+        else if (toTail)
             ok = ReadTail();
         else if (missingAbove && (!missingBelow || first < wFirst))
             ok = ReadAbove();
@@ -767,6 +922,25 @@ bool TVMessageViewModel::StepTowardsTarget()
     }
     TrimWindow();
     return before != std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
+}
+
+bool TVMessageViewModel::MoveAside()
+{
+    if (m_aside)
+        return false;
+    // A page takes the database a while to find (a whole folder sorted
+    // anew, rows far from either end walked to page by page): every page
+    // the window needs is read on the counter's thread, the window taking
+    // the rows read when they are all there.
+    ReadAside(AsideKind::Move, [target = *m_target](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &from) {
+        if (!copy.Open(db, from))
+            return false;
+        copy.m_target = target;
+        while (copy.StepTowardsTarget()) {
+        }
+        return !copy.m_lastError.IsError();
+    });
+    return false;
 }
 
 void TVMessageViewModel::StepForAWhile()
@@ -802,9 +976,37 @@ void TVMessageViewModel::ShowRows(int first, int last)
     StepForAWhile();
 }
 
+bool TVMessageViewModel::IsMoving() const
+{
+    return m_stepPending || (m_aside && m_aside->kind == AsideKind::Move);
+}
+
 bool TVMessageViewModel::IsEndKnown() const
 {
     return !m_open || m_endKnown || (WindowEnd() == m_total && m_atTail);
+}
+
+qsizetype TVMessageViewModel::TotalOf(qsizetype viewRows) const
+{
+    const qsizetype total = m_fetch.maxRows > 0 ? std::min<qsizetype>(viewRows, m_fetch.maxRows) : viewRows;
+    // The window's rows are there whatever the count says.
+    return std::max(total, WindowEnd());
+}
+
+void TVMessageViewModel::ApplyCountInTurns(std::optional<int> count)
+{
+    // A million places at once keep the grid (its proxy and its header
+    // hold something for every row) busy too long: they come in parts, a
+    // part per turn of the event loop, and the end is known after the last.
+    if (count && TotalOf(*count) - m_total > kPlacesPerTurn) {
+        InsertPlaces(m_total, kPlacesPerTurn);
+        QTimer::singleShot(0, this, [this, generation = m_generation, count] {
+            if (generation == m_generation)
+                ApplyCountInTurns(count);
+        });
+        return;
+    }
+    ApplyCount(count);
 }
 
 void TVMessageViewModel::ApplyCount(std::optional<int> count)
@@ -815,9 +1017,7 @@ void TVMessageViewModel::ApplyCount(std::optional<int> count)
         return;
     }
     const qsizetype viewRows = *count;
-    qsizetype total = m_fetch.maxRows > 0 ? std::min<qsizetype>(viewRows, m_fetch.maxRows) : viewRows;
-    // The window's rows are there whatever the count says.
-    total = std::max(total, WindowEnd());
+    const qsizetype total = TotalOf(viewRows);
     if (total > m_total)
         InsertPlaces(m_total, total - m_total);
     else
@@ -831,6 +1031,11 @@ void TVMessageViewModel::ApplyCount(std::optional<int> count)
 
 void TVMessageViewModel::RequestEnd()
 {
+    // Reordered meanwhile: the end wanted is the new order's.
+    if (m_aside && m_aside->kind == AsideKind::Open) {
+        m_endWanted = true;
+        return;
+    }
     if (IsEndKnown()) {
         emit EndKnown();
         return;
@@ -850,7 +1055,7 @@ void TVMessageViewModel::RequestEnd()
             return;
         if (!count)
             self->m_lastError = error;
-        self->ApplyCount(count);
+        self->ApplyCountInTurns(count);
     });
 }
 

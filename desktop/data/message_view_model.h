@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QSqlQuery;
@@ -122,16 +123,33 @@ public:
     // above. False (rows left as they were, GetLastError says why) when
     // reading fails.
     bool Refresh();
+    // Refresh, read on the counter's thread and connection when the model
+    // has a counter (else here and now): the answer is applied as Apply
+    // does when it comes, unless the view was opened or closed meanwhile;
+    // when the window's rows changed meanwhile, they are read again. False
+    // only when a refresh here fails; a refresh elsewhere that fails leaves
+    // the rows as they are (GetLastError says why).
+    bool RefreshAside();
+    // Open with a source, its first page read on the counter's thread and
+    // connection when the model has a counter (else here and now): the rows
+    // shown stay until that page is read, and then give way to it as Open
+    // does. A read that fails there closes the model (GetLastError says
+    // why, after OpenFailed). An Open or Close meanwhile drops the answer.
+    bool OpenAside(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch);
+    // A read on the counter's thread whose answer is still to come.
+    bool IsReadingAside() const { return m_aside.has_value(); }
 
     // The grid shows the model's rows first to last: the window moves to
     // hold them, a page at a time towards them; far away rows are reached
     // from the view's start or end when that is nearer, and otherwise a
     // page per turn of the event loop, so the window's thread never waits
-    // long. Rows read arrive with dataChanged or rowsInserted.
+    // long. With a counter the pages are read on its thread and connection
+    // instead, and the window takes them when they are all there. Rows read
+    // arrive with dataChanged or rowsInserted.
     void ShowRows(int first, int last);
     // The window is still on its way to the rows last shown: the rest of
     // its reads follow in later turns of the event loop.
-    bool IsMoving() const { return m_stepPending; }
+    bool IsMoving() const;
     // Whether the model's last row is the view's last row.
     bool IsEndKnown() const;
     // Makes the model's rows as many as the view has, counted by the
@@ -140,6 +158,9 @@ public:
     // connection, else here. A count that fails leaves the rows as they
     // were (GetLastError says why, after EndFailed).
     void RequestEnd();
+    // RequestEnd was asked while the view is reopened by OpenAside: the
+    // new order's end follows once it is open.
+    bool IsEndWanted() const { return m_endWanted; }
     // The same, counted here and now; false when the count fails.
     bool CountToEnd();
     void SetCounter(TVViewCounter *counter) { m_counter = counter; }
@@ -193,8 +214,32 @@ signals:
     // RequestEnd has counted the view: the last row is the view's last.
     void EndKnown();
     void EndFailed();
+    // OpenAside could not read the view's first page.
+    void OpenFailed();
+    // The answer of a read on the counter's thread was handled (applied,
+    // dropped, or asked again).
+    void AsideAnswered();
 
 private:
+    // A read on the counter's thread: what it does, and the rows it
+    // started from, to tell whether its answer still fits.
+    enum class AsideKind { Refresh, Open, Move };
+    struct Aside {
+        quint64 id = 0;
+        AsideKind kind = AsideKind::Refresh;
+        Snapshot from;
+        QString connection; // the window's connection an Open goes on with
+    };
+    // work runs on the counter's thread on a model of its own, given the
+    // snapshot the read starts from; false (error set) when it fails.
+    using AsideWork = std::function<bool(TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &from)>;
+    void ReadAside(AsideKind kind, AsideWork work);
+    void AsideRead(const Aside &aside, const std::optional<Snapshot> &read, const TVDBError &error);
+    // Whether the model's rows are still those a read aside started from.
+    bool StillAt(const Snapshot &from) const;
+    // Takes the rows of a snapshot read from the model's own, wherever its
+    // window stands, with row-level signals only.
+    void TakePlaced(const Snapshot &placed);
     void Reset(const QSqlDatabase &db, Fetch fetch);
     // Takes where a snapshot's rows stand, its rows taken already.
     void TakeWindow(const Snapshot &snapshot);
@@ -225,6 +270,8 @@ private:
     qsizetype RoomBelow() const;
     // One step of ShowRows towards m_target; true when more are due.
     bool StepTowardsTarget();
+    // With a counter: the steps to m_target taken on its thread; false.
+    bool MoveAside();
     // Steps until the target is reached or the window's thread is due for
     // its other work; the rest follows in later turns of its event loop.
     void StepForAWhile();
@@ -251,6 +298,9 @@ private:
     // Keeps at most the window's rows, those nearest the rows shown.
     void TrimWindow();
     void ApplyCount(std::optional<int> count);
+    void ApplyCountInTurns(std::optional<int> count);
+    // The model's rows for a view of viewRows rows.
+    qsizetype TotalOf(qsizetype viewRows) const;
     void ReleaseRows(qsizetype first, qsizetype end);
     void Arrived(qsizetype first, qsizetype end);
 
@@ -288,6 +338,12 @@ private:
     quint64 m_generation = 0;
     bool m_countPending = false;
     QPointer<TVViewCounter> m_counter;
+    // The read on the counter's thread whose answer is awaited; a refresh
+    // asked for while another read runs follows it.
+    std::optional<Aside> m_aside;
+    quint64 m_lastAside = 0;
+    bool m_refreshWanted = false;
+    bool m_endWanted = false;
     // What the reads learnt about the source, kept until the next Open;
     // the reads backwards (m_reversed) learn on their own.
     TVViewPlanner m_planner;

@@ -6,15 +6,6 @@
 
 #include <memory>
 
-namespace {
-
-struct Counted {
-    std::optional<int> rows;
-    TVDBError error;
-};
-
-} // namespace
-
 TVViewCounter::TVViewCounter(ConnectionString connectionString, QObject *parent)
     : QObject(parent), m_connectionString(std::move(connectionString))
 {
@@ -22,26 +13,36 @@ TVViewCounter::TVViewCounter(ConnectionString connectionString, QObject *parent)
 
 void TVViewCounter::Count(const TVViewQuery &query, Done done)
 {
+    auto rows = std::make_shared<std::optional<int>>();
+    Read([rows, query](const QSqlDatabase &db, TVDBError &error) { *rows = TVViewRowReader::Count(db, query, error); },
+         [rows, done = std::move(done)](const TVDBError &error) {
+             if (done)
+                 done(*rows, error);
+         });
+}
+
+void TVViewCounter::Read(Work work, Finished finished)
+{
     const QString connection = m_connectionString ? m_connectionString() : QString();
-    auto counted = std::make_shared<Counted>();
+    auto error = std::make_shared<TVDBError>();
     ++m_running;
-    QThread *thread = QThread::create([counted, query, connection] {
+    QThread *thread = QThread::create([error, work = std::move(work), connection] {
         if (connection.isEmpty()) {
-            counted->error = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the window has no database"));
+            *error = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the window has no database"));
             return;
         }
         TVDBConnection db;
-        if (!db.Open(connection, QStringLiteral("view-count"))) {
-            counted->error = db.GetLastError();
+        if (!db.Open(connection, QStringLiteral("view-read"))) {
+            *error = db.GetLastError();
             return;
         }
-        counted->rows = TVViewRowReader::Count(db.Database(), query, counted->error);
+        work(db.Database(), *error);
     });
-    thread->setObjectName(QStringLiteral("view count"));
-    connect(thread, &QThread::finished, this, [this, counted, done = std::move(done)] {
+    thread->setObjectName(QStringLiteral("view read"));
+    connect(thread, &QThread::finished, this, [this, error, finished = std::move(finished)] {
         --m_running;
-        if (done)
-            done(counted->rows, counted->error);
+        if (finished)
+            finished(*error);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

@@ -382,6 +382,8 @@ void TVExplorer::SortByTitle(TVDataGrid &grid, const QString &field)
     view->SetIndexFieldNames(field + (descending ? QStringLiteral(" ASC ") : QStringLiteral(" DESC ")));
     if (view == &m_views->Search())
         m_searchPage->Reorder();
+    else if (view == &m_views->Folders() && view->IsBrowseOpen())
+        m_views->Folders().Reorder();
     else if (view->IsBrowseOpen())
         view->Reopen();
     grid.ShowSort(field, !descending);

@@ -355,7 +355,10 @@ void TVDataGrid::RememberSelection()
     m_keptCurrent = {};
     m_movedKeys.clear();
     m_movedCurrent.reset();
-    m_endPending = false;
+    // Ctrl+End pressed while the view was reordered goes to the end of
+    // the new order; any other reload forgets it.
+    TVMessageViewModel *windowed = Windowed();
+    m_endPending = m_endPending && windowed && windowed->IsEndWanted();
     if (m_keyField.isEmpty())
         return;
     // Only rows read are looked at after the reload: the keys of the rows

@@ -278,6 +278,7 @@ TEST_P(ListJourney, ShowingTheShownViewAgainKeepsItsRowsAndSelection)
 
     // Read again by the heartbeat: the new row is there, the selection stays.
     Explorer().ReloadMessageViews();
+    ASSERT_TRUE(WaitForFolders());
     EXPECT_EQ(Folders().RowCount(), 3);
     EXPECT_EQ(Folders().SelectedValues(QStringLiteral("SMSID"), 10), QStringList{QStringLiteral("{IN2}")});
 }
@@ -331,9 +332,11 @@ TEST_P(ListJourney, ATitleClickSortsTheFolderDescendingThenAscending)
     QHeaderView *header = grid.horizontalHeader();
     const int column = grid.GetGridModel().ColumnOf(QStringLiteral("SMSMESSAGE"));
     ASSERT_GE(column, 0);
+    // The new order is read in the background: waited for.
     auto clickTitle = [&] {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(WaitForFolders());
     };
 
     clickTitle();

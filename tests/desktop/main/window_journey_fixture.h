@@ -156,6 +156,14 @@ protected:
         return QTest::qWaitFor([&] { return background.IsIdle(); }, 60000);
     }
 
+    // Waits until the folder view's reads on the counter's thread have
+    // ended and what they read is shown; false when they never ended.
+    bool WaitForFolders()
+    {
+        const TVMessageViewModel &model = *Views().Folders().GetViewModel();
+        return QTest::qWaitFor([&] { return !model.IsReadingAside() && !model.IsMoving(); }, 60000);
+    }
+
     // Clicks Search and waits for the rows and their count.
     void ClickSearch()
     {
@@ -164,7 +172,8 @@ protected:
     }
 
     // What the heartbeat does once a message stopwatch is pinned; the
-    // search's rows are read again in the background, waited for here.
+    // folder's and the search's rows are read again in the background,
+    // waited for here.
     void TickMessageLists()
     {
         RefreshStopwatches &stopwatches = m_window->GetHeartbeat().GetStopwatches();
@@ -172,6 +181,7 @@ protected:
                     stopwatches.Get(RefreshStopwatch::Outbox).IsPinned());
         Explorer().ReloadMessageViews();
         Explorer().RequerySearch();
+        ASSERT_TRUE(WaitForFolders());
         ASSERT_TRUE(WaitForSearch());
         for (RefreshStopwatch which : {RefreshStopwatch::Inbox, RefreshStopwatch::Outbox})
             stopwatches.Get(which).Start();
