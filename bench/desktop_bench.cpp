@@ -2,6 +2,7 @@
 //
 //   desktop_bench [--inbox N] [--archive N] [--devices N] [--recipients N] [--incoming N] [--seconds S]
 //                 [--figures start,stall,actions] [--databases sqlite,postgresql]
+//                 [--actions folders,keys,scroll,heartbeat,sort,search,block,import,backup,restore]
 //
 // start:  a gateway database with N (1,000,000) received messages; from the
 //         main window's construction to its first paint, and on to the
@@ -23,7 +24,9 @@
 //         loop (a 10 ms timer on it), how long the action took to finish,
 //         and the peak resident memory meanwhile; at the end the peak of the
 //         whole run. Target: every action under 100 ms, the peak under
-//         300 MiB.
+//         300 MiB. --actions runs only the named groups (the window's first
+//         paint and its connecting always run; a restore backs up first, to
+//         have a file to restore).
 //
 // The window is offscreen unless a display is named. Settings go to a file
 // of their own (QUELVO_CONFIG).
@@ -96,6 +99,7 @@ struct Arguments {
     int seconds = 20;
     QStringList figures{QStringLiteral("start"), QStringLiteral("stall"), QStringLiteral("actions")};
     QStringList databases{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
+    QStringList actions; // empty: every action
 };
 
 [[noreturn]] void Fail(const QString &what)
@@ -118,6 +122,8 @@ Arguments Parse(int argc, char **argv)
             a.figures = list;
         else if (!std::strcmp(argv[i], "--databases"))
             a.databases = list;
+        else if (!std::strcmp(argv[i], "--actions"))
+            a.actions = list;
         else if (!std::strcmp(argv[i], "--devices"))
             a.devices = value;
         else if (!std::strcmp(argv[i], "--recipients"))
@@ -627,13 +633,20 @@ void ActionsFigure(const Arguments &args, bool postgres)
     QTemporaryDir dir;
     const QString workbook = dir.filePath(QStringLiteral("outbox.xlsx"));
     QString error;
-    if (!DesktopBenchWorkbook(workbook, sizes.workbookRows, error))
-        Fail(error);
+    if (args.actions.isEmpty() || args.actions.contains(QStringLiteral("import"))) {
+        if (!DesktopBenchWorkbook(workbook, sizes.workbookRows, error))
+            Fail(error);
+    }
     WriteSettings(dir.path(), b.connectionString);
     AnswerEveryBox();
     QSqlDatabase &db = b.db;
 
     ActionRun run(name);
+    const auto chosen = [&](const char *group) {
+        const QString g = QString::fromLatin1(group);
+        return args.actions.isEmpty() || args.actions.contains(g) ||
+               (g == QLatin1String("backup") && args.actions.contains(QStringLiteral("restore")));
+    };
     double wholeRunPeak = 0;
     const auto note = [&](const ActionFigure &f) { wholeRunPeak = std::max(wholeRunPeak, f.peakMiB); };
 
@@ -675,6 +688,8 @@ void ActionsFigure(const Arguments &args, bool postgres)
                  {"open Template", TVExplorerTree::kTemplate}, {"open Blocked", TVExplorerTree::kBlocked},
                  {"open Trash", TVExplorerTree::kTrash},       {"open Inbox", TVExplorerTree::kInbox}};
     for (const auto &n : nodes) {
+        if (!chosen("folders"))
+            break;
         note(run.Run(QString::fromLatin1(n.name), [&] { ClickNode(*window, n.node); }, [] { return true; },
                      std::chrono::seconds(300)));
     }
@@ -683,37 +698,41 @@ void ActionsFigure(const Arguments &args, bool postgres)
     // is no status report) is the last row; Ctrl+Home back to the newest.
     const QString oldest = DesktopBenchInboxId(1);
     folders.setFocus();
-    ActionFigure &end = run.Run(QStringLiteral("Ctrl+End in the inbox"),
-                                [&] { QTest::keyClick(&folders, Qt::Key_End, Qt::ControlModifier); },
-                                [&] { return CurrentKey(folders) == oldest; }, std::chrono::seconds(10));
-    end.note = QStringLiteral("(current row %1 of %2: %3)").arg(folders.CurrentRow()).arg(folders.RowCount()).arg(CurrentKey(folders));
-    note(end);
-    ActionFigure &home = run.Run(QStringLiteral("Ctrl+Home in the inbox"),
-                                 [&] { QTest::keyClick(&folders, Qt::Key_Home, Qt::ControlModifier); },
-                                 [&] { return CurrentKey(folders) == newest; }, std::chrono::seconds(10));
-    home.note = QStringLiteral("(current row %1: %2)").arg(folders.CurrentRow()).arg(CurrentKey(folders));
-    note(home);
+    if (chosen("keys")) {
+        ActionFigure &end = run.Run(QStringLiteral("Ctrl+End in the inbox"),
+                                    [&] { QTest::keyClick(&folders, Qt::Key_End, Qt::ControlModifier); },
+                                    [&] { return CurrentKey(folders) == oldest; }, std::chrono::seconds(10));
+        end.note = QStringLiteral("(current row %1 of %2: %3)").arg(folders.CurrentRow()).arg(folders.RowCount()).arg(CurrentKey(folders));
+        note(end);
+        ActionFigure &home = run.Run(QStringLiteral("Ctrl+Home in the inbox"),
+                                     [&] { QTest::keyClick(&folders, Qt::Key_Home, Qt::ControlModifier); },
+                                     [&] { return CurrentKey(folders) == newest; }, std::chrono::seconds(10));
+        home.note = QStringLiteral("(current row %1: %2)").arg(folders.CurrentRow()).arg(CurrentKey(folders));
+        note(home);
+    }
 
     // Scrolled 200,000 rows down as the scroll bar is dragged to its end
     // again and again; then ten heartbeats reload the views.
     const int kScrolled = std::min(200000, sizes.inbox / 5);
     QScrollBar *scroll = folders.verticalScrollBar();
     const auto topRow = [&] { return folders.rowAt(0); };
-    ActionFigure &scrolled = run.Run(QStringLiteral("scroll %1 rows down").arg(kScrolled),
-                                     [] {},
-                                     [&] {
-                                         if (topRow() >= kScrolled)
-                                             return true;
-                                         scroll->setValue(std::min(scroll->maximum(), kScrolled + 10));
-                                         return false;
-                                     },
-                                     std::chrono::seconds(1200));
-    scrolled.note = QStringLiteral("(top row %1)").arg(topRow());
-    note(scrolled);
+    if (chosen("scroll")) {
+        ActionFigure &scrolled = run.Run(QStringLiteral("scroll %1 rows down").arg(kScrolled),
+                                         [] {},
+                                         [&] {
+                                             if (topRow() >= kScrolled)
+                                                 return true;
+                                             scroll->setValue(std::min(scroll->maximum(), kScrolled + 10));
+                                             return false;
+                                         },
+                                         std::chrono::seconds(1200));
+        scrolled.note = QStringLiteral("(top row %1)").arg(topRow());
+        note(scrolled);
+    }
     folders.selectRow(topRow() + 2);
     const QString selectedKey = CurrentKey(folders);
     RefreshStopwatches &stopwatches = window->GetHeartbeat().GetStopwatches();
-    for (int beat = 1; beat <= 10; ++beat) {
+    for (int beat = 1; beat <= 10 && chosen("heartbeat"); ++beat) {
         ActionFigure &f = run.Run(QStringLiteral("heartbeat %1, scrolled").arg(beat),
                                   [&] {
                                       window->RequestListRefresh(0);
@@ -730,99 +749,107 @@ void ActionsFigure(const Arguments &args, bool postgres)
     }
 
     // Sorting by a column title: the date (newest first), then the number.
-    note(run.Run(QStringLiteral("sort by date"), [&] { ClickTitle(folders, QStringLiteral("SMSDATE")); },
-                 [] { return true; }, std::chrono::seconds(300)));
-    note(run.Run(QStringLiteral("sort by number"), [&] { ClickTitle(folders, QStringLiteral("MOBILENUMBER")); },
-                 [] { return true; }, std::chrono::seconds(300)));
+    if (chosen("sort")) {
+        note(run.Run(QStringLiteral("sort by date"), [&] { ClickTitle(folders, QStringLiteral("SMSDATE")); },
+                     [] { return true; }, std::chrono::seconds(300)));
+        note(run.Run(QStringLiteral("sort by number"), [&] { ClickTitle(folders, QStringLiteral("MOBILENUMBER")); },
+                     [] { return true; }, std::chrono::seconds(300)));
+    }
 
     // Searches: a rare and a common word, over Inbox and Archive and over
     // every folder; each has finished when the page's caption shows the
     // number of rows found.
-    ClickNode(*window, TVExplorerTree::kSearch);
-    TVSearchPage &search = explorer.GetSearchPage();
-    QString caption;
-    int captions = 0;
-    QObject::connect(&search, &TVSearchPage::CaptionChanged, &search, [&](const QString &text) {
-        caption = text;
-        ++captions;
-    });
-    const struct {
-        const char *name;
-        const char *word;
-        bool everyFolder;
-    } searches[] = {{"search rare word, Inbox + Archive", "zeppelin", false},
-                    {"search common word, Inbox + Archive", "meeting", false},
-                    {"search rare word, every folder", "zeppelin", true},
-                    {"search common word, every folder", "meeting", true}};
-    for (const auto &s : searches) {
-        QListWidget *list = search.GetFolderList();
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setCheckState(s.everyFolder || i == fcInbox || i == fcArchive ? Qt::Checked : Qt::Unchecked);
-        Named<QLineEdit>(search, "EditSearchSMSMessage")->setText(QString::fromLatin1(s.word));
-        int before = 0;
-        ActionFigure &f = run.Run(QString::fromLatin1(s.name),
-                                  [&] {
-                                      before = captions;
-                                      QTest::mouseClick(search.GetSearchButton(), Qt::LeftButton);
-                                  },
-                                  [&] { return captions > before && caption.contains(QStringLiteral("(Result")); },
-                                  std::chrono::seconds(600));
-        f.note = QStringLiteral("(%1)").arg(caption);
-        note(f);
+    if (chosen("search")) {
+        ClickNode(*window, TVExplorerTree::kSearch);
+        TVSearchPage &search = explorer.GetSearchPage();
+        QString caption;
+        int captions = 0;
+        QObject::connect(&search, &TVSearchPage::CaptionChanged, &search, [&](const QString &text) {
+            caption = text;
+            ++captions;
+        });
+        const struct {
+            const char *name;
+            const char *word;
+            bool everyFolder;
+        } searches[] = {{"search rare word, Inbox + Archive", "zeppelin", false},
+                        {"search common word, Inbox + Archive", "meeting", false},
+                        {"search rare word, every folder", "zeppelin", true},
+                        {"search common word, every folder", "meeting", true}};
+        for (const auto &s : searches) {
+            QListWidget *list = search.GetFolderList();
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(s.everyFolder || i == fcInbox || i == fcArchive ? Qt::Checked : Qt::Unchecked);
+            Named<QLineEdit>(search, "EditSearchSMSMessage")->setText(QString::fromLatin1(s.word));
+            int before = 0;
+            ActionFigure &f = run.Run(QString::fromLatin1(s.name),
+                                      [&] {
+                                          before = captions;
+                                          QTest::mouseClick(search.GetSearchButton(), Qt::LeftButton);
+                                      },
+                                      [&] { return captions > before && caption.contains(QStringLiteral("(Result")); },
+                                      std::chrono::seconds(600));
+            f.note = QStringLiteral("(%1)").arg(caption);
+            note(f);
+        }
+        ClickNode(*window, TVExplorerTree::kInbox);
     }
-    ClickNode(*window, TVExplorerTree::kInbox);
 
     // Blocking 10,000 senders through the dialog, then unblocking them all
     // from the page.
-    const int kBlocked = std::min(10000, sizes.senders / 10);
-    QStringList numbers;
-    for (int i = 0; i < kBlocked; ++i)
-        numbers << DesktopBenchSender(i);
-    window->findChild<QAction *>(QStringLiteral("actionAddBlocked"))->trigger();
-    QWidget *dialog = nullptr;
-    WaitUntil(
-        [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == QLatin1String("FormBlockedNumber") && widget->isVisible())
-                    dialog = widget;
-            }
-            return dialog != nullptr;
-        },
-        std::chrono::seconds(10));
-    if (!dialog)
-        Fail(QStringLiteral("the blocked-number dialog did not open"));
-    Named<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
-    ActionFigure &block = run.Run(QStringLiteral("block %1 numbers").arg(kBlocked),
-                                  [&] { Named<QPushButton>(*dialog, "Button_AddBlockedNumber")->click(); },
-                                  [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) >= kBlocked; },
-                                  std::chrono::seconds(1200), std::chrono::milliseconds(1000));
-    block.note = QStringLiteral("(%1 in the blocked folder)")
-                     .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
-    note(block);
-    ClickNode(*window, TVExplorerTree::kBlocked);
-    QWidget *page = Named<QWidget>(*window, "TabSheetSMSBlocked");
-    ActionFigure &unblock = run.Run(QStringLiteral("unblock %1 numbers").arg(kBlocked),
-                                    [&] {
-                                        Named<QAction>(*page, "SelectAll1")->trigger();
-                                        Named<QAction>(*page, "Delete1")->trigger();
-                                    },
-                                    [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) == 0; },
-                                    std::chrono::seconds(1200), std::chrono::milliseconds(1000));
-    unblock.note = QStringLiteral("(%1 left in the blocked folder)")
-                       .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
-    note(unblock);
-    ClickNode(*window, TVExplorerTree::kInbox);
+    if (chosen("block")) {
+        const int kBlocked = std::min(10000, sizes.senders / 10);
+        QStringList numbers;
+        for (int i = 0; i < kBlocked; ++i)
+            numbers << DesktopBenchSender(i);
+        window->findChild<QAction *>(QStringLiteral("actionAddBlocked"))->trigger();
+        QWidget *dialog = nullptr;
+        WaitUntil(
+            [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (widget->objectName() == QLatin1String("FormBlockedNumber") && widget->isVisible())
+                        dialog = widget;
+                }
+                return dialog != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (!dialog)
+            Fail(QStringLiteral("the blocked-number dialog did not open"));
+        Named<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
+        ActionFigure &block = run.Run(QStringLiteral("block %1 numbers").arg(kBlocked),
+                                      [&] { Named<QPushButton>(*dialog, "Button_AddBlockedNumber")->click(); },
+                                      [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) >= kBlocked; },
+                                      std::chrono::seconds(1200), std::chrono::milliseconds(1000));
+        block.note = QStringLiteral("(%1 in the blocked folder)")
+                         .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
+        note(block);
+        ClickNode(*window, TVExplorerTree::kBlocked);
+        QWidget *page = Named<QWidget>(*window, "TabSheetSMSBlocked");
+        ActionFigure &unblock = run.Run(QStringLiteral("unblock %1 numbers").arg(kBlocked),
+                                        [&] {
+                                            Named<QAction>(*page, "SelectAll1")->trigger();
+                                            Named<QAction>(*page, "Delete1")->trigger();
+                                        },
+                                        [&] { return Scalar(db, QStringLiteral("SELECT COUNT(*) FROM SMSBLOCKED")) == 0; },
+                                        std::chrono::seconds(1200), std::chrono::milliseconds(1000));
+        unblock.note = QStringLiteral("(%1 left in the blocked folder)")
+                           .arg(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE SMSTYPE=17")));
+        note(unblock);
+        ClickNode(*window, TVExplorerTree::kInbox);
+    }
 
     // The import dialog opening the workbook; it is closed once it shows.
-    TForm0::SetModalRunner([&](TForm0 &form) {
-        Idle(std::chrono::milliseconds(1000));
-        form.reject();
-        return int(QDialog::Rejected);
-    });
-    FileDialog::setNextFileName(workbook);
-    note(run.Run(QStringLiteral("open a %1-row workbook").arg(sizes.workbookRows),
-                 [&] { window->findChild<QAction *>(QStringLiteral("actionImportSmsFromFile"))->trigger(); },
-                 [] { return true; }, std::chrono::seconds(600)));
+    if (chosen("import")) {
+        TForm0::SetModalRunner([&](TForm0 &form) {
+            Idle(std::chrono::milliseconds(1000));
+            form.reject();
+            return int(QDialog::Rejected);
+        });
+        FileDialog::setNextFileName(workbook);
+        note(run.Run(QStringLiteral("open a %1-row workbook").arg(sizes.workbookRows),
+                     [&] { window->findChild<QAction *>(QStringLiteral("actionImportSmsFromFile"))->trigger(); },
+                     [] { return true; }, std::chrono::seconds(600)));
+    }
 
     // Backup and restore from the settings dialog; each has finished when
     // its closing message has been shown.
@@ -834,6 +861,8 @@ void ActionsFigure(const Arguments &args, bool postgres)
     } jobs[] = {{"backup", "ButtonCreateBackupBackgroundThread", "Backup operation is finished"},
                 {"restore", "ButtonRestoreApps", "Restore operation is finiched"}};
     for (const auto &job : jobs) {
+        if (!chosen(job.name))
+            continue;
         MessageBox::reset();
         TForm0::SetModalRunner([&](TForm0 &form) {
             FileDialog::setNextFileName(backupFile);
@@ -892,7 +921,8 @@ int main(int argc, char **argv)
                 child.start(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--figures"), QStringLiteral("actions"), QStringLiteral("--databases"), database,
                              QStringLiteral("--inbox"), QString::number(args.inbox), QStringLiteral("--archive"),
-                             QString::number(args.archive)});
+                             QString::number(args.archive), QStringLiteral("--actions"),
+                             args.actions.isEmpty() ? QStringLiteral(",") : args.actions.join(u',')});
                 if (!child.waitForFinished(-1) || child.exitCode() != 0)
                     Fail(QStringLiteral("the %1 run failed").arg(database));
             }
