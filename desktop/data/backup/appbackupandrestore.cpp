@@ -351,11 +351,15 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
     std::map<QString, std::unique_ptr<TVTableRestorer>> restorers;
     QHash<QString, int> rowNumbers;
     QString failure;
-    // A table refilled whole gets its text search index anew at the end:
-    // one pass over the rows instead of an index change per row deleted
-    // and per row inserted.
+    // On SQLite a table refilled whole gets its text search index anew at
+    // the end: one pass over the rows instead of an index change per row
+    // deleted and per row inserted. PostgreSQL's index stays and takes the
+    // rows as they come: dropping it would lock the table against every
+    // reader until the commit, so the window's views would wait for the
+    // whole restore.
     QStringList reindexed;
     const TVDBDriver driver = DBDriverOf(db);
+    const bool rebuildsSearchIndex = driver == TVDBDriver::SQLite;
     const auto begin = [&](const TVBackupSectionInfo &info) {
         if (begun.contains(info.section))
             return true;
@@ -363,7 +367,8 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         status.SetStepText(RestoreStepText(info.section));
         for (const TVBackupTable &table : info.tables) {
             TVDBError error;
-            if (!TVSearchIndexSchema::Tables().contains(table.table) || !TVSearchIndexSchema::IsPresent(db, table.table))
+            if (!rebuildsSearchIndex || !TVSearchIndexSchema::Tables().contains(table.table) ||
+                !TVSearchIndexSchema::IsPresent(db, table.table))
                 continue;
             if (!RunUnprepared(db, TVSearchIndexSchema::DropStatements(driver, table.table), error)) {
                 failure = QStringLiteral("Restoring %1 failed, nothing was changed: %2")

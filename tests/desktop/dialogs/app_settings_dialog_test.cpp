@@ -13,6 +13,7 @@
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
+#include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"
 
 #include "core/scoped_env.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -422,14 +425,20 @@ TEST_P(AppSettingsDialogTest, BackupAndRestoreRunAsJobsAndTheRestoreRefreshesThe
 
 // A job held up by another user of the database still leaves the window's
 // thread to its events: a timer on it keeps firing and the progress window
-// keeps showing, while the job is known to be waiting; once the other user
-// lets go, the job ends as usual. The test's own connection holds the lock:
+// keeps showing, and the window's views (a connection of their own) still
+// read the inbox that the restore has already refilled, while the job is
+// known to be waiting; once the other user lets go, the job ends as usual.
+// The test's own connection holds the lock:
 // on PostgreSQL one on TASKLOG that the backup's read and the restore's
 // emptying wait for; on SQLite the write lock, which only the restore needs.
 TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatabase)
 {
     AddDevice("GSM1", "/dev/ttyUSB0", "{R1}");
     Exec("INSERT INTO TASKLOG (TASKLOGID, TASKNAME) VALUES ('{L1}', 'nightly')");
+    Exec("INSERT INTO INBOX (INBOXID, SMSTYPE, ANUMBER, SMSMESSAGE) VALUES ('{I1}', 0, '+4915', 'see you at ten')");
+    TVDBConnection views; // bounded by a short time-out: a lock wait fails
+    ASSERT_TRUE(views.Open(ConnectionString() + QStringLiteral(";CommandTimeout=1"), QStringLiteral("views")))
+        << views.GetLastError().text.toStdString();
     const QString file = m_files.filePath("held.qvbk");
     Open();
     FileDialog::setNextFileName(file);
@@ -479,6 +488,11 @@ TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatab
         EXPECT_FALSE(progress->GetStatus().GetFinished());
         EXPECT_TRUE(progress->isVisible());
         EXPECT_EQ(MessageBox::calls().size(), shown);
+        QSqlQuery read(views.Database());
+        EXPECT_TRUE(read.exec(QStringLiteral("SELECT SMSMESSAGE FROM INBOX WHERE SMSMESSAGE LIKE '%at ten%'")) &&
+                    read.next())
+            << read.lastError().text().toStdString();
+        read.finish();
 
         holder.reset(); // lets go of the lock
         ASSERT_TRUE(ProcessEventsUntil([&] { return MessageBox::calls().size() == shown + 1; }, 60000));
