@@ -16,6 +16,7 @@
 
 #include <map>
 #include <new>
+#include <optional>
 
 #include <vector>
 
@@ -89,6 +90,36 @@ const TVBackupTable *TableAt(const QStringList &path, const TVBackupSectionInfo 
         return nullptr;
     }
     return nullptr;
+}
+
+// Unprepared: PostgreSQL cannot prepare DDL nor SET.
+bool RunUnprepared(const QSqlDatabase &db, const QStringList &statements, TVDBError &error)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            error = TVDBError::From(query.lastError(), statement.left(60));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The command time-out is meant for the window's queries. A backup or
+// restore of a big database runs statements far longer (reading a table of
+// a million messages row by row, emptying it, building its trigram index
+// anew), so inside the job's own transaction they may take what they need.
+// Waiting for another user's lock stays bounded by the command time-out: a
+// database kept busy fails the job with a reason instead of hanging it.
+// SQLite has no statement time-out; its busy time-out bounds only lock
+// waits already.
+bool LiftStatementTimeout(const QSqlDatabase &db, TVDBError &error)
+{
+    if (DBDriverOf(db) != TVDBDriver::PostgreSQL)
+        return true;
+    return ExecSQL(db, {QStringLiteral("SELECT set_config('lock_timeout', current_setting('statement_timeout'), true)"), {}},
+                   error) &&
+           ExecSQL(db, {QStringLiteral("SELECT set_config('statement_timeout', '0', true)"), {}}, error);
 }
 
 const QString kBackupStopped = QStringLiteral("The backup was stopped; no file was written.");
@@ -250,11 +281,29 @@ void TVAppBackupAndRestore::Backup()
         status.SetFinished();
         return;
     }
+    // On PostgreSQL the tables are read in one read-only transaction: one
+    // snapshot of the whole database, and the time-out lifted for it alone.
+    // SQLite reads without one: its transactions here take the write lock,
+    // which would hold up the engine for the whole backup.
+    std::optional<TVDBTransaction> reading;
+    if (DBDriverOf(connection.Database()) == TVDBDriver::PostgreSQL) {
+        reading.emplace(connection.Database());
+        TVDBError error = reading->GetError();
+        if (!reading->IsActive() ||
+            !RunUnprepared(connection.Database(),
+                           {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")}, error) ||
+            !LiftStatementTimeout(connection.Database(), error)) {
+            Fail(QStringLiteral("The backup was not written: ") + error.text);
+            status.SetFinished();
+            return;
+        }
+    }
     TVBackupSummary summary;
     if (!WriteSections(connection.Database(), writer, summary)) {
         status.SetFinished();
         return;
     }
+    reading.reset(); // nothing was changed: its end is a rollback
 
     // The text was made row by row along the way; these steps only close it.
     status.ResetSub();
@@ -289,6 +338,10 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         Fail(QStringLiteral("The backup file was not restored: ") + transaction.GetError().text);
         return false;
     }
+    if (TVDBError error; !LiftStatementTimeout(db, error)) {
+        Fail(QStringLiteral("The backup file was not restored: ") + error.text);
+        return false;
+    }
     status.SetStepText(QStringLiteral("Processing JSON String"));
 
     // The rows are taken as the reader finds them: a section's tables are
@@ -298,21 +351,15 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
     std::map<QString, std::unique_ptr<TVTableRestorer>> restorers;
     QHash<QString, int> rowNumbers;
     QString failure;
-    // A table refilled whole gets its text search index anew at the end:
-    // one pass over the rows instead of an index change per row deleted
-    // and per row inserted.
+    // On SQLite a table refilled whole gets its text search index anew at
+    // the end: one pass over the rows instead of an index change per row
+    // deleted and per row inserted. PostgreSQL's index stays and takes the
+    // rows as they come: dropping it would lock the table against every
+    // reader until the commit, so the window's views would wait for the
+    // whole restore.
     QStringList reindexed;
     const TVDBDriver driver = DBDriverOf(db);
-    const auto runAll = [&](const QStringList &statements, TVDBError &error) {
-        for (const QString &statement : statements) {
-            QSqlQuery query(db); // unprepared: PostgreSQL cannot prepare DDL
-            if (!query.exec(statement)) {
-                error = TVDBError::From(query.lastError(), statement.left(60));
-                return false;
-            }
-        }
-        return true;
-    };
+    const bool rebuildsSearchIndex = driver == TVDBDriver::SQLite;
     const auto begin = [&](const TVBackupSectionInfo &info) {
         if (begun.contains(info.section))
             return true;
@@ -320,9 +367,10 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         status.SetStepText(RestoreStepText(info.section));
         for (const TVBackupTable &table : info.tables) {
             TVDBError error;
-            if (!TVSearchIndexSchema::Tables().contains(table.table) || !TVSearchIndexSchema::IsPresent(db, table.table))
+            if (!rebuildsSearchIndex || !TVSearchIndexSchema::Tables().contains(table.table) ||
+                !TVSearchIndexSchema::IsPresent(db, table.table))
                 continue;
-            if (!runAll(TVSearchIndexSchema::DropStatements(driver, table.table), error)) {
+            if (!RunUnprepared(db, TVSearchIndexSchema::DropStatements(driver, table.table), error)) {
                 failure = QStringLiteral("Restoring %1 failed, nothing was changed: %2")
                               .arg(SectionDescription(info.section), error.text);
                 return false;
@@ -408,7 +456,7 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
     }
     for (const QString &table : reindexed) {
         TVDBError error;
-        if (!runAll(TVSearchIndexSchema::CreateStatements(driver, table), error))
+        if (!RunUnprepared(db, TVSearchIndexSchema::CreateStatements(driver, table), error))
             return giveUp(QStringLiteral("The backup file was not restored, nothing was changed: "
                                          "the search index of %1 could not be made: %2")
                               .arg(table, error.text));

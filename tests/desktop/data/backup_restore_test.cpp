@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -485,6 +486,35 @@ TEST_P(BackupRestoreTest, RunsOnTheProgressThreadWithAConnectionOfItsOwn)
         << static_cast<TVAppBackupAndRestore &>(thread.GetJob()).GetErrorText().toStdString();
     EXPECT_EQ(thread.GetStatus().GetOverallPosition(), thread.GetStatus().GetOverallMax());
     EXPECT_TRUE(ReadAll(file).startsWith("\xEF\xBB\xBF{\r\n\"smsfolder\":{"));
+}
+
+// The command time-out bounds the window's queries; one statement of a
+// restore onto a big database (emptying the inbox, building its search
+// index) takes longer. Here emptying the inbox outlasts a one-second
+// command time-out.
+TEST_P(BackupRestoreTest, RestoreWhoseStatementsOutlastTheCommandTimeoutSucceeds)
+{
+    if (!IsPostgreSQL())
+        GTEST_SKIP() << "SQLite has no statement time-out";
+    FillAllTables();
+    const Snapshot backedUp = TakeSnapshot();
+    const QString file = File(QStringLiteral("slow.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, file).succeeded);
+    ChangeAllTables();
+    for (const char *sql :
+         {"CREATE FUNCTION slow_inbox_delete() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(1.5); RETURN NULL; END $$ "
+          "LANGUAGE plpgsql",
+          "CREATE TRIGGER slow_inbox_delete BEFORE DELETE ON INBOX FOR EACH STATEMENT EXECUTE FUNCTION "
+          "slow_inbox_delete()"}) {
+        QSqlQuery query(Db()); // unprepared: PostgreSQL cannot prepare DDL
+        ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << query.lastError().text().toStdString();
+    }
+
+    auto job = MakeJob(BackupMode::Restore, kAll, file);
+    job->SetConnectionString(ConnectionString() + QStringLiteral(";CommandTimeout=1"));
+    job->Run();
+    ASSERT_TRUE(job->GetStatus().GetSucceeded()) << job->GetErrorText().toStdString();
+    EXPECT_EQ(TakeSnapshot(), backedUp);
 }
 
 // The process's local time zone for a while: QDateTime's local time and a

@@ -13,6 +13,8 @@
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/heartbeat/heartbeat.h"
 #include "desktop/main/mainwindow.h"
+#include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
 
 #include "core/scoped_env.h"
 #include "dialog_database_fixture.h"
@@ -23,10 +25,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -415,6 +421,86 @@ TEST_P(AppSettingsDialogTest, BackupAndRestoreRunAsJobsAndTheRestoreRefreshesThe
     FileDialog::setNextFileName(QString());
     Click(*m_dialog, "ButtonCreateBackupBackgroundThread");
     EXPECT_TRUE(m_dialog->findChildren<TFormProgress *>().isEmpty());
+}
+
+// A job held up by another user of the database still leaves the window's
+// thread to its events: a timer on it keeps firing and the progress window
+// keeps showing, and the window's views (a connection of their own) still
+// read the inbox that the restore has already refilled, while the job is
+// known to be waiting; once the other user lets go, the job ends as usual.
+// The test's own connection holds the lock:
+// on PostgreSQL one on TASKLOG that the backup's read and the restore's
+// emptying wait for; on SQLite the write lock, which only the restore needs.
+TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatabase)
+{
+    AddDevice("GSM1", "/dev/ttyUSB0", "{R1}");
+    Exec("INSERT INTO TASKLOG (TASKLOGID, TASKNAME) VALUES ('{L1}', 'nightly')");
+    Exec("INSERT INTO INBOX (INBOXID, SMSTYPE, ANUMBER, SMSMESSAGE) VALUES ('{I1}', 0, '+4915', 'see you at ten')");
+    TVDBConnection views; // bounded by a short time-out: a lock wait fails
+    ASSERT_TRUE(views.Open(ConnectionString() + QStringLiteral(";CommandTimeout=1"), QStringLiteral("views")))
+        << views.GetLastError().text.toStdString();
+    const QString file = m_files.filePath("held.qvbk");
+    Open();
+    FileDialog::setNextFileName(file);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Click(*m_dialog, "ButtonCreateBackupBackgroundThread");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return MessageBox::calls().size() == 1; }));
+    ASSERT_EQ(MessageBox::calls()[0].text, "Backup operation is finished successfully");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_dialog->findChildren<TFormProgress *>().isEmpty(); }));
+
+    const struct {
+        const char *button;
+        const char *lock; // PostgreSQL
+        const char *done;
+        bool onSQLite;
+    } jobs[] = {{"ButtonCreateBackupBackgroundThread", "ACCESS EXCLUSIVE", "Backup operation is finished successfully",
+                 false},
+                {"ButtonRestoreApps", "SHARE", "Restore operation is finiched successfully", true}};
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.button);
+        if (!IsPostgreSQL() && !job.onSQLite)
+            continue;
+        const qsizetype shown = MessageBox::calls().size();
+        std::optional<TVDBTransaction> holder(std::in_place, Db());
+        ASSERT_TRUE(holder->IsActive()) << holder->GetError().text.toStdString();
+        if (IsPostgreSQL())
+            Exec(QStringLiteral("LOCK TABLE TASKLOG IN %1 MODE").arg(QString::fromLatin1(job.lock)));
+
+        FileDialog::setNextFileName(file);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        Click(*m_dialog, job.button);
+        const QList<TFormProgress *> windows = m_dialog->findChildren<TFormProgress *>();
+        ASSERT_EQ(windows.size(), 1);
+        TFormProgress *progress = windows.first();
+        const auto waiting = [&] {
+            // SQLite cannot tell; the job cannot end before the lock goes.
+            return !IsPostgreSQL() ||
+                   Scalar("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'tasklog'::regclass").toInt() > 0;
+        };
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(std::chrono::milliseconds(20));
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return waiting(); }));
+        timer.start();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ticks >= 10; }));
+        EXPECT_TRUE(waiting()) << "the job waited all along";
+        EXPECT_FALSE(progress->GetStatus().GetFinished());
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(MessageBox::calls().size(), shown);
+        QSqlQuery read(views.Database());
+        EXPECT_TRUE(read.exec(QStringLiteral("SELECT SMSMESSAGE FROM INBOX WHERE SMSMESSAGE LIKE '%at ten%'")) &&
+                    read.next())
+            << read.lastError().text().toStdString();
+        read.finish();
+
+        holder.reset(); // lets go of the lock
+        ASSERT_TRUE(ProcessEventsUntil([&] { return MessageBox::calls().size() == shown + 1; }, 60000));
+        EXPECT_EQ(MessageBox::calls().last().text, job.done);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return m_dialog->findChildren<TFormProgress *>().isEmpty(); }));
+    }
+    EXPECT_EQ(Count("TASKLOG", "TASKLOGID=?", {"{L1}"}), 1);
+    EXPECT_EQ(Count("SMSSERVICE", "DEVICECODE=?", {"GSM1"}), 1);
 }
 
 TEST_P(AppSettingsDialogTest, TheLogAndSoundFilesAreChosenThroughTheFileDialog)
