@@ -105,32 +105,6 @@ void ImportRecord(const QVariantList &values, int sheetRow, int mobileField, int
     ++result.created;
 }
 
-} // namespace
-
-void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
-                const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status)
-{
-    result = {};
-    const qsizetype width = table.fieldNames.size();
-    if (mobileField < 0 || mobileField >= width || messageField < 0 || messageField >= width)
-        return;
-    const qsizetype count = table.rows.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        if (status) {
-            if (status->GetStopRequested()) {
-                result.stopped = true;
-                return;
-            }
-            status->SetStepPercent(int(i * 100 / count));
-        }
-        ImportRecord(table.rows[i], TVImportReport::SheetRowOf(int(i)), mobileField, messageField, options, db, result);
-    }
-    if (status)
-        status->SetStepPercent(100);
-}
-
-namespace {
-
 // Imports the records that read hands to a sink, one at a time; false, with
 // error from read, when the source could not be read to its end.
 bool ImportRecords(const std::function<bool(const TVSheetRecordSink &, QString &)> &read, int mobileField,
@@ -162,6 +136,26 @@ bool ImportRecords(const std::function<bool(const TVSheetRecordSink &, QString &
 }
 
 } // namespace
+
+void ImportRows(const TVSheetTable &table, int mobileField, int messageField, const TVSmsImportOptions &options,
+                const QSqlDatabase &db, TVSmsImportResult &result, TVProgressStatus *status)
+{
+    // Rows already read go through the same steps as records read from a
+    // sheet or a table.
+    const auto read = [&table](const TVSheetRecordSink &sink, QString &) {
+        if (sink.header)
+            sink.header(table.fieldNames);
+        const qsizetype count = table.rows.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            QVariantList values = table.rows.at(i);
+            if (!sink.record(int(i), values, int(i * 100 / count)))
+                break;
+        }
+        return true;
+    };
+    QString error;
+    ImportRecords(read, mobileField, messageField, options, db, result, error, status);
+}
 
 bool ImportSheet(TVSpreadsheetReader &reader, int sheetIndex, int mobileField, int messageField,
                  const TVSmsImportOptions &options, const QSqlDatabase &db, TVSmsImportResult &result, QString &error,
