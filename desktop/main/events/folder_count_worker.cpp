@@ -4,6 +4,7 @@
 #include "store/db/db_connection.h"
 
 #include <QMetaObject>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -22,7 +23,15 @@ public:
             m_view->SetConnection(m_connection.Database());
         }
         TVFolderCounts counts;
-        bool ok = true;
+        // The counts are read in one snapshot: a message the engine moves
+        // from the outbox to the archive meanwhile is counted in one folder,
+        // never in both or in neither. A read transaction takes no write
+        // lock on SQLite; PostgreSQL needs repeatable read to keep one
+        // snapshot past a statement.
+        QSqlDatabase db = m_connection.Database();
+        bool ok = db.transaction();
+        if (ok && DBDriverOf(db) == TVDBDriver::PostgreSQL)
+            ok = QSqlQuery(db).exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         const auto count = [&](bool inbox, int folder) {
             if (!ok)
                 return 0;
@@ -40,6 +49,8 @@ public:
         counts.templates = count(false, 3);
         counts.draft = count(false, 6);
         counts.statusReport = count(true, 7);
+        // Nothing was written: the end of the reading is a rollback.
+        db.rollback();
         if (!ok) {
             // Most likely the connection is gone: open a fresh one next time.
             m_view.reset();
