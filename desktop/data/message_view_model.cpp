@@ -499,20 +499,21 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     const std::optional<TVViewSource> live = TVViewRead::LiveSource(Database(), source, m_lastError);
     if (!live)
         return std::nullopt;
-    QList<bool> indexed;
-    if (forward || PlannerFitsReversed(*live)) {
-        const std::optional<QList<bool>> chosen = planner.ChooseIndexedParts(Database(), *live, bounds, limit, m_lastError);
-        if (!chosen)
-            return std::nullopt;
-        indexed = *chosen;
-    }
+    const bool weighed = forward || PlannerFitsReversed(*live);
+    const auto choose = [&](const TVViewBounds &within) -> std::optional<QList<bool>> {
+        if (!weighed)
+            return QList<bool>();
+        return planner.ChooseIndexedParts(Database(), *live, within, limit, m_lastError);
+    };
     const int keyCount = static_cast<int>(live->keyColumns.size()) + 1;
     // Several parts each read up to a page of their own, of which the page
     // keeps the first: when the probes tell about where one part alone
     // fills the page, the others need not be read beyond it. Too close a
     // guess leaves the page short, and the read goes again without it.
-    // (PostgreSQL merges the parts' ordered rows itself and stops at the
-    // page: there the guess costs more than it saves.)
+    // The guess comes first: a part holding few rows above it is read in
+    // order at once, without weighing its index. (PostgreSQL weighs its
+    // text index itself, and a floor makes it walk that index for a common
+    // word: there the guess costs more than it saves.)
     if (forward && live->driver == TVDBDriver::SQLite && !live->condition.IsEmpty() && !bounds.through &&
         !bounds.floor && live->parts.size() > 1) {
         const std::optional<QVariant> floor = planner.EstimateFloor(Database(), *live, bounds, limit, m_lastError);
@@ -521,12 +522,19 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
         if (floor) {
             TVViewBounds narrowed = bounds;
             narrowed.floor = floor;
-            std::optional<QList<Row>> rows = ReadStatement(TVViewSQL::Rows(*live, narrowed, limit, indexed), limit, keyCount);
+            const std::optional<QList<bool>> indexed = choose(narrowed);
+            if (!indexed)
+                return std::nullopt;
+            std::optional<QList<Row>> rows =
+                ReadStatement(TVViewSQL::Rows(*live, narrowed, limit, *indexed), limit, keyCount);
             if (!rows || rows->size() >= limit)
                 return rows;
         }
     }
-    return ReadStatement(TVViewSQL::Rows(*live, bounds, limit, indexed), limit, keyCount);
+    const std::optional<QList<bool>> indexed = choose(bounds);
+    if (!indexed)
+        return std::nullopt;
+    return ReadStatement(TVViewSQL::Rows(*live, bounds, limit, *indexed), limit, keyCount);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadAfter(const std::optional<TVViewCursor> &at,

@@ -164,6 +164,17 @@ std::optional<QList<bool>> TVViewPlanner::ChooseIndexedParts(const QSqlDatabase 
             indexed << false;
             continue;
         }
+        // Few rows above the stretch's floor are read in order for less
+        // than any index look-up.
+        if (bounds.floor) {
+            const std::optional<int> above = RowsUpTo(db, source, part, bounds, kMinWindow, error);
+            if (!above)
+                return std::nullopt;
+            if (*above < kMinWindow) {
+                indexed << false;
+                continue;
+            }
+        }
         const qint64 inOrder = probe->matches > 0 ? qint64(page) * probe->window / probe->matches : kNoLimit;
         const int worth = static_cast<int>(std::min<qint64>(kFewMatches, inOrder / kIndexedRowCost));
         const std::optional<int> matches = IndexedMatches(db, p, worth, error);

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -316,6 +318,74 @@ TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
             << count->text.toStdString();
         // The plain count of the same rows.
         EXPECT_EQ(FirstNumber(TVViewSQL::Count(*query.source)), found.size());
+    }
+}
+
+// A search over several folders reads a page down to a guess of where one
+// folder alone fills it. Whether the guess holds, or the matches thin out
+// below the first rows so that it falls short, every page holds the rows
+// the search finds, newest first.
+TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds)
+{
+    struct Case {
+        const char *name;
+        int inboxEvery;         // every n-th received message matches (0: none)
+        QList<int> inboxRows;   // and these
+        QList<int> statusRows;  // the status reports that match
+    };
+    constexpr int kInbox = 4000;
+    constexpr int kReports = 40;
+    const Case cases[] = {
+        {"MatchesThroughoutTheInbox", 50, {}, {3, 13, 23, 33}},
+        {"MatchesThinningOutBelowTheFirstRows", 0, {10, 20, 3900}, {1}},
+    };
+    const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM INBOX"));
+        QList<std::pair<QDateTime, QString>> matches;
+        ASSERT_TRUE(Db().transaction());
+        // Received message i is i minutes older than the newest; report k
+        // falls between them, older as k grows.
+        for (int i = 0; i < kInbox; ++i) {
+            ReceivedMessage m = Received(QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0')));
+            m.stamp = start.addSecs(60 * (kInbox - i));
+            const bool match = (c.inboxEvery > 0 && i % c.inboxEvery == 0) || c.inboxRows.contains(i);
+            m.text = match ? QStringLiteral("a needle %1").arg(i) : QStringLiteral("hay %1").arg(i);
+            AddReceived(m);
+            if (match)
+                matches << std::pair{m.stamp, m.id};
+        }
+        for (int k = 0; k < kReports; ++k) {
+            ReceivedMessage m = Received(QStringLiteral("R%1").arg(k, 2, 10, QLatin1Char('0')), fcStatusReport);
+            m.stamp = start.addSecs(60 * (kInbox - 100 * k) - 30);
+            const bool match = c.statusRows.contains(k);
+            m.text = match ? QStringLiteral("report needle %1").arg(k) : QStringLiteral("report %1").arg(k);
+            AddReceived(m);
+            if (match)
+                matches << std::pair{m.stamp, m.id};
+        }
+        ASSERT_TRUE(Db().commit());
+        std::sort(matches.begin(), matches.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList expected;
+        for (const auto &match : matches)
+            expected << match.second;
+
+        TVSearchSMSParam param;
+        param.SetFolderMask(TVFolderCodes::Bit(fcInbox) | TVFolderCodes::Bit(fcStatusReport));
+        param.SetMessageText(QStringLiteral("needle"));
+        m_view.SetCacheSize(3);
+        const QStringList found = Find(param);
+        EXPECT_EQ(found, expected);
+        if (!IsPostgreSQL()) {
+            // The case is only worth its rows while the first page is read
+            // down to a guess.
+            const TVViewQuery query = m_view.GetViewModel()->GetQuery();
+            ASSERT_TRUE(query.source);
+            TVViewPlanner planner(query.pageSize);
+            TVDBError error;
+            EXPECT_TRUE(planner.EstimateFloor(Db(), *query.source, {}, query.pageSize, error)) << error.text.toStdString();
+        }
     }
 }
 
