@@ -337,7 +337,7 @@ TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds
     constexpr int kReports = 40;
     const Case cases[] = {
         {"MatchesThroughoutTheInbox", 50, {}, {3, 13, 23, 33}},
-        {"MatchesThinningOutBelowTheFirstRows", 0, {10, 20, 3900}, {1}},
+        {"MatchesThinningOutBelowTheFirstRows", 0, {10, 20, 3900}, {39}},
     };
     const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
     for (const Case &c : cases) {
