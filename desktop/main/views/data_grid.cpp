@@ -84,13 +84,18 @@ void TVDataGrid::ConnectWindowed()
     m_movedKeys.clear();
     m_movedCurrent.reset();
     m_endPending = false;
+    m_selectAllPending = false;
     TVMessageViewModel *model = Windowed();
     if (!model)
         return;
     m_windowedConnections << connect(model, &TVMessageViewModel::WindowMoving, this, &TVDataGrid::RememberMovingRows)
                           << connect(model, &TVMessageViewModel::RowsArrived, this, &TVDataGrid::FindMovedRows)
                           << connect(model, &TVMessageViewModel::EndKnown, this, &TVDataGrid::GoToEnd)
-                          << connect(model, &TVMessageViewModel::EndFailed, this, [this] { m_endPending = false; });
+                          << connect(model, &TVMessageViewModel::EndKnown, this, &TVDataGrid::SelectAllCounted)
+                          << connect(model, &TVMessageViewModel::EndFailed, this, [this] {
+                                 m_endPending = false;
+                                 m_selectAllPending = false;
+                             });
 }
 
 void TVDataGrid::ShowVisibleRowsLater()
@@ -139,6 +144,8 @@ void TVDataGrid::GoToEnd()
 
 void TVDataGrid::keyPressEvent(QKeyEvent *event)
 {
+    // A key of the user's own takes over from a Select All still counting.
+    m_selectAllPending = false;
     TVMessageViewModel *model = Windowed();
     if (model && event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && !model->IsEndKnown()) {
         // The last row is not known yet: counted first, gone to after.
@@ -322,9 +329,23 @@ void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second,
 void TVDataGrid::SelectAllRows()
 {
     // Every row of the view: counted, not read, when the model holds only
-    // a window of them.
-    if (TVMessageViewModel *model = Windowed())
-        model->CountToEnd();
+    // a window of them. The count runs aside, and the rows are selected
+    // once it is in: the window answers meanwhile.
+    TVMessageViewModel *model = Windowed();
+    if (model && !model->IsEndKnown()) {
+        m_selectAllPending = true;
+        model->RequestEnd();
+        return;
+    }
+    if (selectionModel())
+        TVFormUtil::SelectAllRows(*selectionModel());
+}
+
+void TVDataGrid::SelectAllCounted()
+{
+    if (!m_selectAllPending)
+        return;
+    m_selectAllPending = false;
     if (selectionModel())
         TVFormUtil::SelectAllRows(*selectionModel());
 }
@@ -359,6 +380,7 @@ void TVDataGrid::RememberSelection()
     // the new order; any other reload forgets it.
     TVMessageViewModel *windowed = Windowed();
     m_endPending = m_endPending && windowed && windowed->IsEndWanted();
+    m_selectAllPending = m_selectAllPending && windowed && windowed->IsEndWanted();
     if (m_keyField.isEmpty())
         return;
     // Only rows read are looked at after the reload: the keys of the rows
@@ -408,6 +430,7 @@ void TVDataGrid::RestoreSelection()
 
 void TVDataGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_selectAllPending = false;
     if (event->button() != Qt::RightButton) {
         QTableView::mousePressEvent(event);
         return;

@@ -65,7 +65,9 @@ public:
                             QStringList &seconds) const;
     int RowCount() const { return m_model->rowCount(); }
 
-    // Selects every row, reading the rest of the view's rows first.
+    // Selects every row. The rows a message view's model does not hold are
+    // counted first (aside, with a counter) and selected once the count is
+    // in; a click or a key meanwhile drops it.
     void SelectAllRows();
     void selectAll() override;
     void ClearSelection();
@@ -96,6 +98,8 @@ private:
     void ShowVisibleRows();
     void ShowVisibleRowsLater();
     void GoToEnd();
+    // Select All asked while the view was being counted: every row, now.
+    void SelectAllCounted();
     void RememberMovingRows();
     void FindMovedRows(int first, int last);
     // Values of fields in rows of the grid, read from the view for rows the
@@ -110,6 +114,7 @@ private:
     QList<QMetaObject::Connection> m_windowedConnections;
     bool m_showPending = false;
     bool m_endPending = false;
+    bool m_selectAllPending = false;
     // Keys of selected rows the window dropped when it jumped, with the row
     // each was selected in; the current row's likewise.
     QHash<QString, int> m_movedKeys;

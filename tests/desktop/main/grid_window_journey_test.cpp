@@ -321,7 +321,7 @@ TEST_P(GridWindowJourney, SelectAllActsOnEveryRowWhileTheModelHoldsAWindow)
     TVDataGrid &grid = Folders();
     ASSERT_LT(grid.RowCount(), kRows);
     Action("actionSelectAllSMS")->trigger();
-    EXPECT_EQ(grid.SelectedCount(), kRows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.SelectedCount() == kRows; }, 10000)) << grid.SelectedCount();
     EXPECT_LE(ModelOf(grid).HeldCount(), kWindow);
     MessageBox::setNextAnswer(QMessageBox::Yes);
     Action("actionDeleteSMS")->trigger();
@@ -329,6 +329,31 @@ TEST_P(GridWindowJourney, SelectAllActsOnEveryRowWhileTheModelHoldsAWindow)
                  QStringLiteral("Are you sure you want to delete %1 selected SMS ?").arg(kRows));
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=4")), kRows);
     EXPECT_LE(ModelOf(grid).HeldCount(), kWindow);
+}
+
+// Select All counts the view aside and selects once the count is in; a
+// click on a row before then is what the user wants, and the count coming
+// in after it selects nothing more.
+TEST_P(GridWindowJourney, AClickWhileSelectAllCountsKeepsTheClickedRow)
+{
+    constexpr int kRows = 700;
+    AddInbox(kRows);
+    OpenSmallWindows();
+    TVDataGrid &grid = Folders();
+    TVMessageViewModel &model = ModelOf(grid);
+    ASSERT_FALSE(model.IsEndKnown());
+    Action("actionSelectAllSMS")->trigger();
+    const QString clicked = model.Value(1, QStringLiteral("SMSID")).toString();
+    ASSERT_FALSE(clicked.isEmpty());
+    ClickRow(grid, QStringLiteral("SMSID"), clicked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.IsEndKnown(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.SelectedCount(), 1);
+    EXPECT_EQ(grid.SelectedValues(QStringLiteral("SMSID"), 10), QStringList{clicked});
+
+    // Asked again, with the end known, it selects every row at once.
+    Action("actionSelectAllSMS")->trigger();
+    EXPECT_EQ(grid.SelectedCount(), kRows);
 }
 
 QUELVO_DATABASE_SUITE(GridWindowJourney);

@@ -178,7 +178,8 @@ TEST_P(MessageJourney, SelectAllThenDeleteActsOnEveryRowOfTheView)
             grid.setFocus();
             QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
         }
-        EXPECT_EQ(grid.SelectedCount(), kRows);
+        // Counted aside: the rows are selected once the count is in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid.SelectedCount() == kRows; }, 10000)) << grid.SelectedCount();
         MessageBox::reset();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         Action(c.remove)->trigger();
