@@ -2,7 +2,8 @@
 // and, when QUELVO_TEST_PG names a server, on PostgreSQL: opening the inbox
 // folder view and running message searches up to their first page of rows
 // (what the grid shows), a page deep down the inbox, the refresh of a view
-// scrolled far down, the count of a folder and of a search, and a backup and
+// scrolled far down, the count of a folder and of a search (also as the
+// search page has it made, on a connection of its own), and a backup and
 // a restore of the whole database with their peak resident memory.
 //
 // Targets: every page and refresh under 50 ms, a search's first page under
@@ -26,6 +27,7 @@
 #include "desktop/data/display_sms_inbox.h"
 #include "desktop/data/folder_sql.h"
 #include "desktop/data/sms_search_view.h"
+#include "desktop/data/view_counter.h"
 #include "desktop/data/view_read.h"
 
 #include <benchmark/benchmark.h>
@@ -286,8 +288,38 @@ void BM_SearchFirstPage(benchmark::State &state, BenchDatabase *b, FolderMask ma
     state.counters["rows"] = rows;
 }
 
-// The count the search page shows beside a search's first page.
-void BM_SearchCount(benchmark::State &state, BenchDatabase *b, FolderMask mask, QString text)
+// Counts every row of the model's view as the search page has it made: by
+// the window's counter, on a connection of its own opened for each count;
+// the count a counter.
+void RunCountsAside(benchmark::State &state, const TVMessageViewModel &model, const QString &connection)
+{
+    TVViewQuery query = model.GetQuery();
+    query.maxRows = 0;
+    TVViewCounter counter([connection] { return connection; });
+    int count = 0;
+    for (auto _ : state) {
+        bool given = false;
+        std::optional<int> counted;
+        TVDBError error;
+        counter.Count(query, [&](std::optional<int> rows, const TVDBError &why) {
+            given = true;
+            counted = rows;
+            error = why;
+        });
+        while (!given)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!counted) {
+            state.SkipWithError(qPrintable(error.text));
+            break;
+        }
+        count = *counted;
+    }
+    state.counters["count"] = count;
+}
+
+// The count the search page shows beside a search's first page, on the
+// window's connection or aside.
+void BM_SearchCount(benchmark::State &state, BenchDatabase *b, FolderMask mask, QString text, bool aside)
 {
     TVDBItemList_SMSSearch view;
     view.SetConnection(b->db);
@@ -297,7 +329,10 @@ void BM_SearchCount(benchmark::State &state, BenchDatabase *b, FolderMask mask, 
         state.SkipWithError(qPrintable(view.GetLastError().text));
         return;
     }
-    RunCounts(state, *view.GetViewModel());
+    if (aside)
+        RunCountsAside(state, *view.GetViewModel(), b->connectionString);
+    else
+        RunCounts(state, *view.GetViewModel());
 }
 
 // Runs a backup or restore of every section in a child process; its time
@@ -429,7 +464,9 @@ void AddDatabase(const QString &name, bool postgres, const QString &server)
         for (const auto &[kind, word] : {std::pair{"rare", "zeppelin"}, std::pair{"common", "meeting"}}) {
             const QString name = QStringLiteral("Search/%1_%2_word_").arg(QLatin1String(what), QLatin1String(kind));
             add(qPrintable(name + QStringLiteral("first_page")), BM_SearchFirstPage, raw, mask, QString::fromLatin1(word));
-            add(qPrintable(name + QStringLiteral("count")), BM_SearchCount, raw, mask, QString::fromLatin1(word));
+            for (const bool aside : {false, true})
+                add(qPrintable(name + QLatin1String(aside ? "count_aside" : "count")), BM_SearchCount, raw, mask,
+                    QString::fromLatin1(word), aside);
         }
     }
     // Last: the restore writes every table anew.

@@ -1,10 +1,48 @@
 #include "desktop/data/view_counter.h"
 
 #include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
 
+#include <QSqlQuery>
 #include <QThread>
 
 #include <memory>
+
+namespace {
+
+// The parallel workers one statement may take at most, unless the server
+// gives it more by itself or none at all (its administrator's choice). The
+// planner gives a table of a few hundred megabytes three at most anyway;
+// the cap leaves the server's other workers to its other sessions.
+// PostgreSQL's default of two leaves a count of a large table's matches to
+// three processes where four read them in three quarters of the time.
+const QString kMoreWorkers = QStringLiteral(
+    "SELECT set_config('max_parallel_workers_per_gather', CAST(CASE WHEN W BETWEEN 1 AND 3 THEN 4 ELSE W END AS TEXT), "
+    "true) FROM (SELECT CAST(current_setting('max_parallel_workers_per_gather') AS INTEGER) AS W) Q");
+
+// The count's statements on this connection, which is the count's alone and
+// nobody waits on: on PostgreSQL in a transaction of their own, whose
+// settings let a statement take more parallel workers and end with it.
+std::optional<int> CountAside(const QSqlDatabase &db, const TVViewQuery &query, TVDBError &error)
+{
+    if (DBDriverOf(db) != TVDBDriver::PostgreSQL)
+        return TVViewRowReader::Count(db, query, error);
+    TVDBTransaction scope(db);
+    if (scope.IsActive()) {
+        QSqlQuery settings(db);
+        if (!settings.exec(kMoreWorkers)) {
+            // Counted all the same, the way any statement runs.
+            scope.Rollback();
+            return TVViewRowReader::Count(db, query, error);
+        }
+    }
+    const std::optional<int> rows = TVViewRowReader::Count(db, query, error);
+    // Nothing was written: the settings go with the transaction.
+    scope.Rollback();
+    return rows;
+}
+
+} // namespace
 
 TVViewCounter::TVViewCounter(ConnectionString connectionString, QObject *parent)
     : QObject(parent), m_connectionString(std::move(connectionString))
@@ -14,7 +52,7 @@ TVViewCounter::TVViewCounter(ConnectionString connectionString, QObject *parent)
 void TVViewCounter::Count(const TVViewQuery &query, Done done)
 {
     auto rows = std::make_shared<std::optional<int>>();
-    Read([rows, query](const QSqlDatabase &db, TVDBError &error) { *rows = TVViewRowReader::Count(db, query, error); },
+    Read([rows, query](const QSqlDatabase &db, TVDBError &error) { *rows = CountAside(db, query, error); },
          [rows, done = std::move(done)](const TVDBError &error) {
              if (done)
                  done(*rows, error);

@@ -29,7 +29,8 @@ public:
     explicit TVViewCounter(ConnectionString connectionString, QObject *parent = nullptr);
 
     // Counts every row of query (its maxRows included); done gets the count,
-    // or nullopt and why.
+    // or nullopt and why. On PostgreSQL the count's statements may take
+    // more of the server's parallel workers than the window's do.
     void Count(const TVViewQuery &query, Done done);
     // Runs work on a thread of its own with a connection to the window's
     // database, then finished here with the error work or the connection

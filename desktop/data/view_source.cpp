@@ -396,7 +396,13 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
     if (source.IsEmpty())
         return {QStringLiteral("SELECT 0"), {}};
     const QList<TVViewPart> &parts = source.countParts.isEmpty() ? source.parts : source.countParts;
+    // PostgreSQL runs scalar subqueries one after another, each on its own;
+    // the rows of the parts put together and counted at once let it share
+    // its parallel workers among the tables, every table's matches read by
+    // several of them side by side.
+    const bool together = source.driver == TVDBDriver::PostgreSQL;
     Pieces counts;
+    Pieces rowsOfParts;
     for (int part = 0; part < parts.size(); ++part) {
         const TVViewPart &p = parts.at(part);
         if (totals.value(part) && !p.indexedTotal.IsEmpty() && !p.outside.IsEmpty() &&
@@ -408,13 +414,19 @@ TVBoundSQL TVViewSQL::Count(const TVViewSource &source, const QList<bool> &index
             continue;
         }
         const TVBoundSQL &rows = indexed.value(part) && !p.indexedRows.IsEmpty() ? p.indexedRows : p.rows;
-        TVBoundSQL count{QStringLiteral("(SELECT COUNT(*) FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
+        TVBoundSQL matching{QStringLiteral("FROM (") + rows.text + QStringLiteral(") TX"), rows.values};
         if (!source.condition.IsEmpty()) {
-            count.text += QStringLiteral(" WHERE ") + source.condition.text;
-            count.values += source.condition.values;
+            matching.text += QStringLiteral(" WHERE ") + source.condition.text;
+            matching.values += source.condition.values;
         }
-        count.text += u')';
-        counts.Add(count);
+        if (together)
+            rowsOfParts.Add(QStringLiteral("SELECT 1 AS QV_ONE ") + matching.text, matching.values);
+        else
+            counts.Add(QStringLiteral("(SELECT COUNT(*) ") + matching.text + u')', matching.values);
+    }
+    if (!rowsOfParts.IsEmpty()) {
+        const TVBoundSQL all = rowsOfParts.Joined(QStringLiteral(" UNION ALL "));
+        counts.Add(QStringLiteral("(SELECT COUNT(*) FROM (") + all.text + QStringLiteral(") Q)"), all.values);
     }
     const TVBoundSQL sum = counts.Joined(QStringLiteral(" + "));
     return {QStringLiteral("SELECT ") + sum.text, sum.values};

@@ -171,7 +171,8 @@ TVBoundSQL Occupancy(const TVViewSource &source);
 // parts when the source has them (indexed then tells per count part).
 // totals tells per part whether to count it as its indexedTotal less its
 // outside rows meeting the indexed condition (a part without them, or a
-// source without that condition, is counted as indexed tells).
+// source without that condition, is counted as indexed tells). On
+// PostgreSQL the other parts' rows are put together and counted at once.
 TVBoundSQL Count(const TVViewSource &source, const QList<bool> &indexed = {}, const QList<bool> &totals = {});
 
 // One row, one column: how many of the part's outside rows there are,

@@ -2,6 +2,7 @@
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"
+#include "desktop/data/view_counter.h"
 #include "desktop/data/view_read.h"
 #include "store/db/search_index_schema.h"
 
@@ -41,6 +42,23 @@ protected:
             return -1;
         }
         return query.value(0).toLongLong();
+    }
+
+    // Every row of the query, counted by a counter on its own connection.
+    std::optional<int> CountAside(TVViewQuery query)
+    {
+        query.maxRows = 0;
+        const QString connection = ConnectionString();
+        TVViewCounter counter([connection] { return connection; });
+        bool given = false;
+        std::optional<int> counted;
+        counter.Count(query, [&](std::optional<int> rows, const TVDBError &error) {
+            given = true;
+            counted = rows;
+            EXPECT_FALSE(error.IsError()) << error.text.toStdString();
+        });
+        EXPECT_TRUE(RunEventsUntil([&given] { return given; }));
+        return counted;
     }
 
     void AddText(const QString &id, const QString &text, int minute = 0)
@@ -242,8 +260,8 @@ TEST_P(SearchViewTest, IndexedSearchFindsWhatThePlainScanFinds)
 // it is counted: on SQLite a text the trigram table finds exactly is
 // counted in the whole table, less the rows outside the searched folders
 // (other folders, the blocked senders' which the condition leaves out,
-// rows without a key), and texts whose case folds onto ASCII letters are
-// matched alike.
+// rows without a key); a counter on its own connection counts the same;
+// and texts whose case folds onto ASCII letters are matched alike.
 TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
 {
     const QStringList texts = {QStringLiteral("the MEETING at noon"), QStringLiteral("premeetings all day"),
@@ -318,6 +336,9 @@ TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
             << count->text.toStdString();
         // The plain count of the same rows.
         EXPECT_EQ(FirstNumber(TVViewSQL::Count(*query.source)), found.size());
+        // And as the search page has it made: by a counter, on a
+        // connection of its own.
+        EXPECT_EQ(CountAside(query), std::optional<int>(static_cast<int>(found.size())));
     }
 }
 
