@@ -511,11 +511,9 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     // fills the page, the others need not be read beyond it. Too close a
     // guess leaves the page short, and the read goes again without it.
     // The guess comes first: a part holding few rows above it is read in
-    // order at once, without weighing its index. (PostgreSQL weighs its
-    // text index itself, and a floor makes it walk that index for a common
-    // word: there the guess costs more than it saves.)
-    if (forward && live->driver == TVDBDriver::SQLite && !live->condition.IsEmpty() && !bounds.through &&
-        !bounds.floor && live->parts.size() > 1) {
+    // order at once, without weighing its index. (On PostgreSQL the first
+    // part's probe alone makes the guess: see EstimateFloor.)
+    if (forward && !live->condition.IsEmpty() && !bounds.through && !bounds.floor && live->parts.size() > 1) {
         const std::optional<QVariant> floor = planner.EstimateFloor(Database(), *live, bounds, limit, m_lastError);
         if (!floor && m_lastError.IsError())
             return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -199,10 +200,16 @@ std::optional<QVariant> TVViewPlanner::EstimateFloor(const QSqlDatabase &db, con
     if (source.order.isEmpty() || source.order.first().column != QLatin1String("SMSDATE"))
         return std::nullopt;
     const int page = Page(limit);
+    // A probe costs PostgreSQL milliseconds a part: there the first part's
+    // guess stands for all (any part's guess is a floor, if a lower one).
+    const bool firstPartOnly = source.driver == TVDBDriver::PostgreSQL;
+    bool probed = false;
     std::optional<QString> floor;
     for (int part = 0; part < source.parts.size(); ++part) {
         if (source.parts.at(part).extent.IsEmpty())
             continue;
+        if (firstPartOnly && std::exchange(probed, true))
+            break;
         const std::optional<Probe> probe = ProbePart(db, source, part, bounds, page, error);
         if (!probe)
             return std::nullopt;
