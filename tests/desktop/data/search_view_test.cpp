@@ -398,15 +398,13 @@ TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds
         m_view.SetCacheSize(3);
         const QStringList found = Find(param);
         EXPECT_EQ(found, expected);
-        if (!IsPostgreSQL()) {
-            // The case is only worth its rows while the first page is read
-            // down to a guess.
-            const TVViewQuery query = m_view.GetViewModel()->GetQuery();
-            ASSERT_TRUE(query.source);
-            TVViewPlanner planner(query.pageSize);
-            TVDBError error;
-            EXPECT_TRUE(planner.EstimateFloor(Db(), *query.source, {}, query.pageSize, error)) << error.text.toStdString();
-        }
+        // The case is only worth its rows while the first page is read
+        // down to a guess.
+        const TVViewQuery query = m_view.GetViewModel()->GetQuery();
+        ASSERT_TRUE(query.source);
+        TVViewPlanner planner(query.pageSize);
+        TVDBError error;
+        EXPECT_TRUE(planner.EstimateFloor(Db(), *query.source, {}, query.pageSize, error)) << error.text.toStdString();
     }
 }
 
