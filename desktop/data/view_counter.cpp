@@ -28,14 +28,10 @@ std::optional<int> CountAside(const QSqlDatabase &db, const TVViewQuery &query, 
     if (DBDriverOf(db) != TVDBDriver::PostgreSQL)
         return TVViewRowReader::Count(db, query, error);
     TVDBTransaction scope(db);
-    if (scope.IsActive()) {
-        QSqlQuery settings(db);
-        if (!settings.exec(kMoreWorkers)) {
-            // Counted all the same, the way any statement runs.
-            scope.Rollback();
-            return TVViewRowReader::Count(db, query, error);
-        }
-    }
+    // Without the setting the count runs all the same, the way any
+    // statement runs.
+    if (scope.IsActive() && !QSqlQuery(db).exec(kMoreWorkers))
+        scope.Rollback();
     const std::optional<int> rows = TVViewRowReader::Count(db, query, error);
     // Nothing was written: the settings go with the transaction.
     scope.Rollback();

@@ -143,3 +143,14 @@ void TVDBTransaction::Rollback()
     m_active = false;
     --Depths()[m_db.connectionName()];
 }
+
+bool MakeReadOnlySnapshot(const QSqlDatabase &db, TVDBError &error)
+{
+    if (DBDriverOf(db) != TVDBDriver::PostgreSQL)
+        return true;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+        return true;
+    error = TVDBError::From(query.lastError(), QStringLiteral("cannot read one snapshot"));
+    return false;
+}

@@ -46,3 +46,9 @@ private:
     bool m_active = false;
     TVDBError m_error;
 };
+
+// In a transaction just begun: on PostgreSQL makes it one read-only
+// snapshot for every statement that follows (repeatable read); nothing on
+// SQLite, whose transactions read one snapshot anyway. False, with error,
+// when the server refuses.
+bool MakeReadOnlySnapshot(const QSqlDatabase &db, TVDBError &error);

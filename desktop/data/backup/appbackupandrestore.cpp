@@ -289,9 +289,7 @@ void TVAppBackupAndRestore::Backup()
     if (DBDriverOf(connection.Database()) == TVDBDriver::PostgreSQL) {
         reading.emplace(connection.Database());
         TVDBError error = reading->GetError();
-        if (!reading->IsActive() ||
-            !RunUnprepared(connection.Database(),
-                           {QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")}, error) ||
+        if (!reading->IsActive() || !MakeReadOnlySnapshot(connection.Database(), error) ||
             !LiftStatementTimeout(connection.Database(), error)) {
             Fail(QStringLiteral("The backup was not written: ") + error.text);
             status.SetFinished();

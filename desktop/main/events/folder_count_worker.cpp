@@ -2,9 +2,9 @@
 
 #include "desktop/data/display_sms_inbox.h"
 #include "store/db/db_connection.h"
+#include "store/db/db_transaction.h"
 
 #include <QMetaObject>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -25,13 +25,11 @@ public:
         TVFolderCounts counts;
         // The counts are read in one snapshot: a message the engine moves
         // from the outbox to the archive meanwhile is counted in one folder,
-        // never in both or in neither. A read transaction takes no write
-        // lock on SQLite; PostgreSQL needs repeatable read to keep one
-        // snapshot past a statement.
+        // never in both or in neither. A plain (deferred) transaction, not
+        // TVDBTransaction's: on SQLite it takes no write lock.
         QSqlDatabase db = m_connection.Database();
-        bool ok = db.transaction();
-        if (ok && DBDriverOf(db) == TVDBDriver::PostgreSQL)
-            ok = QSqlQuery(db).exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        TVDBError snapshotError;
+        bool ok = db.transaction() && MakeReadOnlySnapshot(db, snapshotError);
         const auto count = [&](bool inbox, int folder) {
             if (!ok)
                 return 0;
