@@ -1,5 +1,6 @@
 #include "desktop/data/view_planner.h"
 
+#include "store/db/db_datetime.h"
 #include "store/db/db_statement.h"
 
 #include <QSqlQuery>
@@ -114,6 +115,7 @@ std::optional<TVViewPlanner::Probe> TVViewPlanner::ProbePart(const QSqlDatabase 
         TVViewBounds window = bounds;
         if (end->isValid())
             window.floor = *end;
+        result.end = *end;
         matches = CountOf(db, TVViewSQL::MatchProbe(source, part, window, page), error);
     } else {
         matches = CountOf(db, TVViewSQL::WindowProbe(source, part, bounds, result.window, page), error);
@@ -220,7 +222,7 @@ std::optional<QVariant> TVViewPlanner::EstimateFloor(const QSqlDatabase &db, con
         const qint64 reach = qint64(limit) * probe->window / probe->matches * 5 / 4;
         if (reach > kNoLimit)
             continue;
-        const std::optional<QVariant> at = FirstTermAt(db, source, part, bounds, static_cast<int>(reach), error);
+        const std::optional<QVariant> at = TermAtReach(db, source, part, bounds, *probe, reach, error);
         if (!at)
             return std::nullopt;
         if (!at->isValid())
@@ -233,6 +235,39 @@ std::optional<QVariant> TVViewPlanner::EstimateFloor(const QSqlDatabase &db, con
     if (!floor)
         return std::nullopt;
     return QVariant(*floor);
+}
+
+std::optional<QVariant> TVViewPlanner::TermAtReach(const QSqlDatabase &db, const TVViewSource &source, int part,
+                                                   const TVViewBounds &bounds, const Probe &probe, qint64 reach,
+                                                   TVDBError &error)
+{
+    // Walking the folder index down to the reach costs PostgreSQL several
+    // milliseconds for ten thousand rows; the window's first and last dates
+    // tell about where it is, as the part's rows come at that pace. A guess
+    // too close is found out by the page it leaves short.
+    if (!probe.end.isValid())
+        return QVariant(); // the part holds fewer rows than its window
+    const std::optional<QVariant> start = FirstTermAt(db, source, part, bounds, 0, error);
+    if (!start)
+        return std::nullopt;
+    const QDateTime first = TVDBDateTime::FromDb(source.driver, *start);
+    const QDateTime last = TVDBDateTime::FromDb(source.driver, probe.end);
+    const qint64 span = first.isValid() && last.isValid() ? first.msecsTo(last) : 0;
+    if (span == 0 || probe.window < 2)
+        return FirstTermAt(db, source, part, bounds, static_cast<int>(reach), error);
+    // Far beyond any row (a window of a few milliseconds, a reach of
+    // millions of rows) is as good as a century away.
+    constexpr double kCentury = 100.0 * 365 * 24 * 3600 * 1000;
+    const double offset = std::clamp(double(span) * double(reach) / (probe.window - 1), -kCentury, kCentury);
+    const QVariant guess = TVDBDateTime::ToDb(source.driver, first.addMSecs(static_cast<qint64>(offset)));
+    // A part ending above the guess does not reach that far: one look in
+    // its index tells.
+    TVViewBounds beyond = bounds;
+    beyond.after = TVViewCursor{guess};
+    const std::optional<QVariant> below = FirstTermAt(db, source, part, beyond, 0, error);
+    if (!below)
+        return std::nullopt;
+    return below->isValid() ? guess : QVariant();
 }
 
 std::optional<QList<bool>> TVViewPlanner::ChooseIndexedCountParts(const QSqlDatabase &db, const TVViewSource &source,

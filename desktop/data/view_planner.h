@@ -57,11 +57,17 @@ private:
     struct Probe {
         int window = 0;  // rows looked at in order
         int matches = 0; // how many of them meet the condition, up to a page
+        QVariant end;    // the first sort term at the window's last row, when read
     };
 
     int Page(int limit) const;
     std::optional<Probe> ProbePart(const QSqlDatabase &db, const TVViewSource &source, int part,
                                    const TVViewBounds &bounds, int page, TVDBError &error);
+    // The first sort term's value at the part's row offset reach, beyond
+    // its probe's window: told by the window's dates, read if they cannot
+    // tell; an invalid QVariant when the part holds fewer rows.
+    std::optional<QVariant> TermAtReach(const QSqlDatabase &db, const TVViewSource &source, int part,
+                                        const TVViewBounds &bounds, const Probe &probe, qint64 reach, TVDBError &error);
     // How many rows of its whole table the part's index finds, up to upTo.
     std::optional<int> IndexedMatches(const QSqlDatabase &db, const TVViewPart &part, int upTo, TVDBError &error);
 

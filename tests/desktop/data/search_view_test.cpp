@@ -343,43 +343,53 @@ TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
 }
 
 // A search over several folders reads a page down to a guess of where one
-// folder alone fills it. Whether the guess holds, or the matches thin out
-// below the first rows so that it falls short, every page holds the rows
-// the search finds, newest first.
+// folder alone fills it, told by the pace of its first rows. Whether the
+// guess holds, or the matches or the rows thin out below the first rows so
+// that it falls short, every page holds the rows the search finds, newest
+// first; a folder ending above where it would fill the page makes no guess.
 TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds)
 {
     struct Case {
         const char *name;
+        int inbox;              // received messages
         int inboxEvery;         // every n-th received message matches (0: none)
         QList<int> inboxRows;   // and these
         QList<int> statusRows;  // the status reports that match
+        int fastRows;           // the newest messages come 2 s apart, the rest an hour (0: all a minute)
+        bool guessed;           // a guess is made
     };
-    constexpr int kInbox = 4000;
     constexpr int kReports = 40;
     const Case cases[] = {
-        {"MatchesThroughoutTheInbox", 50, {}, {3, 13, 23, 33}},
-        {"MatchesThinningOutBelowTheFirstRows", 0, {10, 20, 3900}, {39}},
+        {"MatchesThroughoutTheInbox", 4000, 50, {}, {3, 13, 23, 33}, 0, true},
+        {"MatchesThinningOutBelowTheFirstRows", 4000, 0, {10, 20, 3900}, {39}, 0, true},
+        {"MessagesThinningOutBelowTheFirstRows", 4000, 0, {10, 20, 3900}, {39}, 2000, true},
+        {"AnInboxEndingAboveTheGuess", 2200, 0, {10, 20, 2100}, {39}, 0, false},
     };
-    const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    const QDateTime newest(QDate(2026, 3, 1), QTime(0, 0));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // How far below the newest received message the i-th comes.
+        const auto below = [&c](int i) -> qint64 {
+            if (c.fastRows == 0)
+                return 60 * i;
+            return i < c.fastRows ? 2 * i : 2 * c.fastRows + 3600 * qint64(i - c.fastRows);
+        };
         Exec(QStringLiteral("DELETE FROM INBOX"));
         QList<std::pair<QDateTime, QString>> matches;
         ASSERT_TRUE(Db().transaction());
-        // Received message i is i minutes older than the newest; report k
-        // falls between them, older as k grows.
-        for (int i = 0; i < kInbox; ++i) {
+        for (int i = 0; i < c.inbox; ++i) {
             ReceivedMessage m = Received(QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0')));
-            m.stamp = start.addSecs(60 * (kInbox - i));
+            m.stamp = newest.addSecs(-below(i));
             const bool match = (c.inboxEvery > 0 && i % c.inboxEvery == 0) || c.inboxRows.contains(i);
             m.text = match ? QStringLiteral("a needle %1").arg(i) : QStringLiteral("hay %1").arg(i);
             AddReceived(m);
             if (match)
                 matches << std::pair{m.stamp, m.id};
         }
+        // Report k falls just below received message 100 k.
         for (int k = 0; k < kReports; ++k) {
             ReceivedMessage m = Received(QStringLiteral("R%1").arg(k, 2, 10, QLatin1Char('0')), fcStatusReport);
-            m.stamp = start.addSecs(60 * (kInbox - 100 * k) - 30);
+            m.stamp = newest.addSecs(-below(100 * k) - 1);
             const bool match = c.statusRows.contains(k);
             m.text = match ? QStringLiteral("report needle %1").arg(k) : QStringLiteral("report %1").arg(k);
             AddReceived(m);
@@ -398,13 +408,15 @@ TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds
         m_view.SetCacheSize(3);
         const QStringList found = Find(param);
         EXPECT_EQ(found, expected);
-        // The case is only worth its rows while the first page is read
-        // down to a guess.
+        // The cases are only worth their rows while the first page is read
+        // down to a guess, or not when none is to be made.
         const TVViewQuery query = m_view.GetViewModel()->GetQuery();
         ASSERT_TRUE(query.source);
         TVViewPlanner planner(query.pageSize);
         TVDBError error;
-        EXPECT_TRUE(planner.EstimateFloor(Db(), *query.source, {}, query.pageSize, error)) << error.text.toStdString();
+        const std::optional<QVariant> floor = planner.EstimateFloor(Db(), *query.source, {}, query.pageSize, error);
+        EXPECT_FALSE(error.IsError()) << error.text.toStdString();
+        EXPECT_EQ(floor.has_value(), c.guessed);
     }
 }
 
