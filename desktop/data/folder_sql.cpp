@@ -457,15 +457,32 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     const QString inboxColumns = InboxColumns(options.searchForm, flavour, options.namesInParts) + u',' + kNoName +
                                  u',' + DateKey(QStringLiteral("SMSCTIMESTAMP"), options.driver) +
                                  QStringLiteral(",'' AS ") + kRowKey;
+    // The folders of the codes (one, or several for a part per table) as
+    // "SMSTYPE=a" or "SMSTYPE IN (a,b)".
+    const auto ofFolders = [&folders](const QString &column, const QList<int> &codes) {
+        return codes.size() == 1 ? column + u'=' + QString::number(codes.first()) : folders(column, codes);
+    };
+    // The parts of a table's folders: one per folder, or one for them all.
+    const auto partsOf = [&options](const QList<int> &codes) {
+        QList<QList<int>> groups;
+        if (options.partPerTable && !codes.isEmpty())
+            groups << codes;
+        else
+            for (int code : codes)
+                groups << QList<int>{code};
+        return groups;
+    };
     QList<int> inboxCodes;
     for (int code : kInboxCodes) {
-        if (!TVFolderCodes::Has(mask, code))
-            continue;
-        inboxCodes << code;
+        if (TVFolderCodes::Has(mask, code))
+            inboxCodes << code;
+    }
+    for (const QList<int> &codes : partsOf(inboxCodes)) {
+        const QString where = ofFolders(QStringLiteral("SMSTYPE"), codes);
         TVViewPart p = part(QStringLiteral("INBOX"), inboxColumns, QString(),
-                            QStringLiteral(" WHERE SMSTYPE=%1 AND INBOXID IS NOT NULL").arg(code));
-        // Along the folder index, without the rows.
-        p.extent = {QStringLiteral("SELECT SMSCTIMESTAMP AS SMSDATE FROM INBOX WHERE SMSTYPE=%1").arg(code), {}};
+                            QStringLiteral(" WHERE ") + where + QStringLiteral(" AND INBOXID IS NOT NULL"));
+        // Along the folder (or date) index, without the rows.
+        p.extent = {QStringLiteral("SELECT SMSCTIMESTAMP AS SMSDATE FROM INBOX WHERE ") + where, {}};
         p.occupancy = p.extent;
         // The message's key: the folder index orders by it after the date.
         p.uniqueColumns << QStringLiteral("SMSID");
@@ -480,12 +497,14 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         QStringLiteral(",'' AS ") + kRowKey;
     QList<int> outboxCodes;
     for (int code : kOutboxCodes) {
-        if (!TVFolderCodes::Has(mask, code))
-            continue;
-        outboxCodes << code;
+        if (TVFolderCodes::Has(mask, code))
+            outboxCodes << code;
+    }
+    for (const QList<int> &codes : partsOf(outboxCodes)) {
+        const QString where = ofFolders(QStringLiteral("SMSTYPE"), codes);
         TVViewPart p = part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
-                            QStringLiteral(" WHERE SMSTYPE=%1 AND OUTBOXMASTER.OUTBOXID IS NOT NULL").arg(code));
-        p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE SMSTYPE=%1").arg(code), {}};
+                            QStringLiteral(" WHERE ") + where + QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
+        p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE ") + where, {}};
         p.occupancy = p.extent;
         // A message's creation date is required; a received one may lack
         // its time stamp.

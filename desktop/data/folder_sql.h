@@ -64,6 +64,11 @@ struct SourceOptions {
     // source's indexedCondition.
     bool trigramExact = false;
     QList<int> conditionFolders;
+    // The received folders make one part, and so do the sent ones (not
+    // their recipients): PostgreSQL then reads a table's matches once,
+    // through its trigram index or along its date, instead of once per
+    // folder.
+    bool partPerTable = false;
 };
 
 // The folders of mask as the model reads them page by page: one part per

@@ -50,6 +50,9 @@ std::optional<TVViewSource> TVDBItemList_SMSSearch::BrowseSource()
     TVFolderSQL::SourceOptions options;
     options.searchForm = true;
     options.driver = Driver();
+    // PostgreSQL weighs each part's reads itself: a table read once serves
+    // every folder of it.
+    options.partPerTable = options.driver == TVDBDriver::PostgreSQL;
     options.namesInParts = !m_param.GetContactName().isEmpty();
     for (const auto &[column, descending] : *gridOrder)
         options.namesInParts = options.namesInParts || TVFolderSQL::LooksUp(column);

@@ -346,24 +346,24 @@ TEST_P(SearchViewTest, CountsWhatTheSearchFinds)
 // folder alone fills it, told by the pace of its first rows. Whether the
 // guess holds, or the matches or the rows thin out below the first rows so
 // that it falls short, every page holds the rows the search finds, newest
-// first; a folder ending above where it would fill the page makes no guess.
+// first; folders ending above where one would fill the page make no guess.
 TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds)
 {
     struct Case {
         const char *name;
         int inbox;              // received messages
+        int reports;            // status reports
         int inboxEvery;         // every n-th received message matches (0: none)
         QList<int> inboxRows;   // and these
         QList<int> statusRows;  // the status reports that match
         int fastRows;           // the newest messages come 2 s apart, the rest an hour (0: all a minute)
         bool guessed;           // a guess is made
     };
-    constexpr int kReports = 40;
     const Case cases[] = {
-        {"MatchesThroughoutTheInbox", 4000, 50, {}, {3, 13, 23, 33}, 0, true},
-        {"MatchesThinningOutBelowTheFirstRows", 4000, 0, {10, 20, 3900}, {39}, 0, true},
-        {"MessagesThinningOutBelowTheFirstRows", 4000, 0, {10, 20, 3900}, {39}, 2000, true},
-        {"AnInboxEndingAboveTheGuess", 2200, 0, {10, 20, 2100}, {39}, 0, false},
+        {"MatchesThroughoutTheInbox", 4000, 40, 50, {}, {3, 13, 23, 33}, 0, true},
+        {"MatchesThinningOutBelowTheFirstRows", 4000, 40, 0, {10, 20, 3900}, {39}, 0, true},
+        {"MessagesThinningOutBelowTheFirstRows", 4000, 40, 0, {10, 20, 3900}, {39}, 2000, true},
+        {"FoldersEndingAboveTheGuess", 2200, 20, 0, {10, 20, 2100}, {19}, 0, false},
     };
     const QDateTime newest(QDate(2026, 3, 1), QTime(0, 0));
     for (const Case &c : cases) {
@@ -387,7 +387,7 @@ TEST_P(SearchViewTest, PagesOverSeveralFoldersHoldEveryMatchWhereverTheGuessEnds
                 matches << std::pair{m.stamp, m.id};
         }
         // Report k falls just below received message 100 k.
-        for (int k = 0; k < kReports; ++k) {
+        for (int k = 0; k < c.reports; ++k) {
             ReceivedMessage m = Received(QStringLiteral("R%1").arg(k, 2, 10, QLatin1Char('0')), fcStatusReport);
             m.stamp = newest.addSecs(-below(100 * k) - 1);
             const bool match = c.statusRows.contains(k);
