@@ -253,7 +253,7 @@ std::optional<QVariant> TVViewPlanner::TermAtReach(const QSqlDatabase &db, const
     const QDateTime first = TVDBDateTime::FromDb(source.driver, *start);
     const QDateTime last = TVDBDateTime::FromDb(source.driver, probe.end);
     const qint64 span = first.isValid() && last.isValid() ? first.msecsTo(last) : 0;
-    if (span == 0 || probe.window < 2)
+    if (span == 0)
         return FirstTermAt(db, source, part, bounds, static_cast<int>(reach), error);
     // Far beyond any row (a window of a few milliseconds, a reach of
     // millions of rows) is as good as a century away.
