@@ -292,9 +292,14 @@ TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bound
     if (source.IsEmpty() || source.order.isEmpty())
         return {};
     const TVBoundSQL merged = AllRuns(source, bounds, std::max(limit, 1), indexed).Joined(QStringLiteral(" UNION ALL "));
+    // Under a floor every row has a first term: the order need not put the
+    // rows without one apart, and PostgreSQL then merges the runs' own
+    // orders, reading each only as far as the page goes, rather than
+    // sorting every row they hold.
+    const Run merging = bounds.floor ? Run::Valued : Run::Whole;
     TVBoundSQL sql{QStringLiteral("SELECT ") + HashedColumns(source) + QStringLiteral(" FROM (SELECT ") +
                        ComputedColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") + merged.text +
-                       QStringLiteral(") U ORDER BY ") + OrderList(source.order, QStringLiteral("U"), Run::Whole) +
+                       QStringLiteral(") U ORDER BY ") + OrderList(source.order, QStringLiteral("U"), merging) +
                        QStringLiteral(" LIMIT ?) T2") + Fence(source) + QStringLiteral(") F ORDER BY ") +
                        OrderList(source.order, QStringLiteral("F"), Run::Whole),
                    merged.values};
