@@ -422,12 +422,23 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         }
         return p;
     };
-    // " SMSTYPE IN (a,b)" of a count part's folders.
+    // "SMSTYPE=a" of one folder, "SMSTYPE IN (a,b)" of several.
     const auto folders = [](const QString &column, const QList<int> &codes) {
+        if (codes.size() == 1)
+            return column + u'=' + QString::number(codes.first());
         QStringList numbers;
         for (int code : codes)
             numbers << QString::number(code);
         return column + QStringLiteral(" IN (") + numbers.join(u',') + u')';
+    };
+    // The codes of mask among a table's.
+    const auto inMask = [mask](const auto &tableCodes) {
+        QList<int> codes;
+        for (int code : tableCodes) {
+            if (TVFolderCodes::Has(mask, code))
+                codes << code;
+        }
+        return codes;
     };
     // A count part of table's rows in columns, in the folders of codes and
     // with a key; counted through the trigram table when it finds exactly
@@ -457,11 +468,6 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     const QString inboxColumns = InboxColumns(options.searchForm, flavour, options.namesInParts) + u',' + kNoName +
                                  u',' + DateKey(QStringLiteral("SMSCTIMESTAMP"), options.driver) +
                                  QStringLiteral(",'' AS ") + kRowKey;
-    // The folders of the codes (one, or several for a part per table) as
-    // "SMSTYPE=a" or "SMSTYPE IN (a,b)".
-    const auto ofFolders = [&folders](const QString &column, const QList<int> &codes) {
-        return codes.size() == 1 ? column + u'=' + QString::number(codes.first()) : folders(column, codes);
-    };
     // The parts of a table's folders: one per folder, or one for them all.
     const auto partsOf = [&options](const QList<int> &codes) {
         QList<QList<int>> groups;
@@ -472,13 +478,9 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
                 groups << QList<int>{code};
         return groups;
     };
-    QList<int> inboxCodes;
-    for (int code : kInboxCodes) {
-        if (TVFolderCodes::Has(mask, code))
-            inboxCodes << code;
-    }
+    const QList<int> inboxCodes = inMask(kInboxCodes);
     for (const QList<int> &codes : partsOf(inboxCodes)) {
-        const QString where = ofFolders(QStringLiteral("SMSTYPE"), codes);
+        const QString where = folders(QStringLiteral("SMSTYPE"), codes);
         TVViewPart p = part(QStringLiteral("INBOX"), inboxColumns, QString(),
                             QStringLiteral(" WHERE ") + where + QStringLiteral(" AND INBOXID IS NOT NULL"));
         // Along the folder (or date) index, without the rows.
@@ -495,13 +497,9 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         (options.namesInParts ? RecipientPrefix(SQLDialect::Limit, flavour) : NoRecipientColumns(flavour)) +
         kOutboxColumns + u',' + kNoName + u',' + DateKey(QStringLiteral("OUTBOXMASTER.CREATEDDATE"), options.driver) +
         QStringLiteral(",'' AS ") + kRowKey;
-    QList<int> outboxCodes;
-    for (int code : kOutboxCodes) {
-        if (TVFolderCodes::Has(mask, code))
-            outboxCodes << code;
-    }
+    const QList<int> outboxCodes = inMask(kOutboxCodes);
     for (const QList<int> &codes : partsOf(outboxCodes)) {
-        const QString where = ofFolders(QStringLiteral("SMSTYPE"), codes);
+        const QString where = folders(QStringLiteral("SMSTYPE"), codes);
         TVViewPart p = part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
                             QStringLiteral(" WHERE ") + where + QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
         p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE ") + where, {}};
