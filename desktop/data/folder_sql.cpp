@@ -257,14 +257,20 @@ QString WithKeys(const QString &inner)
            kRowKey + QStringLiteral(" FROM (") + inner + QStringLiteral(")TX");
 }
 
+// The rowids of table whose text its trigram table finds for the match
+// expression.
+QString MatchesOf(const QString &table)
+{
+    return QStringLiteral("SELECT rowid AS QV_MATCH FROM %1 WHERE %1 MATCH ?")
+        .arg(TVSearchIndexSchema::SQLiteSearchTable(table));
+}
+
 // The rows of table found through its trigram table: only the rowids whose
 // text the match expression finds, each looked up in the table.
 QString IndexedFrom(const QString &table)
 {
-    const QString search = table + QStringLiteral("_SEARCH");
     // CROSS JOIN keeps SQLite from walking the whole table instead.
-    return QStringLiteral("(SELECT rowid AS QV_MATCH FROM %1 WHERE %1 MATCH ?) F CROSS JOIN %2 ON %2.rowid=F.QV_MATCH")
-        .arg(search, table);
+    return QStringLiteral("(%1) F CROSS JOIN %2 ON %2.rowid=F.QV_MATCH").arg(MatchesOf(table), table);
 }
 
 // The sender's name of a received row, found by name: a phonebook lookup
@@ -408,14 +414,22 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     source.order = NewestFirstOrder();
     const bool narrows = options.driver == TVDBDriver::SQLite && !options.trigramMatch.isEmpty();
     // The rows of table (with joins) in columns, where the condition holds.
-    const auto part = [&](const QString &table, const QString &columns, const QString &joins, const QString &where) {
+    const auto part = [&](const QString &table, const QString &columns, const QString &joins,
+                          const QString &condition) {
         TVViewPart p;
         p.table = table;
-        p.rows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + joins + where), {}};
+        const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ");
+        const QString where = QStringLiteral(" WHERE ") + condition;
+        p.rows = {WithKeys(select + table + joins + where), {}};
         if (narrows && options.indexedTables.contains(table)) {
-            p.indexedRows = {WithKeys(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + IndexedFrom(table) +
-                                      joins + where),
-                             {options.trigramMatch}};
+            p.indexedRows = {WithKeys(select + IndexedFrom(table) + joins + where), {options.trigramMatch}};
+            p.matches = {MatchesOf(table), {options.trigramMatch}};
+            p.matchesName = QStringLiteral("QV_MATCHES_") + table;
+            // A list of rowids, each looked up: joined to the relation
+            // instead, SQLite may first build a filter of the whole table.
+            const QString listed =
+                QStringLiteral(" WHERE %1.rowid IN (SELECT QV_MATCH FROM %2) AND ").arg(table, p.matchesName);
+            p.rowsOfMatches = WithKeys(select + table + joins + listed + condition);
             p.indexedCount = {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?) Q")
                                   .arg(TVSearchIndexSchema::SQLiteSearchTable(table)),
                               {options.trigramMatch}};
@@ -446,8 +460,8 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     const auto countPart = [&](const QString &table, const QString &columns, const QList<int> &codes,
                                const QString &key) {
         TVViewPart p = part(table, columns, QString(),
-                            QStringLiteral(" WHERE ") + folders(QStringLiteral("SMSTYPE"), codes) + QStringLiteral(" AND ") +
-                                key + QStringLiteral(" IS NOT NULL"));
+                            folders(QStringLiteral("SMSTYPE"), codes) + QStringLiteral(" AND ") + key +
+                                QStringLiteral(" IS NOT NULL"));
         QList<int> kept;
         for (int code : codes) {
             if (options.conditionFolders.contains(code))
@@ -459,7 +473,7 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
                               {options.trigramMatch}};
             QStringList outside;
             for (const QString &where : OutsideFolders(kept, key))
-                outside << part(table, columns, QString(), QStringLiteral(" WHERE ") + where).rows.text;
+                outside << part(table, columns, QString(), where).rows.text;
             p.outside = {outside.join(QStringLiteral(" UNION ALL ")), {}};
         }
         return p;
@@ -481,8 +495,8 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     const QList<int> inboxCodes = inMask(kInboxCodes);
     for (const QList<int> &codes : partsOf(inboxCodes)) {
         const QString where = folders(QStringLiteral("SMSTYPE"), codes);
-        TVViewPart p = part(QStringLiteral("INBOX"), inboxColumns, QString(),
-                            QStringLiteral(" WHERE ") + where + QStringLiteral(" AND INBOXID IS NOT NULL"));
+        TVViewPart p =
+            part(QStringLiteral("INBOX"), inboxColumns, QString(), where + QStringLiteral(" AND INBOXID IS NOT NULL"));
         // Along the folder (or date) index, without the rows.
         p.extent = {QStringLiteral("SELECT SMSCTIMESTAMP AS SMSDATE FROM INBOX WHERE ") + where, {}};
         p.occupancy = p.extent;
@@ -501,7 +515,7 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
     for (const QList<int> &codes : partsOf(outboxCodes)) {
         const QString where = folders(QStringLiteral("SMSTYPE"), codes);
         TVViewPart p = part(QStringLiteral("OUTBOXMASTER"), outboxColumns, QString(),
-                            QStringLiteral(" WHERE ") + where + QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
+                            where + QStringLiteral(" AND OUTBOXMASTER.OUTBOXID IS NOT NULL"));
         p.extent = {QStringLiteral("SELECT CREATEDDATE AS SMSDATE FROM OUTBOXMASTER WHERE ") + where, {}};
         p.occupancy = p.extent;
         // A message's creation date is required; a received one may lack
@@ -531,7 +545,7 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
                             TargetColumns(flavour) + u',' + QString::number(code) + QStringLiteral(" AS SMSTYPE,") +
                                 RecipientName(code) + u',' + targetKeys,
                             u' ' + kTargetJoins,
-                            QStringLiteral(" WHERE OUTBOXMASTER.SMSTYPE=%1 AND ").arg(master) + kTargetCondition);
+                            QStringLiteral("OUTBOXMASTER.SMSTYPE=%1 AND ").arg(master) + kTargetCondition);
         p.neverNull << QStringLiteral("SMSDATE"); // the message's creation date
         // Every target is one of a message in the folder: the messages
         // stand for the targets, roughly, and tell whether there are any.
@@ -545,8 +559,8 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
                                       QStringLiteral(" END AS SMSTYPE,CASE OUTBOXMASTER.SMSTYPE") + nameOfMaster +
                                       QStringLiteral(" END AS SMSTYPENAME,") + targetKeys,
                                   u' ' + kTargetJoins,
-                                  QStringLiteral(" WHERE ") + folders(QStringLiteral("OUTBOXMASTER.SMSTYPE"), masters) +
-                                      QStringLiteral(" AND ") + kTargetCondition);
+                                  folders(QStringLiteral("OUTBOXMASTER.SMSTYPE"), masters) + QStringLiteral(" AND ") +
+                                      kTargetCondition);
     if (source.parts.isEmpty())
         return {};
 

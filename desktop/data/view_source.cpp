@@ -2,6 +2,8 @@
 
 #include "store/db/sqlite_functions.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -27,6 +29,7 @@ public:
     }
     void Add(const TVBoundSQL &sql) { Add(sql.text, sql.values); }
     bool IsEmpty() const { return m_texts.isEmpty(); }
+    qsizetype Size() const { return m_texts.size(); }
     TVBoundSQL Joined(const QString &separator) const { return {m_texts.join(separator), m_values}; }
 
 private:
@@ -263,24 +266,57 @@ TVBoundSQL ChunkOf(const QList<TVViewSortTerm> &order, const QList<TVViewCursor>
 }
 
 // Every run of every part within the bounds, as UNION ALL terms (limit 0:
-// all their rows, in no order).
-Pieces AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed)
+// all their rows, in no order), and what they read before them.
+struct Runs {
+    // "WITH ... " of the matches that several runs share; empty if none.
+    TVBoundSQL with;
+    Pieces terms;
+};
+
+Runs AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed)
 {
-    Pieces runs;
-    int alias = 0;
+    const auto query = [&](const TVBoundSQL &rows, int part, Run run) {
+        return RunQuery(rows, source, bounds, run, true, limit, false, source.parts.at(part).uniqueColumns);
+    };
+    // SQLite searches a text index again for every run that reads through
+    // it: runs of one table's matches read them once, from the statement's
+    // own relation.
+    QList<std::pair<int, Run>> kept;
+    QHash<QString, int> readers;
     for (int part = 0; part < source.parts.size(); ++part) {
         for (Run run : RunsOf(source, part)) {
-            const std::optional<TVBoundSQL> query = RunQuery(PartRows(source, part, indexed), source, bounds, run, true,
-                                                             limit, false, source.parts.at(part).uniqueColumns);
-            if (query)
-                runs.Add(QStringLiteral("SELECT * FROM (") + query->text + QStringLiteral(") P") + QString::number(alias++),
-                         query->values);
+            if (!query(PartRows(source, part, indexed), part, run))
+                continue;
+            kept << std::pair{part, run};
+            const TVViewPart &p = source.parts.at(part);
+            if (indexed.value(part) && !p.indexedRows.IsEmpty() && !p.matchesName.isEmpty())
+                ++readers[p.matchesName];
         }
     }
-    if (runs.IsEmpty()) {
+    Runs runs;
+    Pieces shared;
+    QStringList named;
+    for (const auto &[part, run] : kept) {
+        const TVViewPart &p = source.parts.at(part);
+        const bool share = indexed.value(part) && !p.indexedRows.IsEmpty() && readers.value(p.matchesName) > 1;
+        if (share && !named.contains(p.matchesName)) {
+            named << p.matchesName;
+            shared.Add(p.matchesName + QStringLiteral(" AS MATERIALIZED (") + p.matches.text + u')', p.matches.values);
+        }
+        const std::optional<TVBoundSQL> sql =
+            query(share ? TVBoundSQL{p.rowsOfMatches, {}} : PartRows(source, part, indexed), part, run);
+        runs.terms.Add(QStringLiteral("SELECT * FROM (") + sql->text + QStringLiteral(") P") +
+                           QString::number(runs.terms.Size()),
+                       sql->values);
+    }
+    if (runs.terms.IsEmpty()) {
         // The bounds leave nothing: the same columns, no row.
         const TVBoundSQL &rows = source.parts.first().rows;
-        runs.Add(QStringLiteral("SELECT * FROM (") + rows.text + QStringLiteral(") P0 WHERE 1=0"), rows.values);
+        runs.terms.Add(QStringLiteral("SELECT * FROM (") + rows.text + QStringLiteral(") P0 WHERE 1=0"), rows.values);
+    }
+    if (!shared.IsEmpty()) {
+        const TVBoundSQL with = shared.Joined(QStringLiteral(","));
+        runs.with = {QStringLiteral("WITH ") + with.text + u' ', with.values};
     }
     return runs;
 }
@@ -291,18 +327,20 @@ TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bound
 {
     if (source.IsEmpty() || source.order.isEmpty())
         return {};
-    const TVBoundSQL merged = AllRuns(source, bounds, std::max(limit, 1), indexed).Joined(QStringLiteral(" UNION ALL "));
+    const Runs runs = AllRuns(source, bounds, std::max(limit, 1), indexed);
+    const TVBoundSQL merged = runs.terms.Joined(QStringLiteral(" UNION ALL "));
     // Under a floor every row has a first term: the order need not put the
     // rows without one apart, and PostgreSQL then merges the runs' own
     // orders, reading each only as far as the page goes, rather than
     // sorting every row they hold.
     const Run merging = bounds.floor ? Run::Valued : Run::Whole;
-    TVBoundSQL sql{QStringLiteral("SELECT ") + HashedColumns(source) + QStringLiteral(" FROM (SELECT ") +
-                       ComputedColumns(source) + QStringLiteral(" FROM (SELECT * FROM (") + merged.text +
-                       QStringLiteral(") U ORDER BY ") + OrderList(source.order, QStringLiteral("U"), merging) +
-                       QStringLiteral(" LIMIT ?) T2") + Fence(source) + QStringLiteral(") F ORDER BY ") +
+    TVBoundSQL sql{runs.with.text + QStringLiteral("SELECT ") + HashedColumns(source) +
+                       QStringLiteral(" FROM (SELECT ") + ComputedColumns(source) +
+                       QStringLiteral(" FROM (SELECT * FROM (") + merged.text + QStringLiteral(") U ORDER BY ") +
+                       OrderList(source.order, QStringLiteral("U"), merging) + QStringLiteral(" LIMIT ?) T2") +
+                       Fence(source) + QStringLiteral(") F ORDER BY ") +
                        OrderList(source.order, QStringLiteral("F"), Run::Whole),
-                   merged.values};
+                   runs.with.values + merged.values};
     sql.values << limit;
     return sql;
 }
@@ -455,15 +493,18 @@ TVBoundSQL TVViewSQL::Fingerprints(const TVViewSource &source, const QList<TVVie
     bounds.after = after;
     if (!tail && !ends.isEmpty())
         bounds.through = ends.last();
-    const TVBoundSQL merged = AllRuns(source, bounds, 0, indexed).Joined(QStringLiteral(" UNION ALL "));
+    const Runs runs = AllRuns(source, bounds, 0, indexed);
+    const TVBoundSQL merged = runs.terms.Joined(QStringLiteral(" UNION ALL "));
     // A row's chunk: the first end it does not come after.
     const TVBoundSQL chunk = ChunkOf(source.order, ends, 0, static_cast<int>(ends.size()));
     const QStringList expressions =
         source.manyRowsExpressions.isEmpty() ? FinalExpressions(source) : source.manyRowsExpressions;
-    return {QStringLiteral("SELECT QV_CHUNK, COUNT(*) AS QV_COUNT, SUM(QV_HASH) AS QV_SUM FROM (SELECT ") + chunk.text +
-                QStringLiteral(" AS QV_CHUNK,") + RowHash(source, expressions) + QStringLiteral(" AS QV_HASH FROM (") +
-                merged.text + QStringLiteral(") T2 ") + source.manyRowsJoins + QStringLiteral(") Q GROUP BY QV_CHUNK"),
-            chunk.values + merged.values};
+    return {runs.with.text +
+                QStringLiteral("SELECT QV_CHUNK, COUNT(*) AS QV_COUNT, SUM(QV_HASH) AS QV_SUM FROM (SELECT ") +
+                chunk.text + QStringLiteral(" AS QV_CHUNK,") + RowHash(source, expressions) +
+                QStringLiteral(" AS QV_HASH FROM (") + merged.text + QStringLiteral(") T2 ") + source.manyRowsJoins +
+                QStringLiteral(") Q GROUP BY QV_CHUNK"),
+            runs.with.values + chunk.values + merged.values};
 }
 
 TVViewSource TVViewSQL::Reversed(const TVViewSource &source)

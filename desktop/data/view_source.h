@@ -51,6 +51,15 @@ struct TVViewPart {
     // without the limit's value, which the reader adds: how many rows of the
     // whole table the index finds, counted up to that limit.
     TVBoundSQL indexedCount;
+    // With indexedRows: the rowids of the table's matches (QV_MATCH), which
+    // indexedRows looks up; and the same rows as indexedRows read from a
+    // relation of the statement named matchesName that holds those rowids
+    // (rowsOfMatches, with no values of its own). The runs of a read that
+    // take one table's rows through its index then search it once, not once
+    // each (empty: no relation is shared).
+    TVBoundSQL matches;
+    QString matchesName;
+    QString rowsOfMatches;
     // Columns this part never gives as NULL: a first sort term among them
     // needs no second run for the rows without a value.
     QStringList neverNull;

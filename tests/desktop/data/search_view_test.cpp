@@ -236,6 +236,21 @@ TEST_P(SearchViewTest, IndexedSearchFindsWhatThePlainScanFinds)
     const QList<QStringList> indexed = findAll();
     EXPECT_EQ(indexed.at(0), (QStringList{"H39", "H26", "H13", "H00", "M1"}));
     EXPECT_EQ(indexed.at(1), (QStringList{"H39", "H34", "H26", "H17", "H13", "H00", "M1"}));
+    if (!IsPostgreSQL()) {
+        // The received rows with a time stamp and those without are read
+        // apart, both from one search of the index.
+        TVSearchSMSParam param;
+        param.SetFolderMask(TVFolderCodes::Bit(fcInbox));
+        param.SetMessageText(QStringLiteral("needle"));
+        EXPECT_EQ(Find(param), (QStringList{"H39", "H26", "H13", "H00"}));
+        const TVViewQuery query = m_view.GetViewModel()->GetQuery();
+        ASSERT_TRUE(query.source);
+        TVViewPlanner planner(query.pageSize);
+        TVDBError error;
+        const std::optional<TVBoundSQL> read = TVViewRead::RowsStatement(Db(), *query.source, {}, 1000, planner, error);
+        ASSERT_TRUE(read) << error.text.toStdString();
+        EXPECT_EQ(read->text.count(QStringLiteral("INBOX_SEARCH MATCH")), 1) << read->text.toStdString();
+    }
 
     // The rows change under the index: it follows.
     Exec(QStringLiteral("UPDATE INBOX SET SMSMESSAGE='no longer' WHERE INBOXID='H26'"));
