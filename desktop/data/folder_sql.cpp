@@ -265,12 +265,12 @@ QString MatchesOf(const QString &table)
         .arg(TVSearchIndexSchema::SQLiteSearchTable(table));
 }
 
-// The rows of table found through its trigram table: only the rowids whose
-// text the match expression finds, each looked up in the table.
-QString IndexedFrom(const QString &table)
+// The rows of table found through its trigram table: only the rowids of
+// matches (MatchesOf), each looked up in the table.
+QString IndexedFrom(const QString &matches, const QString &table)
 {
     // CROSS JOIN keeps SQLite from walking the whole table instead.
-    return QStringLiteral("(%1) F CROSS JOIN %2 ON %2.rowid=F.QV_MATCH").arg(MatchesOf(table), table);
+    return QStringLiteral("(%1) F CROSS JOIN %2 ON %2.rowid=F.QV_MATCH").arg(matches, table);
 }
 
 // The sender's name of a received row, found by name: a phonebook lookup
@@ -422,17 +422,16 @@ TVViewSource TVFolderSQL::Source(FolderMask mask, const SourceOptions &options)
         const QString where = QStringLiteral(" WHERE ") + condition;
         p.rows = {WithKeys(select + table + joins + where), {}};
         if (narrows && options.indexedTables.contains(table)) {
-            p.indexedRows = {WithKeys(select + IndexedFrom(table) + joins + where), {options.trigramMatch}};
             p.matches = {MatchesOf(table), {options.trigramMatch}};
+            p.indexedRows = {WithKeys(select + IndexedFrom(p.matches.text, table) + joins + where), p.matches.values};
             p.matchesName = QStringLiteral("QV_MATCHES_") + table;
             // A list of rowids, each looked up: joined to the relation
             // instead, SQLite may first build a filter of the whole table.
             const QString listed =
                 QStringLiteral(" WHERE %1.rowid IN (SELECT QV_MATCH FROM %2) AND ").arg(table, p.matchesName);
             p.rowsOfMatches = WithKeys(select + table + joins + listed + condition);
-            p.indexedCount = {QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?) Q")
-                                  .arg(TVSearchIndexSchema::SQLiteSearchTable(table)),
-                              {options.trigramMatch}};
+            p.indexedCount = {QStringLiteral("SELECT COUNT(*) FROM (") + p.matches.text + QStringLiteral(" LIMIT ?) Q"),
+                              p.matches.values};
         }
         return p;
     };

@@ -278,36 +278,47 @@ Runs AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit, 
     const auto query = [&](const TVBoundSQL &rows, int part, Run run) {
         return RunQuery(rows, source, bounds, run, true, limit, false, source.parts.at(part).uniqueColumns);
     };
+    // The relation of matches a part's run reads through the text index
+    // (empty: none).
+    const auto matchesOf = [&](int part) {
+        return indexed.value(part) ? source.parts.at(part).matchesName : QString();
+    };
     // SQLite searches a text index again for every run that reads through
     // it: runs of one table's matches read them once, from the statement's
     // own relation.
-    QList<std::pair<int, Run>> kept;
+    struct Kept {
+        int part;
+        Run run;
+        TVBoundSQL sql;
+    };
+    QList<Kept> kept;
     QHash<QString, int> readers;
     for (int part = 0; part < source.parts.size(); ++part) {
         for (Run run : RunsOf(source, part)) {
-            if (!query(PartRows(source, part, indexed), part, run))
+            std::optional<TVBoundSQL> sql = query(PartRows(source, part, indexed), part, run);
+            if (!sql)
                 continue;
-            kept << std::pair{part, run};
-            const TVViewPart &p = source.parts.at(part);
-            if (indexed.value(part) && !p.indexedRows.IsEmpty() && !p.matchesName.isEmpty())
-                ++readers[p.matchesName];
+            kept << Kept{part, run, std::move(*sql)};
+            if (const QString name = matchesOf(part); !name.isEmpty())
+                ++readers[name];
         }
     }
     Runs runs;
     Pieces shared;
-    QStringList named;
-    for (const auto &[part, run] : kept) {
-        const TVViewPart &p = source.parts.at(part);
-        const bool share = indexed.value(part) && !p.indexedRows.IsEmpty() && readers.value(p.matchesName) > 1;
-        if (share && !named.contains(p.matchesName)) {
-            named << p.matchesName;
-            shared.Add(p.matchesName + QStringLiteral(" AS MATERIALIZED (") + p.matches.text + u')', p.matches.values);
+    QStringList defined;
+    for (Kept &k : kept) {
+        const TVViewPart &p = source.parts.at(k.part);
+        const QString name = matchesOf(k.part);
+        if (readers.value(name) > 1) {
+            if (!defined.contains(name)) {
+                defined << name;
+                shared.Add(name + QStringLiteral(" AS MATERIALIZED (") + p.matches.text + u')', p.matches.values);
+            }
+            k.sql = *query({p.rowsOfMatches, {}}, k.part, k.run);
         }
-        const std::optional<TVBoundSQL> sql =
-            query(share ? TVBoundSQL{p.rowsOfMatches, {}} : PartRows(source, part, indexed), part, run);
-        runs.terms.Add(QStringLiteral("SELECT * FROM (") + sql->text + QStringLiteral(") P") +
+        runs.terms.Add(QStringLiteral("SELECT * FROM (") + k.sql.text + QStringLiteral(") P") +
                            QString::number(runs.terms.Size()),
-                       sql->values);
+                       k.sql.values);
     }
     if (runs.terms.IsEmpty()) {
         // The bounds leave nothing: the same columns, no row.

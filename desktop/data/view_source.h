@@ -47,7 +47,7 @@ struct TVViewPart {
     // table cost, while the plain rows in order stop as soon as a page is
     // full: the model weighs the one against the other (see indexedCount).
     TVBoundSQL indexedRows;
-    // With indexedRows: "SELECT COUNT(*) FROM (SELECT 1 FROM ... LIMIT ?) Q"
+    // With indexedRows: "SELECT COUNT(*) FROM (<matches> LIMIT ?) Q"
     // without the limit's value, which the reader adds: how many rows of the
     // whole table the index finds, counted up to that limit.
     TVBoundSQL indexedCount;
