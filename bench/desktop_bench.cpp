@@ -2,7 +2,8 @@
 //
 //   desktop_bench [--inbox N] [--archive N] [--devices N] [--recipients N] [--incoming N] [--seconds S]
 //                 [--figures start,stall,actions] [--databases sqlite,postgresql]
-//                 [--actions open,ends,heartbeat,sort,search,block,import,backup]
+//                 [--actions open,drag,ends,heartbeat,select,sort,reply,search,block,import,backup]
+//                 [--box-seconds S]
 //
 // start:  a gateway database with N (1,000,000) received messages; from the
 //         main window's construction to its first paint, and on to the
@@ -27,10 +28,16 @@
 //         300 MiB.
 //
 // --actions runs only the named groups of actions (all of them unless
-// given); heartbeat scrolls down first.
+// given); heartbeat scrolls down first. backup ends with the heartbeats of
+// S (60) seconds while the backup's "finished" box is open (a real box on
+// the screen; a message arrives every 5 s meanwhile), after Select All, the
+// sorts and the searches of the groups before it, and then restores the
+// backup into a fresh database.
 //
-// The window is offscreen unless a display is named. Settings go to a file
-// of their own (QUELVO_CONFIG).
+// The window is offscreen unless a display is named: on an X server
+// (scripts/desktop-bench-x11.sh runs it on Xvfb) painting and the round
+// trips to the server count as they do for a user. The first line says
+// which. Settings go to a file of their own (QUELVO_CONFIG).
 
 #include "tests/core/pdu_samples.h"
 
@@ -64,12 +71,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QTableView>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -100,6 +113,7 @@ struct Arguments {
     QStringList figures{QStringLiteral("start"), QStringLiteral("stall"), QStringLiteral("actions")};
     QStringList databases{QStringLiteral("sqlite"), QStringLiteral("postgresql")};
     QStringList actions; // empty: every action
+    int boxSeconds = 60;
 
     bool Wants(const char *group) const { return actions.isEmpty() || actions.contains(QLatin1String(group)); }
 };
@@ -134,6 +148,8 @@ Arguments Parse(int argc, char **argv)
             a.incoming = value;
         else if (!std::strcmp(argv[i], "--seconds"))
             a.seconds = value;
+        else if (!std::strcmp(argv[i], "--box-seconds"))
+            a.boxSeconds = value;
         else
             Fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argv[i])));
     }
@@ -474,6 +490,7 @@ public:
     {
         std::printf("window actions on %s (target: every stall under 100 ms, peak under 300 MiB)\n",
                     qPrintable(m_database));
+        std::printf("  on %s\n", qPrintable(QGuiApplication::platformName()));
         std::printf("  %-44s %12s %10s %10s\n", "action", "stall ms", "took s", "peak MiB");
         for (const ActionFigure &f : m_figures) {
             std::printf("  %-44s %12.1f %10.2f %10.1f  %s%s\n", qPrintable(f.name), f.stallMs, f.seconds, f.peakMiB,
@@ -583,6 +600,44 @@ bool BoxShown(const QString &text)
     return false;
 }
 
+// The rows a grid's selection covers, from its ranges (whole rows).
+qint64 SelectedRowsCovered(TVDataGrid &grid)
+{
+    qint64 rows = 0;
+    if (QItemSelectionModel *selection = grid.selectionModel()) {
+        for (const QItemSelectionRange &range : selection->selection())
+            rows += range.height();
+    }
+    return rows;
+}
+
+// The PDU of a received message from number ("+" and digits), as a modem
+// lists it: the reply reads the sender from it, as from every stored message.
+QByteArray DeliverFrom(const QString &number, const QString &text)
+{
+    QByteArray digits = number.mid(1).toLatin1();
+    const QByteArray length = QByteArray::number(digits.size(), 16).rightJustified(2, '0').toUpper();
+    if (digits.size() % 2)
+        digits += 'F';
+    QByteArray swapped;
+    for (qsizetype i = 0; i + 1 < digits.size(); i += 2)
+        swapped += QByteArray(1, digits.at(i + 1)) + digits.at(i);
+    QByteArray pdu = PduSamples::Deliver(text, 0);
+    return pdu.replace(PduSamples::kOriginator, length + "91" + swapped);
+}
+
+// The recipient list of a message window that is shown; null while none is.
+QTableView *ShownRecipientList()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto *list = widget->findChild<QTableView *>(QStringLiteral("DBGridRecipientList")))
+            return list;
+    }
+    return nullptr;
+}
+
 void ActionsFigure(const Arguments &args, bool postgres)
 {
     DesktopBenchSizes sizes;
@@ -654,6 +709,43 @@ void ActionsFigure(const Arguments &args, bool postgres)
                      std::chrono::seconds(300)));
     }
 
+    // A fresh inbox: the scroll bar's thumb dragged to the middle, then to
+    // the bottom; each has finished when the rows there are shown (a row
+    // of the middle, of the last tenth). The thumb is dragged again
+    // whenever the scroll bar's range grows.
+    if (args.Wants("drag")) {
+        QScrollBar *scroll = folders.verticalScrollBar();
+        const auto topRow = [&] { return folders.rowAt(0); };
+        const struct {
+            const char *name;
+            double at;     // of the thumb's range
+            double reach;  // of the inbox's rows, at least
+        } drags[] = {{"drag the scroll bar to the middle", 0.5, 0.4}, {"drag the scroll bar to the bottom", 1.0, 0.9}};
+        for (const auto &d : drags) {
+            int range = -1;
+            const auto drag = [&] {
+                range = scroll->maximum();
+                scroll->setSliderDown(true);
+                scroll->setSliderPosition(int(double(scroll->maximum()) * d.at));
+                scroll->setSliderDown(false);
+            };
+            ActionFigure &f = run.Run(QString::fromLatin1(d.name), drag,
+                                      [&] {
+                                          if (topRow() >= int(double(sizes.inbox) * d.reach) &&
+                                              !KeyAt(folders, topRow()).isEmpty())
+                                              return true;
+                                          if (scroll->maximum() != range)
+                                              drag();
+                                          return false;
+                                      },
+                                      std::chrono::seconds(30));
+            f.note = QStringLiteral("(top row %1 of %2: %3)").arg(topRow()).arg(folders.RowCount()).arg(KeyAt(folders, topRow()));
+            note(f);
+        }
+        QTest::keyClick(&folders, Qt::Key_Home, Qt::ControlModifier);
+        WaitUntil([&] { return CurrentKey(folders) == newest; }, std::chrono::seconds(30));
+    }
+
     // Ctrl+End: the oldest message of the inbox (the first one filled that
     // is no status report) is the last row; Ctrl+Home back to the newest.
     const QString oldest = DesktopBenchInboxId(1);
@@ -708,6 +800,90 @@ void ActionsFigure(const Arguments &args, bool postgres)
                 f.note = QStringLiteral("(the current row moved to %1)").arg(CurrentKey(folders));
             note(f);
         }
+    }
+
+    // Select All (Ctrl+A) in the inbox: finished when the selection covers
+    // every row of the inbox; then a click on a row selects it alone.
+    const auto selectAll = [&] {
+        folders.setFocus();
+        QTest::keyClick(&folders, Qt::Key_A, Qt::ControlModifier);
+    };
+    const auto allSelected = [&] {
+        const int rows = folders.RowCount();
+        return rows > 0 && rows >= sizes.inbox - sizes.inbox / 50 - 1 && SelectedRowsCovered(folders) >= rows;
+    };
+    if (args.Wants("select")) {
+        ActionFigure &all = run.Run(QStringLiteral("Select All in the inbox (Ctrl+A)"), selectAll, allSelected,
+                                    std::chrono::seconds(120));
+        all.note = QStringLiteral("(%1 rows selected in %2 ranges)")
+                       .arg(SelectedRowsCovered(folders))
+                       .arg(folders.selectionModel()->selection().size());
+        note(all);
+        ActionFigure &click = run.Run(QStringLiteral("click a row after Select All"),
+                                      [&] {
+                                          const QRect cell = folders.visualRect(folders.GetGridModel().index(folders.rowAt(0) + 2, 0));
+                                          QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, cell.center());
+                                      },
+                                      [&] { return SelectedRowsCovered(folders) == 1; }, std::chrono::seconds(60));
+        note(click);
+    }
+
+    // Reply to 3,000 selected messages (one range, as a click and a
+    // Shift+click give it): finished when the message window lists their
+    // senders; then it is closed.
+    if (args.Wants("reply")) {
+        const int kSelected = std::min(3000, sizes.inbox / 2);
+        {
+            // The newest messages carry real PDUs, from their senders.
+            TVDBTransaction batch(db);
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE INBOX SET PDU=? WHERE INBOXID=?"));
+            for (int i = sizes.inbox - 1; i >= sizes.inbox - 2 * kSelected && i >= 0; --i) {
+                q.addBindValue(QString::fromLatin1(DeliverFrom(DesktopBenchSender(i % sizes.senders),
+                                                               QStringLiteral("Hello, your parcel %1").arg(i))));
+                q.addBindValue(DesktopBenchInboxId(i));
+                if (!q.exec())
+                    Fail(q.lastError().text());
+            }
+            if (!batch.Commit())
+                Fail(batch.GetError().text);
+        }
+        // Sorted by date again, newest first, and read down to the last row
+        // to select, as a click, a scroll and a Shift+click read them.
+        ClickNode(*window, TVExplorerTree::kInbox);
+        folders.setFocus();
+        QTest::keyClick(&folders, Qt::Key_Home, Qt::ControlModifier);
+        WaitUntil([&] { return folders.CurrentRow() == 0 && CurrentKey(folders) == newest; }, std::chrono::seconds(30));
+        WaitUntil(
+            [&] {
+                if (folders.RowCount() >= kSelected && !KeyAt(folders, kSelected - 1).isEmpty())
+                    return true;
+                folders.scrollTo(folders.GetGridModel().index(std::min(folders.RowCount(), kSelected) - 1, 0));
+                return false;
+            },
+            std::chrono::seconds(60));
+        TVGridModel &model = folders.GetGridModel();
+        QSet<QString> senders;
+        for (int row = 0; row < kSelected; ++row)
+            senders.insert(folders.Value(row, QStringLiteral("MOBILENUMBER")).toString());
+        senders.remove(QString());
+        const int expected = int(senders.size());
+        folders.selectionModel()->select(
+            QItemSelection(model.index(0, 0), model.index(kSelected - 1, model.columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ActionFigure &f = run.Run(QStringLiteral("reply to %1 selected messages").arg(kSelected),
+                                  [&] { window->findChild<QAction *>(QStringLiteral("actionReplySMS"))->trigger(); },
+                                  [&] {
+                                      QTableView *list = ShownRecipientList();
+                                      return list && list->model() && list->model()->rowCount() >= expected;
+                                  },
+                                  std::chrono::seconds(120));
+        QTableView *list = ShownRecipientList();
+        f.note = QStringLiteral("(%1 recipients of %2)").arg(list && list->model() ? list->model()->rowCount() : 0).arg(expected);
+        note(f);
+        if (list)
+            list->window()->close();
+        folders.ClearSelection();
     }
 
     // Sorting by a column title: the date (newest first), then the number.
@@ -815,31 +991,133 @@ void ActionsFigure(const Arguments &args, bool postgres)
 
     if (args.Wants("backup")) {
         // Backup and restore from the settings dialog; each has finished when
-        // its closing message has been shown.
+        // its closing message has been shown. The backup's box stays on the
+        // screen for a while first, with Select All in the inbox (and the
+        // sorts and searches of the groups before) as a user left them,
+        // while messages arrive and the heartbeat reloads the views; then
+        // the backup is restored into a fresh database.
         const QString backupFile = dir.filePath(QStringLiteral("bench.qvbk"));
-        const struct {
-            const char *name;
-            const char *button;
-            const char *done;
-        } jobs[] = {{"backup", "ButtonCreateBackupBackgroundThread", "Backup operation is finished"},
-                    {"restore", "ButtonRestoreApps", "Restore operation is finiched"}};
-        for (const auto &job : jobs) {
+        if (args.Wants("select")) {
+            ClickNode(*window, TVExplorerTree::kInbox);
+            selectAll();
+            WaitUntil(allSelected, std::chrono::seconds(120));
+        }
+        double stallBeforeBox = -1;
+        int arrived = 0;
+        const auto arrive = [&] {
+            // A message as the engine stores it, and the engine's word that
+            // the inbox changed.
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE,IMSI,"
+                                     "SMSCTIMESTAMP) VALUES(?,'GSM01',0,0,?,?,?,'262011234567890',?)"));
+            q.addBindValue(QStringLiteral("BOX%1").arg(arrived));
+            q.addBindValue(QStringLiteral("0791%1").arg(arrived));
+            q.addBindValue(DesktopBenchSender(arrived));
+            q.addBindValue(QStringLiteral("Arrived while the box is open %1").arg(arrived));
+            q.addBindValue(QDateTime::currentDateTime());
+            if (!q.exec())
+                Fail(q.lastError().text());
+            ++arrived;
+            window->RequestListRefresh(0);
+        };
+        const auto boxOpen = [&](const MessageBox::Call &call) {
+            stallBeforeBox = run.Watch().Worst();
+            QMessageBox box(call.icon, call.caption, call.text, call.buttons, call.over);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            constexpr int kSegment = 15;
+            for (int from = 0; from < args.boxSeconds; from += kSegment) {
+                const int to = std::min(args.boxSeconds, from + kSegment);
+                Clock::time_point nextArrival = Clock::now();
+                const Clock::time_point end = Clock::now() + std::chrono::seconds(to - from);
+                ActionFigure &f = run.Run(QStringLiteral("backup box open, heartbeats %1-%2 s").arg(from).arg(to), [] {},
+                                          [&] {
+                                              if (Clock::now() >= nextArrival) {
+                                                  arrive();
+                                                  nextArrival += std::chrono::seconds(5);
+                                              }
+                                              return Clock::now() >= end;
+                                          },
+                                          std::chrono::seconds(to - from + 60), std::chrono::milliseconds(0));
+                f.note = QStringLiteral("(%1 arrived)").arg(arrived);
+                note(f);
+            }
+            box.done(QMessageBox::Ok);
+            return MessageBox::Button(QMessageBox::Ok);
+        };
+        const auto runJob = [&](const QString &jobName, const char *button, const char *done) {
             MessageBox::reset();
             TForm0::SetModalRunner([&](TForm0 &form) {
                 FileDialog::setNextFileName(backupFile);
-                ActionFigure &f = run.Run(QString::fromLatin1(job.name),
-                                          [&] { Named<QPushButton>(form, job.button)->click(); },
-                                          [&] { return BoxShown(QString::fromLatin1(job.done)) || BoxShown(QStringLiteral("failed")); },
+                ActionFigure &f = run.Run(jobName, [&] { Named<QPushButton>(form, button)->click(); },
+                                          [&] {
+                                              return BoxShown(QString::fromLatin1(done)) || BoxShown(QStringLiteral("failed"));
+                                          },
                                           std::chrono::seconds(3600), std::chrono::milliseconds(1000));
                 if (BoxShown(QStringLiteral("failed")))
                     f.note = MessageBox::calls().last().text;
+                if (stallBeforeBox >= 0) {
+                    // The box's own heartbeats are figures of their own.
+                    f.stallMs = stallBeforeBox;
+                    f.note = QStringLiteral("(until the box showed)");
+                    stallBeforeBox = -1;
+                }
                 note(f);
                 form.reject();
                 return int(QDialog::Rejected);
             });
             window->findChild<QAction *>(QStringLiteral("actionAppSettings"))->trigger();
+            TForm0::SetModalRunner({});
+        };
+        if (args.boxSeconds > 0) {
+            MessageBox::setUnansweredHandler([&](const MessageBox::Call &call) {
+                if (call.text.contains(QStringLiteral("Backup operation is finished")))
+                    return boxOpen(call);
+                return call.buttons.testFlag(QMessageBox::Yes) ? MessageBox::Button(QMessageBox::Yes)
+                                                               : MessageBox::Button(QMessageBox::Ok);
+            });
         }
+        runJob(QStringLiteral("backup"), "ButtonCreateBackupBackgroundThread", "Backup operation is finished");
+        AnswerEveryBox();
+        runJob(QStringLiteral("restore"), "ButtonRestoreApps", "Restore operation is finiched");
+
+        // A fresh database for the window's engine, and the backup restored
+        // into it; finished when the inbox shows the restored rows.
+        BenchDatabase fresh;
+        BenchOpen(fresh, name + QStringLiteral(" (fresh)"), postgres, qEnvironmentVariable("QUELVO_TEST_PG"),
+                  QStringLiteral("desktop_fresh"));
+        WriteSettings(dir.path(), fresh.connectionString);
+        window->GetHeartbeat().RequestEngineRestart();
+        if (!WaitUntil(
+                [&] {
+                    return window->GetHeartbeat().GetWindowConnection().GetConnectionString() == fresh.connectionString &&
+                           window->GetHeartbeat().GetStatusText() == QStringLiteral("Connected to SMS Database");
+                },
+                std::chrono::seconds(120)))
+            Fail(QStringLiteral("the window did not move to the fresh database"));
+        Idle(std::chrono::milliseconds(2000));
+        ClickNode(*window, TVExplorerTree::kInbox);
+        MessageBox::reset();
+        TForm0::SetModalRunner([&](TForm0 &form) {
+            FileDialog::setNextFileName(backupFile);
+            ActionFigure &f = run.Run(QStringLiteral("restore into a fresh database"),
+                                      [&] { Named<QPushButton>(form, "ButtonRestoreApps")->click(); },
+                                      [&] {
+                                          return BoxShown(QStringLiteral("failed")) ||
+                                                 (BoxShown(QStringLiteral("Restore operation is finiched")) &&
+                                                  folders.RowCount() > 0);
+                                      },
+                                      std::chrono::seconds(3600), std::chrono::milliseconds(3000));
+            f.note = BoxShown(QStringLiteral("failed")) ? MessageBox::calls().last().text
+                                                        : QStringLiteral("(%1 rows in the inbox grid)").arg(folders.RowCount());
+            note(f);
+            form.reject();
+            return int(QDialog::Rejected);
+        });
+        window->findChild<QAction *>(QStringLiteral("actionAppSettings"))->trigger();
         TForm0::SetModalRunner({});
+        window.reset();
+        BenchClose(fresh);
         QFileInfo backupInfo(backupFile);
         std::fprintf(stderr, "  backup file %.1f MiB\n", double(backupInfo.size()) / 1048576.0);
     }
@@ -883,7 +1161,8 @@ int main(int argc, char **argv)
                 child.start(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--figures"), QStringLiteral("actions"), QStringLiteral("--databases"), database,
                              QStringLiteral("--inbox"), QString::number(args.inbox), QStringLiteral("--archive"),
-                             QString::number(args.archive), QStringLiteral("--actions"),
+                             QString::number(args.archive), QStringLiteral("--box-seconds"), QString::number(args.boxSeconds),
+                             QStringLiteral("--actions"),
                              args.actions.isEmpty() ? QStringLiteral("all") : args.actions.join(u',')});
                 if (!child.waitForFinished(-1) || child.exitCode() != 0)
                     Fail(QStringLiteral("the %1 run failed").arg(database));
