@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 QList<int> TVColumnWidths::Fit(const QList<TVColumnWidthInput> &columns, int available, int longText,
@@ -98,13 +99,22 @@ TVColumnFitter::TVColumnFitter(QTableView &view, ColumnSet columns)
     connect(header, &QHeaderView::sectionResized, this, &TVColumnFitter::SectionResized);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &TVColumnFitter::Schedule);
     if (QAbstractItemModel *model = view.model()) {
-        // Whatever the rows or the columns did, the widths are looked at again.
+        // Whatever the columns did, the widths are looked at again; whatever
+        // the rows did, when it changes rows the fitter measures.
         connect(model, &QAbstractItemModel::modelReset, this, &TVColumnFitter::Schedule);
         connect(model, &QAbstractItemModel::layoutChanged, this, &TVColumnFitter::Schedule);
-        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
-                            &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
             connect(model, signal, this, &TVColumnFitter::Schedule);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TVColumnFitter::Schedule);
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+            connect(model, signal, this, [this](const QModelIndex &, int first, int) {
+                if (MeasuresRows(first, std::numeric_limits<int>::max()))
+                    Schedule();
+            });
+        }
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+            if (MeasuresRows(from.row(), to.row()))
+                Schedule();
+        });
         connect(model, &QAbstractItemModel::headerDataChanged, this, &TVColumnFitter::Schedule);
     }
     Schedule();
@@ -144,6 +154,16 @@ void TVColumnFitter::SectionResized(int logical, int, int newSize)
         return;
     m_userWidths.insert(KeyOf(logical), newSize);
     Schedule();
+}
+
+bool TVColumnFitter::MeasuresRows(int first, int last) const
+{
+    if (first < kMeasuredRows)
+        return true;
+    // The rows on screen; below the last row every row may come into view.
+    const int top = m_view.rowAt(0);
+    const int bottom = m_view.rowAt(m_view.viewport()->height() - 1);
+    return last >= top && (bottom < 0 || first <= bottom);
 }
 
 QString TVColumnFitter::KeyOf(int logical) const

@@ -72,6 +72,10 @@ private:
     TVColumnFitter(QTableView &view, ColumnSet columns);
 
     void Schedule();
+    // Whether a change of rows first..last touches rows Fit measures (the
+    // first rows, those on screen); an insertion or a removal is given
+    // with last at the end, as it moves every row below it.
+    bool MeasuresRows(int first, int last) const;
     void SectionResized(int logical, int oldSize, int newSize);
     QString KeyOf(int logical) const;
     int StartWidthOf(int logical, const TVGridColumns &columns) const;

@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <numeric>
 #include <ostream>
@@ -120,6 +123,52 @@ protected:
         }
     }
 };
+
+// A delegate that counts the cells a fitter measures.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// Rows that change, arrive or leave below the first rows and off screen (a
+// view of a million rows counted, a refresh far down) leave the widths
+// alone: measuring the first rows again for each of them keeps the window
+// busy for nothing. A change among the rows it measures is fitted.
+TEST(ColumnFitRows, ChangesBelowTheMeasuredRowsAndOffScreenMeasureNothing)
+{
+    QStandardItemModel model(1000, 2);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("+49170%1").arg(row)));
+        model.setItem(row, 1, new QStandardItem(QStringLiteral("text %1").arg(row)));
+    }
+    QTableView view;
+    auto *delegate = new CountingDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    view.resize(600, 300);
+    view.show();
+    TVColumnFitter::Install(view, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->measured > 0; }, 30000)) << "fitted once shown";
+    QApplication::processEvents();
+    ASSERT_LT(view.rowAt(view.viewport()->height() - 1), TVColumnFitter::kMeasuredRows) << "the first rows on screen";
+
+    delegate->measured = 0;
+    model.item(900, 1)->setText(QStringLiteral("a much longer text than any other row holds"));
+    model.insertRow(950, {new QStandardItem(QStringLiteral("+1")), new QStandardItem(QStringLiteral("new"))});
+    model.removeRow(990);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(delegate->measured, 0);
+
+    model.item(3, 1)->setText(QStringLiteral("a much longer text than any other row holds"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->measured > 0; }, 30000)) << "a measured row changed";
+}
 
 const QSize kSizes[] = {{800, 540}, {1000, 700}, {1300, 1000}};
 
