@@ -478,6 +478,14 @@ public:
         Idle(settle);
         figure.stallMs = m_watch.Worst();
         figure.peakMiB = PeakMiB();
+        if (!qEnvironmentVariableIsEmpty("QUELVO_BENCH_TIMES")) {
+            // Monotonic seconds, as perf record -k CLOCK_MONOTONIC stamps its
+            // samples: perf report --time FROM,TO shows one action.
+            const auto seconds = [](Clock::time_point t) {
+                return std::chrono::duration<double>(t.time_since_epoch()).count();
+            };
+            std::fprintf(stderr, "  times %s: %.6f,%.6f\n", qPrintable(name), seconds(begin), seconds(Clock::now()));
+        }
         m_figures.push_back(figure);
         return m_figures.back();
     }
@@ -1039,7 +1047,9 @@ void ActionsFigure(const Arguments &args, bool postgres)
                                               return Clock::now() >= end;
                                           },
                                           std::chrono::seconds(to - from + 60), std::chrono::milliseconds(0));
-                f.note = QStringLiteral("(%1 arrived)").arg(arrived);
+                f.note = QStringLiteral("(%1 arrived; the inbox's selection in %2 ranges)")
+                             .arg(arrived)
+                             .arg(folders.selectionModel()->selection().size());
                 note(f);
             }
             box.done(QMessageBox::Ok);
