@@ -1,33 +1,53 @@
 #include "engine/tasks/eventtaskthread.h"
 
-#include "core/messages/gsms_inbox.h"
+#include "core/event_codes.h"
 #include "store/db/db_connection.h"
-#include "tasks/composite_task.h"
-#include "tasks/db/dbitemlist_compositetask.h"
-#include "tasks/interval_task.h"
+
+#include <QSet>
 
 #include <exception>
-#include <memory>
 
 namespace {
 
-// Takes every message waiting in the mailbox, in arrival order.
-void TakeBatch(TVGSMObjectContainer &mailbox, TVItemList_SMSInbox &batch)
-{
-    while (mailbox.TakeNextRequest()) {
-        std::unique_ptr<TVGSMObject> request = mailbox.ReleaseCurrentRequest();
-        if (auto *message = dynamic_cast<TGSMSInbox *>(request.get())) {
-            (void)request.release();
-            batch.Add(std::unique_ptr<TGSMSInbox>(message));
-        }
+// A lasting trouble, logged once per distinct text and once more, with
+// `cleared`, when it is over.
+class LastingTrouble {
+public:
+    LastingTrouble(const TVTaskLogSink &log, QString cleared) : m_log(log), m_cleared(std::move(cleared)) {}
+
+    void Report(const QString &text)
+    {
+        if (text == m_last)
+            return;
+        m_last = text;
+        if (m_log)
+            m_log(kEventTasksBehind, text);
     }
+
+    void Clear()
+    {
+        if (m_last.isEmpty())
+            return;
+        m_last.clear();
+        if (m_log)
+            m_log(kEventTasksBehind, m_cleared);
+    }
+
+private:
+    const TVTaskLogSink &m_log;
+    const QString m_cleared;
+    QString m_last;
+};
+
+QString Sender(const TVEventTaskTrouble &trouble)
+{
+    return trouble.number.isEmpty() ? QString() : QStringLiteral(" from ") + trouble.number;
 }
 
 }  // namespace
 
-TVEventTaskThread::TVEventTaskThread(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                                     const Options &options)
-    : m_options(options), m_eventMailbox(eventMailbox)
+TVEventTaskThread::TVEventTaskThread(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options)
+    : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
     Start();
@@ -43,50 +63,72 @@ void TVEventTaskThread::Execute()
 {
     TVDBConnection connection;
     TVTimeStamp lastAttempt;
+    TVEventTaskQueueRunner queue(m_database, m_options.limits);
+    queue.SetClock(*m_options.clock);
+    LastingTrouble unreachable(m_log, QStringLiteral("Event tasks reach the database again"));
+    LastingTrouble failing(m_log, QStringLiteral("Event tasks act on the received messages again"));
+    LastingTrouble caught(m_log, QStringLiteral("Event tasks run again after the error"));
+    // Action failures already logged since the last pass without any.
+    QSet<QString> actionFailures;
+    const auto log = [this](const QString &text) {
+        if (m_log)
+            m_log(kEventTasksBehind, text);
+    };
+
     while (!IsTerminated()) {
+        bool batchDone = false;
         try {
-            if (!connection.IsOpen()) {
-                if (lastAttempt.IsNever() || lastAttempt.ElapsedUntilNow(*m_options.clock) > m_options.reconnectPeriod) {
-                    lastAttempt = TVTimeStamp::Now(*m_options.clock);
-                    connection.Open(m_database, QStringLiteral("event-tasks"));
+            if (!connection.IsOpen() &&
+                (lastAttempt.IsNever() || lastAttempt.ElapsedUntilNow(*m_options.clock) > m_options.reconnectPeriod)) {
+                lastAttempt = TVTimeStamp::Now(*m_options.clock);
+                if (connection.Open(m_database, QStringLiteral("event-tasks")))
+                    unreachable.Clear();
+                else
+                    unreachable.Report(QStringLiteral("Event tasks cannot reach the database; received messages wait "
+                                                      "for them: ") +
+                                       connection.GetLastError().text);
+            }
+            if (connection.IsOpen()) {
+                const TVEventTaskPass pass = queue.RunPass(connection);
+                if (pass.failed) {
+                    failing.Report(QStringLiteral("Event tasks cannot act on the received messages waiting for them; "
+                                                  "they wait and are tried again: ") +
+                                   pass.error.text);
+                } else if (pass.done > 0) {
+                    failing.Clear();
                 }
-            } else if (m_eventMailbox.GetRequestCount() > 0) {
-                TVItemList_CompositeTask tasks;
-                TVDBItemList_CompositeEventTask adapter;
-                adapter.SetConnection(connection.Database());
-                const bool loaded = adapter.LoadAll(tasks);
-                if (!loaded && adapter.GetLastError().kind == TVDBErrorKind::NotFound) {
-                    // No event task is enabled: these messages are nobody's.
-                    // Kept, they would all be answered the moment a task is
-                    // switched on, however long ago they came.
-                    TVItemList_SMSInbox unwanted;
-                    TakeBatch(m_eventMailbox, unwanted);
-                } else if (!loaded && tasks.GetCount() == 0 && !connection.Ping()) {
-                    // Only a broken connection makes a fresh one; the
-                    // messages wait for it.
-                    connection.Close();
-                }
-                if (tasks.GetCount() > 0) {
-                    TVIntervalTask_CompositeTask runner;
-                    runner.SetDBConnectionSettings(m_database);
-                    TVItemList_SMSInbox batch;
-                    TakeBatch(m_eventMailbox, batch);
-                    runner.GetMessages().MoveFrom(batch);
-                    // One task at a time, so that a task that throws leaves
-                    // the batch to the tasks after it.
-                    while (tasks.GetCount() > 0) {
-                        TVItemList_CompositeTask one;
-                        one.Add(tasks.Remove(0));
-                        try {
-                            runner.RunEventTasks(one);
-                        } catch (const std::exception &) {
-                        }
+                for (const TVEventTaskTrouble &given : pass.givenUp)
+                    log(
+                          QStringLiteral("Event tasks gave up received message %1%2 after %3 failed attempts; no task "
+                                         "acted on it: %4")
+                              .arg(given.inboxId, Sender(given))
+                              .arg(given.attempts)
+                              .arg(given.reason));
+                if (pass.holdingUp)
+                    log(
+                          QStringLiteral("Event tasks failed %3 times on received message %1%2; it waits, and is given "
+                                         "up if it still fails once a message after it went through: %4")
+                              .arg(pass.holdingUp->inboxId, Sender(*pass.holdingUp))
+                              .arg(pass.holdingUp->attempts)
+                              .arg(pass.holdingUp->reason));
+                for (const QString &text : pass.actionFailures) {
+                    if (!actionFailures.contains(text)) {
+                        actionFailures.insert(text);
+                        log(text);
                     }
                 }
+                if (pass.done > 0 && pass.actionFailures.isEmpty())
+                    actionFailures.clear();
+                if (pass.connectionLost)
+                    connection.Close();
+                batchDone = pass.moreWaiting && !pass.failed;
             }
-        } catch (const std::exception &) {
-            // The messages of a batch that broke off are not offered again.
+            caught.Clear();
+        } catch (const std::exception &e) {
+            // The batch's transaction went back with the stack; its messages
+            // wait.
+            caught.Report(QStringLiteral("Event tasks broke off a pass: ") + QString::fromLocal8Bit(e.what()));
         }
-        Sleep(m_options.passPeriod);
+        Sleep(batchDone ? m_options.batchPause : m_options.passPeriod);
     }
 }

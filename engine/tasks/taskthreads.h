@@ -23,8 +23,7 @@ class TVTaskThreads final : public TVTaskThreadsHost {
 public:
     using Options = TVTaskThreadsOptions;
 
-    TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                  const Options &options = Options());
+    TVTaskThreads(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options = Options());
     ~TVTaskThreads() override;
 
     // The factory the engine takes in its options.
@@ -32,6 +31,7 @@ public:
 
     bool RunsEventTasks() const override { return m_eventTasks != nullptr; }
     bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) override;
+    void AskEventTasksToStop() override;
     void StopEventTasks() override;
     void StopIntervalTasks() override { StopIntervalTaskThreads(QStringList()); }
 
@@ -44,6 +44,7 @@ public:
 private:
     const Options m_options;
     TVDBConnectionSettings m_database;
+    TVTaskLogSink m_log;
     std::unique_ptr<TVEventTaskThread> m_eventTasks;
     std::vector<std::unique_ptr<TVIntervalTaskThread>> m_intervalTasks;
 };
