@@ -386,6 +386,42 @@ TEST_P(EngineEndToEnd, AnAutoReplyTaskAnswersAnIncomingMessageAndAnIntervalTaskS
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 1);
 }
 
+// A modem holds more messages than the engine once kept for the event tasks
+// in memory, and the engine is stopped while it stores them, with the task
+// behind: after the restart every stored message has reached the task, once.
+TEST_P(EngineEndToEnd, AnEventTaskActsOnceOnEveryMessageOfABurstAcrossAStop)
+{
+    constexpr int kMessages = 1100;
+    Exec(QStringLiteral("CREATE TABLE SEEN (TXT VARCHAR(40), NUMBER VARCHAR(40))"));
+    TVCompositeTask task;
+    task.SetTaskName(QStringLiteral("Seeing"));
+    task.SetTaskMode(tmEvent);
+    task.SetTaskEnabled(true);
+    task.SetKeywordFilterType(kfNone);
+    task.SetEnableDBTask(true);
+    task.SetDBTaskSQLScript(QStringLiteral("INSERT INTO SEEN (TXT, NUMBER) VALUES (<#INBOXMESSAGE>, <#INBOXMOBILENUMBER>)"));
+    StoreTask(task);
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    m_sims[gsm1]->WithModem([&](SimulatedModem &modem) {
+        for (int i = 0; i < kMessages; ++i)
+            modem.StoreMessage("SM", Deliver(QStringLiteral("burst %1").arg(i), 0));
+    });
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX")) >= kMessages / 2; }, ms(120000)))
+        << Count(QStringLiteral("INBOX"));
+    StopEngine();
+
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        return Count(QStringLiteral("INBOX")) == kMessages && StoredOnModem(gsm1).isEmpty() &&
+               Count(QStringLiteral("SEEN")) >= kMessages;
+    }, ms(120000))) << Count(QStringLiteral("INBOX")) << " stored, " << Count(QStringLiteral("SEEN")) << " seen";
+    StopEngine();
+    EXPECT_EQ(Count(QStringLiteral("SEEN")), kMessages);
+    EXPECT_EQ(Count(QStringLiteral("(SELECT DISTINCT TXT FROM SEEN) D")), kMessages) << "each once";
+    EXPECT_EQ(Count(QStringLiteral("SEEN"), QStringLiteral("NUMBER='+491701234567'")), kMessages);
+}
+
 TEST_P(EngineEndToEnd, WithTasksSwitchedOffNoTaskRuns)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));
