@@ -47,9 +47,11 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
       m_engineMailbox(std::make_unique<TVGSMObjectContainer>())
 {
     const TVDBConnectionSettings database = ServicesDatabase();
+    // The log writer first: the task threads log from their start.
     m_logWriter = std::make_unique<TVLogFileWriterThread>(GetLogFileName(), m_options.logWriter);
     const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
-    m_tasks = makeTasks(database, *m_settings, [this](int code, const QString &message) { PostLogEvent(code, message); });
+    m_tasks = makeTasks(database, *m_settings,
+                        [this](EventCode code, const QString &message) { PostLogEvent(code, message); });
     TVADOConnectionOptions connection = m_options.connection;
     connection.purpose = QStringLiteral("engine");
     m_connection = std::make_unique<TVADOConnectionThread>(TVConnectionMode::Engine, *m_settings,

@@ -1,43 +1,13 @@
 #include "engine/tasks/eventtaskthread.h"
 
+#include "core/cause_log.h"
 #include "core/event_codes.h"
 #include "store/db/db_connection.h"
 
-#include <QSet>
-
 #include <exception>
+#include <utility>
 
 namespace {
-
-// A lasting trouble, logged once per distinct text and once more, with
-// `cleared`, when it is over.
-class LastingTrouble {
-public:
-    LastingTrouble(const TVTaskLogSink &log, QString cleared) : m_log(log), m_cleared(std::move(cleared)) {}
-
-    void Report(const QString &text)
-    {
-        if (text == m_last)
-            return;
-        m_last = text;
-        if (m_log)
-            m_log(kEventTasksBehind, text);
-    }
-
-    void Clear()
-    {
-        if (m_last.isEmpty())
-            return;
-        m_last.clear();
-        if (m_log)
-            m_log(kEventTasksBehind, m_cleared);
-    }
-
-private:
-    const TVTaskLogSink &m_log;
-    const QString m_cleared;
-    QString m_last;
-};
 
 QString Sender(const TVEventTaskTrouble &trouble)
 {
@@ -46,7 +16,7 @@ QString Sender(const TVEventTaskTrouble &trouble)
 
 }  // namespace
 
-TVEventTaskThread::TVEventTaskThread(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options)
+TVEventTaskThread::TVEventTaskThread(const TVDBConnectionSettings &database, TVEngineLog log, const Options &options)
     : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
@@ -65,11 +35,10 @@ void TVEventTaskThread::Execute()
     TVTimeStamp lastAttempt;
     TVEventTaskQueueRunner queue(m_database, m_options.limits);
     queue.SetClock(*m_options.clock);
-    LastingTrouble unreachable(m_log, QStringLiteral("Event tasks reach the database again"));
-    LastingTrouble failing(m_log, QStringLiteral("Event tasks act on the received messages again"));
-    LastingTrouble caught(m_log, QStringLiteral("Event tasks run again after the error"));
-    // Action failures already logged since the last pass without any.
-    QSet<QString> actionFailures;
+    TVCauseLog unreachable(m_log);
+    TVCauseLog passes(m_log);
+    TVCauseLog actions(m_log);
+    TVCauseLog caught(m_log);
     const auto log = [this](const QString &text) {
         if (m_log)
             m_log(kEventTasksBehind, text);
@@ -82,52 +51,48 @@ void TVEventTaskThread::Execute()
                 (lastAttempt.IsNever() || lastAttempt.ElapsedUntilNow(*m_options.clock) > m_options.reconnectPeriod)) {
                 lastAttempt = TVTimeStamp::Now(*m_options.clock);
                 if (connection.Open(m_database, QStringLiteral("event-tasks")))
-                    unreachable.Clear();
+                    unreachable.Clear(QStringLiteral("Event tasks reach the database again"));
                 else
-                    unreachable.Report(QStringLiteral("Event tasks cannot reach the database; received messages wait "
-                                                      "for them: ") +
-                                       connection.GetLastError().text);
+                    unreachable.Fail(kEventTasksBehind,
+                                     QStringLiteral("Event tasks cannot reach the database; received messages wait "
+                                                    "for them: ") +
+                                         connection.GetLastError().text);
             }
             if (connection.IsOpen()) {
                 const TVEventTaskPass pass = queue.RunPass(connection);
-                if (pass.failed) {
-                    failing.Report(QStringLiteral("Event tasks cannot act on the received messages waiting for them; "
-                                                  "they wait and are tried again: ") +
-                                   pass.error.text);
-                } else if (pass.done > 0) {
-                    failing.Clear();
-                }
+                if (pass.failed)
+                    passes.Fail(kEventTasksBehind,
+                                QStringLiteral("Event tasks cannot act on the received messages waiting for them; "
+                                               "they wait and are tried again: ") +
+                                    pass.error.text);
+                else
+                    passes.Clear(QStringLiteral("Event tasks act on the received messages again"));
                 for (const TVEventTaskTrouble &given : pass.givenUp)
-                    log(
-                          QStringLiteral("Event tasks gave up received message %1%2 after %3 failed attempts; no task "
-                                         "acted on it: %4")
-                              .arg(given.inboxId, Sender(given))
-                              .arg(given.attempts)
-                              .arg(given.reason));
+                    log(QStringLiteral("Event tasks gave up received message %1%2 after %3 failed attempts; no task "
+                                       "acted on it: %4")
+                            .arg(given.inboxId, Sender(given))
+                            .arg(given.attempts)
+                            .arg(given.reason));
                 if (pass.holdingUp)
-                    log(
-                          QStringLiteral("Event tasks failed %3 times on received message %1%2; it waits, and is given "
-                                         "up if it still fails once a message after it went through: %4")
-                              .arg(pass.holdingUp->inboxId, Sender(*pass.holdingUp))
-                              .arg(pass.holdingUp->attempts)
-                              .arg(pass.holdingUp->reason));
-                for (const QString &text : pass.actionFailures) {
-                    if (!actionFailures.contains(text)) {
-                        actionFailures.insert(text);
-                        log(text);
-                    }
-                }
+                    log(QStringLiteral("Event tasks failed %3 times on received message %1%2; it waits, and is given "
+                                       "up if it still fails once a message after it went through: %4")
+                            .arg(pass.holdingUp->inboxId, Sender(*pass.holdingUp))
+                            .arg(pass.holdingUp->attempts)
+                            .arg(pass.holdingUp->reason));
+                for (const QString &text : pass.actionFailures)
+                    actions.Fail(kEventTasksBehind, text);
                 if (pass.done > 0 && pass.actionFailures.isEmpty())
-                    actionFailures.clear();
+                    actions.Clear(QStringLiteral("Event task actions go through again"));
                 if (pass.connectionLost)
                     connection.Close();
                 batchDone = pass.moreWaiting && !pass.failed;
             }
-            caught.Clear();
+            caught.Clear(QStringLiteral("Event tasks run again after the error"));
         } catch (const std::exception &e) {
             // The batch's transaction went back with the stack; its messages
             // wait.
-            caught.Report(QStringLiteral("Event tasks broke off a pass: ") + QString::fromLocal8Bit(e.what()));
+            caught.Fail(kEventTaskThreadFailed,
+                        QStringLiteral("Event tasks broke off a pass: ") + QString::fromLocal8Bit(e.what()));
         }
         Sleep(batchDone ? m_options.batchPause : m_options.passPeriod);
     }

@@ -33,17 +33,19 @@ struct TVEventTaskThreadOptions {
 // tasks cannot be read, the marks wait in the table; a stop, a reload or a
 // kill leaves them there for the next start.
 //
-// Logged with event code 205, each once per distinct text and once more
-// when it clears: a pass that cannot go through, and what its edge catches.
-// Logged as they come: each message given up, and what an action could not
-// do (once per text until a pass without such failures).
+// Logged once per distinct cause and once more when it clears
+// (TVCauseLog): a database the thread cannot reach and a pass that cannot go
+// through (event code 205), what an action of a task could not do (205),
+// and an error caught at the thread's edge (211). Logged as they come (205):
+// each message given up, and a message that holds the tasks up.
 class TVEventTaskThread final : public TVServerThread {
 public:
     using Options = TVEventTaskThreadOptions;
 
     // database: copied; the thread opens its own connection with it. log:
-    // where its lines go (any thread may call it). Starts running.
-    TVEventTaskThread(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options = Options());
+    // the engine's (none: nothing is logged, for tests of the thread
+    // alone). Starts running.
+    TVEventTaskThread(const TVDBConnectionSettings &database, TVEngineLog log, const Options &options = Options());
     ~TVEventTaskThread() override;
 
 protected:
@@ -52,5 +54,5 @@ protected:
 private:
     const Options m_options;
     TVDBConnectionSettings m_database;
-    TVTaskLogSink m_log;
+    const TVEngineLog m_log;
 };

@@ -4,8 +4,9 @@
 #include "tasks/task_types.h"
 
 #include <algorithm>
+#include <utility>
 
-TVTaskThreads::TVTaskThreads(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options)
+TVTaskThreads::TVTaskThreads(const TVDBConnectionSettings &database, const Options &options, TVEngineLog log)
     : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
@@ -21,8 +22,8 @@ TVTaskThreads::~TVTaskThreads()
 TVTaskThreadsFactory TVTaskThreads::Factory(const Options &options)
 {
     return [options](const TVDBConnectionSettings &database, const TVProgramSettings_Vantrel20 &,
-                     TVTaskLogSink log) -> std::unique_ptr<TVTaskThreadsHost> {
-        return std::make_unique<TVTaskThreads>(database, std::move(log), options);
+                     const TVEngineLog &log) -> std::unique_ptr<TVTaskThreadsHost> {
+        return std::make_unique<TVTaskThreads>(database, options, log);
     };
 }
 

@@ -23,7 +23,9 @@ class TVTaskThreads final : public TVTaskThreadsHost {
 public:
     using Options = TVTaskThreadsOptions;
 
-    TVTaskThreads(const TVDBConnectionSettings &database, TVTaskLogSink log, const Options &options = Options());
+    // log: the engine's (none: failures go unreported, for tests of the
+    // threads alone).
+    TVTaskThreads(const TVDBConnectionSettings &database, const Options &options = Options(), TVEngineLog log = {});
     ~TVTaskThreads() override;
 
     // The factory the engine takes in its options.
@@ -43,8 +45,8 @@ public:
 
 private:
     const Options m_options;
+    const TVEngineLog m_log;
     TVDBConnectionSettings m_database;
-    TVTaskLogSink m_log;
     std::unique_ptr<TVEventTaskThread> m_eventTasks;
     std::vector<std::unique_ptr<TVIntervalTaskThread>> m_intervalTasks;
 };

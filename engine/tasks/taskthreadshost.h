@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/event_codes.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -8,10 +10,6 @@
 
 class TVDBConnectionSettings;
 class TVProgramSettings_Vantrel20;
-
-// Where the task threads' log lines go: an event code and its message. Any
-// thread may call it.
-using TVTaskLogSink = std::function<void(int code, const QString &message)>;
 
 // The engine's task threads as the engine drives them: one event-task thread
 // that acts on the messages the engine stores (marked for it in the database,
@@ -38,8 +36,12 @@ public:
     virtual void StopIntervalTasks() = 0;
 };
 
+// One event for the engine's log file: its code and message. Callable from
+// any thread.
+using TVEngineLog = std::function<void(EventCode code, const QString &message)>;
+
 // Makes the task threads of an engine: a copy of the engine's database
-// settings, the program settings (not owned, outlive the host) and where
-// their log lines go.
+// settings, the program settings (not owned, outlive the host) and the
+// engine's log, which the task threads report their failures to.
 using TVTaskThreadsFactory = std::function<std::unique_ptr<TVTaskThreadsHost>(
-    const TVDBConnectionSettings &database, const TVProgramSettings_Vantrel20 &settings, TVTaskLogSink log)>;
+    const TVDBConnectionSettings &database, const TVProgramSettings_Vantrel20 &settings, const TVEngineLog &log)>;

@@ -48,7 +48,7 @@ protected:
     void PostReceived(const QString &sender, const QString &text) { StoreForEventTasks(sender, text); }
 
     // The log lines of the threads (code 205), in order.
-    TVTaskLogSink LogSink()
+    TVEngineLog LogSink()
     {
         return [this](int code, const QString &message) {
             QMutexLocker lock(&m_logLock);
@@ -172,7 +172,7 @@ TEST_P(TaskThreadsTest, SynchronisationFollowsTheEnabledTimerTasks)
     TVTaskThreads::Options options;
     options.eventTasks = FastEventOptions();
     options.intervalTasks = FastIntervalOptions();
-    TVTaskThreads threads(Settings(), LogSink(), options);
+    TVTaskThreads threads(Settings(), options, LogSink());
     EXPECT_TRUE(threads.RunsEventTasks());
 
     ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));
