@@ -603,12 +603,20 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     EXPECT_TRUE(log.contains(QStringLiteral("Password=****"))) << log.toStdString();
     const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
     QList<int> codes;
+    int eventTaskLines = 0;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QStringLiteral(" ; "));
         ASSERT_GE(fields.size(), 5) << line.toStdString();
+        // The event tasks' thread says on its own that it cannot reach the
+        // database (it may also be the only one that cannot): once.
+        if (fields[4].startsWith(QStringLiteral(" - Event tasks cannot reach the database"))) {
+            ++eventTaskLines;
+            continue;
+        }
         if (fields[3] == QStringLiteral("Service Thread"))
             codes << fields[1].mid(4).toInt();
     }
+    EXPECT_LE(eventTaskLines, 1) << log.toStdString();
     // Both lives, each from start to stop, the first never connected.
     const QList<int> expected{201, 206, 2001, 203, 204, 201, 206, 207, 202, 203, 204};
     EXPECT_EQ(codes, expected) << log.toStdString();
