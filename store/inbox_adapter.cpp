@@ -2,6 +2,8 @@
 
 #include "store/event_task_queue.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -241,6 +243,52 @@ bool TVDBItemList_SMSInbox::LoadMessageWithParts(const QString &id, TVItemList_S
             ExecStatement({QStringLiteral("UPDATE INBOX SET SMSSTATUS=1 WHERE INBOXID=?"), {partId}});
     }
     return true;
+}
+
+std::optional<QList<TVDBItemList_SMSInbox::Sender>> TVDBItemList_SMSInbox::LoadSenders(const QStringList &keys)
+{
+    // Well under the values a statement may bind on either database.
+    constexpr qsizetype kKeysPerStatement = 500;
+    ClearError();
+    if (!RequireConnection())
+        return std::nullopt;
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString &key : keys) {
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            unique << key;
+        }
+    }
+    QHash<QString, Sender> found;
+    for (qsizetype from = 0; from < unique.size(); from += kKeysPerStatement) {
+        const QStringList chunk = unique.mid(from, kKeysPerStatement);
+        const QStringList marks(chunk.size(), QStringLiteral("?"));
+        QVariantList values;
+        for (const QString &key : chunk)
+            values << key;
+        QSqlQuery query(Database());
+        if (!RunQuery(query, {QStringLiteral("SELECT INBOXID,PDU,DEVICECODE FROM INBOX WHERE INBOXID IN (") +
+                                  marks.join(u',') + u')',
+                              values}))
+            return std::nullopt;
+        while (query.next()) {
+            const QString id = query.value(0).toString();
+            found.insert(id, {id, TGSMSInbox::MobileNumberOf(query.value(1).toString().toLatin1()),
+                              query.value(2).toString()});
+        }
+        if (query.lastError().isValid()) {
+            SetError(TVDBError::From(query.lastError(), QStringLiteral("reading the messages broke off")));
+            return std::nullopt;
+        }
+    }
+    QList<Sender> senders;
+    for (const QString &key : unique) {
+        const auto sender = found.constFind(key);
+        if (sender != found.constEnd())
+            senders << sender.value();
+    }
+    return senders;
 }
 
 bool TVDBItemList_SMSInbox::MoveToFolder(const QString &id, int folder, int status)

@@ -3,7 +3,11 @@
 #include "core/messages/gsms_inbox.h"
 #include "store/dbitemlist.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Adapter of INBOX: every received message part and delivery status report,
 // mapped onto TGSMSInbox. The engine stores what a modem returns through
@@ -64,6 +68,19 @@ public:
     // the message does not exist or the parts could not be read; the caller
     // owns what was appended.
     bool LoadMessageWithParts(const QString &id, TVItemList_SMSInbox &list, int rowLimit, bool markRead);
+
+    // The senders of the messages with the given keys, as a reply answers
+    // them: for each key that names a message (in the order of the keys,
+    // each once) its number as its PDU gives it - what GetMobileNumber of
+    // the loaded message gives - and its device. Read a few hundred keys
+    // per statement, without loading the messages; nullopt (GetLastError
+    // says why) when a read fails.
+    struct Sender {
+        QString id;
+        QString number;
+        QString deviceCode;
+    };
+    std::optional<QList<Sender>> LoadSenders(const QStringList &keys);
 
     // Sets folder and read status of one row; the key stays as it is.
     bool MoveToFolder(const QString &id, int folder, int status);

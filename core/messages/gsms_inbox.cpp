@@ -80,11 +80,18 @@ bool TGSMSInbox::GetStatusRequest() const
 
 QString TGSMSInbox::GetMobileNumber() const
 {
-    if (IsStatusReport()) {
-        const auto report = LoadReport(m_pdu);
+    return MobileNumberOf(m_pdu);
+}
+
+QString TGSMSInbox::MobileNumberOf(const QByteArray &pdu)
+{
+    const TSMSDeliverPdu deliver = ReadSmsDeliver(pdu);
+    // A status report (any other message type) names the number it reports on.
+    if (deliver.hasFirstOctet && deliver.messageTypeIndicator != 0) {
+        const auto report = LoadReport(pdu);
         return report ? report->Number() : QString();
     }
-    return ReadSmsDeliver(m_pdu).address;
+    return deliver.address;
 }
 
 QString TGSMSInbox::GetSMSC() const

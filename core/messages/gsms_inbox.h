@@ -28,6 +28,8 @@ public:
     bool GetFlashSMS() const override;
     void SetMobileNumber(const QString &) override {}
     QString GetMobileNumber() const override;
+    // What GetMobileNumber gives for a stored PDU, without a message.
+    static QString MobileNumberOf(const QByteArray &pdu);
     void SetPDU(const QByteArray &pdu) override { m_pdu = pdu; }
     QByteArray GetPDU() const override { return m_pdu; }
     void SetMessage(const QString &) override {}

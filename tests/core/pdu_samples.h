@@ -45,11 +45,11 @@ inline QByteArray Deliver(const QString &text, int coding, const QByteArray &hea
            userData.toHex().toUpper();
 }
 
-// An SMS-STATUS-REPORT (9.2.2.3) for the message with reference 2A.
-inline QByteArray StatusReport(int status)
+// An SMS-STATUS-REPORT (9.2.2.3) for the message with the given reference.
+inline QByteArray StatusReport(int status, int reference = 0x2A)
 {
-    return kSmscInfo + "062A" + kOriginator + kStamp + "52302141055080" +
-           QByteArray::number(status, 16).rightJustified(2, '0').toUpper();
+    const auto octet = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0').toUpper(); };
+    return kSmscInfo + "06" + octet(reference) + kOriginator + kStamp + "52302141055080" + octet(status);
 }
 
 } // namespace PduSamples

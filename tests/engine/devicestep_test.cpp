@@ -12,14 +12,10 @@
 #include "store/refusing_trigger.h"
 #include "core/wall_clock.h"
 #include "store/sendqueue_fixture.h"
+#include "store/sqlite_statement_counter.h"
 
 #include <gtest/gtest.h>
 
-#include <QSqlDriver>
-
-#include <sqlite3.h>
-
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -213,39 +209,7 @@ TEST_P(DeviceStepTest, QueuesAtMostTwiceTheConfiguredDevicesPerBatch)
     }
 }
 
-// Statements an SQLite connection runs from now on that name a table.
-class StatementCounter {
-public:
-    StatementCounter(const QSqlDatabase &db, const char *table) : m_table(table)
-    {
-        const QVariant handle = db.driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_db = *static_cast<sqlite3 *const *>(handle.data());
-        if (m_db)
-            sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::Traced, this);
-    }
-    ~StatementCounter()
-    {
-        if (m_db)
-            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
-    }
-    bool IsCounting() const { return m_db != nullptr; }
-    int Count() const { return m_count; }
-
-private:
-    static int Traced(unsigned, void *context, void *statement, void *)
-    {
-        auto *self = static_cast<StatementCounter *>(context);
-        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-        if (sql && std::strstr(sql, self->m_table))
-            ++self->m_count;
-        return 0;
-    }
-
-    sqlite3 *m_db = nullptr;
-    const char *m_table;
-    int m_count = 0;
-};
+using StatementCounter = SQLiteStatementCounter;
 
 // Sixty-four idle devices cost one look into the Outbox per step, not one
 // each, and the step's stamps one reading of the clock.

@@ -2,6 +2,7 @@
 
 #include "core/pdu_samples.h"
 #include "store/db_fixture.h"
+#include "store/sqlite_statement_counter.h"
 
 #include <gmock/gmock.h>
 
@@ -303,6 +304,68 @@ TEST_P(InboxAdapterTest, RowKeepsWhatTheMessageCannotDecodeAgain)
     EXPECT_EQ(loaded.GetSMSStatus(), 1);
     EXPECT_EQ(loaded.GetSMSType(), 0);
     EXPECT_EQ(loaded.GetReceivedDate(), QDateTime(QDate(2025, 3, 12), QTime(14, 52, 0)));
+}
+
+// The senders of many messages by key, as a reply to thousands of selected
+// messages reads them: in a few statements, not one per key; in the order
+// of the keys, each once, a key without a message left out; each number as
+// the loaded message gives it (from its PDU; a status report's is the
+// number it reports on) and each device.
+TEST_P(InboxAdapterTest, LoadSendersReadsManyMessagesInAFewStatementsInTheKeysOrder)
+{
+    constexpr int kMessages = 1200;
+    QStringList ids;
+    TVItemList_SMSInbox input;
+    for (int i = 0; i < kMessages; ++i) {
+        // +4917000000000 and on: thirteen digits, semi-octets swapped.
+        const QByteArray number = QByteArray::number(4917000000000LL + i % 7);
+        QByteArray swapped;
+        for (int d = 0; d + 1 < number.size(); d += 2)
+            swapped += QByteArray(1, number.at(d + 1)) + number.at(d);
+        swapped += QByteArray("F") + number.back();
+        // Each report of a message reference of its own: two alike are one.
+        const QByteArray pdu =
+            i % 100 == 50 ? StatusReport(0, i / 100 + 1) : Deliver(QStringLiteral("text %1").arg(i), 0);
+        auto m = Received(FromSender(pdu, "0D91" + swapped));
+        m->SetDeviceCode(QStringLiteral("GSM%1").arg(i % 3));
+        ids << m->GetID();
+        input.Add(std::move(m));
+    }
+    ASSERT_EQ(StoreList(input).stored, kMessages);
+
+    // Newest first, one key again further on (it counts where it came
+    // first), one that names no message.
+    QStringList keys(ids.crbegin(), ids.crend());
+    keys.insert(10, keys.at(3));
+    keys.insert(20, QStringLiteral("{missing}"));
+    std::optional<QList<TVDBItemList_SMSInbox::Sender>> senders;
+    {
+        const SQLiteStatementCounter statements(Db(), "INBOX");
+        senders = m_inbox.LoadSenders(keys);
+        if (statements.IsCounting()) {
+            EXPECT_LE(statements.Count(), 3) << "the rows are read a few hundred keys at a time";
+        }
+    }
+    ASSERT_TRUE(senders.has_value()) << m_inbox.GetLastError().text.toStdString();
+    ASSERT_EQ(senders->size(), kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        const int original = kMessages - 1 - i;
+        TGSMSInbox loaded;
+        loaded.SetID(ids.at(original));
+        ASSERT_TRUE(m_inbox.Load(&loaded));
+        const TVDBItemList_SMSInbox::Sender &sender = senders->at(i);
+        EXPECT_EQ(sender.id, ids.at(original));
+        EXPECT_EQ(sender.number, loaded.GetMobileNumber());
+        EXPECT_EQ(sender.number, QStringLiteral("+%1").arg(4917000000000LL + original % 7));
+        EXPECT_EQ(sender.deviceCode, QStringLiteral("GSM%1").arg(original % 3));
+        if (HasFailure())
+            break;
+    }
+
+    const std::optional<QList<TVDBItemList_SMSInbox::Sender>> none = m_inbox.LoadSenders({QStringLiteral("{missing}")});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isEmpty());
 }
 
 class InboxPartsTest : public InboxAdapterTest {

@@ -231,6 +231,22 @@ int TVMemoryTable::InsertRow(const TVMemoryRow &row)
     return shown;
 }
 
+void TVMemoryTable::InsertRows(const QList<TVMemoryRow> &rows)
+{
+    // Each insertion moves the rows after it: thousands of them at once are
+    // appended and sorted in one go instead.
+    constexpr qsizetype kOneByOne = 32;
+    if (rows.size() <= kOneByOne) {
+        for (const TVMemoryRow &row : rows)
+            InsertRow(row);
+        return;
+    }
+    m_rows.reserve(m_rows.size() + static_cast<size_t>(rows.size()));
+    for (const TVMemoryRow &row : rows)
+        m_rows.push_back(row.m_values);
+    Rebuild();
+}
+
 bool TVMemoryTable::SetRow(int row, const TVMemoryRow &values)
 {
     const int store = StoreIndex(row);

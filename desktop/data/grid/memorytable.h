@@ -87,6 +87,10 @@ public:
     // Inserts at its place in the order; the row number it is shown at, or
     // -1 when the filter hides it.
     int InsertRow(const TVMemoryRow &row);
+    // Inserts many rows at their places in the order: one at a time while
+    // they are few, else sorted in together (the views then read the rows
+    // anew, as after a reset).
+    void InsertRows(const QList<TVMemoryRow> &rows);
     // Rewrites a shown row; it moves when its place in the order changes.
     bool SetRow(int row, const TVMemoryRow &values);
     bool RemoveRow(int row);

@@ -24,17 +24,22 @@ bool TGOfflineADODataSet::AddItem(const TVBase &item, bool checkExisting)
         return false;
     if (checkExisting && Exists(item))
         return false;
+    BeforeAdd(item);
+    TVMemoryRow row = m_table->NewRow();
+    if (!WriteRow(row, item))
+        return false;
+    m_table->InsertRow(row);
+    return true;
+}
+
+void TGOfflineADODataSet::BeforeAdd(const TVBase &item)
+{
     if (m_onBeforeAddItem) {
         try {
             m_onBeforeAddItem(item);
         } catch (...) {
         }
     }
-    TVMemoryRow row = m_table->NewRow();
-    if (!WriteRow(row, item))
-        return false;
-    m_table->InsertRow(row);
-    return true;
 }
 
 bool TGOfflineADODataSet::Exists(const TVBase &item) const

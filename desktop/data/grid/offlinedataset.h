@@ -69,6 +69,9 @@ protected:
 
     // The shown rows' values of a field, as a set for look-ups.
     QSet<QString> KnownValues(const QString &field) const;
+    // The hook of SetOnBeforeAddItem, for a subclass that writes its rows
+    // itself.
+    void BeforeAdd(const TVBase &item);
 
 private:
     void ReadSourceRows(const QAbstractItemModel &source, const QList<int> &rows);

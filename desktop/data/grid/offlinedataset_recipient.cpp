@@ -203,3 +203,32 @@ void TGOffLineADODataSet_OutboxRecipient::AddNumbers(const QStringList &numbers,
             AddItem(recipient, false);
     }
 }
+
+void TGOffLineADODataSet_OutboxRecipient::AddUniqueNumbers(const QStringList &numbers, int copies)
+{
+    // What KeyFilter matches a number recipient on.
+    QSet<QString> known = KnownValues(QStringLiteral("MOBILENUMBER"));
+    known.unite(KnownValues(QStringLiteral("RECIPIENT")));
+    // One recipient written into a row per number, each with an id of its
+    // own: a recipient is costly to make, thousands of them more so.
+    TGOutboxRecipient recipient;
+    recipient.SetRecipientType(rtMobileNumber);
+    recipient.SetCopy(copies);
+    QList<TVMemoryRow> rows;
+    QStringList messages;
+    for (const QString &number : numbers) {
+        if (known.contains(number))
+            continue;
+        recipient.NewID();
+        recipient.SetRecipient(number);
+        if (!ValidateItem(recipient, messages))
+            continue;
+        BeforeAdd(recipient);
+        TVMemoryRow row = GetDataSet()->NewRow();
+        if (!WriteRow(row, recipient))
+            continue;
+        known.insert(number);
+        rows << row;
+    }
+    GetDataSet()->InsertRows(rows);
+}

@@ -25,6 +25,11 @@ public:
     // Each line as a number recipient, unless the number was in the grid
     // before the call; lines that are no phone number are left out.
     void AddNumbers(const QStringList &numbers, int copies);
+    // Each number as a number recipient, as AddUniqueItem adds it one by
+    // one: unless a row already has it (as its recipient or its number),
+    // the rows added now included; numbers that are no phone number are
+    // left out. The rows are looked at once, not once per number.
+    void AddUniqueNumbers(const QStringList &numbers, int copies);
 
     // "Number", "Contact", "Group"; empty for any other type.
     static QString RecipientTypeName(int type);

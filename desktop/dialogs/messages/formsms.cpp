@@ -500,20 +500,21 @@ void TFormSMS::PresetRecipients()
 
 void TFormSMS::AddReplyRecipients()
 {
+    // Thousands of selected messages are read in a few statements, not one
+    // each: the window's thread would wait on every one of them.
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(Db());
+    const std::optional<QList<TVDBItemList_SMSInbox::Sender>> senders = inbox.LoadSenders(GetParameters());
+    QStringList numbers;
     QStringList devices;
     bool mixed = false;
-    for (const QString &id : GetParameters()) {
-        TGSMSInbox message;
-        message.SetID(id);
-        if (!inbox.Load(&message))
-            continue;
-        AddNumber(message.GetMobileNumber(), 1);
-        if (!devices.isEmpty() && devices.last() != message.GetDeviceCode())
+    for (const TVDBItemList_SMSInbox::Sender &sender : senders.value_or(QList<TVDBItemList_SMSInbox::Sender>())) {
+        numbers << sender.number;
+        if (!devices.isEmpty() && devices.last() != sender.deviceCode)
             mixed = true;
-        devices << message.GetDeviceCode();
+        devices << sender.deviceCode;
     }
+    m_recipients->AddUniqueNumbers(numbers, 1);
     if (mixed) {
         const TVProgramSettings_Vantrel20 *settings = GetCoreProp() ? GetCoreProp()->GetSettings() : nullptr;
         SelectDevice(settings ? settings->GetNewSMSDefaultDeviceCode() : QString());

@@ -1,7 +1,10 @@
 #include "message_window_fixture.h"
 
 #include "core/pdu/sms_deliver.h"
+#include "desktop/data/grid/model_fields.h"
 #include "desktop/main/heartbeat/heartbeat.h"
+#include "store/db/db_transaction.h"
+#include "store/sqlite_statement_counter.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -9,6 +12,8 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QSet>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -165,6 +170,49 @@ TEST_P(OpenMessageWindowTest, ReplyAnswersEverySenderThroughTheirDevice)
     EXPECT_EQ(Count(QStringLiteral("OUTBOXMASTER"), QStringLiteral("DEVICECODE='GSM2' AND SMSTYPE=1")), 1);
     EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT"), QStringLiteral("RECIPIENT='+491701234577' AND RECIPIENTTYPE=0")),
               1);
+}
+
+// A reply to hundreds of selected messages, as Select All and Reply give it:
+// their messages are read in a few statements, not one each on the
+// window's thread, and each sender is listed once; all from one device,
+// the reply goes through it.
+TEST_P(OpenMessageWindowTest, ReplyToManyMessagesReadsThemInAFewStatementsAndListsEachSenderOnce)
+{
+    AddDevice(QStringLiteral("GSM2"));
+    constexpr int kMessages = 600;
+    constexpr int kSenders = 250;
+    QStringList ids;
+    QSet<QString> numbers;
+    {
+        TVDBTransaction batch(Db());
+        for (int i = 0; i < kMessages; ++i) {
+            // +49170100xxxx: twelve digits, semi-octets swapped.
+            const QByteArray digits = QByteArray::number(491701000000LL + i % kSenders);
+            QByteArray swapped;
+            for (int d = 0; d + 1 < digits.size(); d += 2)
+                swapped += QByteArray(1, digits.at(d + 1)) + digits.at(d);
+            ids << AddReceived(FromSender(PduSamples::Deliver(QStringLiteral("m%1").arg(i), 0), "0C91" + swapped),
+                               QStringLiteral("GSM2"));
+            numbers.insert(u'+' + QString::fromLatin1(digits));
+        }
+        ASSERT_TRUE(batch.Commit()) << batch.GetError().text.toStdString();
+    }
+
+    const SQLiteStatementCounter statements(Db(), "INBOX");
+    TFormSMS *window = Open(FormMode::Reply, ids);
+    ASSERT_TRUE(window->IsReady());
+    if (statements.IsCounting()) {
+        EXPECT_LE(statements.Count(), 5) << "the messages are read a few hundred at a time";
+    }
+    auto *list = Child<QTableView>(window, "DBGridRecipientList");
+    ASSERT_EQ(list->model()->rowCount(), kSenders);
+    QSet<QString> listed;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        listed.insert(FieldValue(*list->model(), row, QStringLiteral("MOBILENUMBER")).toString());
+    EXPECT_EQ(listed, numbers);
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControlRecipientList")->tabText(0),
+              QStringLiteral("Recipient List (%1)").arg(kSenders));
+    EXPECT_EQ(Child<QComboBox>(window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
 }
 
 TEST_P(OpenMessageWindowTest, ForwardCarriesTheTextOfAReceivedOrAStoredMessage)
