@@ -487,10 +487,12 @@ bool PlannerFitsReversed(const TVViewSource &source)
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const TVViewSource &source,
                                                                            const TVViewBounds &bounds, int limit,
-                                                                           Direction direction)
+                                                                           Direction direction, int offset)
 {
     if (limit <= 0)
         return QList<Row>();
+    // The rows walked past count as rows the read needs, for the weighing.
+    const int needed = Clamped(qsizetype(limit) + std::max(offset, 0));
     // The probes from the view's start are kept by the planner: the order
     // read backwards starts elsewhere and keeps its own.
     const bool forward = direction == Direction::Forward;
@@ -503,7 +505,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     const auto choose = [&](const TVViewBounds &within) -> std::optional<QList<bool>> {
         if (!weighed)
             return QList<bool>();
-        return planner.ChooseIndexedParts(Database(), *live, within, limit, m_lastError);
+        return planner.ChooseIndexedParts(Database(), *live, within, needed, m_lastError);
     };
     const int keyCount = static_cast<int>(live->keyColumns.size()) + 1;
     // Several parts each read up to a page of their own, of which the page
@@ -514,7 +516,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     // order at once, without weighing its index. (On PostgreSQL the first
     // part's probe alone makes the guess: see EstimateFloor.)
     if (forward && !live->condition.IsEmpty() && !bounds.through && !bounds.floor && live->parts.size() > 1) {
-        const std::optional<QVariant> floor = planner.EstimateFloor(Database(), *live, bounds, limit, m_lastError);
+        const std::optional<QVariant> floor = planner.EstimateFloor(Database(), *live, bounds, needed, m_lastError);
         if (!floor && m_lastError.IsError())
             return std::nullopt;
         if (floor) {
@@ -524,7 +526,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
             if (!indexed)
                 return std::nullopt;
             std::optional<QList<Row>> rows =
-                ReadStatement(TVViewSQL::Rows(*live, narrowed, limit, *indexed), limit, keyCount);
+                ReadStatement(TVViewSQL::Rows(*live, narrowed, limit, *indexed, offset), limit, keyCount);
             if (!rows || rows->size() >= limit)
                 return rows;
         }
@@ -532,7 +534,7 @@ std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadRows(const
     const std::optional<QList<bool>> indexed = choose(bounds);
     if (!indexed)
         return std::nullopt;
-    return ReadStatement(TVViewSQL::Rows(*live, bounds, limit, *indexed), limit, keyCount);
+    return ReadStatement(TVViewSQL::Rows(*live, bounds, limit, *indexed, offset), limit, keyCount);
 }
 
 std::optional<QList<TVMessageViewModel::Row>> TVMessageViewModel::ReadAfter(const std::optional<TVViewCursor> &at,
@@ -782,6 +784,58 @@ bool TVMessageViewModel::ReadTail()
     return true;
 }
 
+bool TVMessageViewModel::ReadAt(qsizetype first)
+{
+    const qsizetype page = Page();
+    if (first <= 0 || first >= m_total)
+        return first <= 0 ? ReadHead() : ReadTail();
+    // Nearer the end, and the model's end is the view's: read backwards
+    // from there, past the rows below the page.
+    const bool fromEnd = m_endKnown && m_endIsViewEnd && m_total - first < first;
+    std::optional<QList<Row>> rows;
+    qsizetype at = first;
+    qsizetype limit = page;
+    if (fromEnd) {
+        const qsizetype end = std::min(first + page, m_total);
+        if (!m_reversed)
+            m_reversed = TVViewSQL::Reversed(*m_source);
+        rows = ReadRows(*m_reversed, {}, Clamped(page + 1), Direction::Backward, Clamped(m_total - end));
+        if (rows)
+            std::reverse(rows->begin(), rows->end());
+        if (rows && rows->size() <= page)
+            return ReadHead(); // the view has fewer rows now than counted
+        if (rows)
+            at = end - (rows->size() - 1);
+    } else {
+        // With the row before the page, where a refresh of the window
+        // starts; never past the most rows the model may show.
+        limit = std::min(page, m_fetch.maxRows > 0 ? m_fetch.maxRows - first : page);
+        rows = ReadRows(*m_source, {}, Clamped(limit + 1), Direction::Forward, Clamped(first - 1));
+        if (rows && rows->size() <= 1)
+            return ReadTail(); // the view has fewer rows now than counted
+    }
+    if (!rows)
+        return false;
+    const TVViewCursor before = rows->first().cursor;
+    rows->removeFirst();
+    const qsizetype count = rows->size();
+    // Short of a page from the start: the view ends there; or the most rows
+    // the model may show end there.
+    const bool ended = !fromEnd && count < limit;
+    const bool atMax = !fromEnd && !ended && m_fetch.maxRows > 0 && first + count >= m_fetch.maxRows;
+    InsertPlaces(m_total, at + count - m_total);
+    PlaceWindow(at, std::move(*rows));
+    m_atHead = false;
+    m_beforeWindow = before;
+    m_atTail = fromEnd ? at + count >= m_total : ended || atMax;
+    if (ended || atMax) {
+        RemovePlaces(WindowEnd(), m_total - WindowEnd());
+        m_endKnown = true;
+        m_endIsViewEnd = ended;
+    }
+    return true;
+}
+
 bool TVMessageViewModel::RefillWindow()
 {
     // Every row of the window went (a refresh found them gone): the rows
@@ -913,7 +967,13 @@ bool TVMessageViewModel::StepTowardsTarget()
         const qsizetype viaEnd = m_endKnown && m_endIsViewEnd ? m_total - first : std::numeric_limits<qsizetype>::max();
         const bool toHead = far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0;
         const bool toTail = !toHead && far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total);
-        if (toHead)
+        // Far from the window and from both ends (a counted view, its
+        // scroll bar dragged): the rows there are read at their place at
+        // once, rather than walked to a page at a time.
+        const bool jump = far && viaHead > capacity && viaEnd > capacity;
+        if (jump)
+            ok = ReadAt(wantFirst);
+        else if (toHead)
             ok = ReadHead();
         else if (toTail)
             ok = ReadTail();
@@ -1063,6 +1123,14 @@ void TVMessageViewModel::RequestEnd()
             self->m_lastError = error;
         self->ApplyCountInTurns(count);
     });
+}
+
+void TVMessageViewModel::TakeCount(int viewRows)
+{
+    if (!m_open || !m_source || IsEndKnown() || m_countPending || (m_aside && m_aside->kind == AsideKind::Open))
+        return;
+    m_countPending = true;
+    ApplyCountInTurns(viewRows);
 }
 
 bool TVMessageViewModel::CountToEnd()

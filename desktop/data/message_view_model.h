@@ -164,6 +164,11 @@ public:
     // The same, counted here and now; false when the count fails.
     bool CountToEnd();
     void SetCounter(TVViewCounter *counter) { m_counter = counter; }
+    bool HasCounter() const { return !m_counter.isNull(); }
+    // The view's rows counted elsewhere (a search counts what it finds):
+    // taken as RequestEnd takes its count, unless the end is known or a
+    // count is on its way already.
+    void TakeCount(int viewRows);
 
     // The rows the model holds now: [first, first + count).
     int HeldFirst() const { return static_cast<int>(m_first); }
@@ -249,8 +254,9 @@ private:
     // At most limit rows of a stretch of source, in source's order, each
     // part read plainly or through its index as the direction's planner
     // weighs it; nullopt (error set) when reading fails.
+    // With an offset, the rows after the stretch's first offset rows.
     std::optional<QList<Row>> ReadRows(const TVViewSource &source, const TVViewBounds &bounds, int limit,
-                                       Direction direction);
+                                       Direction direction, int offset = 0);
     // At most limit rows after the row at (from the start without one),
     // and before it, nearest last, both in the view's order.
     std::optional<QList<Row>> ReadAfter(const std::optional<TVViewCursor> &at, int limit);
@@ -283,6 +289,11 @@ private:
     bool ReadTail();
     bool ReadAbove();
     bool ReadBelow(qsizetype limit);
+    // The window moves to a page from model row first on, read at its place
+    // in the view: the database walks there from the view's start, or from
+    // its end when that is nearer and known; false (error set) when reading
+    // fails.
+    bool ReadAt(qsizetype first);
     // Drops the window and holds rows from model row first on.
     void PlaceWindow(qsizetype first, QList<Row> rows);
     // Appends rows that follow the window's last row; ended: the view has

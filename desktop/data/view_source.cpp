@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -334,11 +335,15 @@ Runs AllRuns(const TVViewSource &source, const TVViewBounds &bounds, int limit, 
 
 } // namespace
 
-TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed)
+TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed,
+                           int offset)
 {
     if (source.IsEmpty() || source.order.isEmpty())
         return {};
-    const Runs runs = AllRuns(source, bounds, std::max(limit, 1), indexed);
+    offset = std::max(offset, 0);
+    // Each run gives as many rows as the page may need of it.
+    const int runLimit = static_cast<int>(std::min<qint64>(qint64(std::max(limit, 1)) + offset, std::numeric_limits<int>::max()));
+    const Runs runs = AllRuns(source, bounds, runLimit, indexed);
     const TVBoundSQL merged = runs.terms.Joined(QStringLiteral(" UNION ALL "));
     // Under a floor every row has a first term: the order need not put the
     // rows without one apart, and PostgreSQL then merges the runs' own
@@ -348,11 +353,14 @@ TVBoundSQL TVViewSQL::Rows(const TVViewSource &source, const TVViewBounds &bound
     TVBoundSQL sql{runs.with.text + QStringLiteral("SELECT ") + HashedColumns(source) +
                        QStringLiteral(" FROM (SELECT ") + ComputedColumns(source) +
                        QStringLiteral(" FROM (SELECT * FROM (") + merged.text + QStringLiteral(") U ORDER BY ") +
-                       OrderList(source.order, QStringLiteral("U"), merging) + QStringLiteral(" LIMIT ?) T2") +
+                       OrderList(source.order, QStringLiteral("U"), merging) +
+                       (offset > 0 ? QStringLiteral(" LIMIT ? OFFSET ?) T2") : QStringLiteral(" LIMIT ?) T2")) +
                        Fence(source) + QStringLiteral(") F ORDER BY ") +
                        OrderList(source.order, QStringLiteral("F"), Run::Whole),
                    runs.with.values + merged.values};
     sql.values << limit;
+    if (offset > 0)
+        sql.values << offset;
     return sql;
 }
 

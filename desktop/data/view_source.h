@@ -138,8 +138,11 @@ namespace TVViewSQL {
 
 // At most limit rows of the stretch, in order: the columns, the key
 // columns, QV_HASH. indexed tells per part whether to read its indexed rows
-// (a part without any reads its plain rows); empty for none.
-TVBoundSQL Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed = {});
+// (a part without any reads its plain rows); empty for none. With an
+// offset, the rows after the first offset rows of the stretch: the
+// database walks past those, which costs what reading their keys costs.
+TVBoundSQL Rows(const TVViewSource &source, const TVViewBounds &bounds, int limit, const QList<bool> &indexed = {},
+                int offset = 0);
 
 // Rows QV_CHUNK, QV_COUNT, QV_SUM: the stretches of the view ending at each
 // of ends (in order; chunk i holds the rows after end i - 1 up to and

@@ -26,12 +26,12 @@ int Round(double value)
 
 } // namespace
 
-QList<int> TVFormUtil::SelectedRows(const QItemSelectionModel &selection)
+QList<int> TVFormUtil::SelectedRows(const QItemSelectionModel &selection, int max)
 {
     QList<int> rows;
     QSet<int> seen; // a selection of every row of a large view has many
     for (const QItemSelectionRange &range : selection.selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
+        for (int row = range.top(); row <= range.bottom() && rows.size() < max; ++row) {
             if (!seen.contains(row)) {
                 seen.insert(row);
                 rows << row;
@@ -60,6 +60,27 @@ void TVFormUtil::SelectAllRows(QItemSelectionModel &selection, int maxRows)
         return;
     const QItemSelection all(model->index(0, 0), model->index(model->rowCount() - 1, 0));
     selection.select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QItemSelection TVFormUtil::RowsSelection(const QAbstractItemModel &model, QList<int> rows)
+{
+    QItemSelection selection;
+    const int count = model.rowCount();
+    const int lastColumn = std::max(0, model.columnCount() - 1);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (qsizetype i = 0; i < rows.size();) {
+        const int top = rows.at(i);
+        qsizetype j = i + 1;
+        while (j < rows.size() && rows.at(j) == rows.at(j - 1) + 1)
+            ++j;
+        const int bottom = rows.at(j - 1);
+        i = j;
+        if (bottom < 0 || top >= count)
+            continue;
+        selection.append(QItemSelectionRange(model.index(std::max(top, 0), 0), model.index(std::min(bottom, count - 1), lastColumn)));
+    }
+    return selection;
 }
 
 int TVFormUtil::GetSelectedValues(const QAbstractItemModel &model, const QList<int> &rows, QStringList &list,

@@ -13,6 +13,7 @@
 
 #include <limits>
 
+class QItemSelection;
 class QItemSelectionModel;
 class TVMemoryTable;
 
@@ -27,12 +28,19 @@ class TVMemoryTable;
 // SelectedRows); fields are named as the grid's model names them.
 class TVFormUtil : public TVBase {
 public:
-    // The rows of a grid's selection, in the order they were selected.
-    static QList<int> SelectedRows(const QItemSelectionModel &selection);
+    // The rows of a grid's selection, in the order they were selected: the
+    // first max of them (a selection of every row of a large view holds
+    // millions).
+    static QList<int> SelectedRows(const QItemSelectionModel &selection, int max = std::numeric_limits<int>::max());
     // Selects every row of the view, not only those the model has read so
     // far: the rest is read first, until at least maxRows rows are there.
     // The current row stays.
     static void SelectAllRows(QItemSelectionModel &selection, int maxRows = std::numeric_limits<int>::max());
+    // Whole rows of a model as a selection of as few ranges as they allow:
+    // one per stretch of neighbouring rows (rows outside the model left
+    // out). A selection model walks its ranges whenever it is asked about
+    // a cell; one range per row of thousands makes every such look slow.
+    static QItemSelection RowsSelection(const QAbstractItemModel &model, QList<int> rows);
 
     // Appends the text of the field in each of the first max rows to list
     // (NULL values are passed over but counted); the number of rows visited,

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <limits>
@@ -45,6 +46,7 @@ TVDataGrid::TVDataGrid(const QString &objectName, QWidget *parent)
         ApplyLayout();
         RestoreSelection();
         ShowVisibleRowsLater();
+        CountOpenedView();
     });
     // A model that holds a window of its rows reads those the grid shows.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TVDataGrid::ShowVisibleRows);
@@ -69,6 +71,33 @@ void TVDataGrid::SetSourceModel(QAbstractItemModel *source)
     m_model->setSourceModel(source);
     ConnectWindowed();
     ApplyLayout();
+    CountOpenedView();
+}
+
+void TVDataGrid::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    QTableView::setSelectionModel(selectionModel);
+    // The headers do not show which rows or columns are selected, but a
+    // header given the rows' selection asks at every paint whether each
+    // column it draws is selected in every row: over a million selected
+    // rows that is most of a second per paint. They get a selection of
+    // their own, which stays empty.
+    if (!selectionModel)
+        return;
+    if (!m_headerSelection || m_headerSelection->model() != selectionModel->model()) {
+        delete m_headerSelection;
+        m_headerSelection = new QItemSelectionModel(selectionModel->model(), this);
+    }
+    horizontalHeader()->setSelectionModel(m_headerSelection);
+    verticalHeader()->setSelectionModel(m_headerSelection);
+}
+
+void TVDataGrid::CountOpenedView()
+{
+    TVMessageViewModel *model = Windowed();
+    if (m_countWhenOpened && !m_countedByOwner && model && model->IsOpen() && model->HasCounter() &&
+        !model->IsEndKnown())
+        model->RequestEnd();
 }
 
 TVMessageViewModel *TVDataGrid::Windowed() const
@@ -193,7 +222,8 @@ void TVDataGrid::FindMovedRows(int first, int last)
     const int keyColumn = model->ColumnIndex(m_keyField);
     if (keyColumn < 0)
         return;
-    const int lastColumn = std::max(0, m_model->columnCount() - 1);
+    QList<int> selecting;
+    QList<int> leaving;
     for (int source = first; source <= last; ++source) {
         const QString key = model->Value(source, keyColumn).toString();
         const int row = m_model->RowOfSource(source);
@@ -206,11 +236,8 @@ void TVDataGrid::FindMovedRows(int first, int last)
             const int was = moved.value();
             m_movedKeys.erase(moved);
             if (was != row) {
-                if (was < m_model->rowCount())
-                    selectionModel()->select(QItemSelection(m_model->index(was, 0), m_model->index(was, lastColumn)),
-                                             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-                selectionModel()->select(QItemSelection(m_model->index(row, 0), m_model->index(row, lastColumn)),
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                leaving << was;
+                selecting << row;
             }
         }
         if (m_movedCurrent && m_movedCurrent->first == key) {
@@ -220,6 +247,29 @@ void TVDataGrid::FindMovedRows(int first, int last)
             m_movedCurrent.reset();
         }
     }
+    // The rows are selected and let go in two changes, in as few ranges as
+    // they allow, and only where the selection changes: a row at a time
+    // would cut a selection of every row (Select All) into thousands of
+    // ranges, which every later look at the selection - each cell painted -
+    // walks through.
+    const QSet<int> selected(selecting.cbegin(), selecting.cend());
+    const auto isSelected = [this](int row) { return selectionModel()->isSelected(m_model->index(row, 0)); };
+    QList<int> deselect;
+    for (const int row : std::as_const(leaving)) {
+        if (!selected.contains(row) && row < m_model->rowCount() && isSelected(row))
+            deselect << row;
+    }
+    QList<int> select;
+    for (const int row : std::as_const(selecting)) {
+        if (!isSelected(row))
+            select << row;
+    }
+    if (!deselect.isEmpty())
+        selectionModel()->select(TVFormUtil::RowsSelection(*m_model, deselect),
+                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (!select.isEmpty())
+        selectionModel()->select(TVFormUtil::RowsSelection(*m_model, select),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QList<QVariantList> TVDataGrid::RowValues(const QList<int> &rows, const QStringList &fields) const
@@ -281,9 +331,14 @@ void TVDataGrid::ApplyLayout()
     }
 }
 
-QList<int> TVDataGrid::SelectedRows() const
+QList<int> TVDataGrid::SelectedRows(int max) const
 {
-    return selectionModel() ? TVFormUtil::SelectedRows(*selectionModel()) : QList<int>();
+    return selectionModel() ? TVFormUtil::SelectedRows(*selectionModel(), max) : QList<int>();
+}
+
+bool TVDataGrid::HasSelection() const
+{
+    return selectionModel() && selectionModel()->hasSelection();
 }
 
 int TVDataGrid::SelectedCount() const
@@ -306,7 +361,7 @@ bool TVDataGrid::IsCurrentRowSelected() const
 QStringList TVDataGrid::SelectedValues(const QString &field, int max) const
 {
     QStringList values;
-    for (const QVariantList &row : RowValues(SelectedRows().mid(0, std::max(0, max)), {field})) {
+    for (const QVariantList &row : RowValues(SelectedRows(std::max(0, max)), {field})) {
         if (!IsNullValue(row.value(0)))
             values << row.value(0).toString();
     }
@@ -316,7 +371,7 @@ QStringList TVDataGrid::SelectedValues(const QString &field, int max) const
 void TVDataGrid::SelectedValuePairs(const QString &first, const QString &second, int max, QStringList &firsts,
                                     QStringList &seconds) const
 {
-    for (const QVariantList &row : RowValues(SelectedRows().mid(0, std::max(0, max)), {first, second})) {
+    for (const QVariantList &row : RowValues(SelectedRows(std::max(0, max)), {first, second})) {
         const QVariant a = row.value(0);
         const QVariant b = row.value(1);
         if (IsNullValue(a) || IsNullValue(b))
@@ -409,21 +464,33 @@ void TVDataGrid::RestoreSelection()
 {
     if (m_keyField.isEmpty() || (m_keptKeys.isEmpty() && IsNullValue(m_keptCurrent)))
         return;
-    QItemSelection selection;
+    QList<int> rows;
     QModelIndex current;
+    const QSet<QString> kept(m_keptKeys.cbegin(), m_keptKeys.cend());
     // Only rows already read are looked at: a reload reads at least as many
     // rows as were there.
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    const auto look = [&](int row) {
         const QString key = m_model->Value(row, m_keyField).toString();
-        if (m_keptKeys.contains(key))
-            selection.select(m_model->index(row, 0), m_model->index(row, std::max(0, m_model->columnCount() - 1)));
+        if (kept.contains(key))
+            rows << row;
         if (!IsNullValue(m_keptCurrent) && key == m_keptCurrent.toString())
             current = m_model->index(row, 0);
+    };
+    if (TVMessageViewModel *model = Windowed()) {
+        for (int source = model->HeldFirst(); source < model->HeldFirst() + model->HeldCount(); ++source) {
+            const int row = m_model->RowOfSource(source);
+            if (row >= 0)
+                look(row);
+        }
+    } else {
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            look(row);
     }
     if (current.isValid())
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    if (!selection.isEmpty())
-        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.isEmpty())
+        selectionModel()->select(TVFormUtil::RowsSelection(*m_model, rows),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_keptKeys.clear();
     m_keptCurrent = {};
 }

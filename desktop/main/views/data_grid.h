@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVariant>
 
+#include <limits>
 #include <optional>
 
 class TVMessageViewModel;
@@ -41,15 +42,23 @@ public:
     void SetKeyField(const QString &field) { m_keyField = field; }
     // Whether a click on a column title asks for sorting (TitleClicked).
     void SetTitleClickSorts(bool on);
+    // Whether a message view's rows are counted (aside) as soon as it
+    // opens, so that the scroll bar covers every row of the view (on
+    // unless turned off); else only when Ctrl+End or Select All asks.
+    void SetCountsWhenOpened(bool on) { m_countWhenOpened = on; }
+    bool CountsWhenOpened() const { return m_countWhenOpened; }
+    // The view's owner counts its rows itself and hands the count to the
+    // model (a search counts what it finds): the grid asks for none.
+    void SetCountedByOwner(bool on) { m_countedByOwner = on; }
     // Shows the sort of the view's rows on the column of the field; an empty
     // field shows none.
     void ShowSort(const QString &field, bool descending);
 
     // The rows of the selection as rows of the grid, in the order they were
-    // selected.
-    QList<int> SelectedRows() const;
+    // selected; the first max of them.
+    QList<int> SelectedRows(int max = std::numeric_limits<int>::max()) const;
     int SelectedCount() const;
-    bool HasSelection() const { return SelectedCount() > 0; }
+    bool HasSelection() const;
     // The current row, -1 when there is none; whether it is selected.
     int CurrentRow() const;
     bool IsCurrentRowSelected() const;
@@ -70,6 +79,7 @@ public:
     // in; a click or a key meanwhile drops it.
     void SelectAllRows();
     void selectAll() override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
     void ClearSelection();
     // Selects the row (adds it to the selection) and makes it current.
     void SelectRow(int row);
@@ -97,6 +107,9 @@ private:
     // that change them.
     void ShowVisibleRows();
     void ShowVisibleRowsLater();
+    // A message view just opened: its rows counted aside (see
+    // SetCountsWhenOpened).
+    void CountOpenedView();
     void GoToEnd();
     // Select All asked while the view was being counted: every row, now.
     void SelectAllCounted();
@@ -111,6 +124,10 @@ private:
     QStringList m_keptKeys;
     QVariant m_keptCurrent;
     bool m_titleClickSorts = false;
+    bool m_countWhenOpened = true;
+    bool m_countedByOwner = false;
+    // The headers' selection: always empty (see setSelectionModel).
+    QItemSelectionModel *m_headerSelection = nullptr;
     QList<QMetaObject::Connection> m_windowedConnections;
     bool m_showPending = false;
     bool m_endPending = false;

@@ -113,6 +113,8 @@ TVSearchPage::TVSearchPage(TVWindowViews &views, QWidget *parent) : QWidget(pare
     m_grid->SetColumns(TVGridColumnSets::SearchAndDeleted());
     m_grid->SetKeyField(QStringLiteral("SMSID"));
     m_grid->GetGridModel().SetBoldWhenZero(QStringLiteral("SMSSTATUS"));
+    // The search counts what it finds itself; the grid takes that count.
+    m_grid->SetCountedByOwner(true);
     m_grid->SetSourceModel(m_views.Search().GetViewModel());
     splitter->addWidget(panel);
     splitter->addWidget(m_grid);
@@ -261,7 +263,10 @@ void TVSearchPage::PageRead(const TVMessageViewModel::Snapshot &rows)
 
 void TVSearchPage::Counted(std::optional<int> count)
 {
-    const TVMessageViewModel *rows = m_views.Search().GetViewModel();
+    TVMessageViewModel *rows = m_views.Search().GetViewModel();
+    // The scroll bar covers every row found, up to the search's maximum.
+    if (count && m_grid->CountsWhenOpened())
+        rows->TakeCount(*count);
     SetCaption(TVSearchPanelRules::SearchCaption(count.value_or(rows->rowCount())));
     ShowState({});
 }

@@ -67,6 +67,30 @@ protected:
     }
 
     QStringList Ids() { return Column(*m_view.GetViewModel(), QStringLiteral("SMSID")); }
+
+    // Received messages with undated ones and some in the same second,
+    // senders left empty, and sent messages with their recipients beside
+    // them: reading either way meets every kind of edge of the order.
+    void AddWalkRows()
+    {
+        for (int i = 1; i <= 14; ++i) {
+            ReceivedMessage m = Received(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')));
+            m.stamp = QDateTime(QDate(2026, 2, 1), QTime(10, 0)).addSecs(60 * (i / 3));
+            m.sender = i % 4 == 1 ? QString() : QStringLiteral("+4917%1").arg(i % 5);
+            AddReceived(m);
+        }
+        Exec(QStringLiteral("UPDATE INBOX SET ANUMBER=NULL WHERE ANUMBER=''"));
+        for (const char *id : {"U1", "U2", "U3"})
+            Exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE,ANUMBER) VALUES(?,0,'x','+4917009')"),
+                 {QString::fromLatin1(id)});
+        for (int i = 1; i <= 4; ++i) {
+            QueuedMessage sent = Msg(QStringLiteral("O%1").arg(i));
+            sent.folder = fcArchive;
+            sent.created = QDateTime(QDate(2026, 2, 1), QTime(10, 1)).addSecs(90 * i);
+            AddMessage(sent);
+            AddRecipient(QStringLiteral("S%1").arg(i), sent.id, QStringLiteral("+4916%1").arg(i));
+        }
+    }
 };
 
 TEST_P(ViewPagingTest, NextPageFollowsTheLastRowShownWhatEverArrivesOrLeaves)
@@ -241,23 +265,7 @@ void PrintTo(const WalkCase &c, std::ostream *os)
 // reading backwards meets every kind of edge of the order.
 TEST_P(ViewPagingTest, AWindowWalkedDownAndBackShowsTheRowsOfAWholeRead)
 {
-    for (int i = 1; i <= 14; ++i) {
-        ReceivedMessage m = Received(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')));
-        m.stamp = QDateTime(QDate(2026, 2, 1), QTime(10, 0)).addSecs(60 * (i / 3));
-        m.sender = i % 4 == 1 ? QString() : QStringLiteral("+4917%1").arg(i % 5);
-        AddReceived(m);
-    }
-    Exec(QStringLiteral("UPDATE INBOX SET ANUMBER=NULL WHERE ANUMBER=''"));
-    for (const char *id : {"U1", "U2", "U3"})
-        Exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE,ANUMBER) VALUES(?,0,'x','+4917009')"),
-             {QString::fromLatin1(id)});
-    for (int i = 1; i <= 4; ++i) {
-        QueuedMessage sent = Msg(QStringLiteral("O%1").arg(i));
-        sent.folder = fcArchive;
-        sent.created = QDateTime(QDate(2026, 2, 1), QTime(10, 1)).addSecs(90 * i);
-        AddMessage(sent);
-        AddRecipient(QStringLiteral("S%1").arg(i), sent.id, QStringLiteral("+4916%1").arg(i));
-    }
+    AddWalkRows();
     const WalkCase cases[] = {
         {"NewestFirst", "", false},
         {"ByNumberDescendingEmptyLast", "MOBILENUMBER DESC", false},
@@ -308,6 +316,66 @@ TEST_P(ViewPagingTest, AWindowWalkedDownAndBackShowsTheRowsOfAWholeRead)
         EXPECT_LE(held, 6);
         m_view.SetWindowRows(0);
     }
+    m_view.SetIndexFieldNames(QString());
+}
+
+// The window of a counted view sent to rows far from it and from both
+// ends, as a scroll bar dragged there sends it, reads them at their place
+// (from the start, or backwards from the end when that is nearer) and shows
+// them as a whole read has them; from there it walks on either way.
+TEST_P(ViewPagingTest, AWindowSentFarIntoACountedViewShowsTheRowsOfAWholeRead)
+{
+    AddWalkRows();
+    for (int i = 1; i <= 12; ++i) {
+        ReceivedMessage m = Received(QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')));
+        m.stamp = QDateTime(QDate(2026, 1, 31), QTime(9, 0)).addSecs(37 * i);
+        m.sender = QStringLiteral("+4915%1").arg(i % 3);
+        AddReceived(m);
+    }
+    const WalkCase cases[] = {
+        {"NewestFirst", "", false},
+        {"ByNumberDescendingEmptyLast", "MOBILENUMBER DESC", false},
+        {"ByMessageThenNewestFirst", "SMSMESSAGE DESC", false},
+        {"SeveralFoldersNewestFirst", "", true},
+        {"SeveralFoldersByNumber", "MOBILENUMBER", true},
+    };
+    for (const WalkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderMask mask = c.severalFolders ? MaskOf({fcInbox, fcArchive, fcRecipientArchive}) : MaskOf({fcInbox});
+        m_view.SetIndexFieldNames(QString::fromLatin1(c.order));
+        m_view.SetCacheSize(1000);
+        m_view.SetWindowRows(0);
+        Open(mask);
+        const QStringList expected = Ids();
+        const int rows = static_cast<int>(expected.size());
+        ASSERT_GE(rows, 29);
+
+        m_view.SetCacheSize(2);
+        m_view.SetWindowRows(4);
+        TVMessageViewModel &model = Open(mask);
+        model.RequestEnd();
+        ASSERT_EQ(model.rowCount(), rows) << "counted";
+        const auto id = [&](int row) { return model.Value(row, QStringLiteral("SMSID")).toString(); };
+        // The middle, near the end (read backwards from it), near the start,
+        // the middle again, one past the middle.
+        for (const int row : {rows / 2, rows - 7, 6, rows / 2, rows / 2 + 9}) {
+            SCOPED_TRACE(row);
+            ShowAndWait(model, row, row + 1);
+            EXPECT_EQ(id(row), expected.at(row));
+            EXPECT_EQ(id(row + 1), expected.at(row + 1));
+            ShowAndWait(model, row - 2, row - 2);
+            EXPECT_EQ(id(row - 2), expected.at(row - 2)) << "walked up from there";
+            ShowAndWait(model, row + 3, row + 3);
+            EXPECT_EQ(id(row + 3), expected.at(row + 3)) << "walked down from there";
+            EXPECT_LE(model.HeldCount(), 4);
+            EXPECT_EQ(model.rowCount(), rows);
+        }
+        ShowAndWait(model, 0, 1);
+        EXPECT_EQ(id(0), expected.first());
+        ShowAndWait(model, rows - 2, rows - 1);
+        EXPECT_EQ(id(rows - 1), expected.last());
+    }
+    m_view.SetWindowRows(0);
     m_view.SetIndexFieldNames(QString());
 }
 

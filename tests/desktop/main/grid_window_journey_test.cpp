@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 
 namespace {
@@ -71,8 +72,9 @@ protected:
     }
 
     // The window shown, its message views reading kPage rows at a time and
-    // holding at most kWindow.
-    void OpenSmallWindows()
+    // holding at most kWindow; counted as they open, or (for what happens
+    // before a view is counted) not.
+    void OpenSmallWindows(bool countWhenOpened = true)
     {
         MakeWindowWithoutEngine();
         for (TVDBItemList_DisplaySMSInbox *view :
@@ -80,8 +82,20 @@ protected:
             view->SetCacheSize(kPage);
             view->SetWindowRows(kWindow);
         }
+        Folders().SetCountsWhenOpened(countWhenOpened);
+        Found().SetCountsWhenOpened(countWhenOpened);
         ShowAndConnectWindow();
     }
+
+    // How many rows a grid's selection covers, and in how many ranges.
+    static int SelectedRowsCovered(TVDataGrid &grid)
+    {
+        int rows = 0;
+        for (const QItemSelectionRange &range : grid.selectionModel()->selection())
+            rows += range.height();
+        return rows;
+    }
+    static qsizetype SelectionRanges(TVDataGrid &grid) { return grid.selectionModel()->selection().size(); }
 
     // Every SMSID of a view read whole on the test connection, in its order.
     QStringList WholeView(FolderMask mask, const QString &order = {})
@@ -234,7 +248,7 @@ TEST_P(GridWindowJourney, CtrlEndShowsTheLastRowInOneStepAndCtrlHomeTheFirst)
     for (const EndsCase &c : cases) {
         SCOPED_TRACE(c.name);
         m_window.reset();
-        OpenSmallWindows();
+        OpenSmallWindows(false);
         ClickNode(c.node);
         TVDataGrid &grid = c.search ? Found() : Folders();
         if (c.search) {
@@ -311,13 +325,102 @@ TEST_P(GridWindowJourney, TheModelHoldsNoMoreThanItsWindowWhereverTheGridGoes)
     EXPECT_LE(maxHeld, kWindow);
 }
 
+// A view is counted aside as it opens: the scroll bar covers every row of
+// it, and its thumb dragged to the middle shows the rows of the middle, to
+// the bottom the last ones, read there at once; the model holds no more
+// than its window. The same for a search, counted by the search itself.
+TEST_P(GridWindowJourney, DraggedToTheMiddleTheGridShowsTheMiddleOfTheView)
+{
+    AddInbox(3000);
+    OpenSmallWindows();
+    const QStringList whole = WholeView(MaskOf({fcInbox}));
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "search" : "inbox");
+        if (search) {
+            ClickNode(TVExplorerTree::kSearch);
+            Explorer().GetSearchPage().GetFolderList()->item(fcInbox)->setCheckState(Qt::Checked);
+            QTest::mouseClick(Explorer().GetSearchPage().GetSearchButton(), Qt::LeftButton);
+        }
+        TVDataGrid &grid = search ? Found() : Folders();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.RowCount() == whole.size(); }, 30000))
+            << "the view was counted as it opened: " << grid.RowCount() << " rows of " << whole.size();
+        QScrollBar *bar = grid.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int middle = TopRow(grid);
+        EXPECT_GT(middle, whole.size() * 2 / 5);
+        EXPECT_LT(middle, whole.size() * 3 / 5);
+        const QStringList shown = ShownKeys(grid);
+        EXPECT_EQ(shown, whole.mid(middle, shown.size()));
+        EXPECT_LE(ModelOf(grid).HeldCount(), kWindow);
+
+        bar->setValue(bar->maximum());
+        ASSERT_EQ(BottomRow(grid), whole.size() - 1);
+        const QStringList last = ShownKeys(grid);
+        EXPECT_EQ(last, whole.mid(TopRow(grid), last.size()));
+        EXPECT_EQ(last.last(), whole.last());
+        EXPECT_LE(ModelOf(grid).HeldCount(), kWindow);
+    }
+}
+
+// Select All over a view of many rows is one range of the selection, and
+// the column titles keep out of it: a header given the rows' selection
+// looks at every selected row of every column it paints, at each paint.
+TEST_P(GridWindowJourney, SelectAllIsOneRangeTheColumnTitlesNeverLookAt)
+{
+    AddInbox(1500);
+    OpenSmallWindows();
+    TVDataGrid &grid = Folders();
+    Press(grid, Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.RowCount() == 1500 && SelectedRowsCovered(grid) == 1500; }, 30000))
+        << SelectedRowsCovered(grid);
+    EXPECT_EQ(SelectionRanges(grid), 1);
+    for (QHeaderView *header : {grid.horizontalHeader(), grid.verticalHeader()}) {
+        ASSERT_NE(header->selectionModel(), nullptr);
+        EXPECT_FALSE(header->selectionModel()->hasSelection());
+    }
+}
+
+// With every row selected, a window that comes back to rows that moved
+// meanwhile (messages arrived above them, one left) keeps the selection on
+// its rows in a few ranges: one range per moved row would leave thousands,
+// which every painted cell walks through, more at each heartbeat.
+TEST_P(GridWindowJourney, SelectAllStaysInAFewRangesWhenTheWindowComesBackToRowsThatMoved)
+{
+    AddInbox(3000);
+    OpenSmallWindows();
+    TVDataGrid &grid = Folders();
+    TVMessageViewModel &model = ModelOf(grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.RowCount() == 3000; }, 30000));
+    grid.verticalScrollBar()->setValue(2000);
+    const int top = TopRow(grid);
+    const QStringList before = ShownKeys(grid);
+    Press(grid, Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedRowsCovered(grid) == 3000; }, 30000));
+
+    for (const char *id : {"{NEW1}", "{NEW2}"}) {
+        ReceivedMessage m = Received(QString::fromLatin1(id));
+        m.stamp = QDateTime(QDate(2026, 3, 2), QTime(8, id[4] - '0'));
+        AddReceived(m);
+    }
+    Exec(QStringLiteral("UPDATE INBOX SET SMSTYPE=4 WHERE INBOXID=?"), {Id(5)});
+    Press(grid, Qt::Key_Home);
+    ASSERT_EQ(ShownKeys(grid).mid(0, 2), (QStringList{QStringLiteral("{NEW2}"), QStringLiteral("{NEW1}")}));
+    grid.verticalScrollBar()->setValue(top);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.IsHeld(top + 3) && model.Value(top + 3, QStringLiteral("SMSID")).toString() == before.at(2); },
+                                20000))
+        << "the rows moved down one";
+    EXPECT_LE(SelectionRanges(grid), 4);
+    for (int row = top; row < top + 5; ++row)
+        EXPECT_TRUE(grid.selectionModel()->isRowSelected(row, {})) << row;
+}
+
 // Select All takes in every row of the view though the model holds only a
 // window of them, and Delete moves every one.
 TEST_P(GridWindowJourney, SelectAllActsOnEveryRowWhileTheModelHoldsAWindow)
 {
     constexpr int kRows = 700;
     AddInbox(kRows);
-    OpenSmallWindows();
+    OpenSmallWindows(false);
     TVDataGrid &grid = Folders();
     ASSERT_LT(grid.RowCount(), kRows);
     Action("actionSelectAllSMS")->trigger();
@@ -338,7 +441,7 @@ TEST_P(GridWindowJourney, AClickWhileSelectAllCountsKeepsTheClickedRow)
 {
     constexpr int kRows = 700;
     AddInbox(kRows);
-    OpenSmallWindows();
+    OpenSmallWindows(false);
     TVDataGrid &grid = Folders();
     TVMessageViewModel &model = ModelOf(grid);
     ASSERT_FALSE(model.IsEndKnown());
