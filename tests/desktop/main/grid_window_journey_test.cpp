@@ -124,7 +124,8 @@ protected:
     }
 
     // Drags the scroll bar down until the top row is at least row, as far
-    // as the rows read so far let it each time.
+    // as the rows read or counted so far let it each time, and waits for
+    // the rows shown there (a counted view reads them after the drag).
     static void ScrollDownTo(TVDataGrid &grid, int row)
     {
         for (int tries = 0; tries < 1000 && TopRow(grid) < row; ++tries) {
@@ -134,6 +135,9 @@ protected:
             ASSERT_LE(ModelOf(grid).HeldCount(), kWindow) << "at top row " << TopRow(grid);
         }
         ASSERT_GE(TopRow(grid), row);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ModelOf(grid).IsHeld(TopRow(grid)) && ModelOf(grid).IsHeld(BottomRow(grid)); }, 30000))
+            << "the rows shown from " << TopRow(grid) << " were read";
     }
 
     // The keys of the rows the grid shows, once they were read.
@@ -403,6 +407,8 @@ TEST_P(GridWindowJourney, SelectAllStaysInAFewRangesWhenTheWindowComesBackToRows
         AddReceived(m);
     }
     Exec(QStringLiteral("UPDATE INBOX SET SMSTYPE=4 WHERE INBOXID=?"), {Id(5)});
+    m_window->RequestListRefresh(0);
+    TickMessageLists();
     Press(grid, Qt::Key_Home);
     ASSERT_EQ(ShownKeys(grid).mid(0, 2), (QStringList{QStringLiteral("{NEW2}"), QStringLiteral("{NEW1}")}));
     grid.verticalScrollBar()->setValue(top);
