@@ -1,0 +1,179 @@
+#pragma once
+
+// A gate that a statement of the code under test waits at, on its own
+// connection, until the test lets it through: so that the statement is
+// surely running while the test looks, however busy the machine, and ends
+// when the test wants, never after a time guessed for a quiet machine.
+//
+// The test puts WaitStatement() into a trigger body (or WaitSource() into a
+// view) and closes the gate; the statement then waits:
+// - on PostgreSQL for an advisory lock that the test's own connection holds
+//   (a lock wait, which a cancel of the statement also ends);
+// - on SQLite in the SQL function quelvo_test_gate(), which every SQLite
+//   connection of the test program gets, and which returns once the gate is
+//   open (or fails with "refused by test" when the test says so).
+// Open lets the waiting statements on; Fail makes them fail. The gate opens
+// when it goes, so that no statement is left waiting for a test that ended.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QtGlobal>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace statementgate {
+
+// The SQLite side: one gate for the whole program (its tests run one after
+// the other).
+struct SQLiteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    int waiting = 0;
+    // Counts the openings; whether the last one failed its waiters.
+    quint64 openings = 0;
+    bool failed = false;
+
+    static SQLiteGate &Get()
+    {
+        static SQLiteGate gate;
+        return gate;
+    }
+};
+
+// Longest a statement waits at a gate whose test forgot to open it.
+constexpr std::chrono::minutes kLongestWait{10};
+
+inline void GateFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    SQLiteGate &gate = SQLiteGate::Get();
+    std::unique_lock lock(gate.mutex);
+    bool fail = false;
+    if (gate.closed) {
+        const quint64 opening = gate.openings;
+        ++gate.waiting;
+        gate.changed.wait_for(lock, kLongestWait, [&] { return gate.openings != opening; });
+        --gate.waiting;
+        fail = gate.openings != opening && gate.failed;
+    }
+    if (fail)
+        sqlite3_result_error(context, "refused by test", -1);
+    else
+        sqlite3_result_int(context, 1);
+}
+
+inline int AddGateFunction(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    return sqlite3_create_function_v2(db, "quelvo_test_gate", 0, SQLITE_UTF8, nullptr, GateFunction, nullptr, nullptr,
+                                      nullptr);
+}
+
+// Every SQLite connection the program opens from now on gets the function;
+// called before any test runs, so the test's own connections have it too.
+inline const bool kGateFunctionRegistered = [] {
+    return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&AddGateFunction)) == SQLITE_OK;
+}();
+
+} // namespace statementgate
+
+class StatementGate {
+public:
+    // db: the test's own connection (on PostgreSQL it holds the lock).
+    StatementGate(const QSqlDatabase &db, bool postgres) : m_db(db), m_postgres(postgres)
+    {
+        EXPECT_TRUE(statementgate::kGateFunctionRegistered);
+        if (m_postgres)
+            m_key = Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    }
+    ~StatementGate() { Open(); }
+    StatementGate(const StatementGate &) = delete;
+    StatementGate &operator=(const StatementGate &) = delete;
+
+    // A statement that waits at the gate, for a trigger's body: plpgsql on
+    // PostgreSQL, SQL on SQLite.
+    QString WaitStatement() const
+    {
+        return m_postgres ? QStringLiteral("PERFORM pg_advisory_xact_lock_shared(%1);").arg(m_key)
+                          : QStringLiteral("SELECT quelvo_test_gate();");
+    }
+
+    // From now on statements wait at the gate.
+    void Close()
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        if (m_postgres) {
+            Scalar(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(m_key));
+            return;
+        }
+        auto &gate = statementgate::SQLiteGate::Get();
+        std::lock_guard lock(gate.mutex);
+        gate.closed = true;
+    }
+
+    // How many statements wait at the gate now.
+    int Waiting()
+    {
+        if (m_postgres) {
+            return Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                         "AND classid = 0 AND objid = %1 AND objsubid = 1")
+                              .arg(m_key))
+                .toInt();
+        }
+        auto &gate = statementgate::SQLiteGate::Get();
+        std::lock_guard lock(gate.mutex);
+        return gate.waiting;
+    }
+
+    // Lets the statements that wait go on, and those that come later pass.
+    void Open() { Release(false); }
+    // Ends the statements that wait with an error; those that come later pass.
+    void Fail() { Release(true); }
+
+private:
+    void Release(bool fail)
+    {
+        if (!m_closed)
+            return;
+        m_closed = false;
+        if (m_postgres) {
+            if (fail) {
+                Scalar(QStringLiteral("SELECT COUNT(pg_cancel_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' "
+                                      "AND NOT granted AND classid = 0 AND objid = %1 AND objsubid = 1")
+                           .arg(m_key));
+            }
+            Scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(m_key));
+            return;
+        }
+        auto &gate = statementgate::SQLiteGate::Get();
+        std::lock_guard lock(gate.mutex);
+        gate.closed = false;
+        ++gate.openings;
+        gate.failed = fail;
+        gate.changed.notify_all();
+    }
+
+    QVariant Scalar(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql) || !query.next()) {
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            return {};
+        }
+        return query.value(0);
+    }
+
+    QSqlDatabase m_db;
+    bool m_postgres;
+    qint64 m_key = 0;
+    bool m_closed = false;
+};
