@@ -37,7 +37,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterDesktopDialogs(m_registry);
-        m_window = std::make_unique<TForm1>(m_registry);
+        // The heartbeat ticks only when the test says: what a batch asks of
+        // it stays asked for while the test looks.
+        TVMainWindowOptions options;
+        options.heartbeat.runTimer = false;
+        m_window = std::make_unique<TForm1>(m_registry, options);
         // A batch's connection takes the window's time-outs: long enough for
         // a statement the test holds on a busy machine.
         TVDBTimeouts timeouts;

@@ -172,11 +172,10 @@ TEST_F(PortPickerTest, ASearchThatNoModemEndsGivesUpAfterItsTime)
     picker.StartSearch();
     ASSERT_TRUE(ProcessEventsUntil([&] { return SimulatedModems::Commands(stuck, "AT+CGSN") > 0; }));
     QStringList texts;
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(40);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
         texts << picker.GetStatusText().mid(TVPortPickerRows::SearchText().size());
-    }
-    EXPECT_TRUE(texts.contains(".") || texts.contains("..")) << "dots while it runs";
+        return texts.contains(".") && texts.contains("..");
+    })) << "dots while it runs: " << texts.join(u'|').toStdString();
     EXPECT_TRUE(picker.IsSearching());
 
     clock.Advance(std::chrono::seconds(21));

@@ -166,9 +166,13 @@ TEST_F(ServiceControllerTest, DestroyingTheControllerDropsTheAnswerOfARunningCom
     {
         TVServiceController controller(m_standIns.Options());
         controller.Start([&](bool, const QString &) { answered = true; });
-        QTest::qWait(50);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.Calls().contains("systemctl start quelvo258.service"); },
+                                       60000));
     }
-    QTest::qWait(100);
+    // The command ends with its controller, and what its end left behind is
+    // handled.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangEnded("start"); }, 120000));
+    ASSERT_TRUE(ProcessPostedEvents());
     EXPECT_FALSE(answered);
 }
 
