@@ -5,19 +5,22 @@
 // surely running while the test looks, however busy the machine, and ends
 // when the test wants, never after a time guessed for a quiet machine.
 //
-// The test puts WaitStatement() into a trigger body (or WaitSource() into a
-// view) and closes the gate; the statement then waits:
+// The test puts WaitStatement() into a trigger body, or WaitCondition() into
+// a WHERE clause (of a view), and closes the gate; a statement then waits:
 // - on PostgreSQL for an advisory lock that the test's own connection holds
 //   (a lock wait, which a cancel of the statement also ends);
 // - on SQLite in the SQL function quelvo_test_gate(), which every SQLite
-//   connection of the test program gets, and which returns once the gate is
-//   open (or fails with "refused by test" when the test says so).
+//   connection of the test program gets: it returns once the gate is open,
+//   fails with "refused by test" when the test says so, and with SQLite's
+//   "interrupted" when the statement is cancelled meanwhile. Statements of
+//   the thread that closed the gate (the test's own) pass it.
 // Open lets the waiting statements on; Fail makes them fail. The gate opens
 // when it goes, so that no statement is left waiting for a test that ended.
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace statementgate {
 
@@ -37,6 +41,7 @@ struct SQLiteGate {
     std::mutex mutex;
     std::condition_variable changed;
     bool closed = false;
+    std::thread::id closer;
     int waiting = 0;
     // Counts the openings; whether the last one failed its waiters.
     quint64 openings = 0;
@@ -56,22 +61,69 @@ inline void GateFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     SQLiteGate &gate = SQLiteGate::Get();
     std::unique_lock lock(gate.mutex);
-    bool fail = false;
-    if (gate.closed) {
-        const quint64 opening = gate.openings;
-        ++gate.waiting;
-        gate.changed.wait_for(lock, kLongestWait, [&] { return gate.openings != opening; });
-        --gate.waiting;
-        fail = gate.openings != opening && gate.failed;
+    if (!gate.closed || std::this_thread::get_id() == gate.closer) {
+        sqlite3_result_int(context, 1);
+        return;
     }
-    if (fail)
+    const quint64 opening = gate.openings;
+    const auto opened = [&] { return gate.openings != opening; };
+    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    ++gate.waiting;
+    while (!gate.changed.wait_for(lock, std::chrono::milliseconds(10), opened) &&
+           std::chrono::steady_clock::now() < until) {
+        // A cancel of the waiting statement (sqlite3_interrupt, or a progress
+        // handler that says stop) shows in a statement run on its connection:
+        // one of some thousand virtual machine steps, so that a handler that
+        // looks every thousand steps gets its turn.
+        lock.unlock();
+        const int run = sqlite3_exec(sqlite3_context_db_handle(context),
+                                     "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                                     "SELECT COUNT(*) FROM c",
+                                     nullptr, nullptr, nullptr);
+        lock.lock();
+        if (run == SQLITE_INTERRUPT) {
+            --gate.waiting;
+            sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+            return;
+        }
+    }
+    --gate.waiting;
+    if (opened() && gate.failed)
         sqlite3_result_error(context, "refused by test", -1);
     else
         sqlite3_result_int(context, 1);
 }
 
+// Statements that began to run on SQLite connections of other threads than
+// the watcher's, whose text starts with the watched one (see
+// SQLiteStatementWatch).
+struct SQLiteWatch {
+    std::mutex mutex;
+    QByteArray prefix;
+    std::thread::id watcher;
+    int started = 0;
+
+    static SQLiteWatch &Get()
+    {
+        static SQLiteWatch watch;
+        return watch;
+    }
+};
+
+inline int TraceStatement(unsigned, void *, void *statement, void *)
+{
+    SQLiteWatch &watch = SQLiteWatch::Get();
+    std::lock_guard lock(watch.mutex);
+    const char *text = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+    if (!watch.prefix.isEmpty() && text && std::this_thread::get_id() != watch.watcher &&
+        QByteArray(text).startsWith(watch.prefix))
+        ++watch.started;
+    return 0;
+}
+
 inline int AddGateFunction(sqlite3 *db, char **, const sqlite3_api_routines *)
 {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
     return sqlite3_create_function_v2(db, "quelvo_test_gate", 0, SQLITE_UTF8, nullptr, GateFunction, nullptr, nullptr,
                                       nullptr);
 }
@@ -105,7 +157,15 @@ public:
                           : QStringLiteral("SELECT quelvo_test_gate();");
     }
 
-    // From now on statements wait at the gate.
+    // A condition that waits at the gate and then holds, for a WHERE clause.
+    QString WaitCondition() const
+    {
+        return m_postgres
+                   ? QStringLiteral("(SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock_shared(%1)) g) = 1").arg(m_key)
+                   : QStringLiteral("quelvo_test_gate() = 1");
+    }
+
+    // From now on statements of other connections wait at the gate.
     void Close()
     {
         if (m_closed)
@@ -118,6 +178,7 @@ public:
         auto &gate = statementgate::SQLiteGate::Get();
         std::lock_guard lock(gate.mutex);
         gate.closed = true;
+        gate.closer = std::this_thread::get_id();
     }
 
     // How many statements wait at the gate now.
@@ -176,4 +237,36 @@ private:
     bool m_postgres;
     qint64 m_key = 0;
     bool m_closed = false;
+};
+
+// Counts the statements of other threads' SQLite connections that begin to
+// run with the given text (SQLite shows nobody another connection's
+// statements; a test that holds a lock learns so that a statement now waits
+// for it). One watch at a time.
+class SQLiteStatementWatch {
+public:
+    explicit SQLiteStatementWatch(const QByteArray &prefix)
+    {
+        EXPECT_TRUE(statementgate::kGateFunctionRegistered);
+        auto &watch = statementgate::SQLiteWatch::Get();
+        std::lock_guard lock(watch.mutex);
+        watch.prefix = prefix;
+        watch.watcher = std::this_thread::get_id();
+        watch.started = 0;
+    }
+    ~SQLiteStatementWatch()
+    {
+        auto &watch = statementgate::SQLiteWatch::Get();
+        std::lock_guard lock(watch.mutex);
+        watch.prefix.clear();
+    }
+    SQLiteStatementWatch(const SQLiteStatementWatch &) = delete;
+    SQLiteStatementWatch &operator=(const SQLiteStatementWatch &) = delete;
+
+    int Started() const
+    {
+        auto &watch = statementgate::SQLiteWatch::Get();
+        std::lock_guard lock(watch.mutex);
+        return watch.started;
+    }
 };
