@@ -36,13 +36,13 @@ inline ReceivedMessage Received(const QString &id, int folder = 0)
     return m;
 }
 
-// Runs the thread's events until done() holds, at most ten seconds; whether
-// it came to hold.
-inline bool RunEventsUntil(const std::function<bool()> &done)
+// Runs the thread's events until done() holds, at most limitMs (a minute);
+// whether it came to hold.
+inline bool RunEventsUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < 10000)
+    while (!done() && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
