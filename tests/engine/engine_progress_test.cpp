@@ -156,10 +156,10 @@ TEST_P(EngineProgress, AnAnsweredSendIsRecordedAtOnceAndTheNextBatchFollows)
     TVCorvaneA::Options options = FastOptions();
     // Passes so far apart that only the device's doorbell can bring one
     // within the test's patience.
-    options.passPeriod = ms(6000);
+    options.passPeriod = std::chrono::minutes(10);
     StartEngine(Settings(ConnectionString()), options);
     ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() >= 1; }, ms(30000))) << LogText().toStdString();
-    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }, ms(3000)))
+    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }))
         << Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) << " of 5 recorded";
     StopEngine();
     EXPECT_EQ(Submitted(gsm1).size(), 5);
@@ -175,10 +175,10 @@ TEST_P(EngineProgress, ADeviceIsServedTheMomentItIsReadyNotAtTheNextStep)
     // Steps and passes so far apart that only the device's start can bring
     // one within the test's patience; the first pass (at once) finds the
     // modem still opening.
-    options.passPeriod = ms(30000);
-    options.deviceStepPeriod = ms(60000);
+    options.passPeriod = std::chrono::minutes(10);
+    options.deviceStepPeriod = std::chrono::minutes(10);
     StartEngine(Settings(ConnectionString()), options);
-    EXPECT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; }, ms(15000))) << LogText().toStdString();
+    EXPECT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; })) << LogText().toStdString();
     StopEngine();
 }
 

@@ -110,7 +110,7 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     values.serverPassword = "new-secret";
 
     ASSERT_TRUE(saver.Save(values));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.Calls().contains("systemctl reload quelvo258.service"); }, 60000))
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangStarted("reload"); }))
         << m_standIns.Calls().join('\n').toStdString();
     EXPECT_TRUE(m_window.busy);
     EXPECT_EQ(m_window.busyText, "The SMS service takes the new settings...");

@@ -166,8 +166,7 @@ TEST_F(ServiceControllerTest, DestroyingTheControllerDropsTheAnswerOfARunningCom
     {
         TVServiceController controller(m_standIns.Options());
         controller.Start([&](bool, const QString &) { answered = true; });
-        ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.Calls().contains("systemctl start quelvo258.service"); },
-                                       60000));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangStarted("start"); }));
     }
     // The command ends with its controller, and what its end left behind is
     // handled.

@@ -111,20 +111,30 @@ esac
         return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // The hanging systemctl <verb> runs (or ran): it told its process id.
+    bool HangStarted(const QString &verb) const { return HangPid(verb) > 0; }
     // The hanging systemctl <verb> ran and has ended (killed, or its minute
     // is over); false while it runs or before it started.
     bool HangEnded(const QString &verb) const
     {
-        QFile file(Path(QStringLiteral("hang-%1.pid").arg(verb)));
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        bool ok = false;
-        const pid_t pid = pid_t(file.readAll().trimmed().toLongLong(&ok));
+        const pid_t pid = HangPid(verb);
         // A process not yet waited for still answers kill(pid, 0).
-        return ok && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+        return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
     }
 
 private:
+    pid_t HangPid(const QString &verb) const
+    {
+        QFile file(Path(QStringLiteral("hang-%1.pid").arg(verb)));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = file.readAll();
+        bool ok = false;
+        const pid_t pid = pid_t(text.trimmed().toLongLong(&ok));
+        // Whole once its line ends.
+        return ok && text.endsWith('\n') ? pid : 0;
+    }
+
     void Write(const QString &name, const QString &text)
     {
         QFile file(m_dir.filePath(name));
