@@ -5,6 +5,7 @@
 #include "core/status/remotecontrolcommand.h"
 #include "enginefixture.h"
 #include "store/refusing_trigger.h"
+#include "store/statement_gate.h"
 #include "submitdecoder.h"
 
 #include <gtest/gtest.h>
@@ -189,11 +190,14 @@ TEST_P(EngineProgress, ADatabaseThatCannotBeWrittenIsNotUsedForSending)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));
     Queue(QStringLiteral("WAIT"), QStringLiteral("when the database takes writes"));
-    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
+    CallCounter attempts(Db(), IsPostgreSQL());
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"), attempts.Condition());
     StartEngine();
     ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2002")); })) << LogText().toStdString();
     // Attempts go on meanwhile (every 200 ms here); none of them sends.
-    std::this_thread::sleep_for(ms(1500));
+    const int refused = attempts.Count();
+    ASSERT_GT(refused, 0) << "the refusal counts the attempts";
+    ASSERT_TRUE(Eventually([&] { return attempts.Count() >= refused + 7; })) << attempts.Count();
     EXPECT_TRUE(Submitted(gsm1).isEmpty());
     const QString log = LogText();
     EXPECT_FALSE(log.contains(QStringLiteral("KOR-207"))) << "never reported connected";

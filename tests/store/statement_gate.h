@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -121,9 +122,19 @@ inline int TraceStatement(unsigned, void *, void *statement, void *)
     return 0;
 }
 
+// Calls of quelvo_test_count() on any SQLite connection (see CallCounter).
+inline std::atomic<int> g_counted{0};
+
+inline void CountFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, ++g_counted);
+}
+
 inline int AddGateFunction(sqlite3 *db, char **, const sqlite3_api_routines *)
 {
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+    sqlite3_create_function_v2(db, "quelvo_test_count", 0, SQLITE_UTF8, nullptr, CountFunction, nullptr, nullptr,
+                               nullptr);
     return sqlite3_create_function_v2(db, "quelvo_test_gate", 0, SQLITE_UTF8, nullptr, GateFunction, nullptr, nullptr,
                                       nullptr);
 }
@@ -269,4 +280,49 @@ public:
         std::lock_guard lock(watch.mutex);
         return watch.started;
     }
+};
+
+// Counts the statements that evaluate Condition() (which always holds), on
+// any connection, also those whose work is then refused and rolled back:
+// for a test that waits until something was tried so many times. On
+// PostgreSQL a sequence of the test's schema counts, on SQLite the test
+// program's quelvo_test_count(). One counter at a time.
+class CallCounter {
+public:
+    CallCounter(const QSqlDatabase &db, bool postgres) : m_db(db), m_postgres(postgres)
+    {
+        EXPECT_TRUE(statementgate::kGateFunctionRegistered);
+        if (m_postgres) {
+            QSqlQuery query(m_db);
+            EXPECT_TRUE(query.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS quelvo_test_count")))
+                << query.lastError().text().toStdString();
+        }
+        m_base = Counted();
+    }
+
+    QString Condition() const
+    {
+        return m_postgres ? QStringLiteral("nextval('quelvo_test_count') > 0") : QStringLiteral("quelvo_test_count() > 0");
+    }
+
+    // Evaluations of Condition() since the counter was made.
+    int Count() { return Counted() - m_base; }
+
+private:
+    int Counted()
+    {
+        if (!m_postgres)
+            return statementgate::g_counted.load();
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM quelvo_test_count")) ||
+            !query.next()) {
+            ADD_FAILURE() << query.lastError().text().toStdString();
+            return 0;
+        }
+        return query.value(0).toInt();
+    }
+
+    QSqlDatabase m_db;
+    bool m_postgres;
+    int m_base = 0;
 };
