@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -137,11 +138,22 @@ TEST_F(PortPickerTest, ASearchFindsTheModemThatAnswersAndEndsWhenNoProbeIsLeft)
     TFormComboBox picker(nullptr, nullptr, SimulatedModems::PickerOptions({missing, modems.Port("modem")}));
     picker.show();
 
+    // The search runs from one tick of the picker's timer until a later
+    // one, which a busy machine may bring at once: the second request goes
+    // in right after the tick that began the search, from the timer itself.
+    const QList<QTimer *> timers = picker.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    bool requestedAgain = false;
+    QObject::connect(timers.front(), &QTimer::timeout, &picker, [&] {
+        if (!requestedAgain && picker.IsSearching()) {
+            requestedAgain = true;
+            picker.StartSearch(); // a second request while one runs changes nothing
+        }
+    });
     picker.StartSearch();
     EXPECT_FALSE(picker.IsSearchDone());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return picker.IsSearching(); }));
-    picker.StartSearch(); // a second request while one runs changes nothing
     ASSERT_TRUE(ProcessEventsUntil([&] { return picker.IsSearchDone(); }));
+    EXPECT_TRUE(requestedAgain) << "the search was seen running";
 
     EXPECT_FALSE(picker.IsSearching());
     EXPECT_FALSE(picker.GetStatusText().endsWith('.')) << "no dots once it ended";
