@@ -280,7 +280,9 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     const QStringList texts{QStringLiteral("Three "), QStringLiteral("part "), QStringLiteral("message")};
     for (int part : {3, 1, 2})
         m_sims[gsm1]->DeliverMessage("SM", Deliver(texts[part - 1], 0, "0500037F03" + QByteArray::number(part).rightJustified(2, '0')));
-    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 4; }));
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 4; }))
+        << Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) << " stored, " << StoredOnModem(gsm1).size()
+        << " still on the modem; " << LogText().toStdString();
     ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); }));
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(Db());

@@ -1,4 +1,5 @@
 #include "devicefixture.h"
+#include "polling.h"
 
 #include "core/mailbox/gsmcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
@@ -9,6 +10,7 @@
 #include "core/settings/flowcontrol.h"
 #include "submitdecoder.h"
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -367,7 +369,8 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
 struct HeldWrite {
     const char *name;
     bool heldAtPdu;    // XOFF right after the prompt; else before "AT+CMGS="
-    bool released;     // XON 300 ms later; else never
+    bool released;     // XON once the device took the send (and, held at the
+                       // PDU, once the modem's XOFF went); else never
 };
 
 void PrintTo(const HeldWrite &c, std::ostream *os) { *os << c.name; }
@@ -386,14 +389,24 @@ TEST_P(DeviceHeldBack, WritesWhenReleasedAndFailsTheCommandWhenNot)
         m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXoff));
         RunFor(ms(100));
     }
+    m_mailbox.AddRequest(SendCommand("held back"));
     std::thread release;
     if (c.released) {
-        release = std::thread([this] {
-            std::this_thread::sleep_for(ms(300));
+        // The modem's XOFF after the prompt goes out with its answer to
+        // "AT+CMGS=": an XON pushed once that command arrived follows it.
+        release = std::thread([this, heldAtPdu = c.heldAtPdu] {
+            PollUntil([&] {
+                if (m_mailbox.GetRequestCount() > 0)
+                    return false;
+                if (!heldAtPdu)
+                    return true;
+                const QList<QByteArray> received = m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+                return std::any_of(received.begin(), received.end(),
+                                   [](const QByteArray &command) { return command.startsWith("AT+CMGS="); });
+            }, ms(60000));
             m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXon));
         });
     }
-    m_mailbox.AddRequest(SendCommand("held back"));
     bool awaitedAnswer = false;
     const bool ended = RunUntil([&] {
         awaitedAnswer = awaitedAnswer || m_device->IsAwaitingSubmitAnswer();

@@ -15,7 +15,7 @@ namespace {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()> &done, ms limit = ms(15000))
+bool WaitFor(const std::function<bool()> &done, ms limit = ms(60000))
 {
     return PollUntil(done, limit);
 }

@@ -192,6 +192,7 @@ void TVHeartbeat::Tick()
     } catch (const std::exception &) {
         // The next tick starts afresh.
     }
+    ++m_ticks;
 }
 
 void TVHeartbeat::StopEngine()

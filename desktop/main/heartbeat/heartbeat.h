@@ -86,6 +86,8 @@ public:
     // mode, the link's.
     QString GetEngineStatusText() const;
     bool IsTimerActive() const { return m_timer.isActive(); }
+    // Ticks completed since the window was built.
+    int GetTickCount() const { return m_ticks; }
 
 signals:
     // The controls that need the database were enabled or disabled together;
@@ -124,4 +126,5 @@ private:
     // An engine restart waits for the old engine to have gone.
     bool m_startPending = false;
     bool m_started = false;
+    int m_ticks = 0;
 };

@@ -5,6 +5,7 @@
 #include "store/db/db_datetime.h"
 #include "store/db_fixture.h"
 #include "store/refusing_trigger.h"
+#include "store/statement_gate.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -681,6 +682,7 @@ TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
     const Snapshot before = TakeSnapshot();
 
     // Hold the tables so that the restore waits inside its first section.
+    const SQLiteStatementWatch begins("BEGIN IMMEDIATE");
     Exec(IsPostgreSQL() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     if (IsPostgreSQL())
         Exec(QStringLiteral("LOCK TABLE INBOX IN ACCESS EXCLUSIVE MODE"));
@@ -689,21 +691,24 @@ TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
     TVProgressThread thread(std::move(job));
     const QString waitsAt = IsPostgreSQL() ? QStringLiteral("Restore SMS Folder")
                                            : QStringLiteral("Loading JSON String from file");
-    QDeadlineTimer started(std::chrono::seconds(30));
+    QDeadlineTimer started(std::chrono::seconds(60));
     while (thread.GetStatus().GetStepText() != waitsAt && !started.hasExpired())
         QThread::msleep(5);
     ASSERT_EQ(thread.GetStatus().GetStepText(), waitsAt);
     if (IsPostgreSQL()) {
         // The server shows the restore's session waiting for the table.
-        QDeadlineTimer blocked(std::chrono::seconds(30));
+        QDeadlineTimer blocked(std::chrono::seconds(60));
         while (Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'inbox'::regclass"))
                        .toInt() == 0 &&
                !blocked.hasExpired())
             QThread::msleep(10);
         ASSERT_FALSE(blocked.hasExpired()) << "the restore never waited for the held table";
     } else {
-        // SQLite's busy wait shows nowhere: give the restore a moment to reach it.
-        QThread::msleep(200);
+        // The restore's transaction began: it waits for the test's.
+        QDeadlineTimer blocked(std::chrono::seconds(60));
+        while (begins.Started() == 0 && !blocked.hasExpired())
+            QThread::msleep(10);
+        ASSERT_GT(begins.Started(), 0) << "the restore never waited for the held file";
     }
     thread.GetStatus().RequestStop();
     Exec(QStringLiteral("ROLLBACK"));

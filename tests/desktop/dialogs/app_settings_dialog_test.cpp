@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QPointer>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -471,7 +472,8 @@ TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatab
         Click(*m_dialog, job.button);
         const QList<TFormProgress *> windows = m_dialog->findChildren<TFormProgress *>();
         ASSERT_EQ(windows.size(), 1);
-        TFormProgress *progress = windows.first();
+        // The window goes by itself once its job has ended.
+        const QPointer<TFormProgress> progress = windows.first();
         const auto waiting = [&] {
             // SQLite cannot tell; the job cannot end before the lock goes.
             return !IsPostgreSQL() ||
@@ -485,6 +487,7 @@ TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatab
         timer.start();
         ASSERT_TRUE(ProcessEventsUntil([&] { return ticks >= 10; }));
         EXPECT_TRUE(waiting()) << "the job waited all along";
+        ASSERT_FALSE(progress.isNull()) << "the job ended while the table was held";
         EXPECT_FALSE(progress->GetStatus().GetFinished());
         EXPECT_TRUE(progress->isVisible());
         EXPECT_EQ(MessageBox::calls().size(), shown);

@@ -1,4 +1,5 @@
 #include "child_process_guard.h"
+#include "core/manual_clock.h"
 #include "desktop_journey.h"
 
 #include "desktop/closed_port.h"
@@ -133,7 +134,7 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
     EXPECT_FALSE(window->GetHeartbeat().GetEngineRunner().IsRetiring());
     EXPECT_EQ(window->GetHeartbeat().GetSnapshot().GetDBConnectionString(), wanted);
     // One restart, not one more for the moment the old engine was going.
-    QTest::qWait(1000);
+    ASSERT_TRUE(WaitTicks(*window, 10));
     EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 2);
 }
 
@@ -141,10 +142,13 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
 // next periodic refresh (20 s later).
 TEST_F(DesktopJourney, AFolderLoadedAnewIsCountedWithIt)
 {
-    auto window = MakeWindow();
+    // A clock that stands still: no periodic refresh comes at all.
+    TVManualClock clock;
+    auto window = MakeWindow(FastHeartbeat(), &clock);
     ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !window->GetHeartbeat().GetFolderCountWorker().IsBusy(); }));
-    QTest::qWait(300);
+    // The count of the folders the window loaded first is shown.
+    ASSERT_TRUE(WaitTicks(*window, 2));
     ASSERT_EQ(NodeText(*window, 2), QStringLiteral("Outbox"));
 
     // Another program queues a message; the user opens the outbox.
@@ -152,7 +156,7 @@ TEST_F(DesktopJourney, AFolderLoadedAnewIsCountedWithIt)
                         "VALUES('{QUEUED}','later',1,0,'ELSEWHERE','2026-01-15 12:00:00.000')"));
     window->ShowView(ExplorerView::Outbox);
     ASSERT_EQ(window->GetExplorer().GetFolderGrid().RowCount(), 1) << "the grid shows it";
-    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, 2) == QStringLiteral("Outbox (1)"); }, ms(5000)))
+    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, 2) == QStringLiteral("Outbox (1)"); }))
         << NodeText(*window, 2).toStdString();
 }
 
@@ -304,7 +308,14 @@ TEST_F(DesktopJourney, MinimisingKeepsTheWindowWhereThereIsNoTrayToBringItBack)
     auto window = MakeWindow();
     ASSERT_FALSE(TVWindowFrame::HasTray());
     window->showMinimized();
-    QTest::qWait(50);
+    // The window hides itself, where it does, in a call it posts on the
+    // change of its state (which the window system may also report later):
+    // twice, what was posted until now is handled.
+    for (int round = 0; round < 2; ++round) {
+        bool handled = false;
+        QMetaObject::invokeMethod(window.get(), [&] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    }
     EXPECT_TRUE(window->isVisible());
 }
 
