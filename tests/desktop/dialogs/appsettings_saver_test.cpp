@@ -108,6 +108,7 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     TVAppSettingsValues values = TVAppSettingsValues::Read(m_settings);
     values.serverPassword = "new-secret";
 
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     ASSERT_TRUE(saver.Save(values));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.Calls().contains("systemctl reload quelvo258.service"); }))
         << m_standIns.Calls().join('\n').toStdString();
@@ -116,7 +117,7 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     saver.Cancel();
     QTest::qWait(1000);
     EXPECT_FALSE(m_window.finished) << "the dropped save came back";
-    EXPECT_TRUE(MessageBox::calls().isEmpty());
+    EXPECT_EQ(MessageBox::calls().size(), 1) << "nothing after the question";
 }
 
 } // namespace
