@@ -5,9 +5,9 @@
 
 // Every event and error of the gateway is numbered; log lines, device status
 // and the engine's status sentences carry the bare number and look its text
-// up here. Ranges: 1-6 desktop program, 101-104 service, 201-208 engine,
-// 301-306 and 1301-1302 TCP service, 400-410 modem connection, 1000 engine
-// stopped unexpectedly, 1450-1451 link parameters, 2000-2014 database,
+// up here. Ranges: 1-6 desktop program, 101-104 service, 201-211 engine,
+// 301-306 and 1301-1302 TCP service, 400-411 modem connection, 1000 engine
+// stopped unexpectedly, 1450-1451 link parameters, 2000-2015 database,
 // 2100-2503 one table each (x00 open, x01 insert, x02 delete, x03 update,
 // x10 record updated), 4000-4201 modem and SIM checks.
 using EventCode = qint32;
@@ -16,7 +16,7 @@ using EventCode = qint32;
 inline constexpr EventCode kEventCodeSlots = 5000;
 
 // One name for every code; code uses the names, never the numbers. Codes
-// without a text (205, 209) still name their log lines.
+// without a text (205, 209, 210, 211, 411, 2015) still name their log lines.
 // The desktop program.
 inline constexpr EventCode kEventGuiExecuted = 1;
 inline constexpr EventCode kEventGuiClosed = 2;
@@ -39,6 +39,12 @@ inline constexpr EventCode kEventEngineConnectingDatabase = 206;
 inline constexpr EventCode kEventEngineConnectedDatabase = 207;
 inline constexpr EventCode kEventEngineDisconnectedDatabase = 208;
 inline constexpr EventCode kEventDeviceCommandIgnored = 209;
+// A pass of the engine thread (its device step included) broke off with an
+// error; logged once per cause, and once more when the passes go through.
+inline constexpr EventCode kEventEnginePassFailed = 210;
+// A task thread (a timer task's, the event tasks') broke off with an error;
+// once per cause, and once more when the task runs through again.
+inline constexpr EventCode kEventTaskThreadFailed = 211;
 // The TCP service.
 inline constexpr EventCode kEventTcpStarting = 301;
 inline constexpr EventCode kEventTcpStarted = 302;
@@ -54,6 +60,9 @@ inline constexpr EventCode kEventDeviceDisconnected = 403;
 inline constexpr EventCode kEventDeviceDisconnectedNotResponding = 404;
 inline constexpr EventCode kEventDeviceDisconnectedPortFailed = 405;
 inline constexpr EventCode kEventATCommandReceived = 410;
+// A device supervisor's pass, or the modem search's, broke off with an
+// error; once per cause, and once more when its passes go through.
+inline constexpr EventCode kEventDeviceSupervisionFailed = 411;
 // The engine ended without being asked.
 inline constexpr EventCode kEventEngineStoppedUnexpectedly = 1000;
 // The TCP service failing.
@@ -78,6 +87,9 @@ inline constexpr EventCode kEventDatabaseOpenRecordFailed = 2011;
 inline constexpr EventCode kEventDatabaseDeleteRecordFailed = 2012;
 inline constexpr EventCode kEventDatabaseQueryFailed = 2013;
 inline constexpr EventCode kEventDatabaseUniqueConstraint = 2014;
+// An optional addition to the schema (an index that only speeds searches
+// up, ENGINECLAIM) could not be made; the gateway works without it.
+inline constexpr EventCode kEventSchemaAdditionSkipped = 2015;
 // One table each: x00 open, x01 insert, x02 delete, x03 update, x10 record updated.
 inline constexpr EventCode kEventContactGroupOpenFailed = 2100;
 inline constexpr EventCode kEventContactGroupInsertFailed = 2101;

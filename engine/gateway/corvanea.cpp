@@ -49,8 +49,10 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
 {
     const TVDBConnectionSettings database = ServicesDatabase();
     const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
-    m_tasks = makeTasks(*m_eventMailbox, database, *m_settings);
+    // The log writer first: the task threads log from their start.
     m_logWriter = std::make_unique<TVLogFileWriterThread>(GetLogFileName(), m_options.logWriter);
+    m_tasks = makeTasks(*m_eventMailbox, database, *m_settings,
+                        [this](EventCode code, const QString &message) { PostLogEvent(code, message); });
     TVADOConnectionOptions connection = m_options.connection;
     connection.purpose = QStringLiteral("engine");
     m_connection = std::make_unique<TVADOConnectionThread>(TVConnectionMode::Engine, *m_settings,

@@ -4,10 +4,11 @@
 #include "tasks/task_types.h"
 
 #include <algorithm>
+#include <utility>
 
 TVTaskThreads::TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                             const Options &options)
-    : m_options(options)
+                             const Options &options, TVEngineLog log)
+    : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
     m_eventTasks = std::make_unique<TVEventTaskThread>(eventMailbox, m_database, m_options.eventTasks);
@@ -22,8 +23,9 @@ TVTaskThreads::~TVTaskThreads()
 TVTaskThreadsFactory TVTaskThreads::Factory(const Options &options)
 {
     return [options](TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                     const TVProgramSettings_Vantrel20 &) -> std::unique_ptr<TVTaskThreadsHost> {
-        return std::make_unique<TVTaskThreads>(eventMailbox, database, options);
+                     const TVProgramSettings_Vantrel20 &,
+                     const TVEngineLog &log) -> std::unique_ptr<TVTaskThreadsHost> {
+        return std::make_unique<TVTaskThreads>(eventMailbox, database, options, log);
     };
 }
 

@@ -23,8 +23,10 @@ class TVTaskThreads final : public TVTaskThreadsHost {
 public:
     using Options = TVTaskThreadsOptions;
 
+    // log: the engine's (none: failures go unreported, for tests of the
+    // threads alone).
     TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                  const Options &options = Options());
+                  const Options &options = Options(), TVEngineLog log = {});
     ~TVTaskThreads() override;
 
     // The factory the engine takes in its options.
@@ -43,6 +45,7 @@ public:
 
 private:
     const Options m_options;
+    const TVEngineLog m_log;
     TVDBConnectionSettings m_database;
     std::unique_ptr<TVEventTaskThread> m_eventTasks;
     std::vector<std::unique_ptr<TVIntervalTaskThread>> m_intervalTasks;

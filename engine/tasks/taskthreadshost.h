@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/event_codes.h"
+
 #include <QSqlDatabase>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -32,9 +35,14 @@ public:
     virtual void StopIntervalTasks() = 0;
 };
 
+// One event for the engine's log file: its code and message. Callable from
+// any thread.
+using TVEngineLog = std::function<void(EventCode code, const QString &message)>;
+
 // Makes the task threads of an engine: the event mailbox (owned by the
-// engine, outlives the host), a copy of the engine's database settings and
-// the program settings (not owned, outlive the host).
+// engine, outlives the host), a copy of the engine's database settings, the
+// program settings (not owned, outlive the host) and the engine's log, which
+// the task threads report their failures to.
 using TVTaskThreadsFactory = std::function<std::unique_ptr<TVTaskThreadsHost>(
     TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-    const TVProgramSettings_Vantrel20 &settings)>;
+    const TVProgramSettings_Vantrel20 &settings, const TVEngineLog &log)>;
