@@ -369,8 +369,8 @@ TEST_P(BackupRestoreTest, LongFileRestoresEveryRowAndAFaultDeepInItChangesNothin
 TEST_P(BackupRestoreTest, TheRestoresProgressFollowsTheBytesOfTheFile)
 {
     FillAllTables();
-    constexpr int kRows = 16000;
-    const QString text = QStringLiteral("Grüße aus Zürich, und weiter ").repeated(10);
+    constexpr int kRows = 6000;
+    const QString text = QStringLiteral("Grüße aus Zürich, und weiter ").repeated(40);
     Exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
                         "INSERT INTO INBOX (INBOXID, SMSTYPE, ANUMBER, SMSMESSAGE) SELECT 'L' || i, 0, '+49' || i, ? || i "
                         "FROM c")

@@ -566,8 +566,7 @@ TEST_P(AppSettingsDialogTest, AWildcardTypedAsTheLogFilesNameCreatesNothing)
         QTest::keyClick(name, Qt::Key_Return);
         // Accepted, or kept open as a filter would be: either way no longer
         // waited for after a while.
-        QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000);
-        if (dialog.isVisible())
+        if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000))
             dialog.reject();
         return dialog.result();
     });
