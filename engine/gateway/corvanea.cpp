@@ -202,7 +202,15 @@ bool TVCorvaneA::EnsureConnected()
     const QString reason = error.text;
     if (m_connection->GetAttemptCount() != attemptsBefore && reason != m_lastConnectError) {
         m_lastConnectError = reason;
-        PostLogEvent(error.kind == TVDBErrorKind::Refused ? kEventDatabaseNoRight : kEventDatabaseConnectFailed, reason);
+        const int code = error.kind == TVDBErrorKind::Refused ? kEventDatabaseNoRight : kEventDatabaseConnectFailed;
+        PostLogEvent(code, reason);
+        // The owner (the desktop window) shows why its engine waits; the
+        // log file alone would leave it saying only that it connects.
+        if (m_ownerMailbox) {
+            auto event = std::make_unique<TVGSMServerLogEvent>();
+            event->SetEvent(m_settings->GetProductTitle(), code, reason, kEngineLogPortName);
+            m_ownerMailbox->AddResult(std::move(event));
+        }
     }
     return false;
 }

@@ -12,10 +12,11 @@
 
 namespace {
 
+const QString kRefusalMark = QStringLiteral(" is in use by another engine (");
+
 QString refusal(const QString &what, const QString &holder)
 {
-    return QStringLiteral("%1 is in use by another engine (%2); one engine per database: stop that one first")
-        .arg(what, holder);
+    return QStringLiteral("%1%2%3); one engine per database: stop that one first").arg(what, kRefusalMark, holder);
 }
 
 // The holder names itself in the schema's ENGINECLAIM row, whole. Best
@@ -222,3 +223,5 @@ bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBE
     error = TVDBError::Make(TVDBErrorKind::Refused, refusal(QStringLiteral("database %1").arg(schema), holder));
     return false;
 }
+
+bool TVDBClaim::IsRefusal(const QString &errorText) { return errorText.contains(kRefusalMark); }

@@ -109,6 +109,7 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     TVAppSettingsValues values = TVAppSettingsValues::Read(m_settings);
     values.serverPassword = "new-secret";
 
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     ASSERT_TRUE(saver.Save(values));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangStarted("reload"); }))
         << m_standIns.Calls().join('\n').toStdString();
@@ -119,7 +120,7 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangEnded("reload"); }, 120000));
     ASSERT_TRUE(ProcessPostedEvents());
     EXPECT_FALSE(m_window.finished) << "the dropped save came back";
-    EXPECT_TRUE(MessageBox::calls().isEmpty());
+    EXPECT_EQ(MessageBox::calls().size(), 1) << "nothing after the question";
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -348,6 +350,36 @@ TEST_P(BlockedNumberJourneyTest, SearchBoxShowsNumbersBeginningWithTheText)
     search->clear();
     EXPECT_EQ(GridNumbers().size(), 5) << "an empty box shows every number";
     EXPECT_EQ(GridNumbers().first(), QStringLiteral("+62812")) << "sorted by number";
+}
+
+// A number far down the list, beyond the rows the grid has read, is found
+// by the search box: it searches the table. Sorting by the title sorts the
+// table too, so the first row is the first of them all.
+TEST_P(BlockedNumberJourneyTest, TheSearchBoxFindsANumberPastTheRowsRead)
+{
+    constexpr int kNumbers = 1000;
+    BlockMany(kNumbers);
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES ('{LAST}', '09990001')"));
+    m_page->RequeryViews();
+    ASSERT_FALSE(GridNumbers().contains(QStringLiteral("09990001"))) << "the grid has not read that far";
+
+    QLineEdit *search = Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch");
+    QTest::keyClicks(search, QStringLiteral("0999"));
+    EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("09990001")});
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("08990999"));
+    EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("08990999")});
+    search->clear();
+
+    // Descending by the title: the last number of the table comes first.
+    QTableView *grid = m_page->GetGrid();
+    const auto *titles = static_cast<const TVColumnTitles *>(grid->model());
+    const int column = titles->FieldColumn(QStringLiteral("MOBILENUMBER"));
+    ASSERT_GE(column, 0);
+    grid->horizontalHeader()->sectionClicked(column);
+    ASSERT_FALSE(GridNumbers().isEmpty());
+    EXPECT_EQ(GridNumbers().first(), QStringLiteral("09990001"));
+    EXPECT_EQ(Listed(), kNumbers + 1);
 }
 
 TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -277,6 +278,47 @@ TEST_F(DesktopJourney, ASecondInstanceHandsOverAndEndsAndTheFirstShowsItsBalloon
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_EQ(balloons[0][1].toString(), QStringLiteral("Application is already running"));
     EXPECT_TRUE(window->isVisible());
+}
+
+// The same user starts it again with another HOME (or on another display):
+// the balloon appears where this start cannot see it, so the start says on
+// standard error that one runs already, and where, and fails.
+TEST_F(DesktopJourney, ASecondInstanceElsewhereSaysWhereTheFirstRunsAndFails)
+{
+    auto window = MakeWindow();
+    TVSingleInstance first;
+    ASSERT_FALSE(first.IsSecondInstance({QStringLiteral("corvane")}));
+    QObject::connect(&first, &TVSingleInstance::CommandLineReceived, &window->GetFrame(),
+                     &TVWindowFrame::ShowAlreadyRunning);
+    QSignalSpy balloons(&window->GetFrame(), &TVWindowFrame::BalloonShown);
+
+    const struct {
+        const char *name;
+        bool otherHome;
+        int exitCode;
+    } starts[] = {{"here", false, 0}, {"with another HOME", true, 1}};
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        QTemporaryDir home;
+        QProcess second;
+        EndWithTest(second);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (start.otherHome)
+            environment.insert(QStringLiteral("HOME"), home.path());
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(QUELVO_BINARY_DIR "/corvane"), {QStringLiteral("--again")});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, ms(20000)));
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), start.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Corvane already runs for this user"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::homePath())) << "where the first one runs: " << said.toStdString();
+        if (start.otherHome)
+            EXPECT_TRUE(said.contains(home.path())) << said.toStdString();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return balloons.size() == 2; })) << "the first one's balloon, both times";
 }
 
 TEST_F(DesktopJourney, ClosingAsksAndNoKeepsTheWindowAndTheEngine)
