@@ -266,6 +266,7 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
         auto command = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
         command->SetMemoryIndex(received.GetMemoryIndex());
         command->SetMemoryType(received.GetMemoryType());
+        command->SetReadPass(received.GetReadPass());
         command->SetDeviceCode(received.GetDeviceCode());
         deleteCommands.Add(std::move(command));
     }

@@ -139,12 +139,16 @@ protected:
         }
     }
 
+    // The read pass that listed every message Received makes.
+    static constexpr quint64 kReadPass = 41;
+
     static std::unique_ptr<TVReceivedPDU_SMSInbox> Received(const QByteArray &pdu, const QString &storage, int index)
     {
         auto received = std::make_unique<TVReceivedPDU_SMSInbox>();
         received->SetPDU(pdu);
         received->SetMemoryType(storage);
         received->SetMemoryIndex(index);
+        received->SetReadPass(kReadPass);
         received->SetDeviceCode(QStringLiteral("GSM1"));
         received->SetIMSI(QStringLiteral("244912345678901"));
         return received;
@@ -390,6 +394,7 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
             ASSERT_NE(command, nullptr);
             EXPECT_EQ(command->GetMemoryType(), c.storage);
             EXPECT_EQ(command->GetMemoryIndex(), c.index);
+            EXPECT_EQ(command->GetReadPass(), kReadPass) << "the device drops a delete older than its last one";
             EXPECT_EQ(command->GetDeviceCode(), QStringLiteral("GSM1"));
         }
         OwnerResults owner;

@@ -11,9 +11,11 @@
 #include "submitdecoder.h"
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -291,6 +293,73 @@ TEST_F(DeviceTraffic, DeleteSelectsTheStorageThenDeletesTheIndex)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].index, 1);
     EXPECT_EQ(m_mailbox.CountResultsOfKind(gokDeleteCommand), 0) << "no result goes back for a delete";
+}
+
+// The engine takes a read's messages first and queues their deletes after
+// storing them; a read may begin in between and list the same message
+// again. The delete from that second listing comes after the first one
+// freed the index, where the modem has put the next incoming message.
+TEST_F(DeviceTraffic, DeleteFromAListingOlderThanTheLastDeleteSparesTheNewMessageAtItsIndex)
+{
+    // The same sender one second later: another message.
+    QByteArray next = kDeliver;
+    next.replace("20806291731408", "20806291731418");
+    ASSERT_NE(next, kDeliver);
+    m_settings.SetLoadInbox(true);
+    m_sim.WithModem([&](SimulatedModem &m) { m.StoreMessage("SM", kDeliver, 1); });
+    Ready();
+
+    // Takes the messages of the next complete listing, as the engine does.
+    auto nextListing = [&] {
+        std::vector<std::unique_ptr<TVReceivedPDU_SMSInbox>> listed;
+        if (!RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) > 0 &&
+                                   m_device->GetProcess() == dpIdle; }))
+            return listed;
+        TVItemList_GSMObject results;
+        m_mailbox.TakeAllResults(results);
+        while (results.GetCount() > 0) {
+            std::unique_ptr<TVGSMObject> object = results.Remove(0);
+            if (object->GetKind() == gokReceivedSMS)
+                listed.emplace_back(static_cast<TVReceivedPDU_SMSInbox *>(object.release()));
+        }
+        return listed;
+    };
+    // The delete the engine queues for a stored message.
+    auto deleteAndWait = [&](const TVReceivedPDU_SMSInbox &stored) {
+        auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+        remove->SetMemoryType(stored.GetMemoryType());
+        remove->SetMemoryIndex(stored.GetMemoryIndex());
+        remove->SetReadPass(stored.GetReadPass());
+        m_mailbox.AddRequest(std::move(remove));
+        return RunUntil([&] { return m_mailbox.GetRequestCount() == 0 && m_mailbox.GetCurrentRequest() == nullptr &&
+                                     m_device->GetProcess() == dpIdle; });
+    };
+    auto stored = [&] { return m_sim.WithModem([](SimulatedModem &m) { return m.StoredMessages(); }); };
+
+    const auto first = nextListing();
+    const auto second = nextListing();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->GetPDU(), kDeliver);
+    EXPECT_EQ(second[0]->GetMemoryIndex(), first[0]->GetMemoryIndex());
+    EXPECT_LT(first[0]->GetReadPass(), second[0]->GetReadPass());
+
+    ASSERT_TRUE(deleteAndWait(*first[0]));
+    ASSERT_TRUE(stored().isEmpty());
+    const int index = m_sim.WithModem([&](SimulatedModem &m) { return m.StoreMessage("SM", next, 0); });
+    ASSERT_EQ(index, first[0]->GetMemoryIndex()) << "the modem reuses the freed index";
+
+    ASSERT_TRUE(deleteAndWait(*second[0]));
+    ASSERT_EQ(stored().size(), 1) << "the new message was deleted unread";
+    EXPECT_EQ(stored()[0].pdu, next);
+    EXPECT_EQ(Commands().count(QByteArray("AT+CMGD=") + QByteArray::number(index)), 1);
+
+    // Listed since, it is deleted once it is stored.
+    const auto third = nextListing();
+    ASSERT_EQ(third.size(), 1u);
+    ASSERT_EQ(third[0]->GetPDU(), next);
+    ASSERT_TRUE(deleteAndWait(*third[0]));
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(DeviceTraffic, SlowModemInSmallChunksNeverTimesOut)
