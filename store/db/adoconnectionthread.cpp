@@ -61,6 +61,7 @@ bool TVADOConnectionThread::KeepConnected()
     // columns and indexes before anything relies on them.
     const TVSchemaUpgradeResult upgrade = UpgradeSchema(m_connection.Database());
     m_schemaNotes = upgrade.skipped;
+    m_skippedSchemaSteps = upgrade.skippedSteps;
     if (!upgrade.ok) {
         m_lastError = upgrade.error;
         m_lastError.kind = TVDBErrorKind::NoConnection;
