@@ -81,6 +81,8 @@ void TVLogFileWriterThread::WriteBatch()
 {
     QString error;
     if (m_queue.WriteTo(m_logFileName, &error)) {
+        if (m_failing && m_options.writeResumed)
+            m_options.writeResumed();
         m_failing = false;
         return;
     }

@@ -27,6 +27,9 @@ struct TVLogFileWriterOptions {
     // (a full disk), with the reason: once when writing starts to fail, and
     // again only after a batch went through in between. The events stay queued.
     std::function<void(const QString &error)> writeFailed;
+    // When set, hears (on the writer's thread) that a batch went through
+    // after writeFailed was heard.
+    std::function<void()> writeResumed;
 };
 
 // Collects the engine's log events (its own and its devices') and appends
