@@ -93,7 +93,11 @@ bool TVADOConnectionThread::Claim()
         return true;
     m_lastError = error;
     m_lastError.kind = TVDBErrorKind::NoConnection;
-    Close();
+    // Refused: what the connection made beside the database (reached by
+    // another name, a hard link) goes with it.
+    m_claim.Release();
+    m_connection.CloseRemovingWhatItMade();
+    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
     return false;
 }
 
