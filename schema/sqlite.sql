@@ -294,6 +294,14 @@ CREATE TABLE TASKLOG (
 );
 CREATE INDEX IX_TASKLOG_TASKNAME ON TASKLOG (TASKNAME, TASKTIMESTAMP);
 
+-- Received messages the event tasks have yet to act on, in the order they
+-- were stored. A message's row is written with its INBOX row, only while an
+-- event task is enabled, and removed with what the tasks wrote for it.
+CREATE TABLE EVENTTASKQUEUE (
+    QUEUENO  INTEGER PRIMARY KEY AUTOINCREMENT,  -- never reused
+    INBOXID  TEXT NOT NULL UNIQUE
+);
+
 -- Blocked sender numbers.
 CREATE TABLE SMSBLOCKED (
     SMSBLOCKEDID  TEXT PRIMARY KEY,

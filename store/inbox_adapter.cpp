@@ -1,5 +1,7 @@
 #include "store/inbox_adapter.h"
 
+#include "store/event_task_queue.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -25,6 +27,15 @@ TVDBItemList_SMSInbox::TVDBItemList_SMSInbox()
     SetTableName(QStringLiteral("INBOX"));
     SetTableCommandType(TVCommandType::Table);
     SetListKind(ListKind);
+    SetOnAfterStore([this](TVBase *item) {
+        if (!m_markThis)
+            return true;
+        TVDBError error;
+        if (TVEventTaskQueue::Mark(Database(), item->GetID(), nullptr, error))
+            return true;
+        SetError(error);
+        return false;
+    });
 }
 
 std::unique_ptr<TVBase> TVDBItemList_SMSInbox::NewItem() const
@@ -129,7 +140,11 @@ void TVDBItemList_SMSInbox::StoreReceived(TVItemList_SMSInbox &input, TVItemList
             case DuplicateTest::NotDuplicate:
                 if (IsBlockedSender(*entry))
                     entry->SetSMSType(17);
-                if (Insert(entry.get())) {
+                // A blocked sender's message is kept, never acted on.
+                m_markThis = m_markForEventTasks && entry->GetSMSType() != 17;
+                const bool inserted = Insert(entry.get());
+                m_markThis = false;
+                if (inserted) {
                     ++storedCount;
                     const int mti = entry->GetMTI();
                     if (mti == 0)

@@ -42,6 +42,9 @@ public:
     // An entry whose duplicate test or insert failed is freed and is in no
     // list, so it stays on the modem and is read again. A lost connection
     // ends the batch after the current entry; what is left stays in input.
+    // With event tasks on (SetMarkForEventTasks), each entry that goes to the
+    // stored list gets its mark for the event tasks (TVEventTaskQueue) in the
+    // transaction of its row: a row is not stored without it.
     void StoreReceived(TVItemList_SMSInbox &input, TVItemList_SMSInbox &stored, TVItemList_SMSInbox &duplicates,
                        TVItemList_SMSInbox &undecodable, int &storedCount, bool &gotMessage,
                        bool &gotStatusReport);
@@ -65,7 +68,18 @@ public:
     // Sets folder and read status of one row; the key stays as it is.
     bool MoveToFolder(const QString &id, int folder, int status);
 
+    // Whether StoreReceived hands the messages it stores to the event tasks
+    // (the program's tasks are on and an event-task thread runs). Off by
+    // default. Even on, a message is marked only while an enabled event task
+    // exists when it is stored.
+    void SetMarkForEventTasks(bool on) { m_markForEventTasks = on; }
+    bool GetMarkForEventTasks() const { return m_markForEventTasks; }
+
 private:
     void StoreUnreadable(std::unique_ptr<TGSMSInbox> entry, TVItemList_SMSInbox &duplicates,
                          TVItemList_SMSInbox &undecodable);
+
+    bool m_markForEventTasks = false;
+    // The row being inserted gets its mark (the after-store step).
+    bool m_markThis = false;
 };

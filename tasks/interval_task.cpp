@@ -242,13 +242,17 @@ void TVIntervalTask_CompositeTask::FillLogHeader(TVTaskLog &log) const
 void TVIntervalTask_CompositeTask::Execute()
 {
     TVDBConnection connection;
-    if (!OpenTaskConnection(connection, m_task->GetServerConnectionSettings())) {
-        SetLastError(connection.GetLastError());
-        SetFinished(true);
-        return;
+    QSqlDatabase db = m_batchDb;
+    if (!db.isValid()) {
+        if (!OpenTaskConnection(connection, m_task->GetServerConnectionSettings())) {
+            SetLastError(connection.GetLastError());
+            SetFinished(true);
+            return;
+        }
+        db = connection.Database();
     }
     TVDBItemList_TaskLog logs;
-    logs.SetConnection(connection.Database());
+    logs.SetConnection(db);
     const int mode = m_task->GetTaskMode();
     if (IsTimerTaskMode(mode))
         RunTimerTrigger(logs);
@@ -269,6 +273,19 @@ void TVIntervalTask_CompositeTask::RunSQLPart(TVTask_ExecSQL &action, TVTaskLog 
     if (!action.GetExecuted() && action.GetLastError().IsError())
         SetLastError(action.GetLastError());
     SetFinished(action.GetFailed());
+}
+
+void TVIntervalTask_CompositeTask::NoteActionFailure(const QString &text)
+{
+    if (!m_actionFailures.contains(text))
+        m_actionFailures << text;
+}
+
+QStringList TVIntervalTask_CompositeTask::TakeActionFailures()
+{
+    QStringList failures = m_actionFailures;
+    m_actionFailures.clear();
+    return failures;
 }
 
 void TVIntervalTask_CompositeTask::RecordAbortedRun(TVTaskLog &log)
@@ -310,6 +327,23 @@ void TVIntervalTask_CompositeTask::RunTimerTrigger(TVDBItemList_TaskLog &logs)
 
 void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
 {
+    const bool inBatch = m_batchDb.isValid();
+    const QString name = m_task->GetTaskName();
+    // Every row the batch must hold: a row that cannot be written breaks
+    // the batch, which the caller then rolls back whole.
+    const auto insertLog = [&](TVTaskLog &log) {
+        if (logs.Insert(&log))
+            return true;
+        SetLastError(logs.GetLastError());
+        if (inBatch)
+            m_batchBroken = true;
+        return !inBatch;
+    };
+    // An SQL part on a database of its own, in a batch: one connection for
+    // all the messages, opened at the first that needs it.
+    TVDBConnection ownDatabase;
+    std::optional<TVDBError> ownDatabaseFailure;
+
     TVMessageRefs batch;
     for (int i = 0; i < m_messages.GetCount(); ++i)
         batch << m_messages.GetItem(i);
@@ -325,15 +359,25 @@ void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
         TVTask_ExecSQL_EventInboxLoaded sql;
         if (!m_task->CopyToAutoReply(reply) || (m_task->GetEnableDBTask() && !m_task->CopyToExecSQL(sql))) {
             RecordAbortedRun(log);
-            if (!logs.Insert(&log))
-                SetLastError(logs.GetLastError());
+            NoteActionFailure(QStringLiteral("Event task \"%1\": %2").arg(name, GetLastError().text));
+            if (!insertLog(log))
+                return;
             continue;
         }
+        if (m_storedAfter)
+            reply.SetStoredAfter(m_storedAfter);
         TVMessageRefs toReply;
         TVMessageRefs toSQL;
         reply.SetBatch(batch);
-        if (!reply.Filter(logs.GetConnection(), {message}, &toReply, &toSQL))
+        if (!reply.Filter(logs.GetConnection(), {message}, &toReply, &toSQL)) {
             SetLastError(reply.GetLastError());
+            // A message that could not be judged is not passed over: the
+            // batch is tried again.
+            if (inBatch) {
+                m_batchBroken = true;
+                return;
+            }
+        }
 
         bool acted = false;
         if (m_task->GetEnableSMSTask() && !toReply.isEmpty()) {
@@ -346,23 +390,73 @@ void TVIntervalTask_CompositeTask::RunMessageTrigger(TVDBItemList_TaskLog &logs)
                 log.SetIsExecSendSMSExecuted(true);
             } else if (reply.GetLastError().IsError()) {
                 SetLastError(reply.GetLastError());
+                NoteActionFailure(QStringLiteral("Event task \"%1\": the reply to a received message was not stored: %2")
+                                      .arg(name, reply.GetLastError().text));
             }
             SetFinished(reply.GetFailed());
         }
         if (m_task->GetEnableDBTask() && !toSQL.isEmpty()) {
             acted = true;
             sql.SetMessages(toSQL);
-            RunSQLPart(sql, log);
+            bool run = true;
+            if (inBatch) {
+                const bool onGateway = sql.GetUseServerDBConnection() ||
+                                       sql.GetOwnConnectionSettings().GetConnectionString() ==
+                                           sql.GetServerConnectionSettings().GetConnectionString();
+                if (onGateway) {
+                    sql.SetConnection(m_batchDb);
+                } else if (!ownDatabaseFailure && !ownDatabase.IsOpen() &&
+                           !OpenTaskConnection(ownDatabase, sql.GetOwnConnectionSettings())) {
+                    ownDatabaseFailure = ownDatabase.GetLastError();
+                }
+                if (!onGateway && ownDatabaseFailure) {
+                    // Not tried again for every message of the batch.
+                    run = false;
+                    log.SetExecSQLStart(GetClock().WallNow());
+                    log.SetExecSQLFinish(GetClock().WallNow());
+                    log.SetExecSQLScript(m_task->GetDBTaskSQLScript());
+                    log.SetExecSQLConnectionString(sql.GetMaskedConnectionString());
+                    log.SetIsExecSQLScriptExecuted(false);
+                    SetLastError(*ownDatabaseFailure);
+                    NoteActionFailure(QStringLiteral("Event task \"%1\": the SQL action did not run: %2")
+                                          .arg(name, ownDatabaseFailure->text));
+                } else if (!onGateway) {
+                    sql.SetConnection(ownDatabase.Database());
+                }
+            }
+            if (run) {
+                RunSQLPart(sql, log);
+                if (!sql.GetExecuted() && sql.GetLastError().IsError())
+                    NoteActionFailure(QStringLiteral("Event task \"%1\": the SQL action failed: %2")
+                                          .arg(name, sql.GetLastError().text));
+            }
         }
         // A row for every message an action ran on, whatever its outcome.
-        if (acted && !logs.Insert(&log))
-            SetLastError(logs.GetLastError());
+        if (acted && !insertLog(log))
+            return;
     }
+}
+
+bool TVIntervalTask_CompositeTask::RunEventTasks(TVItemList_CompositeTask &tasks, const QSqlDatabase &db)
+{
+    struct BatchScope {
+        TVIntervalTask_CompositeTask &runner;
+        ~BatchScope()
+        {
+            runner.m_batchDb = QSqlDatabase();
+            runner.m_batchBroken = false;
+        }
+    } scope{*this};
+    m_batchDb = db;
+    m_batchBroken = false;
+    SetLastError({});
+    RunEventTasks(tasks);
+    return !m_batchBroken;
 }
 
 void TVIntervalTask_CompositeTask::RunEventTasks(TVItemList_CompositeTask &tasks)
 {
-    while (tasks.GetCount() > 0) {
+    while (tasks.GetCount() > 0 && !m_batchBroken) {
         std::unique_ptr<TVCompositeTask> task = tasks.Remove(0);
         if (!task)
             continue;

@@ -5,10 +5,13 @@
 #include "core/time_stamp.h"
 #include "store/db/db_error.h"
 #include "tasks/composite_task.h"
+#include "tasks/task_auto_reply.h"
 #include "tasks/task.h"
 #include "tasks/timer_task_properties.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QStringList>
 #include <QVariantList>
 
 #include <chrono>
@@ -140,6 +143,23 @@ public:
     // takes each task out of the list, runs it and frees it. The list ends
     // empty.
     void RunEventTasks(TVItemList_CompositeTask &tasks);
+    // The same on db, an open connection of the calling thread to the
+    // gateway's database, inside the caller's transaction: the TASKLOG rows,
+    // the replies and the SQL parts that run on the gateway's database are
+    // written there (each script in a savepoint, so one that fails takes
+    // back only its own statements), and commit or roll back with the
+    // caller's work. An SQL part on a database of its own runs on one
+    // connection per task and commits on its own. False, with the reason in
+    // GetLastError, when something the batch must hold could not be written
+    // (a TASKLOG row) or a message could not be judged (a lookup of the
+    // filters failed): the caller then rolls the whole batch back.
+    bool RunEventTasks(TVItemList_CompositeTask &tasks, const QSqlDatabase &db);
+    // What the actions of the event runs since the last call could not do:
+    // one text per task and kind of failure, in the order they came.
+    QStringList TakeActionFailures();
+    // For long messages the auto-reply part judges: whether a part was
+    // stored after the message (TVTask_AutoReply::SetStoredAfter).
+    void SetStoredAfter(TVTask_AutoReply::StoredAfter storedAfter) { m_storedAfter = std::move(storedAfter); }
 
     // The current task: the loaded one, or the one an event batch runs.
     TVCompositeTask &GetTask() { return *m_task; }
@@ -164,6 +184,8 @@ private:
     void RunSQLPart(TVTask_ExecSQL &action, TVTaskLog &log);
     void FillLogHeader(TVTaskLog &log) const;
     void RecordAbortedRun(TVTaskLog &log);
+    // One text for the log of the event runs, once.
+    void NoteActionFailure(const QString &text);
 
     std::unique_ptr<TVCompositeTask> m_task;
     TVItemList_SMSInbox m_messages;
@@ -172,4 +194,10 @@ private:
     std::optional<QVariantList> m_storedVersion;
     std::chrono::milliseconds m_editCheckPeriod{2000};
     TVTimeStamp m_lastEditCheck;
+    // While RunEventTasks works on the caller's connection: that connection,
+    // and whether the batch can no longer be committed.
+    QSqlDatabase m_batchDb;
+    bool m_batchBroken = false;
+    QStringList m_actionFailures;
+    TVTask_AutoReply::StoredAfter m_storedAfter;
 };

@@ -122,6 +122,21 @@ std::optional<QString> TVTask_AutoReply::CompleteText(TGSMSInbox &message, const
     inbox.SetConnection(db);
     if (!inbox.LoadMessageWithParts(message.GetID(), parts, kMaxPartRows, false))
         return std::nullopt;
+    for (int i = parts.GetCount() - 1; m_storedAfter && i >= 0; --i) {
+        const QString partId = parts.GetItem(i)->GetID();
+        if (partId == message.GetID())
+            continue;
+        const std::optional<bool> later = m_storedAfter(partId, message.GetID());
+        if (!later) {
+            m_partsUnknown = true;
+            SetLastError(TVDBError::Make(TVDBErrorKind::Statement,
+                                         QStringLiteral("cannot tell in which order the parts of message %1 were stored")
+                                             .arg(message.GetID())));
+            return std::nullopt;
+        }
+        if (*later)
+            parts.Remove(i);
+    }
     // The parts arrive in any order, over one or several batches, each
     // stored before it is handed on. Each part's turn sees the parts stored
     // so far; only the turn of the part stored last can see them all, and
@@ -174,9 +189,10 @@ TVTask_AutoReply::Verdict TVTask_AutoReply::SenderPasses(const TGSMSInbox &messa
 TVTask_AutoReply::Verdict TVTask_AutoReply::Judge(TGSMSInbox &message, const QSqlDatabase &db,
                                                   TVDBItemList_ContactGroupMember &groups)
 {
+    m_partsUnknown = false;
     const std::optional<QString> text = CompleteText(message, db);
     if (!text)
-        return Verdict::Skip;
+        return m_partsUnknown ? Verdict::Unknown : Verdict::Skip;
     m_keywordFilter.SetText(*text);
     if (!m_keywordFilter.Match())
         return Verdict::Skip;

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TVDBItemList_ContactGroupMember;
@@ -58,6 +59,14 @@ public:
     // parts of a long message received at one time, the one later in it
     // stands for the message. The messages must outlive the filter calls.
     void SetBatch(const TVMessageRefs &batch) { m_batch = batch; }
+    // Tells whether a part of a long message was stored after the message
+    // being judged (nothing when that cannot be told). Set by a runner that
+    // works on stored messages later than they came: a part stored since
+    // does not count yet at an earlier part's turn, so the turn of the part
+    // stored last is the one that finds the message whole. Unset, every
+    // stored part counts.
+    using StoredAfter = std::function<std::optional<bool>(const QString &part, const QString &message)>;
+    void SetStoredAfter(StoredAfter storedAfter) { m_storedAfter = std::move(storedAfter); }
     // Moves the OUTBOXIDs of the stored replies into ids (cleared first).
     void TakeOutboxIDs(QStringList &ids);
     const TVMessageRefs &GetMessagesToAnswer() const { return m_messagesToAnswer; }
@@ -123,4 +132,7 @@ private:
     QStringList m_outboxIDs;
     TVMessageRefs m_batch;
     TVMessageRefs m_filtering; // the source of the current Filter call
+    StoredAfter m_storedAfter;
+    // The parts of the message being judged could not all be placed.
+    bool m_partsUnknown = false;
 };

@@ -66,14 +66,18 @@ TVScriptResult TVTask_ExecSQL::RunStatements(const std::vector<TVBoundSQL> &stat
 {
     ++m_ranScripts;
     TVDBConnection connection;
-    if (!OpenTaskConnection(connection, GetScriptConnectionSettings())) {
-        m_lastError = connection.GetLastError();
-        m_failed = true;
-        return TVScriptResult::NoConnection;
+    QSqlDatabase db = m_connection;
+    if (!db.isValid()) {
+        if (!OpenTaskConnection(connection, GetScriptConnectionSettings())) {
+            m_lastError = connection.GetLastError();
+            m_failed = true;
+            return TVScriptResult::NoConnection;
+        }
+        db = connection.Database();
     }
     // Declared before the transaction, so that it outlives the rollback.
-    QSqlQuery query(connection.Database());
-    TVDBTransaction transaction(connection.Database());
+    QSqlQuery query(db);
+    TVDBTransaction transaction(db);
     if (!transaction.IsActive()) {
         m_lastError = transaction.GetError();
         return TVScriptResult::Failed;

@@ -7,6 +7,7 @@
 #include "tasks/task.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <vector>
@@ -59,6 +60,11 @@ public:
     const TVDBConnectionSettings &GetOwnConnectionSettings() const { return m_ownConnectionSettings; }
     // The settings the script runs with.
     const TVDBConnectionSettings &GetScriptConnectionSettings() const;
+    // Runs the scripts on db, open on the calling thread, instead of on a
+    // connection of their own: each script in a savepoint of the caller's
+    // transaction, so a script that fails takes back only its own
+    // statements. The caller hands the connection the settings name.
+    void SetConnection(const QSqlDatabase &db) { m_connection = db; }
     // Their connection string with the password masked, for the task log.
     QString GetMaskedConnectionString() const;
 
@@ -79,6 +85,7 @@ private:
     TVDBError m_lastError;
     TVDBConnectionSettings m_serverConnectionSettings;
     TVDBConnectionSettings m_ownConnectionSettings;
+    QSqlDatabase m_connection;
 };
 
 // The SQL part of an event task: the script once per received message,

@@ -47,16 +47,15 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
       m_ownerMailbox(ownerMailbox),
       m_settings(settings ? std::move(settings) : CreateProgramSettings()),
       m_engineMailbox(std::make_unique<TVGSMObjectContainer>()),
-      m_eventMailbox(std::make_unique<TVGSMObjectContainer>()),
       m_connectFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); }),
       m_syncFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); }),
       m_stepFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); })
 {
     const TVDBConnectionSettings database = ServicesDatabase();
-    const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
     // The log writer first: the task threads log from their start.
     m_logWriter = std::make_unique<TVLogFileWriterThread>(GetLogFileName(), m_options.logWriter);
-    m_tasks = makeTasks(*m_eventMailbox, database, *m_settings,
+    const TVTaskThreadsFactory makeTasks = m_options.taskThreads ? m_options.taskThreads : TVTaskThreads::Factory();
+    m_tasks = makeTasks(database, *m_settings,
                         [this](EventCode code, const QString &message) { PostLogEvent(code, message); });
     TVADOConnectionOptions connection = m_options.connection;
     connection.purpose = QStringLiteral("engine");
@@ -65,8 +64,6 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
                                                            connection);
     TVDeviceStepOutputs outputs;
     outputs.engineMailbox = m_engineMailbox.get();
-    outputs.eventMailbox = m_eventMailbox.get();
-    outputs.eventMailboxLimit = m_options.eventMailboxLimit;
     outputs.postLogEvents = [this](TVItemList_GSMObject &events) { m_logWriter->AddLogObjects(events); };
     outputs.postLogEvent = [this](int code, const QString &message) { PostLogEvent(code, message); };
     outputs.eventTasksRun = [this] { return m_settings->GetTasksEnabled() && m_tasks->RunsEventTasks(); };
@@ -79,12 +76,14 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
 
 TVCorvaneA::~TVCorvaneA()
 {
+    // The event tasks end after their current batch, while the devices
+    // stop: what the engine still stores waits, marked, for the next start.
+    m_tasks->AskEventTasksToStop();
     // The thread's own end stops the devices and closes the connection.
     Terminate();
     WaitFor();
     PostLogEvent(kEventEngineStopped, QString());
     m_tasks->StopEventTasks();
-    m_eventMailbox.reset();
     m_tasks->StopIntervalTasks();
     m_tasks.reset();
     // Last: everything above may still have logged.

@@ -27,7 +27,7 @@ class TVTaskThreadsHost;
 // keeps its own database connection (reopened every 2 s while it is down),
 // runs a supervisor for every device row of SMSSERVICE (at most the maximum
 // device count, in DEVICECODE order), moves messages between the devices and
-// the database, hands received messages to the event tasks, runs the timer
+// the database, marks received messages for the event tasks, runs the timer
 // tasks' threads and writes its log file.
 //
 // Its owner (the desktop window or the daemon's link server) talks to it only
@@ -110,7 +110,6 @@ private:
     std::atomic<int> m_state{esDBDisconnected};
 
     std::unique_ptr<TVGSMObjectContainer> m_engineMailbox;
-    std::unique_ptr<TVGSMObjectContainer> m_eventMailbox;
     std::unique_ptr<TVTaskThreadsHost> m_tasks;
     std::unique_ptr<TVLogFileWriterThread> m_logWriter;
 

@@ -23,9 +23,6 @@ struct TVCorvaneOptions {
     // Outbox messages that no device can take (their device code names no
     // device row) are looked for this often, and each is logged once.
     std::chrono::milliseconds withoutDeviceCheckPeriod{30000};
-    // Received messages waiting for the event tasks beyond this many are
-    // dropped (and logged) instead of piling up while no task takes them.
-    int eventMailboxLimit = 1000;
     // The clock the engine's periods are measured on.
     const TVClock *clock = &TVClock::System();
 

@@ -290,26 +290,8 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
         deleteCommands.Add(std::move(command));
     }
 
-    const bool toEventTasks = m_outputs.eventTasksRun && m_outputs.eventTasksRun();
-    while (stored.GetCount() > 0) {
-        std::unique_ptr<TGSMSInbox> message = stored.Remove(0);
-        if (toEventTasks)
-            PassToEventTasks(std::move(message));
-    }
-}
-
-void TVDeviceStep::PassToEventTasks(std::unique_ptr<TGSMSInbox> message)
-{
-    const int waiting = m_outputs.eventMailbox->GetRequestCount();
-    if (waiting >= m_outputs.eventMailboxLimit) {
-        m_outputs.postLogEvent(kEventTasksBehind,
-                               QStringLiteral("Event tasks are %1 messages behind; received message %2 from %3 is "
-                                              "not passed to them")
-                                   .arg(waiting)
-                                   .arg(message->GetID(), message->GetMobileNumber()));
-        return;
-    }
-    m_outputs.eventMailbox->AddRequest(std::move(message));
+    // What is stored reached the event tasks through its mark, written
+    // with its row (StoreReceivedSMS).
 }
 
 // ---------------------------------------------------------------- send results
@@ -459,6 +441,7 @@ void TVDeviceStep::StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSIn
     bool gotMessage = false;
     bool gotStatusReport = false;
     const int before = input.GetCount();
+    m_inbox->SetMarkForEventTasks(m_outputs.eventTasksRun && m_outputs.eventTasksRun());
     m_inbox->StoreReceived(input, stored, duplicates, undecodable, storedCount, gotMessage, gotStatusReport);
     if (stored.GetCount() + duplicates.GetCount() + undecodable.GetCount() >= before) {
         // Said once the database takes them again (space back on a full

@@ -51,17 +51,13 @@ private:
 struct TVDeviceStepOutputs {
     // Results for the owner: snapshots, AT trace lines, change notices.
     TVGSMObjectContainer *engineMailbox = nullptr;
-    // Stored messages for the event tasks.
-    TVGSMObjectContainer *eventMailbox = nullptr;
-    // At most this many messages wait in the event mailbox; more are dropped
-    // (and logged).
-    int eventMailboxLimit = 1000;
     // Log events to the log file (the list ends empty).
     std::function<void(TVItemList_GSMObject &)> postLogEvents;
     // One event of the engine itself (code, message).
     std::function<void(int, const QString &)> postLogEvent;
     // Whether stored messages go to the event tasks (tasks enabled and an
-    // event-task thread running).
+    // event-task thread running): each is then marked for them in the
+    // transaction that stores it (TVEventTaskQueue).
     std::function<bool()> eventTasksRun;
     // Whether the database still answers; a read that failed because it
     // does not is the engine's connection loss, not a failure of its own.
@@ -146,7 +142,6 @@ private:
     // One line for a recipient finished as failed; tries -1: it could never
     // be sent at all.
     void ReportGivenUp(const QString &outboxId, const QString &number, int tries, const QString &reason);
-    void PassToEventTasks(std::unique_ptr<TGSMSInbox> message);
     bool CanSend(TVSMSServiceStatus &status, int engineState) const;
     void PostNotice(int table);
 

@@ -7,12 +7,11 @@
 #include <iterator>
 #include <utility>
 
-TVTaskThreads::TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                             const Options &options, TVEngineLog log)
+TVTaskThreads::TVTaskThreads(const TVDBConnectionSettings &database, const Options &options, TVEngineLog log)
     : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
-    m_eventTasks = std::make_unique<TVEventTaskThread>(eventMailbox, m_database, m_options.eventTasks);
+    m_eventTasks = std::make_unique<TVEventTaskThread>(m_database, m_log, m_options.eventTasks);
 }
 
 TVTaskThreads::~TVTaskThreads()
@@ -23,11 +22,16 @@ TVTaskThreads::~TVTaskThreads()
 
 TVTaskThreadsFactory TVTaskThreads::Factory(const Options &options)
 {
-    return [options](TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                     const TVProgramSettings_Vantrel20 &,
+    return [options](const TVDBConnectionSettings &database, const TVProgramSettings_Vantrel20 &,
                      const TVEngineLog &log) -> std::unique_ptr<TVTaskThreadsHost> {
-        return std::make_unique<TVTaskThreads>(eventMailbox, database, options, log);
+        return std::make_unique<TVTaskThreads>(database, options, log);
     };
+}
+
+void TVTaskThreads::AskEventTasksToStop()
+{
+    if (m_eventTasks)
+        m_eventTasks->Terminate();
 }
 
 void TVTaskThreads::StopEventTasks()

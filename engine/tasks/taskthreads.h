@@ -28,8 +28,7 @@ public:
 
     // log: the engine's (none: failures go unreported, for tests of the
     // threads alone).
-    TVTaskThreads(TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-                  const Options &options = Options(), TVEngineLog log = {});
+    TVTaskThreads(const TVDBConnectionSettings &database, const Options &options = Options(), TVEngineLog log = {});
     ~TVTaskThreads() override;
 
     // The factory the engine takes in its options.
@@ -37,6 +36,7 @@ public:
 
     bool RunsEventTasks() const override { return m_eventTasks != nullptr; }
     bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) override;
+    void AskEventTasksToStop() override;
     void StopEventTasks() override;
     void StopIntervalTasks() override { StopIntervalTaskThreads(QStringList()); }
 

@@ -9,19 +9,17 @@
 #include <memory>
 
 class TVDBConnectionSettings;
-class TVGSMObjectContainer;
 class TVProgramSettings_Vantrel20;
 
 // The engine's task threads as the engine drives them: one event-task thread
-// that takes the messages the engine stores from the event mailbox, and one
-// interval-task thread per enabled timer task.
+// that acts on the messages the engine stores (marked for it in the database,
+// TVEventTaskQueue), and one interval-task thread per enabled timer task.
 class TVTaskThreadsHost {
 public:
     virtual ~TVTaskThreadsHost() = default;
 
-    // Whether an event-task thread takes messages from the event mailbox;
-    // when none does, the engine frees stored messages instead of queueing
-    // them.
+    // Whether an event-task thread acts on stored messages; when none does,
+    // the engine does not mark the messages it stores for the event tasks.
     virtual bool RunsEventTasks() const = 0;
     // Brings the interval-task threads in line with the enabled timer tasks
     // (interval, then scheduled) of the TASK table, read on the engine's
@@ -29,7 +27,10 @@ public:
     // stopped; enabled tasks without a thread get one. False when the task
     // table could not be read (nothing changed then).
     virtual bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) = 0;
-    // Stops the event-task thread; the engine then frees the event mailbox.
+    // Asks the event-task thread to end after the batch it works on, without
+    // waiting; what is left stays marked for the next start. Any thread.
+    virtual void AskEventTasksToStop() = 0;
+    // Stops the event-task thread and waits for it.
     virtual void StopEventTasks() = 0;
     // Stops every interval-task thread.
     virtual void StopIntervalTasks() = 0;
@@ -39,10 +40,8 @@ public:
 // any thread.
 using TVEngineLog = std::function<void(EventCode code, const QString &message)>;
 
-// Makes the task threads of an engine: the event mailbox (owned by the
-// engine, outlives the host), a copy of the engine's database settings, the
-// program settings (not owned, outlive the host) and the engine's log, which
-// the task threads report their failures to.
+// Makes the task threads of an engine: a copy of the engine's database
+// settings, the program settings (not owned, outlive the host) and the
+// engine's log, which the task threads report their failures to.
 using TVTaskThreadsFactory = std::function<std::unique_ptr<TVTaskThreadsHost>(
-    TVGSMObjectContainer &eventMailbox, const TVDBConnectionSettings &database,
-    const TVProgramSettings_Vantrel20 &settings, const TVEngineLog &log)>;
+    const TVDBConnectionSettings &database, const TVProgramSettings_Vantrel20 &settings, const TVEngineLog &log)>;

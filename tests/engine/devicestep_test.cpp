@@ -67,8 +67,6 @@ protected:
             return;
         TVDeviceStepOutputs outputs;
         outputs.engineMailbox = &m_engineMailbox;
-        outputs.eventMailbox = &m_eventMailbox;
-        outputs.eventMailboxLimit = 100;
         outputs.postLogEvents = [this](TVItemList_GSMObject &events) {
             while (events.GetCount() > 0) {
                 auto event = events.Remove(0);
@@ -81,7 +79,12 @@ protected:
         m_outputs = outputs;
         m_step = std::make_unique<TVDeviceStep>(outputs);
         m_step->Bind(Db());
+        // An enabled event task: what is stored is marked for it.
+        Exec(QStringLiteral("INSERT INTO TASK (TASKID, TASKNAME, TASKMODE, TASKENABLED, ENABLEDBTASK) "
+                            "VALUES ('{T-EVENT}', 'Event', 3, 1, 1)"));
     }
+
+    int Marked() { return Count(QStringLiteral("EVENTTASKQUEUE")); }
 
     void TearDown() override
     {
@@ -191,7 +194,6 @@ protected:
     }
 
     TVGSMObjectContainer m_engineMailbox;
-    TVGSMObjectContainer m_eventMailbox;
     std::vector<LogLine> m_logs;
     bool m_eventTasksRun = true;
     TVDeviceStepOutputs m_outputs;
@@ -377,6 +379,7 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
         {"status report by +CDS, no storage", StatusReport(1), "", -1, false, {dctStatusReports}, true},
         {"no index", Deliver(QStringLiteral("no index"), 0), "SM", -1, false, {dctInbox}, true},
     };
+    int marked = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeDevice device(QStringLiteral("GSM1"));
@@ -400,9 +403,8 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
         const bool reported = std::find(c.notices.begin(), c.notices.end(), int(dctStatusReports)) != c.notices.end();
         EXPECT_EQ(device.status.GetLastInboxChange().isValid(), c.notices == std::vector<int>{dctInbox});
         EXPECT_EQ(device.status.GetLastStatusReportChange().isValid(), reported);
-        TVItemList_GSMObject forTasks;
-        m_eventMailbox.TakeAllRequests(forTasks);
-        EXPECT_EQ(forTasks.GetCount(), c.toEventTasks ? 1 : 0);
+        EXPECT_EQ(Marked(), marked + (c.toEventTasks ? 1 : 0));
+        marked = Marked();
     }
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 3);
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=7")), 2);
@@ -429,7 +431,7 @@ TEST_P(DeviceStepTest, AnUnreadableEntryIsKeptMarkedDeletedAndToldOnce)
     ASSERT_EQ(CountLogs(2410), 1);
     const LogLine &line = *std::find_if(m_logs.begin(), m_logs.end(), [](const LogLine &l) { return l.code == 2410; });
     EXPECT_TRUE(line.message.contains(QStringLiteral("index 9"))) << line.message.toStdString();
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0) << "nothing for the event tasks to answer";
+    EXPECT_EQ(Marked(), 0) << "nothing for the event tasks to answer";
 }
 
 TEST_P(DeviceStepTest, AnEntryTheDatabaseRefusesStaysOnTheModemAndIsLoggedOnce)
@@ -445,7 +447,7 @@ TEST_P(DeviceStepTest, AnEntryTheDatabaseRefusesStaysOnTheModemAndIsLoggedOnce)
     OwnerResults owner;
     TakeOwnerResults(owner);
     EXPECT_TRUE(owner.noticeTables.empty());
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
+    EXPECT_EQ(Marked(), 0);
 
     RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("INBOX"), QStringLiteral("INSERT"));
     device.mailbox.AddResult(Received(Deliver(QStringLiteral("refused"), 0), QStringLiteral("SM"), 3));
@@ -617,27 +619,59 @@ TEST_P(DeviceStepTest, AStepThatBreaksOffIsLoggedOncePerCauseAndOnceMoreWhenItRu
     }
 }
 
-TEST_P(DeviceStepTest, StoredMessagesGoToTheEventTasksOnlyWhileTheyRunAndUpToTheLimit)
+// Each stored message is marked for the event tasks with its row, however
+// many come at once, but only while the tasks run and an event task is
+// enabled when it is stored.
+TEST_P(DeviceStepTest, StoredMessagesAreMarkedForTheEventTasksWhileTheyRunHoweverManyCome)
 {
-    m_eventTasksRun = false;
     FakeDevice device(QStringLiteral("GSM1"));
-    device.mailbox.AddResult(Received(Deliver(QStringLiteral("no tasks"), 0), QStringLiteral("SM"), 1));
-    Step({&device}, 1);
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
+    int index = 0;
+    const auto receive = [&](int count, const QString &text) {
+        device.mailbox.ClearRequests();
+        for (int i = 0; i < count; ++i, ++index)
+            device.mailbox.AddResult(Received(Deliver(QStringLiteral("%1 %2").arg(text).arg(i), 0),
+                                              QStringLiteral("SM"), index));
+        Step({&device}, 1);
+        EXPECT_EQ(device.mailbox.GetRequestCount(), count) << "every one deleted from the modem";
+    };
+
+    m_eventTasksRun = false;
+    receive(1, QStringLiteral("tasks off"));
+    EXPECT_EQ(Marked(), 0);
 
     m_eventTasksRun = true;
-    m_outputs.eventMailboxLimit = 2;
-    m_step = std::make_unique<TVDeviceStep>(m_outputs);
-    m_step->Bind(Db());
-    device.mailbox.ClearRequests();
-    for (int i = 0; i < 3; ++i)
-        device.mailbox.AddResult(Received(Deliver(QStringLiteral("message %1").arg(i), 0), QStringLiteral("SM"), 2 + i));
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=0"));
+    receive(1, QStringLiteral("no task enabled"));
+    EXPECT_EQ(Marked(), 0);
+
+    Exec(QStringLiteral("UPDATE TASK SET TASKENABLED=1"));
+    receive(1100, QStringLiteral("burst"));
+    EXPECT_EQ(Marked(), 1100);
+    EXPECT_EQ(Count(QStringLiteral("EVENTTASKQUEUE Q JOIN INBOX I ON I.INBOXID=Q.INBOXID"),
+                    QStringLiteral("I.SMSMESSAGE LIKE 'burst %'")),
+              1100);
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 1102) << "stored all the same";
+    EXPECT_EQ(CountLogs(205), 0) << "nothing refused";
+}
+
+// The mark goes with the row: a database that refuses the mark keeps the
+// row out as well, so the message stays on the modem and is read again.
+TEST_P(DeviceStepTest, AMessageWhoseMarkCannotBeWrittenIsNotStoredAndStaysOnTheModem)
+{
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("EVENTTASKQUEUE"), QStringLiteral("INSERT"));
+    FakeDevice device(QStringLiteral("GSM1"));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("marked or not at all"), 0), QStringLiteral("SM"), 3));
     Step({&device}, 1);
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 2);
-    ASSERT_EQ(CountLogs(205), 1);
-    EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral("+491701234567"))) << m_logs.back().message.toStdString();
-    EXPECT_EQ(Count(QStringLiteral("INBOX")), 4) << "the dropped message is stored all the same";
-    EXPECT_EQ(device.mailbox.GetRequestCount(), 3) << "and deleted from the modem";
+    EXPECT_EQ(device.mailbox.GetRequestCount(), 0) << "no delete command";
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 0);
+    EXPECT_EQ(CountLogs(2401), 1);
+
+    RemoveRefusal(Db(), IsPostgreSQL(), QStringLiteral("EVENTTASKQUEUE"), QStringLiteral("INSERT"));
+    device.mailbox.AddResult(Received(Deliver(QStringLiteral("marked or not at all"), 0), QStringLiteral("SM"), 3));
+    Step({&device}, 1);
+    EXPECT_EQ(RequestKinds(device.mailbox), std::vector<int>{gokDeleteCommand});
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), 1);
+    EXPECT_EQ(Marked(), 1);
 }
 
 TEST_P(DeviceStepTest, DeletesGoBeforeTheNextSendsAndResultsAreSortedByKind)

@@ -386,6 +386,42 @@ TEST_P(EngineEndToEnd, AnAutoReplyTaskAnswersAnIncomingMessageAndAnIntervalTaskS
     EXPECT_EQ(Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")), 1);
 }
 
+// A modem holds more messages than the engine once kept for the event tasks
+// in memory, and the engine is stopped while it stores them, with the task
+// behind: after the restart every stored message has reached the task, once.
+TEST_P(EngineEndToEnd, AnEventTaskActsOnceOnEveryMessageOfABurstAcrossAStop)
+{
+    constexpr int kMessages = 1100;
+    Exec(QStringLiteral("CREATE TABLE SEEN (TXT VARCHAR(40), NUMBER VARCHAR(40))"));
+    TVCompositeTask task;
+    task.SetTaskName(QStringLiteral("Seeing"));
+    task.SetTaskMode(tmEvent);
+    task.SetTaskEnabled(true);
+    task.SetKeywordFilterType(kfNone);
+    task.SetEnableDBTask(true);
+    task.SetDBTaskSQLScript(QStringLiteral("INSERT INTO SEEN (TXT, NUMBER) VALUES (<#INBOXMESSAGE>, <#INBOXMOBILENUMBER>)"));
+    StoreTask(task);
+    const int gsm1 = AddModem(QStringLiteral("GSM1"));
+    m_sims[gsm1]->WithModem([&](SimulatedModem &modem) {
+        for (int i = 0; i < kMessages; ++i)
+            modem.StoreMessage("SM", Deliver(QStringLiteral("burst %1").arg(i), 0));
+    });
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX")) >= kMessages / 2; }, ms(120000)))
+        << Count(QStringLiteral("INBOX"));
+    StopEngine();
+
+    StartEngine();
+    ASSERT_TRUE(Eventually([&] {
+        return Count(QStringLiteral("INBOX")) == kMessages && StoredOnModem(gsm1).isEmpty() &&
+               Count(QStringLiteral("SEEN")) >= kMessages;
+    }, ms(120000))) << Count(QStringLiteral("INBOX")) << " stored, " << Count(QStringLiteral("SEEN")) << " seen";
+    StopEngine();
+    EXPECT_EQ(Count(QStringLiteral("SEEN")), kMessages);
+    EXPECT_EQ(Count(QStringLiteral("(SELECT DISTINCT TXT FROM SEEN) D")), kMessages) << "each once";
+    EXPECT_EQ(Count(QStringLiteral("SEEN"), QStringLiteral("NUMBER='+491701234567'")), kMessages);
+}
+
 TEST_P(EngineEndToEnd, WithTasksSwitchedOffNoTaskRuns)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));
@@ -567,12 +603,20 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     EXPECT_TRUE(log.contains(QStringLiteral("Password=****"))) << log.toStdString();
     const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
     QList<int> codes;
+    int eventTaskLines = 0;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QStringLiteral(" ; "));
         ASSERT_GE(fields.size(), 5) << line.toStdString();
+        // The event tasks' thread says on its own that it cannot reach the
+        // database (it may also be the only one that cannot): once.
+        if (fields[4].startsWith(QStringLiteral(" - Event tasks cannot reach the database"))) {
+            ++eventTaskLines;
+            continue;
+        }
         if (fields[3] == QStringLiteral("Service Thread"))
             codes << fields[1].mid(4).toInt();
     }
+    EXPECT_LE(eventTaskLines, 1) << log.toStdString();
     // Both lives, each from start to stop, the first never connected.
     const QList<int> expected{201, 206, 2001, 203, 204, 201, 206, 207, 202, 203, 204};
     EXPECT_EQ(codes, expected) << log.toStdString();

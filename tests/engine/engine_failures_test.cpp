@@ -172,6 +172,7 @@ public:
         ++m_throws;
         throw std::runtime_error("the task list is out of reach");
     }
+    void AskEventTasksToStop() override {}
     void StopEventTasks() override {}
     void StopIntervalTasks() override {}
 
@@ -185,8 +186,8 @@ TEST_P(EngineFailures, AnEnginePassThatBreaksOffEveryTimeIsLoggedOnceAndOnceMore
     std::atomic<int> throws{0};
     std::atomic<bool> throwing{true};
     TVCorvaneA::Options options = FastOptions();
-    options.taskThreads = [&](TVGSMObjectContainer &, const TVDBConnectionSettings &,
-                              const TVProgramSettings_Vantrel20 &, const TVEngineLog &) {
+    options.taskThreads = [&](const TVDBConnectionSettings &, const TVProgramSettings_Vantrel20 &,
+                              const TVEngineLog &) {
         return std::make_unique<ThrowingTaskThreads>(throws, throwing);
     };
     StartEngine(Settings(ConnectionString()), options);

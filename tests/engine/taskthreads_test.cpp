@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -49,9 +52,20 @@ protected:
         return task.GetID();
     }
 
-    void PostReceived(const QString &sender, const QString &text)
+    void PostReceived(const QString &sender, const QString &text) { StoreForEventTasks(sender, text); }
+
+    // The log lines of the threads (code 205), in order.
+    TVEngineLog LogSink()
     {
-        m_eventMailbox.AddRequest(StoreReceived(sender, text));
+        return [this](int code, const QString &message) {
+            QMutexLocker lock(&m_logLock);
+            m_log << QStringLiteral("KOR-%1 %2").arg(code).arg(message);
+        };
+    }
+    QStringList Log()
+    {
+        QMutexLocker lock(&m_logLock);
+        return m_log;
     }
 
     TVEventTaskThread::Options FastEventOptions() const
@@ -69,8 +83,9 @@ protected:
         return options;
     }
 
-    TVGSMObjectContainer m_eventMailbox;
     TVManualClock m_clock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    QMutex m_logLock;
+    QStringList m_log;
 };
 
 TEST_P(TaskThreadsTest, EveryEventTaskSeesTheWholeBatchEvenAfterOneFails)
@@ -88,22 +103,22 @@ TEST_P(TaskThreadsTest, EveryEventTaskSeesTheWholeBatchEvenAfterOneFails)
     for (const char *text : {"one", "two", "three"})
         PostReceived(QStringLiteral("+4917011"), QString::fromLatin1(text));
 
-    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
-    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 6; }));
+    TVEventTaskThread thread(Settings(), LogSink(), FastEventOptions());
+    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 6 && Marked() == 0; }));
     EXPECT_EQ(Notes(), (QStringList{"B one", "B three", "B two", "C one", "C three", "C two"}));
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 0);
-    EXPECT_EQ(m_eventMailbox.GetCurrentRequest(), nullptr);
+    // The broken task's script failed for each message: one line says so.
+    EXPECT_EQ(Log().filter(QStringLiteral("Event task \"A broken\": the SQL action failed")).size(), 1)
+        << Log().join('\n').toStdString();
 }
 
 // Five messages come while no event task is enabled; then an auto reply is
 // added. It answers what comes from then on, not the five.
 TEST_P(TaskThreadsTest, MessagesReceivedWhileNoEventTaskIsEnabledAreNotActedOnLater)
 {
-    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
+    TVEventTaskThread thread(Settings(), LogSink(), FastEventOptions());
     for (int i = 1; i <= 5; ++i)
         PostReceived(QStringLiteral("+491701%1").arg(i), QStringLiteral("early %1").arg(i));
-    ASSERT_TRUE(PollUntil([&] { return m_eventMailbox.GetRequestCount() == 0; }))
-        << "the thread lets them go rather than keep them";
+    EXPECT_EQ(Marked(), 0) << "nothing is kept for a task enabled later";
     StoreNotingEventTask(QStringLiteral("Late"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('<#INBOXMESSAGE>', 1)</#SQL>"));
     PostReceived(QStringLiteral("+4917020"), QStringLiteral("after"));
     ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) >= 1; }));
@@ -116,14 +131,18 @@ TEST_P(TaskThreadsTest, MessagesWaitWhileTheTasksCannotBeRead)
 {
     StoreNotingEventTask(QStringLiteral("Notes"), QStringLiteral("<#SQL>INSERT INTO NOTE VALUES ('<#INBOXMESSAGE>', 1)</#SQL>"));
     Exec(QStringLiteral("ALTER TABLE TASKSENDERFILTER RENAME TO TASKSENDERFILTER_GONE"));
-    TVEventTaskThread thread(m_eventMailbox, Settings(), FastEventOptions());
+    TVEventTaskThread thread(Settings(), LogSink(), FastEventOptions());
     PostReceived(QStringLiteral("+4917011"), QStringLiteral("kept"));
-    // Many passes of the thread.
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_EQ(m_eventMailbox.GetRequestCount(), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Log().filter(QStringLiteral("KOR-205 Event tasks cannot act")).isEmpty(); }))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(Marked(), 1);
+    EXPECT_EQ(Count(QStringLiteral("NOTE")), 0);
     Exec(QStringLiteral("ALTER TABLE TASKSENDERFILTER_GONE RENAME TO TASKSENDERFILTER"));
     ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 1; }));
     EXPECT_EQ(Notes(), QStringList{"kept"});
+    EXPECT_TRUE(PollUntil([&] { return !Log().filter(QStringLiteral("KOR-205 Event tasks act on the received messages again")).isEmpty(); }))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(Marked(), 0);
 }
 
 TEST_P(TaskThreadsTest, AScheduledTaskRunsOnceAndItsThreadFinishes)
@@ -167,7 +186,7 @@ TEST_P(TaskThreadsTest, ATimerTaskThatBreaksOffEveryTimeIsLoggedOnceAndOnceMoreW
         std::lock_guard lock(linesLock);
         return lines;
     };
-    TVTaskThreads threads(m_eventMailbox, Settings(), options, [&](EventCode code, const QString &message) {
+    TVTaskThreads threads(Settings(), options, [&](EventCode code, const QString &message) {
         std::lock_guard lock(linesLock);
         lines.emplace_back(code, message);
     });
@@ -207,7 +226,7 @@ TEST_P(TaskThreadsTest, SynchronisationFollowsTheEnabledTimerTasks)
     TVTaskThreads::Options options;
     options.eventTasks = FastEventOptions();
     options.intervalTasks = FastIntervalOptions();
-    TVTaskThreads threads(m_eventMailbox, Settings(), options);
+    TVTaskThreads threads(Settings(), options, LogSink());
     EXPECT_TRUE(threads.RunsEventTasks());
 
     ASSERT_TRUE(threads.SynchroniseIntervalTasks(Db()));

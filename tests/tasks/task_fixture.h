@@ -113,6 +113,34 @@ protected:
         return StorePDU(TaskTesting::DeliverFrom(sender, text, headerHex), 0, device, received);
     }
 
+    // A received message stored as the engine stores it while the event
+    // tasks run: with its mark for them when an event task is enabled. Its
+    // INBOXID; empty when it was not stored.
+    QString StoreForEventTasks(const QString &sender, const QString &text, const QByteArray &headerHex = {},
+                               const QDateTime &received = {})
+    {
+        TVItemList_SMSInbox input;
+        auto message = std::make_unique<TGSMSInbox>();
+        message->SetPDU(TaskTesting::DeliverFrom(sender, text, headerHex));
+        message->SetDeviceCode(QStringLiteral("GSM1"));
+        message->SetReceivedDate(received.isValid() ? received : QDateTime::currentDateTime());
+        message->SetIMSI(QStringLiteral("262011234567890"));
+        message->SetSMSType(0);
+        const QString id = message->GetID();
+        input.Add(std::move(message));
+        TVItemList_SMSInbox stored, duplicates, undecodable;
+        int count = 0;
+        bool gotMessage = false, gotReport = false;
+        TVDBItemList_SMSInbox inbox;
+        inbox.SetConnection(Db());
+        inbox.SetMarkForEventTasks(true);
+        inbox.StoreReceived(input, stored, duplicates, undecodable, count, gotMessage, gotReport);
+        EXPECT_EQ(stored.GetCount(), 1) << inbox.GetLastError().text.toStdString();
+        return stored.GetCount() == 1 ? id : QString();
+    }
+
+    int Marked() { return Count(QStringLiteral("EVENTTASKQUEUE")); }
+
     // A delivery report (folder 7) of one of our sends to +491701234567.
     std::unique_ptr<TGSMSInbox> StoreReport(const QString &device = QStringLiteral("GSM1"))
     {
