@@ -169,8 +169,12 @@ void TVDaemonLog::QtMessage(QtMsgType type, const QMessageLogContext &context, c
         return;
     }
     // Freeing what was kept on a session the server ended: the engine logs
-    // the loss itself, once, rather than one warning per statement.
-    if (type != QtFatalMsg && TVLostConnectionCleanup::IsActive() && fromDatabaseDriver(context, text))
+    // the loss itself, once, rather than one warning per statement. The
+    // driver frees statements on a lost session outside a cleanup too (a
+    // query that fails and is prepared again, one that goes out of scope),
+    // and says why.
+    if (type != QtFatalMsg && fromDatabaseDriver(context, text) &&
+        (TVLostConnectionCleanup::IsActive() || IsStatementFreedOnALostSession(text)))
         return;
     t_inHandler = true;
     const QLatin1StringView category(context.category ? context.category : "default");

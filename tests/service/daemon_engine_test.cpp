@@ -146,9 +146,11 @@ TEST_P(DaemonWithModem, ALostServerSessionIsLoggedByTheEngineAloneAndItConnectsA
     int exitCode = -1;
     ASSERT_TRUE(m_daemon.Stop(SIGTERM, 20s, &exitCode));
     const QByteArray log = m_daemon.Log();
+    // The loss is one line: the engine's own, with no driver warning per
+    // statement it had kept before it.
     EXPECT_EQ(log.count("KOR-208"), 1) << log.toStdString();
-    EXPECT_FALSE(log.contains("Unable to free statement")) << log.toStdString();
-    EXPECT_FALSE(log.contains("KOR-2000")) << log.toStdString();
+    EXPECT_EQ(log.count("Unable to free statement"), 0) << log.toStdString();
+    EXPECT_EQ(log.count("KOR-2000"), 0) << log.toStdString();
     EXPECT_FALSE(log.contains("KOR-2204")) << "the queue is no failure of its own\n" << log.toStdString();
 }
 
