@@ -13,12 +13,15 @@ QByteArray raw(const QString &text) { return TVLinkText::Raw(text.toUtf8()); }
 
 }  // namespace
 
-QByteArray TVLinkStatusMessage::ServerPart(const QString &snapshotId, int engineState, const QString &connectionString)
+QByteArray TVLinkStatusMessage::ServerPart(const QString &snapshotId, int engineState, const QString &connectionString,
+                                           const QString &problem)
 {
-    return QByteArrayLiteral("<SERVERSTATUS>GUID=") + raw(snapshotId) + QByteArrayLiteral(";CODE=") + number(engineState)
-        + QByteArrayLiteral(";DBCONNECTIONSTRING=")
-        + TVLinkText::FormEncode(TVConnectionString::Masked(connectionString).toUtf8())
-        + QByteArrayLiteral(";</SERVERSTATUS>");
+    QByteArray part = QByteArrayLiteral("<SERVERSTATUS>GUID=") + raw(snapshotId) + QByteArrayLiteral(";CODE=")
+        + number(engineState) + QByteArrayLiteral(";DBCONNECTIONSTRING=")
+        + TVLinkText::FormEncode(TVConnectionString::Masked(connectionString).toUtf8()) + ';';
+    if (!problem.isEmpty())
+        part += QByteArrayLiteral("PROBLEM=") + TVLinkText::FormEncode(problem.toUtf8()) + ';';
+    return part + QByteArrayLiteral("</SERVERSTATUS>");
 }
 
 QByteArray TVLinkStatusMessage::DeviceBlock(const TVSMSServiceStatus &status)
@@ -29,7 +32,8 @@ QByteArray TVLinkStatusMessage::DeviceBlock(const TVSMSServiceStatus &status)
 QByteArray TVLinkStatusMessage::Build(const TVCorvaneMonitor &snapshot)
 {
     QByteArray text = QByteArrayLiteral("<SMSSTB>")
-        + ServerPart(snapshot.GetID(), snapshot.GetServerState(), snapshot.GetDBConnectionString());
+        + ServerPart(snapshot.GetID(), snapshot.GetServerState(), snapshot.GetDBConnectionString(),
+                     snapshot.GetProblem());
     const TVItemList_SMSServiceStatus &statuses = snapshot.GetServiceStatusList();
     for (int i = 0; i < statuses.GetCount(); ++i) {
         if (const TVSMSServiceStatus *status = statuses.GetItem(i))

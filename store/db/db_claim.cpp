@@ -138,7 +138,8 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
         m_identity.WriteNote(owner.toUtf8());
         return true;
     case TVFileIdentityLock::Result::HeldElsewhere: {
-        m_file.Release();
+        // Refused: the lock file made beside this name goes again.
+        m_file.Abandon();
         QString holder = QString::fromUtf8(TVFileIdentityLock::ReadNote(databaseFile)).trimmed();
         if (holder.isEmpty())
             holder = QStringLiteral("an engine that works on this file under another name");

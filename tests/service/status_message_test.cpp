@@ -74,6 +74,17 @@ TEST(LinkStatusMessage, ServerPartMasksTheDatabasePassword)
     }
 }
 
+TEST(LinkStatusMessage, AProblemOfTheEngineEndsTheServerPartFormEncoded)
+{
+    TVCorvaneMonitor snapshot;
+    snapshot.SetID(QStringLiteral("{ID}"));
+    snapshot.SetServerState(esRunning);
+    snapshot.SetProblem(QStringLiteral("Queued messages wait: no such column; x=1"));
+    EXPECT_EQ(TVLinkStatusMessage::Build(snapshot),
+              "<SMSSTB><SERVERSTATUS>GUID={ID};CODE=1;DBCONNECTIONSTRING=;"
+              "PROBLEM=Queued+messages+wait%3a+no+such+column%3b+x%3d1;</SERVERSTATUS></SMSSTB>");
+}
+
 TEST(LinkStatusMessage, MessageHoldsTheServerPartThenTheDevicesInOrder)
 {
     TVCorvaneMonitor snapshot;

@@ -154,6 +154,10 @@ void TVEventPump::Pump(TVGSMObjectContainer &mailbox, const TVEventPumpContext &
             stoppedLook = false;
             TakeSnapshot(*monitor);
             state = EngineStateText(m_snapshot.GetServerState());
+            // What stops the engine's work (a send queue it cannot read)
+            // shows where its state does, for as long as it lasts.
+            if (!state.isEmpty() && !m_snapshot.GetProblem().isEmpty())
+                state += QStringLiteral(" - ") + m_snapshot.GetProblem();
             break;
         }
         case gokLogEvent: {

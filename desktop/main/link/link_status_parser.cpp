@@ -87,6 +87,8 @@ void TVLinkStatusParser::ParseServerPart(const QByteArray &content, TVCorvaneMon
         } else if (field.key == "DBCONNECTIONSTRING") {
             snapshot.SetDBConnectionString(text(TVLinkText::FormDecode(field.value)));
             snapshot.SetNamesDatabase(true);
+        } else if (field.key == "PROBLEM") {
+            snapshot.SetProblem(text(TVLinkText::FormDecode(field.value)));
         }
     }
 }

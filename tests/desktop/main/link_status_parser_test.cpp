@@ -185,6 +185,28 @@ TEST(LinkStatusParser, ReadsBackEveryFieldTheDaemonWrites)
     EXPECT_TRUE(status.GetLastPhonebookChange().isNull());
 }
 
+// What stops the daemon's engine reaches the window as the daemon wrote it,
+// separators and quotes included; a status without one carries none.
+TEST(LinkStatusParser, TheEnginesProblemComesThroughAsWritten)
+{
+    for (const QString &problem :
+         {QString(), QStringLiteral("Queued messages wait: cannot read the send queue: ERROR:  column "
+                                    "outboxmaster.validityperiod does not exist; 'a=b' \"c\" <x>")}) {
+        SCOPED_TRACE(problem.toStdString());
+        TVCorvaneMonitor snapshot;
+        snapshot.SetServerState(esRunning);
+        snapshot.SetProblem(problem);
+        const QByteArray message = TVLinkStatusMessage::Build(snapshot);
+        EXPECT_EQ(message.contains("PROBLEM="), !problem.isEmpty());
+        const QByteArrayList blocks = TVLinkStatusParser::Parts(message, "SMSSTB");
+        ASSERT_EQ(blocks.size(), 1);
+        const TVLinkStatusBlock block = TVLinkStatusParser::ParseBlock(blocks[0]);
+        EXPECT_EQ(block.snapshot->GetProblem(), problem);
+        EXPECT_EQ(block.snapshot->GetServerState(), esRunning);
+        EXPECT_TRUE(block.badFields.isEmpty());
+    }
+}
+
 TEST(LinkStatusParser, ServerConnectionStringOfADeviceIsFormDecoded)
 {
     TVSMSServiceStatus status;
