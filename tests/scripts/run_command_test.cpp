@@ -188,7 +188,9 @@ TEST_F(RunCommandWindow, TheWindowStartedAsItSaysFollowsTheDaemon)
     windowEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_window.setProcessChannelMode(QProcess::MergedChannels);
     m_window.setProcessEnvironment(windowEnvironment);
-    m_window.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("exec ") + command});
+    // As typed at a prompt: the variable's assignment, then the program
+    // (env, since exec takes no assignment before its program).
+    m_window.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("exec env ") + command});
     ASSERT_TRUE(m_window.waitForStarted(10000));
 
     // A client of the daemon's link that stays: logged in.
