@@ -232,6 +232,8 @@ TEST_F(ModemSearch, APassThatBreaksOffEveryTimeIsToldOnceAndOnceMoreWhenItGoesTh
 
     failing = false;
     ASSERT_TRUE(PollUntil([&] { return !searcher.IsSearching(); }));
+    // The pass that ends the search tells its recovery right after it.
+    EXPECT_TRUE(PollUntil([&] { return seen().size() >= 2; }));
     const QStringList all = seen();
     ASSERT_EQ(all.size(), 2);
     EXPECT_TRUE(all[1].startsWith(QStringLiteral("The modem search's passes go through again (after ")))
