@@ -3,11 +3,14 @@
 //
 //   engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]
 //                [--recipients N] [--devices 1,8,64] [--window S]
-//                [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS,...]
-//                [--idle-devices N] [--idle-seconds S]
+//                [--slow-devices 1,8] [--slow-batches B] [--slow-per-modem N,...]
+//                [--submit-delay MS,...] [--idle-devices N] [--idle-seconds S]
 //
 // idle:    N devices (64), nothing queued: CPU share of one core while the
-//          engine idles, and resident memory.
+//          engine idles, and resident memory; then the same for the whole
+//          daemon process (quelvo25 on the same database and modems: the
+//          engine with the service link and the log's standard-error copy),
+//          alone and with one logged-in client that receives its status.
 // instant: modems that answer at once; N recipients (10,000) queued over the
 //          devices; messages per second from the first PDU until all are
 //          recorded or S seconds (120) passed, the engine's CPU time
@@ -16,7 +19,9 @@
 //          wait for its next batch).
 // slow:    modems that answer AT+CMGS after 3 s (--submit-delay; a list
 //          runs each delay in turn, 0 for modems that answer at once); each
-//          modem gets B (3) batches of messages; seconds per message per
+//          modem gets B (3) batches of messages, or N messages each when
+//          --slow-per-modem gives a list (each shape in turn, 0 for B
+//          batches); seconds per message per
 //          modem, from its first PDU to its last answer, that time as a
 //          multiple of the modem's delay (1.00: no time lost between two
 //          messages) and the share of the ideal pace it reached (the delay
@@ -25,11 +30,12 @@
 //          and how long after the engine's start each modem got its first
 //          PDU.
 //
-// The gateway's two standing figures, 64 idle devices and 64 modems taking
-// 640 messages each at 1 s:
+// The gateway's standing figures, 64 idle devices (the engine and the whole
+// daemon) and 64 modems at 1 s taking 640 messages each, where the start
+// counts for little, and 10 each (640 in all), where it counts for a few
+// per cent:
 //
-//   engine_bench --parts idle,slow --databases sqlite --slow-devices 64 \
-//                --submit-delay 1000 --slow-batches 5
+//   engine_bench --parts idle,slow --databases sqlite --slow-devices 64 --submit-delay 1000 --slow-per-modem 640,10
 //
 // The modems run in a child process, so this process's CPU time (minus the
 // bench's own main thread, which only polls) is the engine's: its threads,
@@ -41,6 +47,7 @@
 
 #include "modemfarm.h"
 
+#include "core/link/link_messages.h"
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/settings/programsettings.h"
 #include "core/settings/smsservicesettings.h"
@@ -54,12 +61,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QHostAddress>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +96,8 @@ struct Arguments {
     std::chrono::seconds window{120};
     QList<int> slowDevices{1, 8};
     int slowBatches = 3;
+    // Messages per modem of each slow shape; 0: slowBatches batches.
+    QList<int> slowPerModem{0};
     QList<int> submitDelays{3000};
     int idleDevices = 64;
     std::chrono::seconds idleSeconds{30};
@@ -94,8 +108,8 @@ struct Arguments {
     std::fprintf(stderr,
                  "usage: engine_bench [--parts idle,instant,slow] [--databases sqlite,postgresql]\n"
                  "                    [--recipients N] [--devices 1,8,64] [--window S]\n"
-                 "                    [--slow-devices 1,8] [--slow-batches B] [--submit-delay MS,...]\n"
-                 "                    [--idle-devices N] [--idle-seconds S]\n");
+                 "                    [--slow-devices 1,8] [--slow-batches B] [--slow-per-modem N,...]\n"
+                 "                    [--submit-delay MS,...] [--idle-devices N] [--idle-seconds S]\n");
     std::exit(2);
 }
 
@@ -129,6 +143,8 @@ Arguments ParseArguments(int argc, char **argv)
             a.slowDevices = IntList(value);
         else if (!std::strcmp(name, "--slow-batches"))
             a.slowBatches = std::atoi(value);
+        else if (!std::strcmp(name, "--slow-per-modem"))
+            a.slowPerModem = IntList(value);
         else if (!std::strcmp(name, "--submit-delay"))
             a.submitDelays = IntList(value);
         else if (!std::strcmp(name, "--idle-devices"))
@@ -166,6 +182,21 @@ double MemoryMiB(const char *field)
         if (line.startsWith(field))
             return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// CPU seconds another process of this machine used so far (utime and
+// stime of /proc/PID/stat); -1 when it cannot be read.
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name may hold blanks: count the fields after its ")".
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 double LoadAverage()
@@ -405,7 +436,116 @@ struct Rig {
 struct IdleResult {
     int devices = 0;
     double startSeconds = 0, cpuPercent = 0, rssMiB = 0;
+    // The whole daemon process on the same database and modems, alone and
+    // with one logged-in client; -1 when it could not be measured.
+    double daemonCpuPercent = -1, daemonWithClientCpuPercent = -1, daemonRssMiB = -1;
 };
+
+// quelvo25 on the rig's database, its log in dir: the engine with the
+// daemon's link server and its log, in a process of its own.
+class DaemonRun {
+public:
+    static constexpr const char *kPassword = "bench-password-42";
+
+    bool Start(const QString &connectionString, const QTemporaryDir &dir)
+    {
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            m_port = probe.serverPort();
+        }
+        m_log = dir.filePath(QStringLiteral("daemon_LOG.txt"));
+        const QString config = dir.filePath(QStringLiteral("daemon.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("[%1]\nServices\\SMSServerPort=%2\nServices\\ConnectPassword=%3\n"
+                                  "Services\\DBConnectionString=\"%4\"\nServices\\LogFileName=%5\n"
+                                  "Services\\SMSServerAddress=127.0.0.1\n")
+                       .arg(TVProgramSettings_Vantrel20().GetSettingsGroup())
+                       .arg(m_port)
+                       .arg(QString::fromLatin1(kPassword), connectionString, m_log)
+                       .toUtf8());
+        file.close();
+        // Standard error is where the daemon copies every line: a file, as
+        // the journal would take it.
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(dir.filePath(QStringLiteral("daemon_stderr.txt")));
+        m_process.start(QStringLiteral(QUELVO25_PATH), {QStringLiteral("--config"), config});
+        return m_process.waitForStarted(10000);
+    }
+    ~DaemonRun()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    qint64 Pid() const { return m_process.processId(); }
+    int Port() const { return m_port; }
+    bool IsRunning() const { return m_process.state() == QProcess::Running; }
+    // Devices the log file says were connected.
+    int ConnectedDevices() const
+    {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count(" ; KOR-401 ; ")) : 0;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+    int m_port = 0;
+};
+
+// The daemon's CPU share of one core over the window; with a client, the
+// client logs in first and takes every status message meanwhile.
+double DaemonCpuPercent(const DaemonRun &daemon, std::chrono::seconds window, bool withClient)
+{
+    QTcpSocket client;
+    if (withClient) {
+        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(daemon.Port()));
+        if (!client.waitForConnected(10000))
+            return -1;
+        client.write(TVLinkMessages::Login(QString::fromLatin1(DaemonRun::kPassword)));
+        QByteArray received;
+        const auto deadline = Clock::now() + 30s;
+        while (!received.contains("<SERVERSTATUS>") && Clock::now() < deadline) {
+            client.waitForReadyRead(1000);
+            received += client.readAll();
+        }
+        if (!received.contains("<SERVERSTATUS>"))
+            return -1;
+    }
+    const double before = ProcessCpuSeconds(daemon.Pid());
+    const auto from = Clock::now();
+    while (Clock::now() - from < window) {
+        if (withClient) {
+            client.waitForReadyRead(1000);
+            client.readAll();
+        } else {
+            std::this_thread::sleep_for(1000ms);
+        }
+    }
+    const double after = ProcessCpuSeconds(daemon.Pid());
+    if (before < 0 || after < 0)
+        return -1;
+    return 100.0 * (after - before) / Elapsed(from);
+}
+
+double ProcessRssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS"))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
 
 std::optional<IdleResult> RunIdle(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a)
 {
@@ -428,6 +568,25 @@ std::optional<IdleResult> RunIdle(ModemFarm &farm, const QString &pg, const QTem
     PollFor([&] { return rig.engine->StartedDevices() < 0; }, 1000ms, a.idleSeconds);
     r.cpuPercent = 100.0 * (EngineCpuSeconds() - cpu) / Elapsed(from);
     r.rssMiB = MemoryMiB("VmRSS");
+
+    // The same database and modems under the whole daemon: the engine here
+    // lets its devices go first.
+    rig.engine.reset();
+    DaemonRun daemon;
+    if (!daemon.Start(rig.database.ConnectionString(), dir)) {
+        std::fprintf(stderr, "idle: quelvo25 did not start\n");
+        return r;
+    }
+    if (!PollFor([&] { return daemon.ConnectedDevices() >= a.idleDevices || !daemon.IsRunning(); }, 500ms, 180s)
+        || !daemon.IsRunning()) {
+        std::fprintf(stderr, "idle: the daemon connected %d of %d devices\n", daemon.ConnectedDevices(),
+                     a.idleDevices);
+        return r;
+    }
+    std::this_thread::sleep_for(10s);
+    r.daemonCpuPercent = DaemonCpuPercent(daemon, a.idleSeconds, false);
+    r.daemonWithClientCpuPercent = DaemonCpuPercent(daemon, a.idleSeconds, true);
+    r.daemonRssMiB = ProcessRssMiB(daemon.Pid());
     return r;
 }
 
@@ -480,11 +639,11 @@ struct SlowResult {
 };
 
 std::optional<SlowResult> RunSlow(ModemFarm &farm, const QString &pg, const QTemporaryDir &dir, const Arguments &a,
-                                  int devices, std::chrono::milliseconds submitDelay)
+                                  int devices, std::chrono::milliseconds submitDelay, int messagesPerModem)
 {
     // The engine gives a device twice the configured device count per batch.
-    const int perModem = a.slowBatches * 2 * devices;
-    Rig rig(pg, dir, QStringLiteral("slow%1_%2").arg(devices).arg(submitDelay.count()));
+    const int perModem = messagesPerModem > 0 ? messagesPerModem : a.slowBatches * 2 * devices;
+    Rig rig(pg, dir, QStringLiteral("slow%1_%2_%3").arg(devices).arg(submitDelay.count()).arg(perModem));
     if (!rig.ok || !rig.Start(farm, devices, submitDelay, perModem * devices))
         return std::nullopt;
     // The modems' clock (the system's monotonic one, shared with the child).
@@ -533,10 +692,17 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
     std::printf("\n=== %s (load average %.2f at start)\n", db, LoadAverage());
 
     if (a.parts.contains(QStringLiteral("idle"))) {
-        PrintHeader("Idle: nothing queued, the engine's CPU share of one core after every device is ready");
-        std::printf("%8s %12s %10s %10s\n", "devices", "ready (s)", "CPU %", "RSS MiB");
+        PrintHeader("Idle: nothing queued, CPU share of one core after every device is ready: the engine's own, "
+                    "and the whole daemon's (link and log included), alone and with one client");
+        std::printf("%8s %12s %10s %10s | %12s %14s %12s\n", "devices", "ready (s)", "engine %", "RSS MiB",
+                    "daemon %", "+1 client %", "daemon MiB");
+        const auto figure = [](double value, int decimals) {
+            return value < 0 ? QStringLiteral("-") : QString::number(value, 'f', decimals);
+        };
         if (const auto r = RunIdle(farm, pg, dir, a))
-            std::printf("%8d %12.1f %10.2f %10.1f\n", r->devices, r->startSeconds, r->cpuPercent, r->rssMiB);
+            std::printf("%8d %12.1f %10.2f %10.1f | %12s %14s %12s\n", r->devices, r->startSeconds, r->cpuPercent,
+                        r->rssMiB, qPrintable(figure(r->daemonCpuPercent, 2)),
+                        qPrintable(figure(r->daemonWithClientCpuPercent, 2)), qPrintable(figure(r->daemonRssMiB, 1)));
         std::fflush(stdout);
     }
 
@@ -565,9 +731,12 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
         std::printf("%8s %10s %10s %12s %12s %10s %10s %12s | %-31s | %s\n", "devices", "delay s", "msgs/modem",
                     "s/msg mean", "s/msg worst", "x delay", "of ideal", "from start", "s between PDUs: median p90 max",
                     "s to first PDU: median max");
-        for (const int delay : a.submitDelays) {
-            for (const int devices : a.slowDevices) {
-                if (const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay))) {
+        for (const int perModem : a.slowPerModem) {
+            for (const int delay : a.submitDelays) {
+                for (const int devices : a.slowDevices) {
+                    const auto r = RunSlow(farm, pg, dir, a, devices, std::chrono::milliseconds(delay), perModem);
+                    if (!r)
+                        continue;
                     const bool paced = r->delaySeconds > 0 && r->meanSeconds > 0;
                     std::printf("%8d %10.1f %10d %12.3f %12.3f %10s %10s %12s | %8.3f %6.3f %15.3f | %8.2f %6.2f\n",
                                 r->devices, r->delaySeconds, r->perModem, r->meanSeconds, r->worstSeconds,
@@ -575,8 +744,8 @@ void RunAll(ModemFarm &farm, const QString &pg, const Arguments &a)
                                 paced ? qPrintable(QString::number(r->delaySeconds / r->meanSeconds, 'f', 3)) : "-",
                                 paced ? qPrintable(QString::number(r->fromStartShare, 'f', 3)) : "-", r->gap.median,
                                 r->gap.p90, r->gap.max, r->firstPdu.median, r->firstPdu.max);
+                    std::fflush(stdout);
                 }
-                std::fflush(stdout);
             }
         }
     }

@@ -4,11 +4,12 @@
 
 TVCauseLog::TVCauseLog(Post post) : m_post(std::move(post)) {}
 
-bool TVCauseLog::Fail(EventCode code, const QString &message)
+bool TVCauseLog::Fail(EventCode code, const QString &message, const QString &cause)
 {
     ++m_failures;
     m_lastFailure = message;
-    if (m_logged.count(message))
+    const QString &key = cause.isEmpty() ? message : cause;
+    if (m_logged.count(key))
         return false;
     if (m_logged.size() >= kMaxCauses) {
         // A cause that changes with every attempt (a counter or a time in
@@ -22,7 +23,7 @@ bool TVCauseLog::Fail(EventCode code, const QString &message)
                              .arg(message));
         return true;
     }
-    m_logged.insert(message);
+    m_logged.insert(key);
     m_lastCode = code;
     if (m_post)
         m_post(code, message);

@@ -11,9 +11,10 @@
 // Reports work that fails again and again (a pass that throws every time, a
 // query that fails at every step) the way PostgreSQL and systemd do: one log
 // line per distinct cause, not one per attempt, and one more when the work
-// goes through again. A cause is the failure's message: the same message is
-// not logged twice until the work has cleared, while another one (the
-// database refuses the statement for a new reason) is.
+// goes through again. A cause is the failure's message, or a key the caller
+// gives (a database's error code, where the wording of one error varies):
+// the same cause is not logged twice until the work has cleared, while
+// another one (the database refuses the statement for a new reason) is.
 //
 // One object per piece of work, used by one thread (the one doing the work);
 // the lines go to whatever log that thread may post to.
@@ -28,9 +29,10 @@ public:
 
     explicit TVCauseLog(Post post);
 
-    // The work failed: message is logged with code unless the same message
-    // was logged since the work last went through. True when it was logged.
-    bool Fail(EventCode code, const QString &message);
+    // The work failed: message is logged with code unless the same cause
+    // (cause, or message when cause is empty) was logged since the work last
+    // went through. True when it was logged.
+    bool Fail(EventCode code, const QString &message, const QString &cause = QString());
     // The work went through. When a failure was logged since it last did,
     // message is logged once with the code of the last failure, followed by
     // how many attempts failed; true then. Nothing otherwise.

@@ -32,7 +32,15 @@ TVFileLock::Result TVFileLock::Take(const QString &path, bool create, QString *e
 {
     Release();
     const QByteArray native = QFile::encodeName(path);
-    int fd = create ? openRetrying(native, O_RDWR | O_CLOEXEC | O_CREAT, S_IRUSR | S_IWUSR) : -1;
+    // Made here, or there before: only a file made here is removed again.
+    bool made = false;
+    int fd = -1;
+    if (create) {
+        fd = openRetrying(native, O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = openRetrying(native, O_RDWR | O_CLOEXEC, 0);
+    }
     const bool writable = fd >= 0;
     // flock works on a descriptor opened for reading as well: a lock file
     // this user may not write, or a file that is only locked, never written.
@@ -49,6 +57,9 @@ TVFileLock::Result TVFileLock::Take(const QString &path, bool create, QString *e
     } while (locked < 0 && errno == EINTR);
     if (locked < 0) {
         const int saved = errno;
+        // A file made a moment ago that someone else locked is theirs now.
+        if (made && saved != EWOULDBLOCK)
+            ::unlink(native.constData());
         ::close(fd);
         if (saved == EWOULDBLOCK)
             return Result::HeldElsewhere;
@@ -58,6 +69,7 @@ TVFileLock::Result TVFileLock::Take(const QString &path, bool create, QString *e
     }
     m_fd = fd;
     m_writable = writable;
+    m_made = made;
     m_path = path;
     return Result::Taken;
 }
@@ -68,7 +80,17 @@ void TVFileLock::Release()
         ::close(m_fd);  // closing the only descriptor drops the lock
     m_fd = -1;
     m_writable = false;
+    m_made = false;
     m_path.clear();
+}
+
+void TVFileLock::Abandon()
+{
+    // Still the file this object made and locks: another object that locks
+    // a file of that name after it is gone locks a new one.
+    if (m_fd >= 0 && m_made && IsSameFileAs(m_path))
+        ::unlink(QFile::encodeName(m_path).constData());
+    Release();
 }
 
 bool TVFileLock::IsSameFileAs(const QString &path) const

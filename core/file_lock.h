@@ -27,6 +27,13 @@ public:
     // error: the reason for Failed.
     Result Take(const QString &path, bool create, QString *error = nullptr);
     void Release();
+    // Releases the lock, and removes the file when this object made it (a
+    // lock file of a claim that was refused): nothing is left behind that
+    // was not there before. The file goes while the lock is still held, so
+    // nobody is holding it then.
+    void Abandon();
+    // Whether the held file was made by this object's Take.
+    bool MadeTheFile() const { return m_made; }
     bool IsHeld() const { return m_fd >= 0; }
     const QString &GetPath() const { return m_path; }
     // Identity of the locked file (device and inode): a file replaced under
@@ -50,5 +57,6 @@ public:
 private:
     int m_fd = -1;
     bool m_writable = false;
+    bool m_made = false;
     QString m_path;
 };

@@ -74,7 +74,8 @@ sql -header -column "$db" "SELECT SMSTYPE, DEVICECODE, SMSMESSAGE FROM OUTBOXMAS
 
 echo "== 4. the daemon (log: $demo/quelvo.log)"
 version=$("$daemon" --version | sed -n 's/.*Quelvo \([0-9.]*\).*/\1/p')
-cat >"$conf" <<CONF
+# It holds the link's password: for this user alone.
+(umask 077 && cat >"$conf") <<CONF
 [SOFTWARE/Quelvo/PC Vantrel/$version]
 Services\\DBConnectionString="Driver=QSQLITE;Database=$db"
 Services\\LogFileName=$demo/quelvo.log

@@ -67,6 +67,13 @@ Services\\ConnectPassword=$password
 ; 127.0.0.1: only clients on this machine reach the service link. Empty opens
 ; it on all addresses (see "Service link" in README.md).
 Services\\SMSServerAddress=127.0.0.1
+; The desktop program corvane reading this file follows this daemon over its
+; service link instead of running a second engine on the same database (see
+; "The desktop program" in README.md).
+WindowsServiceMode=1
+Client Services\\SMSServerHost=127.0.0.1
+Client Services\\SMSServerPort=${QUELVO_PORT:-2026}
+Client Services\\ConnectPassword=$password
 CONF
   if [ -n "$service_group" ]; then
     chgrp "$service_group" "$conf" && chmod 640 "$conf"
@@ -110,5 +117,13 @@ HINT
   fi
 fi
 
+# The window beside the daemon: it reads this file only where it has no
+# file of its own, so another file is named to it.
+if [ "$conf" = /etc/quelvo/quelvo.conf ]; then
+  window="$build/corvane"
+else
+  window="QUELVO_CONFIG=$conf $build/corvane"
+fi
+echo "The desktop program follows this daemon when started with: $window"
 echo "Starting $daemon --config $conf (Ctrl+C stops it)"
 exec "$daemon" --config "$conf"

@@ -26,4 +26,14 @@ private:
 class TVGSMCommand_DeleteSmsOnMemory : public TVGSMCommand {
 public:
     TVGSMCommand_DeleteSmsOnMemory() { SetKind(gokDeleteCommand); }
+
+    // The read pass that listed the message (TVReceivedPDU::GetReadPass).
+    // The device drops the delete when it deleted that index after the pass:
+    // the index may hold a newer message by then, one nobody has read. 0
+    // ties the delete to no pass; it is done as asked.
+    quint64 GetReadPass() const { return m_readPass; }
+    void SetReadPass(quint64 pass) { m_readPass = pass; }
+
+private:
+    quint64 m_readPass = 0;
 };

@@ -5,7 +5,14 @@
 #include "core/open_database_files.h"
 #include "core/string_op.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 QString TVLogFile::FormatTimeStamp(const QDateTime &stamp)
 {
@@ -93,10 +100,38 @@ bool TVLogFileAppender::Open()
         }
     }
     // Unbuffered, so that a failed write is reported by the write itself.
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup))
         return true;
     m_errorText = m_file.errorString();
     return false;
+}
+
+bool TVLogFileAppender::MakeFolder(const QString &path, QString *reason)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo(existing).exists()) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    if (!QFileInfo(existing).isDir()) {
+        if (reason)
+            *reason = QStringLiteral("%1 is no folder").arg(existing);
+        return false;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0750) != 0 && errno != EEXIST) {
+            if (reason)
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TVLogFileAppender::AppendLine(const QString &line)

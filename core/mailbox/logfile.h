@@ -36,8 +36,14 @@ class TVLogFileAppender {
 public:
     explicit TVLogFileAppender(const QString &fileName);
 
-    // Opens (creating) the file for appending; false when it cannot be.
+    // Opens (creating) the file for appending; false when it cannot be. A
+    // file it creates may be read by its owner and group only (0640, less
+    // what the umask takes): the log holds numbers and message texts.
     bool Open();
+    // Makes the folder and the folders on its way that are missing, each for
+    // its owner and group only (0750, less what the umask takes); folders
+    // that exist are left as they are. False with the reason otherwise.
+    static bool MakeFolder(const QString &path, QString *reason = nullptr);
     // Writes the line and LF; false when not all of it reached the file.
     bool AppendLine(const QString &line);
     // Why the last Open or AppendLine failed.

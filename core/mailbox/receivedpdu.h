@@ -24,6 +24,11 @@ public:
     // Index in that storage; -1 when it has none, so it cannot be deleted.
     int GetMemoryIndex() const { return m_memoryIndex; }
     void SetMemoryIndex(int index) { m_memoryIndex = index; }
+    // The device's read pass that listed it (numbers grow and are never
+    // reused within the process); 0 when no pass did. A delete of this entry
+    // carries it (TVGSMCommand_DeleteSmsOnMemory::SetReadPass).
+    quint64 GetReadPass() const { return m_readPass; }
+    void SetReadPass(quint64 pass) { m_readPass = pass; }
     // Identity of the receiving modem and SIM.
     const QString &GetIMEI() const { return m_imei; }
     void SetIMEI(const QString &imei) { m_imei = imei; }
@@ -34,6 +39,7 @@ private:
     QByteArray m_pdu;
     QString m_memoryType;
     int m_memoryIndex = -1;
+    quint64 m_readPass = 0;
     QString m_imei;
     QString m_imsi;
 };

@@ -78,6 +78,14 @@ bool TVConnectionString::IsSecretKey(const QString &key)
         || k.compare(u"PassWd", Qt::CaseInsensitive) == 0;
 }
 
+bool TVConnectionString::HasMaskedSecret(const QString &text)
+{
+    for (const TVConnectionStringItem &item : Parse(text))
+        if (!item.bare && IsSecretKey(item.key) && item.value == QStringLiteral("****"))
+            return true;
+    return false;
+}
+
 QString TVConnectionString::Masked(const QString &text)
 {
     QStringList parts;

@@ -34,4 +34,8 @@ public:
     // by "****", safe for a log line or a status screen. Other items keep
     // their text.
     static QString Masked(const QString &text);
+    // Whether a secret of the string is the mask Masked puts in its place:
+    // the string came from a log or a status report, and its password is
+    // not the database's.
+    static bool HasMaskedSecret(const QString &text);
 };

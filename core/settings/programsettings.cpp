@@ -94,14 +94,6 @@ void readLink(const TVSettingsValueReader &reader, TVWindowsServiceSettings &lin
         link.SetConnectPassword(password);
 }
 
-void writeDatabase(QSettings &settings, const TVDBConnectionSettings &db)
-{
-    settings.setValue(kDBConnectionString, db.GetConnectionString());
-    settings.setValue(kDBConnectionTimeout, db.GetConnectionTimeout());
-    settings.setValue(kDBCommandTimeout, db.GetCommandTimeout());
-    settings.setValue(kDBLoginPrompt, flagValue(db.GetLoginPrompt()));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -398,51 +390,71 @@ bool TVProgramSettings_Vantrel20::SaveInto(const QString &fileName,
     return true;
 }
 
+QList<TVSettingsChange> TVProgramSettings_Vantrel20::GetValues() const
+{
+    auto lock = Lock();
+    QList<TVSettingsChange> values;
+    const auto put = [&values](const QString &path, const QVariant &value) { values.append({path, value}); };
+    put(kInstallDir, m_installDir);
+    put(kReplySMSDefaultDeviceCode, m_replySMSDefaultDeviceCode);
+    put(kNewSMSDefaultDeviceCode, m_newSMSDefaultDeviceCode);
+    put(kReplySMSMode, m_replySMSMode);
+    put(kGUITextAlignment, m_guiTextAlignment);
+    put(kGUIBiDiMode, m_guiBiDiMode);
+    put(kGUIParentBiDiMode, flagValue(m_guiParentBiDiMode));
+    put(kGUIFont, m_guiFont);
+    put(kGUIParentFont, flagValue(m_guiParentFont));
+    put(kIconTrayMode, m_iconTrayMode);
+    put(kWindowsServiceMode, flagValue(GetWindowsServiceMode()));
+    put(kEnableVisualNotification, flagValue(m_enableVisualNotification));
+    put(kEnableSoundlNotification, flagValue(m_enableSoundlNotification));
+    put(kSoundNotificationMediaFile, m_soundNotificationMediaFile);
+
+    const auto database = [&put](const QString &group, const TVDBConnectionSettings &db) {
+        put(group + kDBConnectionString, db.GetConnectionString());
+        put(group + kDBConnectionTimeout, db.GetConnectionTimeout());
+        put(group + kDBCommandTimeout, db.GetCommandTimeout());
+        put(group + kDBLoginPrompt, flagValue(db.GetLoginPrompt()));
+    };
+    const QString services = kServicesGroup + u'/';
+    const TVCorvaneSettings_Server &server = *m_serverSettings;
+    put(services + kSMSServerPort, server.GetSMSServerPort());
+    put(services + kConnectPassword, server.GetConnectPassword());
+    put(services + kLogFileName, server.GetLogFileName());
+    put(services + kEnableLog, flagValue(server.GetEnableLog()));
+    database(services, server.GetDBConnectionSettings());
+
+    const QString client = kClientServicesGroup + u'/';
+    const TVCorvaneSettings_Client &link = *m_clientSettings;
+    put(client + kSMSServerHost, link.GetSMSServerHost());
+    put(client + kSMSServerPort, link.GetSMSServerPort());
+    put(client + kConnectPassword, link.GetConnectPassword());
+    put(client + kClientConnectMode, link.GetClientConnectMode());
+    database(client, link.GetDBConnectionSettings());
+    put(client + kSMSProfileID, m_smsProfileID);
+    put(client + kUseCustomSMSProfile, flagValue(m_useCustomSMSProfile));
+    put(client + kGUIFontSize, m_guiFontSize);
+    put(client + kGUISMSDatabaseEnabledLimitDisplay, flagValue(m_guiSMSDatabaseEnabledLimitDisplay));
+    put(client + kGUISMSDatabaseLimitDisplayCount, m_guiSMSDatabaseLimitDisplayCount);
+    put(client + kGUISMSDatabaseRefreshOnChanged, flagValue(m_guiSMSDatabaseRefreshOnChanged));
+    return values;
+}
+
+QString TVProgramSettings_Vantrel20::ServicesGroupName() { return kServicesGroup; }
+
+QString TVProgramSettings_Vantrel20::ConnectPasswordKey() { return kServicesGroup + u'/' + kConnectPassword; }
+
 void TVProgramSettings_Vantrel20::SaveValues(QSettings &settings) const
 {
-    settings.setValue(kInstallDir, m_installDir);
-    settings.setValue(kReplySMSDefaultDeviceCode, m_replySMSDefaultDeviceCode);
-    settings.setValue(kNewSMSDefaultDeviceCode, m_newSMSDefaultDeviceCode);
-    settings.setValue(kReplySMSMode, m_replySMSMode);
-    settings.setValue(kGUITextAlignment, m_guiTextAlignment);
-    settings.setValue(kGUIBiDiMode, m_guiBiDiMode);
-    settings.setValue(kGUIParentBiDiMode, flagValue(m_guiParentBiDiMode));
-    settings.setValue(kGUIFont, m_guiFont);
-    settings.setValue(kGUIParentFont, flagValue(m_guiParentFont));
-    settings.setValue(kIconTrayMode, m_iconTrayMode);
-    settings.setValue(kWindowsServiceMode, flagValue(GetWindowsServiceMode()));
-    settings.setValue(kEnableVisualNotification, flagValue(m_enableVisualNotification));
-    settings.setValue(kEnableSoundlNotification, flagValue(m_enableSoundlNotification));
-    settings.setValue(kSoundNotificationMediaFile, m_soundNotificationMediaFile);
-
-    SaveServicesValues(settings);
-
-    settings.beginGroup(kClientServicesGroup);
-    const TVCorvaneSettings_Client &client = *m_clientSettings;
-    settings.setValue(kSMSServerHost, client.GetSMSServerHost());
-    settings.setValue(kSMSServerPort, client.GetSMSServerPort());
-    settings.setValue(kConnectPassword, client.GetConnectPassword());
-    settings.setValue(kClientConnectMode, client.GetClientConnectMode());
-    writeDatabase(settings, client.GetDBConnectionSettings());
-    settings.setValue(kSMSProfileID, m_smsProfileID);
-    settings.setValue(kUseCustomSMSProfile, flagValue(m_useCustomSMSProfile));
-    settings.setValue(kGUIFontSize, m_guiFontSize);
-    settings.setValue(kGUISMSDatabaseEnabledLimitDisplay, flagValue(m_guiSMSDatabaseEnabledLimitDisplay));
-    settings.setValue(kGUISMSDatabaseLimitDisplayCount, m_guiSMSDatabaseLimitDisplayCount);
-    settings.setValue(kGUISMSDatabaseRefreshOnChanged, flagValue(m_guiSMSDatabaseRefreshOnChanged));
-    settings.endGroup();
+    for (const TVSettingsChange &value : GetValues())
+        settings.setValue(value.path, value.value);
 }
 
 void TVProgramSettings_Vantrel20::SaveServicesValues(QSettings &settings) const
 {
-    settings.beginGroup(kServicesGroup);
-    const TVCorvaneSettings_Server &server = *m_serverSettings;
-    settings.setValue(kSMSServerPort, server.GetSMSServerPort());
-    settings.setValue(kConnectPassword, server.GetConnectPassword());
-    settings.setValue(kLogFileName, server.GetLogFileName());
-    settings.setValue(kEnableLog, flagValue(server.GetEnableLog()));
-    writeDatabase(settings, server.GetDBConnectionSettings());
-    settings.endGroup();
+    for (const TVSettingsChange &value : GetValues())
+        if (value.path.startsWith(kServicesGroup + u'/'))
+            settings.setValue(value.path, value.value);
 }
 
 namespace {

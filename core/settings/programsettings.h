@@ -4,6 +4,7 @@
 #include "core/settings/dbconnectionsettings.h"
 #include "core/settings/servicesettings.h"
 #include "core/settings/settingsfile.h"
+#include "core/settings/settings_text.h"
 
 #include <QSet>
 #include <QString>
@@ -128,6 +129,12 @@ public:
     // group ("Services/SMSServerPort"): a key of the file outside this list is
     // one no part of the program takes.
     static QStringList KnownKeys();
+    // Every value SaveToRegistry writes, in its order, as paths below the
+    // version's group: what a writer that changes single keys compares.
+    QList<TVSettingsChange> GetValues() const;
+    // "Services", and the path of its link password ("Services/ConnectPassword").
+    static QString ServicesGroupName();
+    static QString ConnectPasswordKey();
 
     // Names formed from the version.
     const QString &GetServiceName() const { return m_serviceName; }       // QUELVO258

@@ -31,6 +31,7 @@ void TVCorvaneMonitor::Assign(const TVCorvaneMonitor &other)
     SetID(other.GetID());
     m_serverState = other.m_serverState;
     m_dbConnectionString = other.m_dbConnectionString;
+    m_problem = other.m_problem;
     m_namesDatabase = other.m_namesDatabase;
     SetTimeStamp(other.GetTimeStamp());
     m_statuses->Clear();

@@ -27,6 +27,11 @@ public:
     void SetServerState(int state) { m_serverState = state; }
     const QString &GetDBConnectionString() const { return m_dbConnectionString; }
     void SetDBConnectionString(const QString &text) { m_dbConnectionString = text; }
+    // What keeps the running engine from its work (a send queue it cannot
+    // read), in the engine's words; empty while nothing does. The window
+    // shows it beside the engine's state, and the service link carries it.
+    const QString &GetProblem() const { return m_problem; }
+    void SetProblem(const QString &text) { m_problem = text; }
     // Whether the snapshot says which database the engine works on. The
     // engine's own always do (an empty string names the embedded default);
     // a link block without a server part (the daemon's greeting, a login
@@ -45,13 +50,14 @@ public:
     void AddServiceStatus(const TVSMSServiceStatus &status);
 
     // Copies the id, the engine state, the connection string (and whether
-    // it names one) and the time stamp, and replaces the device list by copies of other's devices. The
-    // status text stays.
+    // it names one), the problem and the time stamp, and replaces the device
+    // list by copies of other's devices. The status text stays.
     void Assign(const TVCorvaneMonitor &other);
 
 private:
     int m_serverState = 0;
     QString m_dbConnectionString;
+    QString m_problem;
     bool m_namesDatabase = true;
     mutable std::mutex m_statusTextLock;
     QByteArray m_statusText;

@@ -2,6 +2,7 @@
 
 #include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"
+#include "store/db/statement_cancel.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -40,9 +41,23 @@ std::optional<int> CountAside(const QSqlDatabase &db, const TVViewQuery &query, 
 
 } // namespace
 
+struct TVViewCounter::Run {
+    TVStatementCancel cancel;
+};
+
 TVViewCounter::TVViewCounter(ConnectionString connectionString, QObject *parent)
     : QObject(parent), m_connectionString(std::move(connectionString))
 {
+}
+
+TVViewCounter::~TVViewCounter()
+{
+    for (const std::shared_ptr<Run> &run : std::as_const(m_threads))
+        run->cancel.Cancel();
+    for (QThread *thread : m_threads.keys()) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 void TVViewCounter::Count(const TVViewQuery &query, Done done)
@@ -59,8 +74,9 @@ void TVViewCounter::Read(Work work, Finished finished)
 {
     const QString connection = m_connectionString ? m_connectionString() : QString();
     auto error = std::make_shared<TVDBError>();
+    auto run = std::make_shared<Run>();
     ++m_running;
-    QThread *thread = QThread::create([error, work = std::move(work), connection] {
+    QThread *thread = QThread::create([error, run, work = std::move(work), connection] {
         if (connection.isEmpty()) {
             *error = TVDBError::Make(TVDBErrorKind::Refused, QStringLiteral("the window has no database"));
             return;
@@ -70,14 +86,19 @@ void TVViewCounter::Read(Work work, Finished finished)
             *error = db.GetLastError();
             return;
         }
+        run->cancel.Attach(db.Database());
         work(db.Database(), *error);
+        // Before the connection closes.
+        run->cancel.Detach();
     });
     thread->setObjectName(QStringLiteral("view read"));
-    connect(thread, &QThread::finished, this, [this, error, finished = std::move(finished)] {
+    m_threads.insert(thread, run);
+    connect(thread, &QThread::finished, this, [this, thread, error, finished = std::move(finished)] {
+        m_threads.remove(thread);
+        thread->deleteLater();
         --m_running;
         if (finished)
             finished(*error);
     });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
 
 int RunDesktopProgram(QApplication &app, const std::function<void(TVDialogRegistry &)> &registerDialogs)
@@ -22,8 +23,15 @@ int RunDesktopProgram(QApplication &app, const std::function<void(TVDialogRegist
         // A second start hands its command line to the running program,
         // which says so in a balloon, and ends here.
         TVSingleInstance instance;
-        if (instance.IsSecondInstance(app.arguments()))
-            return 0;
+        if (instance.IsSecondInstance(app.arguments())) {
+            // Said where it is seen: the first one may run on another
+            // display, whose balloon this start never shows.
+            const TVSingleInstance::Place here = TVSingleInstance::Place::Here();
+            const QByteArray text =
+                TVSingleInstance::AlreadyRunningText(instance.GetFirstInstance(), here).toLocal8Bit() + '\n';
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+            return TVSingleInstance::SecondInstanceExitCode(instance.GetFirstInstance(), here);
+        }
 
         TVDialogRegistry dialogs;
         if (registerDialogs)

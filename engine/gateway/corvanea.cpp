@@ -1,6 +1,7 @@
 #include "engine/gateway/corvanea.h"
 
 #include "core/event_codes.h"
+#include "core/lost_connection.h"
 #include "core/mailbox/serverlog.h"
 #include "store/db/adoconnectionthread.h"
 #include "engine/gateway/superviseddevice.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -44,7 +46,10 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
     : m_options(options),
       m_ownerMailbox(ownerMailbox),
       m_settings(settings ? std::move(settings) : CreateProgramSettings()),
-      m_engineMailbox(std::make_unique<TVGSMObjectContainer>())
+      m_engineMailbox(std::make_unique<TVGSMObjectContainer>()),
+      m_connectFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); }),
+      m_syncFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); }),
+      m_stepFailures([this](EventCode code, const QString &message) { PostLogEvent(code, message); })
 {
     const TVDBConnectionSettings database = ServicesDatabase();
     // The log writer first: the task threads log from their start.
@@ -62,6 +67,7 @@ TVCorvaneA::TVCorvaneA(TVGSMObjectContainer *ownerMailbox, std::unique_ptr<TVPro
     outputs.postLogEvents = [this](TVItemList_GSMObject &events) { m_logWriter->AddLogObjects(events); };
     outputs.postLogEvent = [this](int code, const QString &message) { PostLogEvent(code, message); };
     outputs.eventTasksRun = [this] { return m_settings->GetTasksEnabled() && m_tasks->RunsEventTasks(); };
+    outputs.databaseAnswers = [this] { return m_connection->GetConnection().Ping(); };
     m_deviceStep = std::make_unique<TVDeviceStep>(outputs);
     PostLogEvent(kEventEngineStarting, QString());
     PostLogEvent(kEventEngineConnectingDatabase, ConnectionStringsMessage(database, m_options.settingsFile));
@@ -122,67 +128,99 @@ void TVCorvaneA::Execute()
 {
     m_state = esDBDisconnected;
     while (!IsTerminated()) {
-        try {
-            Pass();
-        } catch (const std::exception &) {
-            // The pass ends here; the next one starts after the pause.
-        }
+        // Each part of the pass catches what it throws (RunPart); the pass
+        // then ends, and the next one starts after the pause.
+        Pass();
         Sleep(m_options.passPeriod);
     }
     PostLogEvent(kEventEngineStopping, QString());
     try {
         ShutDownDevices();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The supervisors not stopped yet stop as the engine frees them.
+        PostLogEvent(kEventEnginePassFailed, QStringLiteral("Stopping the devices broke off: %1")
+                                                 .arg(QString::fromLocal8Bit(e.what())));
     }
     m_deviceStep->ReportUnrecordedAtStop();
     CloseConnection();
 }
 
+bool TVCorvaneA::RunPart(TVCauseLog &failures, const QString &part, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        failures.Fail(kEventEnginePassFailed,
+                      QStringLiteral("An engine pass broke off %1, the next one starts after the pause: %2")
+                          .arg(part, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    failures.Clear(QStringLiteral("Engine passes get through %1 again").arg(part));
+    return true;
+}
+
 void TVCorvaneA::Pass()
 {
-    if (!EnsureConnected())
+    bool connected = false;
+    const bool connectPart = RunPart(m_connectFailures, QStringLiteral("while connecting to the database"), [&] {
+        connected = EnsureConnected();
+        if (!connected)
+            return;
+        if (m_state == esDBDisconnected) {
+            m_state = esConnected;
+            PostLogEvent(kEventEngineConnectedDatabase,
+                         ConnectionStringsMessage(ServicesDatabase(), m_options.settingsFile));
+            PostLogEvent(kEventEngineStarted, QString());
+        }
+        if (m_state == esConnected)
+            m_state = esRunning;
+    });
+    if (!connectPart || !connected)
         return;
-    if (m_state == esDBDisconnected) {
-        m_state = esConnected;
-        PostLogEvent(kEventEngineConnectedDatabase, ConnectionStringsMessage(ServicesDatabase(), m_options.settingsFile));
-        PostLogEvent(kEventEngineStarted, QString());
-    }
-    if (m_state == esConnected)
-        m_state = esRunning;
 
     if (IsDue(m_lastSync, m_options.syncPeriod)) {
-        ExchangeWithOwner();
-        SynchroniseDevices();
-        m_lastSync = TVTimeStamp::Now(*m_options.clock);
-        if (m_settings->GetTasksEnabled() && m_connection->IsOpen())
-            SynchroniseTasks();
+        const bool synchronised =
+            RunPart(m_syncFailures, QStringLiteral("while synchronising the devices and tasks"), [&] {
+                ExchangeWithOwner();
+                SynchroniseDevices();
+                m_lastSync = TVTimeStamp::Now(*m_options.clock);
+                if (m_settings->GetTasksEnabled() && m_connection->IsOpen())
+                    SynchroniseTasks();
+            });
+        if (!synchronised)
+            return;
     }
     if (!m_connection->IsOpen())
         return;
-    const std::vector<TVStepDevice *> devices = StepDevices();
-    // A pass comes at once when a device returns a send (its doorbell), so
-    // what the modem answered is on record within moments, not at the next
-    // periodic pass.
-    m_deviceStep->RecordFinishedSends(devices);
-    if (IsDue(m_lastDeviceStep, m_options.deviceStepPeriod)) {
-        m_deviceStep->Step(devices, GetState(), int(m_deviceIds.size()), ServicesDatabase().GetConnectionString());
-        m_lastDeviceStep = TVTimeStamp::Now(*m_options.clock);
-    } else {
-        m_deviceStep->StepFinishedBatches(devices, GetState(), int(m_deviceIds.size()));
-    }
-    if (IsDue(m_lastWithoutDeviceCheck, m_options.withoutDeviceCheckPeriod)) {
-        m_deviceStep->ReportMessagesWithoutDevice();
-        m_lastWithoutDeviceCheck = TVTimeStamp::Now(*m_options.clock);
-    }
-    m_deviceStep->ApplyRemoteCommands(devices);
+    RunPart(m_stepFailures, QStringLiteral("in the device step"), [&] {
+        const std::vector<TVStepDevice *> devices = StepDevices();
+        // A pass comes at once when a device returns a send (its doorbell),
+        // so what the modem answered is on record within moments, not at
+        // the next periodic pass.
+        m_deviceStep->RecordFinishedSends(devices);
+        if (IsDue(m_lastDeviceStep, m_options.deviceStepPeriod)) {
+            m_deviceStep->Step(devices, GetState(), int(m_deviceIds.size()),
+                               ServicesDatabase().GetConnectionString());
+            m_lastDeviceStep = TVTimeStamp::Now(*m_options.clock);
+        } else {
+            m_deviceStep->StepFinishedBatches(devices, GetState(), int(m_deviceIds.size()));
+        }
+        if (IsDue(m_lastWithoutDeviceCheck, m_options.withoutDeviceCheckPeriod)) {
+            m_deviceStep->ReportMessagesWithoutDevice();
+            m_lastWithoutDeviceCheck = TVTimeStamp::Now(*m_options.clock);
+        }
+        m_deviceStep->ApplyRemoteCommands(devices);
+    });
 }
 
 bool TVCorvaneA::EnsureConnected()
 {
     const int attemptsBefore = m_connection->GetAttemptCount();
     if (m_connection->KeepConnected()) {
-        if (!m_deviceTable)
+        if (!m_deviceTable) {
             BindAdapters();
+            ReportSchemaNotes();
+        }
         m_lastConnectError.clear();
         return true;
     }
@@ -202,9 +240,44 @@ bool TVCorvaneA::EnsureConnected()
     const QString reason = error.text;
     if (m_connection->GetAttemptCount() != attemptsBefore && reason != m_lastConnectError) {
         m_lastConnectError = reason;
-        PostLogEvent(error.kind == TVDBErrorKind::Refused ? kEventDatabaseNoRight : kEventDatabaseConnectFailed, reason);
+        const int code = error.kind == TVDBErrorKind::Refused ? kEventDatabaseNoRight : kEventDatabaseConnectFailed;
+        PostLogEvent(code, reason);
+        // The owner (the desktop window) shows why its engine waits; the
+        // log file alone would leave it saying only that it connects.
+        if (m_ownerMailbox) {
+            auto event = std::make_unique<TVGSMServerLogEvent>();
+            event->SetEvent(m_settings->GetProductTitle(), code, reason, kEngineLogPortName);
+            m_ownerMailbox->AddResult(std::move(event));
+        }
     }
     return false;
+}
+
+void TVCorvaneA::ReportSchemaNotes()
+{
+    // The gateway works without them (an index of the message views and
+    // searches, ENGINECLAIM), so the connection goes on; but without a word
+    // nobody would learn why searches read whole tables. Each is tried again
+    // at every connection, so a connection made once with the right to add
+    // it (the tables' owner) ends it.
+    const QStringList &steps = m_connection->GetSkippedSchemaSteps();
+    const QStringList &notes = m_connection->GetSchemaNotes();
+    for (qsizetype i = 0; i < steps.size() && i < notes.size(); ++i) {
+        if (m_missingSchemaSteps.contains(steps[i]))
+            continue;
+        m_missingSchemaSteps << steps[i];
+        PostLogEvent(kEventSchemaAdditionSkipped,
+                     notes[i] + QStringLiteral("; it is tried again at every connection and made by one whose user "
+                                               "may alter the tables"));
+    }
+    for (auto it = m_missingSchemaSteps.begin(); it != m_missingSchemaSteps.end();) {
+        if (steps.contains(*it)) {
+            ++it;
+            continue;
+        }
+        PostLogEvent(kEventSchemaAdditionSkipped, QStringLiteral("The database has its %1 now").arg(*it));
+        it = m_missingSchemaSteps.erase(it);
+    }
 }
 
 void TVCorvaneA::BindAdapters()
@@ -217,8 +290,11 @@ void TVCorvaneA::BindAdapters()
     m_deviceStep->Bind(db);
 }
 
-void TVCorvaneA::CloseConnection()
+void TVCorvaneA::CloseConnection(bool lost)
 {
+    std::optional<TVLostConnectionCleanup> quietly;
+    if (lost)
+        quietly.emplace();
     // The adapters keep prepared statements of the connection: free them first.
     m_deviceStep->Unbind();
     m_deviceTable.reset();
@@ -248,7 +324,7 @@ void TVCorvaneA::SynchroniseDevices()
         // every modem and cut off the sends on their way to the network.
         // They run on, and the first list read after the reconnection
         // decides which stay.
-        CloseConnection();
+        CloseConnection(!m_connection->GetConnection().Ping());
         return;
     }
     const int maxDevices = m_settings->GetMaxDeviceCount();

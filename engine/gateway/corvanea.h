@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cause_log.h"
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/settings/programsettings.h"
 #include "core/time_stamp.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,9 +77,19 @@ protected:
 private:
     // --- passes (engine thread) ---
     void Pass();
+    // Runs one part of a pass. An error it throws ends the pass and is
+    // logged once per cause, and once more when the part goes through
+    // again; each part keeps its own record, so a part that throws at every
+    // turn is not cleared by the others going through. False when it threw.
+    bool RunPart(TVCauseLog &failures, const QString &part, const std::function<void()> &work);
     bool EnsureConnected();
+    // Logs each optional schema addition the new connection could not make,
+    // once, and once more when a later connection finds it in place.
+    void ReportSchemaNotes();
     void BindAdapters();
-    void CloseConnection();
+    // lost: the server is gone; what the step kept on the connection goes
+    // without the drivers' warnings about it (the engine logs the loss).
+    void CloseConnection(bool lost = false);
     void ExchangeWithOwner();
     void SynchroniseDevices();
     void SynchroniseTasks();
@@ -114,4 +126,10 @@ private:
     TVTimeStamp m_lastWithoutDeviceCheck;
     // The last connection failure logged, so a lasting one is logged once.
     QString m_lastConnectError;
+    // Optional schema additions logged as missing, by step name.
+    QStringList m_missingSchemaSteps;
+    // Errors thrown in the parts of a pass (see RunPart).
+    TVCauseLog m_connectFailures;
+    TVCauseLog m_syncFailures;
+    TVCauseLog m_stepFailures;
 };

@@ -24,7 +24,14 @@ namespace {
 
 }  // namespace
 
-TVDeviceStep::TVDeviceStep(const TVDeviceStepOutputs &outputs) : m_outputs(outputs) {}
+TVDeviceStep::TVDeviceStep(const TVDeviceStepOutputs &outputs)
+    : m_outputs(outputs),
+      m_sendQueueReads(outputs.postLogEvent, outputs.databaseAnswers),
+      m_storeFailures(outputs.postLogEvent),
+      m_stepFailures(outputs.postLogEvent),
+      m_batchFailures(outputs.postLogEvent)
+{
+}
 
 TVDeviceStep::~TVDeviceStep() = default;
 
@@ -67,11 +74,16 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
             snapshot->AddServiceStatus(device->GetStatus());
             StepDevice(*device, engineState, limit, due ? &*due : nullptr);
         }
-    } catch (const std::exception &) {
+        m_stepFailures.Clear(QStringLiteral("Device steps run through again"));
+    } catch (const std::exception &e) {
         // The remaining devices wait for the next step; the snapshot still goes.
+        m_stepFailures.Fail(kEventEnginePassFailed,
+                            QStringLiteral("A device step broke off, the devices after it wait for the next: %1")
+                                .arg(QString::fromLocal8Bit(e.what())));
     }
     ArchiveRecordedMessages();
     snapshot->SetServerState(engineState);
+    snapshot->SetProblem(m_sendQueueReads.GetProblem());
     m_outputs.engineMailbox->AddResult(std::move(snapshot));
 }
 
@@ -97,8 +109,14 @@ void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &device
             any = true;
             StepDevice(*device, engineState, 2 * configuredDevices);
         }
-    } catch (const std::exception &) {
+        if (any)
+            m_batchFailures.Clear(QStringLiteral("Devices that finished a batch get the next at once again"));
+    } catch (const std::exception &e) {
         // The rest is left to the next step.
+        m_batchFailures.Fail(kEventEnginePassFailed,
+                             QStringLiteral("Giving a device that finished its batch the next broke off, the rest "
+                                            "waits for the next step: %1")
+                                 .arg(QString::fromLocal8Bit(e.what())));
     }
     if (any)
         ArchiveRecordedMessages();
@@ -167,6 +185,8 @@ std::optional<std::map<QString, bool>> TVDeviceStep::DevicesWithDueMessages(cons
     }
     // A failed look leaves each device to ask for itself, as before.
     const std::optional<std::set<QString>> due = m_sendQueue->DevicesWithDueMessages(codes);
+    if (!codes.isEmpty())
+        m_sendQueueReads.Looked(due ? TVDBError() : m_sendQueue->GetLastError());
     if (!due)
         return std::nullopt;
     std::map<QString, bool> looked;
@@ -266,6 +286,7 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
         auto command = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
         command->SetMemoryIndex(received.GetMemoryIndex());
         command->SetMemoryType(received.GetMemoryType());
+        command->SetReadPass(received.GetReadPass());
         command->SetDeviceCode(received.GetDeviceCode());
         deleteCommands.Add(std::move(command));
     }
@@ -424,16 +445,15 @@ void TVDeviceStep::StoreReceivedSMS(TVItemList_SMSInbox &input, TVItemList_SMSIn
     m_inbox->SetMarkForEventTasks(m_outputs.eventTasksRun && m_outputs.eventTasksRun());
     m_inbox->StoreReceived(input, stored, duplicates, undecodable, storedCount, gotMessage, gotStatusReport);
     if (stored.GetCount() + duplicates.GetCount() + undecodable.GetCount() >= before) {
-        m_lastStoreError.clear();
+        // Said once the database takes them again (space back on a full
+        // disk): the lines before told that messages stay on the devices.
+        m_storeFailures.Clear(QStringLiteral("Received messages are stored again"));
         return;
     }
     // The modem keeps the message and offers it again every read pass: one
     // line per cause, not one per pass.
-    const QString reason = m_inbox->GetLastError().text;
-    if (reason != m_lastStoreError) {
-        m_lastStoreError = reason;
-        m_outputs.postLogEvent(kEventInboxInsertFailed, QStringLiteral("Received message left on the device: ") + reason);
-    }
+    m_storeFailures.Fail(kEventInboxInsertFailed,
+                         QStringLiteral("Received message left on the device: ") + m_inbox->GetLastError().text);
 }
 
 bool TVDeviceStep::StoreSendResult(const TGSMSOutboxRecipient &recipient, TVSendLogOutcome *outcome)
@@ -460,6 +480,7 @@ void TVDeviceStep::LoadOutgoingSMS(TVItemList &commands, int limit, const QStrin
     if (!m_sendQueue)
         return;
     m_sendQueue->LoadSendCommands(commands, limit, deviceCode, true, signature, QString());
+    m_sendQueueReads.Loaded(m_sendQueue->GetLastError());
     for (const TVRefusedRecipient &refused : m_sendQueue->TakeRefusals()) {
         PostNotice(dctOutbox);
         ReportGivenUp(refused.outboxId, refused.number, -1, refused.reason);

@@ -2,6 +2,7 @@
 
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/messages/gsms_inbox.h"
+#include "engine/gateway/sendqueuereads.h"
 #include "engine/gateway/unrecordedsends.h"
 
 #include <QSqlDatabase>
@@ -58,6 +59,9 @@ struct TVDeviceStepOutputs {
     // event-task thread running): each is then marked for them in the
     // transaction that stores it (TVEventTaskQueue).
     std::function<bool()> eventTasksRun;
+    // Whether the database still answers; a read that failed because it
+    // does not is the engine's connection loss, not a failure of its own.
+    std::function<bool()> databaseAnswers;
 };
 
 // The part of the engine that moves work between the devices and the
@@ -156,10 +160,15 @@ private:
     std::unique_ptr<TVDBItemList_SMSOutboxRecipient> m_sendQueue;
     std::unique_ptr<TVDBItemList_SMSInbox> m_inbox;
     TVUnrecordedSends m_unrecorded;
+    TVSendQueueReads m_sendQueueReads;
     // Messages with a send recorded and not yet looked at for archiving.
     std::set<QString> m_recordedMessages;
-    // The last store failure logged, so a lasting one is logged once.
-    QString m_lastStoreError;
+    // A received message the database does not take, logged once per
+    // cause and once more when messages are stored again.
+    TVCauseLog m_storeFailures;
+    // A step, or a turn of StepFinishedBatches, that broke off with an error.
+    TVCauseLog m_stepFailures;
+    TVCauseLog m_batchFailures;
     // Outbox messages without a device, as the last report found them.
     std::set<QString> m_withoutDevice;
 };

@@ -79,13 +79,18 @@ void TVLogFileWriterThread::Execute()
 
 void TVLogFileWriterThread::WriteBatch()
 {
+    // Nothing queued says nothing about the file.
+    if (m_queue.GetCount() == 0)
+        return;
     QString error;
     if (m_queue.WriteTo(m_logFileName, &error)) {
-        m_failing = false;
+        if (m_fileState != FileState::Taking && m_options.writeResumed)
+            m_options.writeResumed();
+        m_fileState = FileState::Taking;
         return;
     }
     // A full disk refuses every batch: one report, not one per 11 s.
-    if (!m_failing && m_options.writeFailed)
+    if (m_fileState != FileState::Refusing && m_options.writeFailed)
         m_options.writeFailed(error);
-    m_failing = true;
+    m_fileState = FileState::Refusing;
 }

@@ -27,6 +27,12 @@ struct TVLogFileWriterOptions {
     // (a full disk), with the reason: once when writing starts to fail, and
     // again only after a batch went through in between. The events stay queued.
     std::function<void(const QString &error)> writeFailed;
+    // When set, hears (on the writer's thread) that a batch went through:
+    // the first one that does, and the first after writeFailed was heard.
+    // The first counts because the owner may have found the file unusable
+    // before the writer started (a folder that appears in between), and only
+    // the writer sees that it takes lines now.
+    std::function<void()> writeResumed;
 };
 
 // Collects the engine's log events (its own and its devices') and appends
@@ -67,5 +73,7 @@ private:
     const QString m_logFileName;
     const Options m_options;
     TVLogEventQueue m_queue;
-    bool m_failing = false;  // writer thread only
+    // What the last batch met; unknown until one was written. Writer thread only.
+    enum class FileState { Unknown, Taking, Refusing };
+    FileState m_fileState = FileState::Unknown;
 };

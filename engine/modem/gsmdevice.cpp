@@ -108,6 +108,12 @@ void TVGSMDevice::OpenPort()
     m_indicationAttempt = 1;
     m_indicationAnswer.clear();
     m_currentMemory.clear();
+    // The modem behind the line may be another one now, or the same one
+    // after deletes this device never heard the answer of: a delete from an
+    // earlier pass is dropped, and its message, if still there, is listed
+    // and deleted again.
+    m_firstReadPass = LastReadPass() + 1;
+    m_deletedAfterPass.clear();
 
     m_port = std::make_unique<QSerialPort>();
     ApplyPortSettings();

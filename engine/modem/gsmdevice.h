@@ -12,15 +12,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QSerialPort;
 class TVGSMDeviceContainer;
 class TVGSMObjectContainer;
 class TVSMSServiceSettings;
 class TGSMSOutboxRecipient;
+class TVGSMCommand_DeleteSmsOnMemory;
 
 // Error events of a device: raising event n sets bit n of the error mask;
 // each acts at most once per opening of the port.
@@ -281,4 +284,20 @@ private:
     QByteArray m_currentMemory;
     QByteArray m_indicationAnswer;
     GSMDeviceProcess m_process = dpNotOpened;
+
+    // Read passes (numbered across the process, see TVReceivedPDU::GetReadPass)
+    // since the port was last opened: the first one this opening could run,
+    // and the latest one started (0: none yet).
+    quint64 m_firstReadPass = 0;
+    quint64 m_readPass = 0;
+    // Per storage and index, the latest read pass started when this device
+    // sent the delete for it: passes up to that number listed the message
+    // that delete removed, so their deletes of the index are stale.
+    std::map<std::pair<QString, int>, quint64> m_deletedAfterPass;
+    // True when the delete may go to the modem: the message its read pass
+    // listed is still the one at its index, as far as this device knows.
+    bool IsDeleteCurrent(const TVGSMCommand_DeleteSmsOnMemory &command) const;
+    // Numbers a new read pass; the last number given so far.
+    static quint64 NewReadPass();
+    static quint64 LastReadPass();
 };

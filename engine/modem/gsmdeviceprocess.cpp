@@ -15,6 +15,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -42,7 +43,15 @@ void ChooseStorages(TVMemoryTypeIndexer &storages, const QByteArray &reported, b
     storages.SetMemoryList(usePredefined ? predefined.toLatin1() : reported);
 }
 
+// Shared by every device of the process, so a number names one pass of
+// one device object and one opening of its port.
+std::atomic<quint64> g_readPasses{0};
+
 }  // namespace
+
+quint64 TVGSMDevice::NewReadPass() { return ++g_readPasses; }
+
+quint64 TVGSMDevice::LastReadPass() { return g_readPasses.load(); }
 
 void TVGSMDevice::Tick()
 {
@@ -75,6 +84,7 @@ void TVGSMDevice::Tick()
     if (m_settings && m_settings->GetLoadInbox() && due(m_lastReadTime, m_timing.readInterval) &&
         (!m_mailbox || m_mailbox->CountResultsOfKind(gokReceivedSMS) == 0)) {
         m_lastReadTime = now;
+        m_readPass = NewReadPass();
         m_smsStorages.Rewind();
         SetProcess(dpLoadingSMS);
         return;
@@ -613,6 +623,10 @@ void TVGSMDevice::StepReadSMS()
             const QString imsi = m_status ? m_status->GetIMSI() : QString();
             m_commandSet.ParseMessageList(TakeListedSoFar(), GetReceivedText(), received, imei, imsi, DeviceCode(),
                                           storage);
+            for (int i = 0; i < received.GetCount(); ++i) {
+                if (auto *message = dynamic_cast<TVReceivedPDU *>(received.GetItem(i)))
+                    message->SetReadPass(m_readPass);
+            }
             m_mailbox->AddResults(received);
         }
         NextStorage();
@@ -770,6 +784,11 @@ void TVGSMDevice::StepDeleteSMS()
         return;
     }
     if (id == cmdNone) {
+        if (!IsDeleteCurrent(*command)) {
+            Finish();
+            m_mailbox->FreeCurrentRequest();
+            return;
+        }
         ClearReply();
         m_commandSet.Reset();
         m_commandSet.SetSMSMemory(command->GetMemoryType().toLatin1());
@@ -785,10 +804,30 @@ void TVGSMDevice::StepDeleteSMS()
         m_commandSet.Reset();
         m_commandSet.SetMemoryIndex(command->GetMemoryIndex());
         m_commandSet.SelectCommand(cmdDelete);
+        // Noted before the answer: a modem that deleted and then went
+        // silent has freed the index all the same.
+        m_deletedAfterPass[{command->GetMemoryType(), command->GetMemoryIndex()}] = m_readPass;
         SendCommand();
         return;
     }
     m_mailbox->FreeCurrentRequest();
     ClearReply();
     EndCommand();
+}
+
+bool TVGSMDevice::IsDeleteCurrent(const TVGSMCommand_DeleteSmsOnMemory &command) const
+{
+    // A read starts as soon as the engine took the last read's messages, so
+    // a message can be listed again before the delete from its first
+    // listing is done. The second delete would then meet the index freed by
+    // the first, and the modem puts the next incoming message there: that
+    // message would go unread.
+    const quint64 pass = command.GetReadPass();
+    if (pass == 0)
+        return true;
+    // A pass of an earlier opening of the port, or one this device did not run.
+    if (pass < m_firstReadPass || pass > m_readPass)
+        return false;
+    const auto deleted = m_deletedAfterPass.find({command.GetMemoryType(), command.GetMemoryIndex()});
+    return deleted == m_deletedAfterPass.end() || deleted->second < pass;
 }

@@ -126,6 +126,9 @@ TVPortOpenFacts InspectPortAfterFailedOpen(const QString &port, int openError, c
         return facts;
     }
     facts.group = GroupName(info.st_gid);
+    facts.owner = UserName(info.st_uid);
+    facts.mode = int(info.st_mode & 07777);
+    facts.deviceName = QFileInfo(QFileInfo(facts.port).canonicalFilePath()).fileName();
     if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
         facts.accessible = false;
         return facts;
@@ -167,13 +170,30 @@ TVPortOpenFailure DescribePortOpenFailure(const TVPortOpenFacts &facts)
         return failure;
     }
     if (!facts.accessible) {
-        const QString group = facts.group.isEmpty() || facts.group == QStringLiteral("root") ? QStringLiteral("dialout")
-                                                                                               : facts.group;
         failure.reason = TVPortOpenReason::PermissionDenied;
         failure.code = EACCES;
-        failure.message = QStringLiteral("%1: %2%3. The user %4 may not use the port: add it to the group %5 "
-                                         "(sudo usermod -aG %5 %4), then log in again or restart the service")
-                              .arg(port, SystemText(EACCES), ErrorNumber(EACCES), facts.user, group);
+        // Joining the port's group helps only when the group may read and
+        // write it, and never when that group is root's.
+        const bool groupMayUse = !facts.group.isEmpty() && facts.group != QStringLiteral("root")
+            && (!facts.mode || (*facts.mode & 060) == 060);
+        if (groupMayUse) {
+            failure.message = QStringLiteral("%1: %2%3. The user %4 may not use the port: add it to the group %5 "
+                                             "(sudo usermod -aG %5 %4), then log in again or restart the service")
+                                  .arg(port, SystemText(EACCES), ErrorNumber(EACCES), facts.user, facts.group);
+            return failure;
+        }
+        const QString owner = facts.owner.isEmpty() ? QStringLiteral("?") : facts.owner;
+        const QString group = facts.group.isEmpty() ? QStringLiteral("?") : facts.group;
+        const QString mode = facts.mode ? QStringLiteral(", mode %1").arg(*facts.mode, 4, 8, QLatin1Char('0')) : QString();
+        const QString kernelName = facts.deviceName.isEmpty() ? QFileInfo(port).fileName() : facts.deviceName;
+        failure.message =
+            QStringLiteral("%1: %2%3. The port belongs to %4:%5%6, which leaves no group that may use it, so joining a "
+                           "group cannot help the user %7. Give the port a group with a udev rule (a file "
+                           "/etc/udev/rules.d/99-quelvo.rules holding KERNEL==\"%8\", GROUP=\"dialout\", "
+                           "MODE=\"0660\"; then sudo udevadm trigger) and add the user to that group (sudo usermod "
+                           "-aG dialout %7); or, until the device is plugged in again, sudo chgrp dialout %1 and sudo "
+                           "chmod g+rw %1; or run the gateway as %4")
+                .arg(port, SystemText(EACCES), ErrorNumber(EACCES), owner, group, mode, facts.user, kernelName);
         return failure;
     }
     if (facts.lockHolder) {

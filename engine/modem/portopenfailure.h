@@ -26,6 +26,9 @@ struct TVPortOpenFacts {
     bool accessible = true;       // this user may read and write the file
     QString user;                 // the user the gateway runs as
     QString group;                // the group that owns the device file
+    QString owner;                // the user that owns the device file
+    std::optional<int> mode;      // the device file's permission bits
+    QString deviceName;           // the device's own name below /dev (a link's target)
     std::optional<TVPortHolder> lockHolder;  // a running process named by the port's lock file
     QString lockFile;
     QList<TVPortHolder> openedBy;  // processes that have the device open

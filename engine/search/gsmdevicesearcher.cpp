@@ -4,6 +4,7 @@
 #include "core/settings/commportsettings.h"
 #include "core/util.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -31,7 +32,13 @@ QString SystemLocation(const QString &name)
 
 TVGSMDeviceSearcher::TVGSMDeviceSearcher(const QStringList &portsToLeaveOut, const QStringList &extraPorts,
                                          const Options &options)
-    : m_options(options)
+    : m_options(options),
+      m_passFailures([this](EventCode code, const QString &message) {
+          if (m_options.report)
+              m_options.report(code, message);
+          else
+              qWarning().noquote() << QStringLiteral("KOR-%1 ; modem search ; %2").arg(code).arg(message);
+      })
 {
     const QStringList systemPorts = m_options.systemPorts ? m_options.systemPorts() : ListSystemPorts();
     m_ports = ChoosePorts(systemPorts, extraPorts, portsToLeaveOut);
@@ -91,9 +98,15 @@ void TVGSMDeviceSearcher::Execute()
     StartProbes();
     while (!IsTerminated()) {
         try {
+            if (m_options.beforePass)
+                m_options.beforePass();
             Pass();
-        } catch (const std::exception &) {
+            m_passFailures.Clear(QStringLiteral("The modem search's passes go through again"));
+        } catch (const std::exception &e) {
             // The next pass looks again.
+            m_passFailures.Fail(kEventDeviceSupervisionFailed,
+                                QStringLiteral("A pass of the modem search broke off, the next one looks again: %1")
+                                    .arg(QString::fromLocal8Bit(e.what())));
         }
         Sleep(m_options.passPeriod);
     }

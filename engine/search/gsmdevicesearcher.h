@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cause_log.h"
+#include "core/event_codes.h"
 #include "core/status/smsservicestatus.h"
 #include "engine/supervision/gsmservicethread.h"
 #include "engine/supervision/serverthread.h"
@@ -22,6 +24,13 @@ struct GSMDeviceSearcherOptions {
     // TVGSMDeviceSearcher::ListSystemPorts. Tests hand in their own list so
     // that no real port of the machine is opened.
     std::function<QStringList()> systemPorts;
+    // Hears, on the searcher's thread, that a pass broke off with an error
+    // (KOR-411), once per cause, and once more when a pass goes through
+    // again. Unset: the line goes to Qt's warnings (standard error).
+    std::function<void(EventCode code, const QString &message)> report;
+    // Runs at the start of every pass, on the searcher's thread; tests make
+    // passes fail with it.
+    std::function<void()> beforePass;
 };
 
 // Finds GSM modems: runs a probe on every serial port of the system (and on
@@ -85,6 +94,8 @@ private:
     // Made, used and freed by the searcher thread only.
     std::vector<std::unique_ptr<TVGSMServiceThread>> m_probes;
     std::atomic<bool> m_searching{true};
+    // Errors of passes; searcher thread only.
+    TVCauseLog m_passFailures;
     // The caller may take the finds while the search runs.
     std::mutex m_foundLock;
     TVItemList_SMSServiceStatus m_found;

@@ -1,25 +1,25 @@
 #include "engine/supervision/gsmservicethread.h"
 
+#include "core/event_codes.h"
+#include "core/mailbox/serverlog.h"
 #include "engine/modem/gsmdevicecontainer.h"
 
 #include <exception>
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool LongerAgoThan(const std::optional<Clock::time_point> &moment, std::chrono::milliseconds period)
-{
-    return !moment || Clock::now() - *moment > period;
-}
-
-}  // namespace
 
 TVGSMServiceThread::TVGSMServiceThread(std::unique_ptr<TVSMSServiceStatus> status, const Options &options)
     : m_status(std::move(status)),
       m_container(std::make_unique<TVGSMObjectContainer>()),
       m_options(options),
-      m_runRequest(m_status->GetSettings().GetAutoConnectMode() > 0 ? rcStart : rcStop)
+      m_runRequest(m_status->GetSettings().GetAutoConnectMode() > 0 ? rcStart : rcStop),
+      m_passFailures([this](EventCode code, const QString &message) {
+          // Where the device's own events go: the engine logs them with its
+          // next look at the device.
+          const QString device = m_status->GetSettings().GetDeviceCode();
+          auto event = std::make_unique<TVGSMServerLogEvent>();
+          event->SetEvent(device, code, message, m_status->GetSettings().GetCommPortSettings().GetPortName());
+          event->SetDeviceCode(device);
+          m_container->AddResult(std::move(event));
+      })
 {
     m_status->SetServiceStatus(ssStopped);
     Start();
@@ -43,8 +43,13 @@ void TVGSMServiceThread::Execute()
     while (!IsTerminated()) {
         try {
             Pass();
-        } catch (const std::exception &) {
+            m_passFailures.Clear(QStringLiteral("The device's supervision passes go through again"));
+        } catch (const std::exception &e) {
             // A pass that went wrong is tried again by the next one.
+            m_passFailures.Fail(kEventDeviceSupervisionFailed,
+                                QStringLiteral("A supervision pass of the device broke off, the next one tries "
+                                               "again: %1")
+                                    .arg(QString::fromLocal8Bit(e.what())));
         }
         Sleep(IsQuiet() ? m_options.quietPassPeriod : m_options.passPeriod);
     }
@@ -67,7 +72,7 @@ void TVGSMServiceThread::Pass()
     }
     if (!m_deviceThread)
         return;
-    m_lastSeen = Clock::now();
+    m_lastSeen = m_options.clock->SteadyNow();
     if (m_deviceThread->HasFailed()) {
         IncFailureCount();
         m_status->SetServiceStatus(ssStopping);
@@ -81,6 +86,12 @@ void TVGSMServiceThread::Pass()
         if (starting && m_options.onStarted)
             m_options.onStarted();
     }
+}
+
+bool TVGSMServiceThread::LongerAgoThan(const std::optional<TVClock::SteadyTime> &moment,
+                                       std::chrono::milliseconds period) const
+{
+    return !moment || m_options.clock->SteadyNow() - *moment > period;
 }
 
 bool TVGSMServiceThread::IsQuiet() const
@@ -100,7 +111,7 @@ void TVGSMServiceThread::StartDeviceThread()
     m_deviceThread =
         std::make_unique<TVGSMDeviceThread>(std::move(bundle), m_options.device, [this] { Wake(); }, [this] { Wake(); });
     m_status->SetServiceStatus(ssStarting);
-    m_lastStart = Clock::now();
+    m_lastStart = m_options.clock->SteadyNow();
 }
 
 void TVGSMServiceThread::StopDeviceThread()

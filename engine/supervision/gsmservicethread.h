@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/cause_log.h"
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/status/enginestates.h"
 #include "core/status/smsservicestatus.h"
+#include "core/time_stamp.h"
 #include "engine/supervision/gsmdevicethread.h"
 #include "engine/supervision/serverthread.h"
 
@@ -31,6 +33,8 @@ struct GSMServiceThreadOptions {
     // Called on the supervisor's thread each time the device is started
     // (its modem got ready), so that its owner serves it at once.
     std::function<void()> onStarted;
+    // The clock the start spacing and the restart pause are measured on.
+    const TVClock *clock = &TVClock::System();
 };
 
 // The supervisor of one configured device. It owns the device's live status
@@ -46,6 +50,10 @@ struct GSMServiceThreadOptions {
 //
 // The engine (or the modem search) sets the run request and reads the status,
 // the failure count and the mailbox from its own thread.
+//
+// A pass that breaks off with an error is tried again by the next one; the
+// error goes into the device's results as a log event (KOR-411) once per
+// cause, and once more when the passes go through again.
 class TVGSMServiceThread : public TVServerThread {
 public:
     using Options = GSMServiceThreadOptions;
@@ -83,6 +91,7 @@ protected:
 
 private:
     void Pass();
+    bool LongerAgoThan(const std::optional<TVClock::SteadyTime> &moment, std::chrono::milliseconds period) const;
     // The device thread runs, ready, and is wanted: nothing for a pass to do
     // until something wakes the supervisor.
     bool IsQuiet() const;
@@ -100,6 +109,8 @@ private:
     std::atomic<int> m_runRequest;
     std::atomic<int> m_failureCount{0};
     // Steady-clock moments of the supervision loop; empty means long ago.
-    std::optional<std::chrono::steady_clock::time_point> m_lastStart;
-    std::optional<std::chrono::steady_clock::time_point> m_lastSeen;
+    std::optional<TVClock::SteadyTime> m_lastStart;
+    std::optional<TVClock::SteadyTime> m_lastSeen;
+    // Errors of passes; supervisor thread only.
+    TVCauseLog m_passFailures;
 };

@@ -3,10 +3,11 @@
 #include "tasks/interval_task.h"
 
 #include <exception>
+#include <utility>
 
 TVIntervalTaskThread::TVIntervalTaskThread(const QString &taskId, const TVDBConnectionSettings &database,
-                                           const Options &options)
-    : m_taskId(taskId), m_options(options)
+                                           const Options &options, Report report)
+    : m_taskId(taskId), m_options(options), m_report(std::move(report))
 {
     m_database.Assign(database);
     Start();
@@ -29,11 +30,18 @@ void TVIntervalTaskThread::Execute()
         // finishes the thread.
         runner.Load();
         while (!IsTerminated()) {
-            if (runner.RunPass().finished)
+            const TVIntervalTaskPass pass = runner.RunPass();
+            if (pass.due && m_report)
+                m_report(m_taskId, QString());
+            if (pass.finished)
                 break;
             Sleep(m_options.passPeriod);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The thread ends; the engine's next synchronisation starts a new
+        // one while the task is enabled.
+        if (m_report)
+            m_report(m_taskId, QString::fromLocal8Bit(e.what()));
     }
     m_finished = true;
 }

@@ -4,6 +4,7 @@
 #include "tasks/task_types.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 TVTaskThreads::TVTaskThreads(const TVDBConnectionSettings &database, const Options &options, TVEngineLog log)
@@ -71,6 +72,27 @@ void TVTaskThreads::StopIntervalTaskThreads(const QStringList &taskIds)
         thread->Terminate();
     for (auto &thread : stopping)
         thread->WaitFor();
+    // A task no longer enabled is no longer failing either.
+    std::lock_guard lock(m_taskFailuresLock);
+    for (auto it = m_taskFailures.begin(); it != m_taskFailures.end();)
+        it = taskIds.contains(it->first) ? std::next(it) : m_taskFailures.erase(it);
+}
+
+void TVTaskThreads::ReportIntervalTask(const QString &taskId, const QString &error)
+{
+    std::lock_guard lock(m_taskFailuresLock);
+    auto found = m_taskFailures.find(taskId);
+    if (error.isEmpty()) {
+        if (found != m_taskFailures.end())
+            found->second.Clear(QStringLiteral("Timer task %1 runs through again").arg(taskId));
+        return;
+    }
+    if (found == m_taskFailures.end())
+        found = m_taskFailures.emplace(taskId, TVCauseLog(m_log)).first;
+    found->second.Fail(kEventTaskThreadFailed,
+                       QStringLiteral("Timer task %1 broke off, its thread is started again at the next "
+                                      "synchronisation: %2")
+                           .arg(taskId, error));
 }
 
 void TVTaskThreads::StartIntervalTaskThreads(const QStringList &taskIds)
@@ -79,7 +101,9 @@ void TVTaskThreads::StartIntervalTaskThreads(const QStringList &taskIds)
         const bool running = std::any_of(m_intervalTasks.begin(), m_intervalTasks.end(),
                                          [&](const auto &thread) { return thread->GetTaskKey() == id; });
         if (!running)
-            m_intervalTasks.push_back(std::make_unique<TVIntervalTaskThread>(id, m_database, m_options.intervalTasks));
+            m_intervalTasks.push_back(std::make_unique<TVIntervalTaskThread>(
+                id, m_database, m_options.intervalTasks,
+                [this](const QString &taskId, const QString &error) { ReportIntervalTask(taskId, error); }));
     }
 }
 

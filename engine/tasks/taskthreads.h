@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cause_log.h"
 #include "core/settings/dbconnectionsettings.h"
 #include "engine/tasks/eventtaskthread.h"
 #include "engine/tasks/intervaltaskthread.h"
@@ -7,7 +8,9 @@
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct TVTaskThreadsOptions {
@@ -44,8 +47,17 @@ public:
     QStringList GetRunningTaskIds() const;
 
 private:
+    // What an interval-task thread reports (TVIntervalTaskThread::Report).
+    void ReportIntervalTask(const QString &taskId, const QString &error);
+
     const Options m_options;
     const TVEngineLog m_log;
+    // Per timer task: its threads' errors, logged once per cause and once
+    // more when a due run goes through. Threads of a task come and go (one
+    // that broke off is replaced at the next synchronisation), the record
+    // stays; the task threads report from their own threads.
+    std::mutex m_taskFailuresLock;
+    std::map<QString, TVCauseLog> m_taskFailures;
     TVDBConnectionSettings m_database;
     std::unique_ptr<TVEventTaskThread> m_eventTasks;
     std::vector<std::unique_ptr<TVIntervalTaskThread>> m_intervalTasks;

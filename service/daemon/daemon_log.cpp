@@ -1,6 +1,7 @@
 #include "service/daemon/daemon_log.h"
 
 #include "core/event_codes.h"
+#include "core/lost_connection.h"
 #include "core/mailbox/logfile.h"
 #include "core/mailbox/serverlog.h"
 
@@ -54,19 +55,23 @@ TVDaemonLog::~TVDaemonLog()
 bool TVDaemonLog::SetFile(const QString &fileName, QString &error)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot create the folder %1 of the log file %2").arg(folder, fileName);
-        return false;
-    }
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        error = QStringLiteral("cannot open the log file %1: %2").arg(fileName, probe.errorString());
-        return false;
+    QString reason;
+    bool usable = TVLogFileAppender::MakeFolder(folder, &reason);
+    if (!usable) {
+        error = QStringLiteral("cannot create the folder %1 of the log file %2: %3").arg(folder, fileName, reason);
+    } else {
+        TVLogFileAppender probe(fileName);
+        usable = probe.Open();
+        if (!usable)
+            error = QStringLiteral("cannot open the log file %1: %2").arg(fileName, probe.GetErrorText());
     }
     std::lock_guard lock(m_lock);
+    // A file that cannot be used now is still the one to write: the caller
+    // says so once, and nothing more is said about it (the engine's writer
+    // meets it too) until it takes lines again.
     m_fileName = fileName;
-    m_writeFailing = false;
-    return true;
+    m_writeFailing = !usable;
+    return usable;
 }
 
 QString TVDaemonLog::GetFile() const
@@ -136,8 +141,15 @@ void TVDaemonLog::ReportWriteFailure(const QString &fileName, const QString &err
 
 void TVDaemonLog::ReportWriteSuccess()
 {
-    std::lock_guard lock(m_lock);
-    m_writeFailing = false;
+    QString fileName;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_writeFailing)
+            return;
+        m_writeFailing = false;
+        fileName = m_fileName;
+    }
+    Note(QStringLiteral("quelvo25: the log file %1 takes lines again").arg(fileName));
 }
 
 void TVDaemonLog::CaptureQtMessages()
@@ -156,6 +168,14 @@ void TVDaemonLog::QtMessage(QtMsgType type, const QMessageLogContext &context, c
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         return;
     }
+    // Freeing what was kept on a session the server ended: the engine logs
+    // the loss itself, once, rather than one warning per statement. The
+    // driver frees statements on a lost session outside a cleanup too (a
+    // query that fails and is prepared again, one that goes out of scope),
+    // and says why.
+    if (type != QtFatalMsg && fromDatabaseDriver(context, text) &&
+        (TVLostConnectionCleanup::IsActive() || IsStatementFreedOnALostSession(text)))
+        return;
     t_inHandler = true;
     const QLatin1StringView category(context.category ? context.category : "default");
     const QString message = category == QLatin1StringView("default") ? text : category + QStringLiteral(": ") + text;

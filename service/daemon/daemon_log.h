@@ -20,7 +20,11 @@ public:
     ~TVDaemonLog();
 
     // Creates the folder and opens the file once to see that it can be
-    // written; false with the reason otherwise.
+    // written; false with the reason otherwise (the file is still the one
+    // written to, and counts as failing: the caller reports the reason, and
+    // ReportWriteFailure adds nothing until a line went through). What it
+    // creates is for the owner and the group only (folders 0750, the file
+    // 0640): the log holds numbers and message texts.
     bool SetFile(const QString &fileName, QString &error);
     QString GetFile() const;
 
@@ -36,7 +40,7 @@ public:
     void EchoLine(const QString &line);
     // The log file refused a line (a full disk, a folder that is gone): said
     // on standard error once, and again only after a line went through in
-    // between.
+    // between; that it takes lines again is said once as well.
     void ReportWriteFailure(const QString &fileName, const QString &error);
     void ReportWriteSuccess();
 

@@ -75,6 +75,34 @@ QList<TVSettingsRefusal> checkConnectionString(const TVProgramSettings_Vantrel20
     return {servicesRefusal(scan, group, QStringLiteral("DBConnectionString"), parsed.error)};
 }
 
+// The engine's time-outs: a value the engine could not use would otherwise
+// turn into a built-in one without a word.
+QList<TVSettingsRefusal> checkTimeouts(const TVProgramSettings_Vantrel20 &program, const TVSettingsScan &scan,
+                                       const QString &group)
+{
+    // A day: longer is no time-out, and the drivers take milliseconds in 32 bits.
+    constexpr int kMaxSeconds = 86400;
+    int command = 0;
+    int connect = 0;
+    {
+        auto lock = program.Lock();
+        const TVDBConnectionSettings &db = program.GetServerSettings().GetDBConnectionSettings();
+        command = db.GetCommandTimeout();
+        connect = db.GetConnectionTimeout();
+    }
+    QList<TVSettingsRefusal> refusals;
+    const auto check = [&](const QString &name, int seconds) {
+        if (seconds < 1 || seconds > kMaxSeconds)
+            refusals.append(servicesRefusal(scan, group, name,
+                                            QStringLiteral("%1 is not a time-out in seconds (1 to %2)")
+                                                .arg(seconds)
+                                                .arg(kMaxSeconds)));
+    };
+    check(QStringLiteral("DBConnectionTimeout"), connect);
+    check(QStringLiteral("DBCommandTimeout"), command);
+    return refusals;
+}
+
 }  // namespace
 
 QString TVDaemonSettings::GetLogFileName() const
@@ -137,6 +165,8 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
                                                        "addresses)")
                                             .arg(s.link.GetAddressText())));
     }
+    if (refusals.isEmpty())
+        refusals = checkTimeouts(program, scan, group);
     if (refusals.isEmpty() && (s.link.GetPort() <= 0 || s.link.GetPort() > 65535)) {
         refusals.append(servicesRefusal(scan, group, QStringLiteral("SMSServerPort"),
                                         QStringLiteral("%1 is not a TCP port (1 to 65535)").arg(s.link.GetPort())));
@@ -150,7 +180,10 @@ TVDaemonSettings TVDaemonSettings::Load(const QString &fileName, bool named)
     const QString where = s.fileRead ? QStringLiteral("the Services group of %1").arg(fileName)
                                      : QStringLiteral("a settings file (%1)").arg(fileName);
     if (s.link.GetPassword().trimmed().isEmpty()) {
-        s.error = QStringLiteral("ConnectPassword in %1 is empty; choose a password for the service link").arg(where);
+        const TVSettingsRefusal empty = servicesRefusal(
+            scan, group, QStringLiteral("ConnectPassword"),
+            QStringLiteral("the password of the service link is empty; choose one"));
+        s.error = QStringLiteral("cannot use %1: %2").arg(fileName, describeRefusals({empty}, group));
         s.errorCode = kEventInvalidPassword;
         return s;
     }

@@ -120,6 +120,7 @@ void TService1::StartLinkServer(TVDaemonSettings &settings, const QString &how)
     options.logWriter.writeFailed = [this, logFile = settings.GetLogFileName()](const QString &error) {
         m_log.ReportWriteFailure(logFile, error);
     };
+    options.logWriter.writeResumed = [this] { m_log.ReportWriteSuccess(); };
     options.connection.claimOwner =
         QStringLiteral("%1, settings %2").arg(TVDBClaim::DescribeThisProcess(), settings.fileName);
     options.connection.claimReport = [this, generation](bool held, const QString &refusal) {

@@ -11,9 +11,12 @@ class TVSMSServiceStatus;
 //          <DEVICE>DEVICECODE='GSM1';PORTNAME='/dev/ttyUSB0';...;DEVICEPROCESS=0</DEVICE>...</SMSSTB>
 // (without the line break). The connection string is sent with its password
 // masked: the link is unencrypted and every logged-in client reads it.
+// While something keeps the engine from its work, the server part ends with
+// PROBLEM=<form-encoded text>; (a client of an older version ignores it).
 class TVLinkStatusMessage {
 public:
     static QByteArray Build(const TVCorvaneMonitor &snapshot);
-    static QByteArray ServerPart(const QString &snapshotId, int engineState, const QString &connectionString);
+    static QByteArray ServerPart(const QString &snapshotId, int engineState, const QString &connectionString,
+                                 const QString &problem = QString());
     static QByteArray DeviceBlock(const TVSMSServiceStatus &status);
 };

@@ -61,6 +61,7 @@ bool TVADOConnectionThread::KeepConnected()
     // columns and indexes before anything relies on them.
     const TVSchemaUpgradeResult upgrade = UpgradeSchema(m_connection.Database());
     m_schemaNotes = upgrade.skipped;
+    m_skippedSchemaSteps = upgrade.skippedSteps;
     if (!upgrade.ok) {
         m_lastError = upgrade.error;
         m_lastError.kind = TVDBErrorKind::NoConnection;
@@ -92,7 +93,11 @@ bool TVADOConnectionThread::Claim()
         return true;
     m_lastError = error;
     m_lastError.kind = TVDBErrorKind::NoConnection;
-    Close();
+    // Refused: what the connection made beside the database (reached by
+    // another name, a hard link) goes with it.
+    m_claim.Release();
+    m_connection.CloseRemovingWhatItMade();
+    m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
     return false;
 }
 

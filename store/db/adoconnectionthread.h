@@ -87,6 +87,8 @@ public:
     // the database refused), for the owner's log; the connection works
     // without them.
     const QStringList &GetSchemaNotes() const { return m_schemaNotes; }
+    // The names of those additions, in the same order.
+    const QStringList &GetSkippedSchemaSteps() const { return m_skippedSchemaSteps; }
 
 private:
     const TVConnectionMode m_mode;
@@ -102,4 +104,5 @@ private:
     TVDBError m_lastError;
     int m_attempts = 0;
     QStringList m_schemaNotes;
+    QStringList m_skippedSchemaSteps;
 };

@@ -12,10 +12,11 @@
 
 namespace {
 
+const QString kRefusalMark = QStringLiteral(" is in use by another engine (");
+
 QString refusal(const QString &what, const QString &holder)
 {
-    return QStringLiteral("%1 is in use by another engine (%2); one engine per database: stop that one first")
-        .arg(what, holder);
+    return QStringLiteral("%1%2%3); one engine per database: stop that one first").arg(what, kRefusalMark, holder);
 }
 
 // The holder names itself in the schema's ENGINECLAIM row, whole. Best
@@ -137,7 +138,8 @@ bool TVDBClaim::TakeFile(const QString &databaseFile, const QString &owner, TVDB
         m_identity.WriteNote(owner.toUtf8());
         return true;
     case TVFileIdentityLock::Result::HeldElsewhere: {
-        m_file.Release();
+        // Refused: the lock file made beside this name goes again.
+        m_file.Abandon();
         QString holder = QString::fromUtf8(TVFileIdentityLock::ReadNote(databaseFile)).trimmed();
         if (holder.isEmpty())
             holder = QStringLiteral("an engine that works on this file under another name");
@@ -222,3 +224,5 @@ bool TVDBClaim::TakeAdvisory(const QSqlDatabase &db, const QString &owner, TVDBE
     error = TVDBError::Make(TVDBErrorKind::Refused, refusal(QStringLiteral("database %1").arg(schema), holder));
     return false;
 }
+
+bool TVDBClaim::IsRefusal(const QString &errorText) { return errorText.contains(kRefusalMark); }

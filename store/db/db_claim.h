@@ -46,6 +46,9 @@ public:
 
     // "quelvo25 pid 42 on gw1"
     static QString DescribeThisProcess();
+    // Whether an error text is a refused claim: the database is another
+    // engine's.
+    static bool IsRefusal(const QString &errorText);
     // The lock file of an SQLite database file: beside the file itself, its
     // symbolic links followed.
     static QString LockFilePath(const QString &databaseFile);

@@ -4,14 +4,18 @@
 #include "store/db/db_statement.h"
 #include "store/db/sqlite_functions.h"
 
+#include "core/file_lock.h"
 #include "core/open_database_files.h"
 #include "core/settings/dbconnectionsettings.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimeZone>
+
+#include <utility>
 
 TVDBDriver DBDriverOf(const QSqlDatabase &db)
 {
@@ -79,7 +83,15 @@ bool TVDBConnection::Open(const TVDBConnectionParams &params, const QString &pur
         return false;
     }
     db.setDatabaseName(params.database);
+    m_absentAtOpen.clear();
     if (params.driver == TVDBDriver::SQLite) {
+        // SQLite names its journal and the journal's index after the name
+        // the file is opened by.
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            const QString beside = params.database + QLatin1String(suffix);
+            if (!QFileInfo::exists(beside))
+                m_absentAtOpen << beside;
+        }
         // A writer on another connection holds the lock for a moment; wait
         // for it up to the command time-out instead of failing at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qint64(command.count()) * 1000));
@@ -187,6 +199,22 @@ void TVDBConnection::Close()
     if (!m_registeredFile.isEmpty()) {
         TVOpenDatabaseFiles::Remove(m_registeredFile);
         m_registeredFile.clear();
+    }
+}
+
+void TVDBConnection::CloseRemovingWhatItMade()
+{
+    Close();
+    const QStringList made = std::exchange(m_absentAtOpen, {});
+    for (const QString &path : made) {
+        const QFileInfo file(path);
+        if (!file.exists() || !TVFileLock::HolderPids(path).isEmpty())
+            continue;
+        // A journal that holds something is left alone: it may be all that
+        // is left of another program's writes.
+        if (!path.endsWith(QLatin1String("-shm")) && file.size() > 0)
+            continue;
+        QFile::remove(path);
     }
 }
 

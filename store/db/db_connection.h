@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -39,6 +40,12 @@ public:
     // The string and time-outs of the settings.
     bool Open(const TVDBConnectionSettings &settings, const QString &purpose);
     void Close();
+    // Closes, and removes the files beside an SQLite database that were not
+    // there when it opened and that nobody holds now (its journal, while
+    // empty, and the journal's index): a connection given up at once (a
+    // refused claim) leaves nothing behind. Other connections close
+    // with Close, since SQLite removes them itself when the last one goes.
+    void CloseRemovingWhatItMade();
 
     bool IsOpen() const;
     // Asks the server: IsOpen stays true after a PostgreSQL server dropped
@@ -62,4 +69,6 @@ private:
     TVDBConnectionParams m_openedWith;
     // The SQLite file this connection counts in TVOpenDatabaseFiles.
     QString m_registeredFile;
+    // SQLite: the files beside the database that were not there at Open.
+    QStringList m_absentAtOpen;
 };

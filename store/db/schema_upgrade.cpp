@@ -66,33 +66,37 @@ TVSchemaUpgradeStep EngineClaimStep()
                     "CREATE TABLE ENGINECLAIM (SERVERPID integer NOT NULL, SESSIONSTART timestamp with time zone, "
                     "OWNER text NOT NULL, CLAIMEDDATE timestamp DEFAULT LOCALTIMESTAMP)")};
             },
-            false};
+            false,
+            QStringLiteral("a second engine refused on this database learns only the holder's session name, cut "
+                           "at 63 bytes")};
 }
 
 std::span<const TVSchemaUpgradeStep> GatewaySchemaUpgradeSteps()
 {
     // Append new steps at the end; a step, once released, is never changed,
     // only followed by another.
+    static const QString slower =
+        QStringLiteral("the message views count and search the tables the plain way, only slower");
     static const std::vector<TVSchemaUpgradeStep> steps = {
         // The message views count folders and search message texts through
         // these; without them they read the plain way, only slower. Filling
         // a trigram index takes a while on a large table, once.
         {QStringLiteral("folder count indexes"), TVSearchIndexSchema::CountIndexesPresent,
-         [](TVDBDriver) { return TVSearchIndexSchema::CountIndexStatements(); }, false},
+         [](TVDBDriver) { return TVSearchIndexSchema::CountIndexStatements(); }, false, slower},
         {QStringLiteral("INBOX message text search index"),
          [](const QSqlDatabase &db) { return TVSearchIndexSchema::IsPresent(db, QStringLiteral("INBOX")); },
          [](TVDBDriver driver) { return TVSearchIndexSchema::CreateStatements(driver, QStringLiteral("INBOX")); },
-         false},
+         false, slower},
         {QStringLiteral("OUTBOXMASTER message text search index"),
          [](const QSqlDatabase &db) { return TVSearchIndexSchema::IsPresent(db, QStringLiteral("OUTBOXMASTER")); },
          [](TVDBDriver driver) { return TVSearchIndexSchema::CreateStatements(driver, QStringLiteral("OUTBOXMASTER")); },
-         false},
+         false, slower},
         SendLogLastErrorStep(),
         SentPartsStep(),
         EngineClaimStep(),
         // Rebuilding them takes a few seconds on a large table, once.
         {QStringLiteral("folder order indexes"), TVSearchIndexSchema::FolderIndexesPresent,
-         TVSearchIndexSchema::FolderIndexStatements, false},
+         TVSearchIndexSchema::FolderIndexStatements, false, slower},
         EventTaskQueueStep(),
     };
     return steps;
@@ -137,7 +141,9 @@ TVSchemaUpgradeResult UpgradeSchema(const QSqlDatabase &db, std::span<const TVSc
                 result.error.text = reason;
                 return result;
             }
-            result.skipped.append(reason);
+            result.skipped.append(step.withoutIt.isEmpty() ? reason
+                                                           : reason + QStringLiteral("; without it ") + step.withoutIt);
+            result.skippedSteps.append(step.name);
             continue;
         }
         result.applied.append(step.name);

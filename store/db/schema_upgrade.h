@@ -25,12 +25,16 @@ struct TVSchemaUpgradeStep {
     // gateway (its code relies on the addition); an optional one (an index
     // that only speeds a search up) is reported and skipped.
     bool required = true;
+    // For an optional step: what the gateway does without it, for the
+    // reason given when it is skipped.
+    QString withoutIt{};
 };
 
 struct TVSchemaUpgradeResult {
     bool ok = true;             // every required step is present now
     QStringList applied;        // names of the steps run on this connection
     QStringList skipped;        // optional steps that failed, with the reason
+    QStringList skippedSteps;   // their names, in the same order
     TVDBError error;            // why a required step failed
 };
 

@@ -69,6 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {"2204 cannot read", "2204 works again (after 1 failed attempt)", "2204 cannot read",
                       "2204 works again (after 1 failed attempt)"}}));
 
+TEST(CauseLog, AKeyGivenForTheCauseStandsForItsWordings)
+{
+    std::vector<std::string> lines;
+    TVCauseLog log([&](EventCode, const QString &message) { lines.push_back(message.toStdString()); });
+    EXPECT_TRUE(log.Fail(2204, QStringLiteral("cannot read: column x does not exist"), QStringLiteral("42703")));
+    EXPECT_FALSE(log.Fail(2204, QStringLiteral("cannot prepare: column x does not exist"), QStringLiteral("42703")));
+    EXPECT_EQ(log.GetLastFailure().toStdString(), "cannot prepare: column x does not exist")
+        << "the latest wording is the one to show";
+    EXPECT_TRUE(log.Fail(2204, QStringLiteral("permission denied"), QStringLiteral("42501")));
+    EXPECT_EQ(lines, (std::vector<std::string>{"cannot read: column x does not exist", "permission denied"}));
+}
+
 TEST(CauseLog, CausesBeyondTheBoundAreSummedUpInOneLine)
 {
     std::vector<std::string> lines;

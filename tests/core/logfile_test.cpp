@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -325,6 +326,51 @@ TEST_F(LogFileWrite, QueueFilledWhileTheWriterWrites)
     ASSERT_EQ(lines.size(), kEvents + 1); // the last split part is empty
     for (int i = 0; i < kEvents; ++i)
         ASSERT_TRUE(lines[i].endsWith(" - " + QByteArray::number(i))) << lines[i].toStdString();
+}
+
+// The log holds numbers and message texts: what the gateway makes for it is
+// its owner's and group's only, whatever the umask lets others have; what
+// was there before keeps its modes.
+TEST(LogFileAccess, MadeFoldersAndFilesAreForOwnerAndGroupOnly)
+{
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkdir(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    const QString folder = own + QStringLiteral("/var/log/quelvo");
+    QString reason;
+    EXPECT_TRUE(TVLogFileAppender::MakeFolder(folder, &reason)) << reason.toStdString();
+    const QString file = folder + QStringLiteral("/quelvo.log");
+    {
+        TVLogFileAppender appender(file);
+        ASSERT_TRUE(appender.Open()) << appender.GetErrorText().toStdString();
+        EXPECT_TRUE(appender.AppendLine(QStringLiteral("a line")));
+    }
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(own), 0755) << "there before: left as it was";
+    EXPECT_EQ(mode(own + QStringLiteral("/var")), 0750);
+    EXPECT_EQ(mode(own + QStringLiteral("/var/log")), 0750);
+    EXPECT_EQ(mode(folder), 0750);
+    EXPECT_EQ(mode(file), 0640);
+
+    // An existing file keeps its mode; a second call finds the folder there.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    {
+        TVLogFileAppender appender(file);
+        ASSERT_TRUE(appender.Open());
+    }
+    EXPECT_EQ(mode(file), 0644);
+    EXPECT_TRUE(TVLogFileAppender::MakeFolder(folder));
+
+    // A file in the way is named.
+    EXPECT_FALSE(TVLogFileAppender::MakeFolder(file + QStringLiteral("/sub"), &reason));
+    EXPECT_EQ(reason, file + QStringLiteral(" is no folder"));
+    ::umask(umaskBefore);
 }
 
 } // namespace

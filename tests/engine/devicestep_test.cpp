@@ -8,6 +8,7 @@
 #include "core/status/corvanemonitor.h"
 #include "core/status/remotecontrolcommand.h"
 #include "core/status/smsservicestatus.h"
+#include "core/event_codes.h"
 #include "store/inbox_adapter.h"
 #include "store/refusing_trigger.h"
 #include "core/wall_clock.h"
@@ -16,6 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
@@ -135,12 +145,16 @@ protected:
         }
     }
 
+    // The read pass that listed every message Received makes.
+    static constexpr quint64 kReadPass = 41;
+
     static std::unique_ptr<TVReceivedPDU_SMSInbox> Received(const QByteArray &pdu, const QString &storage, int index)
     {
         auto received = std::make_unique<TVReceivedPDU_SMSInbox>();
         received->SetPDU(pdu);
         received->SetMemoryType(storage);
         received->SetMemoryIndex(index);
+        received->SetReadPass(kReadPass);
         received->SetDeviceCode(QStringLiteral("GSM1"));
         received->SetIMSI(QStringLiteral("244912345678901"));
         return received;
@@ -354,6 +368,7 @@ TEST_P(DeviceStepTest, DeletesFromTheModemExactlyWhatIsStoredOrCanNeverBe)
             ASSERT_NE(command, nullptr);
             EXPECT_EQ(command->GetMemoryType(), c.storage);
             EXPECT_EQ(command->GetMemoryIndex(), c.index);
+            EXPECT_EQ(command->GetReadPass(), kReadPass) << "the device drops a delete older than its last one";
             EXPECT_EQ(command->GetDeviceCode(), QStringLiteral("GSM1"));
         }
         OwnerResults owner;
@@ -412,6 +427,170 @@ TEST_P(DeviceStepTest, AnEntryTheDatabaseRefusesStaysOnTheModemAndIsLoggedOnce)
     device.mailbox.AddResult(Received(Deliver(QStringLiteral("refused"), 0), QStringLiteral("SM"), 3));
     Step({&device}, 1);
     EXPECT_EQ(RequestKinds(device.mailbox), std::vector<int>{gokDeleteCommand});
+}
+
+// A full disk as the step meets it: SQLite's own "database or disk is full"
+// (the database may grow no further), PostgreSQL's refusal by a trigger.
+// Messages stay on the device with one line; once space is back, one more
+// line says that they are stored again.
+TEST_P(DeviceStepTest, MessagesLeftOnTheDeviceAreLoggedOnceAndOnceMoreWhenStoringResumes)
+{
+    QString pageLimit;
+    int inboxBefore = 0;
+    if (IsPostgreSQL()) {
+        InstallRefusal(Db(), true, QStringLiteral("INBOX"), QStringLiteral("INSERT"));
+    } else {
+        // The file may grow no further, and the room its INBOX pages still
+        // have is taken by rows down to ones without text, each with a key
+        // as long as a stored message's.
+        pageLimit = Scalar(QStringLiteral("PRAGMA max_page_count")).toString();
+        Exec(QStringLiteral("PRAGMA max_page_count = ") + Scalar(QStringLiteral("PRAGMA page_count")).toString());
+        QSqlQuery fill(Db());
+        int rows = 0;
+        for (int size = 4096; size >= 0; size = size > 0 ? size / 2 : -1) {
+            while (fill.exec(QStringLiteral("INSERT INTO INBOX(INBOXID,SMSTYPE,SMSMESSAGE) VALUES('%1',4,'%2')")
+                                 .arg(QUuid::createUuid().toString(), QString(size, QLatin1Char('x')))))
+                ++rows;
+        }
+        ASSERT_TRUE(fill.lastError().text().contains(QStringLiteral("full"))) << fill.lastError().text().toStdString();
+        inboxBefore = rows;
+    }
+    FakeDevice device(QStringLiteral("GSM1"));
+    for (int pass = 0; pass < 3; ++pass) {
+        device.mailbox.AddResult(Received(Deliver(QStringLiteral("no room"), 0), QStringLiteral("SM"), 3));
+        Step({&device}, 1);
+        ASSERT_EQ(device.mailbox.GetRequestCount(), 0) << "no delete command";
+    }
+    ASSERT_EQ(CountLogs(kEventInboxInsertFailed), 1);
+    EXPECT_TRUE(m_logs.back().message.startsWith(QStringLiteral("Received message left on the device: ")))
+        << m_logs.back().message.toStdString();
+
+    if (IsPostgreSQL())
+        RemoveRefusal(Db(), true, QStringLiteral("INBOX"), QStringLiteral("INSERT"));
+    else
+        Exec(QStringLiteral("PRAGMA max_page_count = ") + pageLimit);
+    for (int pass = 0; pass < 2; ++pass) {
+        device.mailbox.AddResult(Received(Deliver(QStringLiteral("room again %1").arg(pass), 0), QStringLiteral("SM"), 3 + pass));
+        Step({&device}, 1);
+        EXPECT_EQ(RequestKinds(device.mailbox), std::vector<int>{gokDeleteCommand});
+        device.mailbox.ClearRequests();
+    }
+    EXPECT_EQ(Count(QStringLiteral("INBOX")), inboxBefore + 2);
+    ASSERT_EQ(CountLogs(kEventInboxInsertFailed), 2) << "one more line, once";
+    EXPECT_EQ(m_logs.back().code, kEventInboxInsertFailed);
+    EXPECT_EQ(m_logs.back().message.toStdString(), "Received messages are stored again (after 3 failed attempts)");
+}
+
+// The queue's statements fail as they would with a column renamed by hand,
+// a revoked grant or a statement time-out: the messages wait, which is said
+// once per cause, shown in every snapshot while it lasts, and said once more
+// when the queue is read again.
+TEST_P(DeviceStepTest, AQueueThatCannotBeReadIsLoggedOnceShownWhileItLastsAndClearedOnce)
+{
+    const struct {
+        const char *name;
+        const char *column;  // of OUTBOXMASTER
+    } cases[] = {
+        {"the queue's statement fails", "VALIDITYPERIOD"},
+        {"the look into the Outbox fails as well", "SCHEDULEDSENT"},
+    };
+    QueueMessages(1);
+    FakeDevice gsm1(QStringLiteral("GSM1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_logs.clear();
+        gsm1.mailbox.ClearRequests();
+        const QString column = QString::fromLatin1(c.column);
+        Exec(QStringLiteral("ALTER TABLE OUTBOXMASTER RENAME COLUMN %1 TO %1_AWAY").arg(column));
+        std::size_t linesAfterFirstStep = 0;
+        for (int step = 0; step < 4; ++step) {
+            Step({&gsm1}, 1);
+            if (step == 0)
+                linesAfterFirstStep = m_logs.size();
+        }
+        EXPECT_EQ(gsm1.mailbox.GetRequestCount(), 0);
+        EXPECT_EQ(CountLogs(kEventSendingQueryFailed), 1) << "one cause: the column is gone";
+        EXPECT_EQ(m_logs.size(), linesAfterFirstStep) << "no line repeats at later steps";
+        for (const LogLine &line : m_logs)
+            EXPECT_TRUE(line.message.startsWith(QStringLiteral("Queued messages wait: cannot ")))
+                << line.message.toStdString();
+        OwnerResults failing;
+        TakeOwnerResults(failing);
+        ASSERT_EQ(failing.snapshots.size(), 4u);
+        for (const TVCorvaneMonitor *snapshot : failing.snapshots)
+            EXPECT_TRUE(snapshot->GetProblem().startsWith(QStringLiteral("Queued messages wait: cannot ")))
+                << snapshot->GetProblem().toStdString();
+
+        Exec(QStringLiteral("ALTER TABLE OUTBOXMASTER RENAME COLUMN %1_AWAY TO %1").arg(column));
+        const std::size_t linesBefore = m_logs.size();
+        Step({&gsm1}, 1);
+        Step({&gsm1}, 1);
+        EXPECT_EQ(RequestKinds(gsm1.mailbox), std::vector<int>{gokSendCommand});
+        ASSERT_EQ(m_logs.size(), linesBefore + 1) << "one line when it clears";
+        EXPECT_EQ(m_logs.back().code, kEventSendingQueryFailed);
+        EXPECT_TRUE(m_logs.back().message.contains(QStringLiteral(" read again; queued messages are sent (after ")))
+            << m_logs.back().message.toStdString();
+        OwnerResults cleared;
+        TakeOwnerResults(cleared);
+        ASSERT_EQ(cleared.snapshots.size(), 2u);
+        EXPECT_EQ(cleared.snapshots.back()->GetProblem(), QString());
+    }
+}
+
+// Work of the step that throws (here the log it hands device events to):
+// the step ends early, which is logged once per cause and once more when
+// the work runs through again, both for the periodic step and for the one a
+// device that finished its batch gets at once.
+TEST_P(DeviceStepTest, AStepThatBreaksOffIsLoggedOncePerCauseAndOnceMoreWhenItRunsThrough)
+{
+    const struct {
+        const char *name;
+        bool batchTurn;  // StepFinishedBatches, else Step
+        const char *cleared;
+    } cases[] = {
+        {"the periodic step", false, "Device steps run through again (after 3 failed attempts)"},
+        {"a finished batch's turn", true,
+         "Devices that finished a batch get the next at once again (after 3 failed attempts)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool throwing = true;
+        std::vector<LogLine> lines;
+        TVDeviceStepOutputs outputs = m_outputs;
+        outputs.postLogEvents = [&](TVItemList_GSMObject &events) {
+            if (throwing)
+                throw std::runtime_error("the log is out of reach");
+            events.Clear();
+        };
+        outputs.postLogEvent = [&](int code, const QString &message) { lines.push_back({code, message}); };
+        TVDeviceStep step(outputs);
+        step.Bind(Db());
+        FakeDevice gsm1(QStringLiteral("GSM1"));
+        const auto turn = [&] {
+            auto event = std::make_unique<TVGSMServerLogEvent>();
+            event->SetEvent(QStringLiteral("GSM1"), kEventDeviceConnected, QString(), QStringLiteral("/dev/null"));
+            gsm1.mailbox.AddResult(std::move(event));
+            gsm1.SetBatchOut(true);
+            if (c.batchTurn)
+                step.StepFinishedBatches({&gsm1}, esRunning, 1);
+            else
+                step.Step({&gsm1}, esRunning, 1, QString());
+        };
+        for (int i = 0; i < 3; ++i)
+            turn();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].code, kEventEnginePassFailed);
+        EXPECT_TRUE(lines[0].message.endsWith(QStringLiteral(": the log is out of reach")))
+            << lines[0].message.toStdString();
+        throwing = false;
+        turn();
+        turn();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].code, kEventEnginePassFailed);
+        EXPECT_EQ(lines[1].message.toStdString(), c.cleared);
+        step.Unbind();
+        m_engineMailbox.ClearResults();
+    }
 }
 
 // Each stored message is marked for the event tasks with its row, however

@@ -280,7 +280,9 @@ TEST_P(EngineEndToEnd, StoresWhatTheModemsReceiveAndDeletesItThere)
     const QStringList texts{QStringLiteral("Three "), QStringLiteral("part "), QStringLiteral("message")};
     for (int part : {3, 1, 2})
         m_sims[gsm1]->DeliverMessage("SM", Deliver(texts[part - 1], 0, "0500037F03" + QByteArray::number(part).rightJustified(2, '0')));
-    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 4; }));
+    ASSERT_TRUE(Eventually([&] { return Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) == 4; }))
+        << Count(QStringLiteral("INBOX"), QStringLiteral("SMSTYPE=0")) << " stored, " << StoredOnModem(gsm1).size()
+        << " still on the modem; " << LogText().toStdString();
     ASSERT_TRUE(Eventually([&] { return StoredOnModem(gsm1).isEmpty(); }));
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(Db());
@@ -586,8 +588,13 @@ TEST_P(EngineEndToEnd, WaitsForItsDatabaseAndLogsItsLifeWithoutThePassword)
     m_engine = std::make_unique<TVCorvaneA>(&m_owner, std::move(settings), FastOptions());
     ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2001")); })) << LogText().toStdString();
     EXPECT_EQ(m_engine->GetState(), esDBDisconnected);
-    DrainOwner();
-    EXPECT_EQ(m_ownerResults.GetCount(), 0) << "no snapshots while the database is away";
+    // Only the reason goes to the owner, so that a window can say why it waits.
+    EXPECT_TRUE(Eventually([&] {
+        DrainOwner();
+        return OwnerResultsOfKind(gokLogEvent) > 0;
+    })) << "the owner hears why the engine waits";
+    EXPECT_EQ(OwnerResultsOfKind(gokMonitor), 0) << "no snapshots while the database is away";
+    EXPECT_EQ(OwnerResultsOfKind(gokLogEvent), m_ownerResults.GetCount());
     StopEngine();
 
     // Now with the database there.

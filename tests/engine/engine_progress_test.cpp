@@ -5,6 +5,7 @@
 #include "core/status/remotecontrolcommand.h"
 #include "enginefixture.h"
 #include "store/refusing_trigger.h"
+#include "store/statement_gate.h"
 #include "submitdecoder.h"
 
 #include <gtest/gtest.h>
@@ -156,10 +157,10 @@ TEST_P(EngineProgress, AnAnsweredSendIsRecordedAtOnceAndTheNextBatchFollows)
     TVCorvaneA::Options options = FastOptions();
     // Passes so far apart that only the device's doorbell can bring one
     // within the test's patience.
-    options.passPeriod = ms(6000);
+    options.passPeriod = std::chrono::minutes(10);
     StartEngine(Settings(ConnectionString()), options);
     ASSERT_TRUE(Eventually([&] { return Submitted(gsm1).size() >= 1; }, ms(30000))) << LogText().toStdString();
-    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }, ms(3000)))
+    EXPECT_TRUE(Eventually([&] { return Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) == 5; }))
         << Count(QStringLiteral("OUTBOXLOG"), QStringLiteral("SENT=1")) << " of 5 recorded";
     StopEngine();
     EXPECT_EQ(Submitted(gsm1).size(), 5);
@@ -175,10 +176,10 @@ TEST_P(EngineProgress, ADeviceIsServedTheMomentItIsReadyNotAtTheNextStep)
     // Steps and passes so far apart that only the device's start can bring
     // one within the test's patience; the first pass (at once) finds the
     // modem still opening.
-    options.passPeriod = ms(30000);
-    options.deviceStepPeriod = ms(60000);
+    options.passPeriod = std::chrono::minutes(10);
+    options.deviceStepPeriod = std::chrono::minutes(10);
     StartEngine(Settings(ConnectionString()), options);
-    EXPECT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; }, ms(15000))) << LogText().toStdString();
+    EXPECT_TRUE(Eventually([&] { return Submitted(gsm1).size() == 1; })) << LogText().toStdString();
     StopEngine();
 }
 
@@ -189,11 +190,14 @@ TEST_P(EngineProgress, ADatabaseThatCannotBeWrittenIsNotUsedForSending)
 {
     const int gsm1 = AddModem(QStringLiteral("GSM1"));
     Queue(QStringLiteral("WAIT"), QStringLiteral("when the database takes writes"));
-    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"));
+    CallCounter attempts(Db(), IsPostgreSQL());
+    InstallRefusal(Db(), IsPostgreSQL(), QStringLiteral("OUTBOXLOG"), QStringLiteral("INSERT"), attempts.Condition());
     StartEngine();
     ASSERT_TRUE(Eventually([&] { return LogText().contains(QStringLiteral("KOR-2002")); })) << LogText().toStdString();
     // Attempts go on meanwhile (every 200 ms here); none of them sends.
-    std::this_thread::sleep_for(ms(1500));
+    const int refused = attempts.Count();
+    ASSERT_GT(refused, 0) << "the refusal counts the attempts";
+    ASSERT_TRUE(Eventually([&] { return attempts.Count() >= refused + 7; })) << attempts.Count();
     EXPECT_TRUE(Submitted(gsm1).isEmpty());
     const QString log = LogText();
     EXPECT_FALSE(log.contains(QStringLiteral("KOR-207"))) << "never reported connected";

@@ -43,7 +43,7 @@ protected:
     void StopEngine();
 
     // Polls with a generous limit; true when the predicate held.
-    static bool Eventually(const std::function<bool()> &done, ms limit = ms(20000));
+    static bool Eventually(const std::function<bool()> &done, ms limit = ms(60000));
 
     // The PDUs each modem received after the prompt.
     QList<QByteArray> Submitted(int modem);

@@ -1,4 +1,5 @@
 #include "devicefixture.h"
+#include "polling.h"
 
 #include "core/mailbox/gsmcommand.h"
 #include "core/messages/gsms_outbox_recipient.h"
@@ -9,9 +10,12 @@
 #include "core/settings/flowcontrol.h"
 #include "submitdecoder.h"
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -291,6 +295,73 @@ TEST_F(DeviceTraffic, DeleteSelectsTheStorageThenDeletesTheIndex)
     EXPECT_EQ(m_mailbox.CountResultsOfKind(gokDeleteCommand), 0) << "no result goes back for a delete";
 }
 
+// The engine takes a read's messages first and queues their deletes after
+// storing them; a read may begin in between and list the same message
+// again. The delete from that second listing comes after the first one
+// freed the index, where the modem has put the next incoming message.
+TEST_F(DeviceTraffic, DeleteFromAListingOlderThanTheLastDeleteSparesTheNewMessageAtItsIndex)
+{
+    // The same sender one second later: another message.
+    QByteArray next = kDeliver;
+    next.replace("20806291731408", "20806291731418");
+    ASSERT_NE(next, kDeliver);
+    m_settings.SetLoadInbox(true);
+    m_sim.WithModem([&](SimulatedModem &m) { m.StoreMessage("SM", kDeliver, 1); });
+    Ready();
+
+    // Takes the messages of the next complete listing, as the engine does.
+    auto nextListing = [&] {
+        std::vector<std::unique_ptr<TVReceivedPDU_SMSInbox>> listed;
+        if (!RunUntil([&] { return m_mailbox.CountResultsOfKind(gokReceivedSMS) > 0 &&
+                                   m_device->GetProcess() == dpIdle; }))
+            return listed;
+        TVItemList_GSMObject results;
+        m_mailbox.TakeAllResults(results);
+        while (results.GetCount() > 0) {
+            std::unique_ptr<TVGSMObject> object = results.Remove(0);
+            if (object->GetKind() == gokReceivedSMS)
+                listed.emplace_back(static_cast<TVReceivedPDU_SMSInbox *>(object.release()));
+        }
+        return listed;
+    };
+    // The delete the engine queues for a stored message.
+    auto deleteAndWait = [&](const TVReceivedPDU_SMSInbox &stored) {
+        auto remove = std::make_unique<TVGSMCommand_DeleteSmsOnMemory>();
+        remove->SetMemoryType(stored.GetMemoryType());
+        remove->SetMemoryIndex(stored.GetMemoryIndex());
+        remove->SetReadPass(stored.GetReadPass());
+        m_mailbox.AddRequest(std::move(remove));
+        return RunUntil([&] { return m_mailbox.GetRequestCount() == 0 && m_mailbox.GetCurrentRequest() == nullptr &&
+                                     m_device->GetProcess() == dpIdle; });
+    };
+    auto stored = [&] { return m_sim.WithModem([](SimulatedModem &m) { return m.StoredMessages(); }); };
+
+    const auto first = nextListing();
+    const auto second = nextListing();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->GetPDU(), kDeliver);
+    EXPECT_EQ(second[0]->GetMemoryIndex(), first[0]->GetMemoryIndex());
+    EXPECT_LT(first[0]->GetReadPass(), second[0]->GetReadPass());
+
+    ASSERT_TRUE(deleteAndWait(*first[0]));
+    ASSERT_TRUE(stored().isEmpty());
+    const int index = m_sim.WithModem([&](SimulatedModem &m) { return m.StoreMessage("SM", next, 0); });
+    ASSERT_EQ(index, first[0]->GetMemoryIndex()) << "the modem reuses the freed index";
+
+    ASSERT_TRUE(deleteAndWait(*second[0]));
+    ASSERT_EQ(stored().size(), 1) << "the new message was deleted unread";
+    EXPECT_EQ(stored()[0].pdu, next);
+    EXPECT_EQ(Commands().count(QByteArray("AT+CMGD=") + QByteArray::number(index)), 1);
+
+    // Listed since, it is deleted once it is stored.
+    const auto third = nextListing();
+    ASSERT_EQ(third.size(), 1u);
+    ASSERT_EQ(third[0]->GetPDU(), next);
+    ASSERT_TRUE(deleteAndWait(*third[0]));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
 TEST_F(DeviceTraffic, SlowModemInSmallChunksNeverTimesOut)
 {
     m_sim.WithModem([&](SimulatedModem &m) { m.StoreMessage("ME", kDeliver, 1); });
@@ -367,7 +438,8 @@ TEST_F(DeviceTraffic, HangUpMidSendClosesAndKeepsTheRequestUnsent)
 struct HeldWrite {
     const char *name;
     bool heldAtPdu;    // XOFF right after the prompt; else before "AT+CMGS="
-    bool released;     // XON 300 ms later; else never
+    bool released;     // XON once the device took the send (and, held at the
+                       // PDU, once the modem's XOFF went); else never
 };
 
 void PrintTo(const HeldWrite &c, std::ostream *os) { *os << c.name; }
@@ -386,14 +458,24 @@ TEST_P(DeviceHeldBack, WritesWhenReleasedAndFailsTheCommandWhenNot)
         m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXoff));
         RunFor(ms(100));
     }
+    m_mailbox.AddRequest(SendCommand("held back"));
     std::thread release;
     if (c.released) {
-        release = std::thread([this] {
-            std::this_thread::sleep_for(ms(300));
+        // The modem's XOFF after the prompt goes out with its answer to
+        // "AT+CMGS=": an XON pushed once that command arrived follows it.
+        release = std::thread([this, heldAtPdu = c.heldAtPdu] {
+            PollUntil([&] {
+                if (m_mailbox.GetRequestCount() > 0)
+                    return false;
+                if (!heldAtPdu)
+                    return true;
+                const QList<QByteArray> received = m_sim.WithModem([](SimulatedModem &m) { return m.ReceivedCommands(); });
+                return std::any_of(received.begin(), received.end(),
+                                   [](const QByteArray &command) { return command.startsWith("AT+CMGS="); });
+            }, ms(60000));
             m_sim.PushUnsolicited(QByteArray(1, SimulatedModem::kXon));
         });
     }
-    m_mailbox.AddRequest(SendCommand("held back"));
     bool awaitedAnswer = false;
     const bool ended = RunUntil([&] {
         awaitedAnswer = awaitedAnswer || m_device->IsAwaitingSubmitAnswer();

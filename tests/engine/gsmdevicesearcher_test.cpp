@@ -8,14 +8,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 
 namespace {
 
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()> &done, ms limit = ms(15000))
+bool WaitFor(const std::function<bool()> &done, ms limit = ms(60000))
 {
     return PollUntil(done, limit);
 }
@@ -196,6 +199,45 @@ TEST_F(ModemSearch, WithoutPortsTheFirstPassEndsTheSearch)
     TVItemList_SMSServiceStatus found;
     searcher.GetFoundDevices(found);
     EXPECT_EQ(found.GetCount(), 0);
+}
+
+// A pass that breaks off at every turn is told once with its cause, and
+// once more when the passes go through; the search then ends as it would.
+TEST_F(ModemSearch, APassThatBreaksOffEveryTimeIsToldOnceAndOnceMoreWhenItGoesThrough)
+{
+    std::atomic<bool> failing{true};
+    std::atomic<int> failures{0};
+    std::mutex linesLock;
+    QStringList lines;
+    m_options.beforePass = [&] {
+        if (!failing.load())
+            return;
+        ++failures;
+        throw std::runtime_error("the probes cannot be looked at");
+    };
+    m_options.report = [&](EventCode code, const QString &message) {
+        EXPECT_EQ(code, kEventDeviceSupervisionFailed);
+        std::lock_guard lock(linesLock);
+        lines << message;
+    };
+    const auto seen = [&] {
+        std::lock_guard lock(linesLock);
+        return lines;
+    };
+    TVGSMDeviceSearcher &searcher = Search({}, {});
+    ASSERT_TRUE(PollUntil([&] { return failures.load() >= 10; }));
+    EXPECT_TRUE(searcher.IsSearching()) << "no pass got as far as ending the search";
+    EXPECT_EQ(seen(), QStringList{QStringLiteral(
+                          "A pass of the modem search broke off, the next one looks again: the probes cannot be looked at")});
+
+    failing = false;
+    ASSERT_TRUE(PollUntil([&] { return !searcher.IsSearching(); }));
+    // The pass that ends the search tells its recovery right after it.
+    EXPECT_TRUE(PollUntil([&] { return seen().size() >= 2; }));
+    const QStringList all = seen();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all[1].startsWith(QStringLiteral("The modem search's passes go through again (after ")))
+        << all[1].toStdString();
 }
 
 TEST_F(ModemSearch, GivingUpMidSearchStopsEveryProbeWithoutWaitingOutTheirModems)

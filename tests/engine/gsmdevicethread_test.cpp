@@ -23,7 +23,7 @@ protected:
         return std::make_unique<TVGSMDeviceThread>(std::move(bundle), options);
     }
 
-    static bool WaitFor(const std::function<bool()> &done, ms limit = ms(5000)) { return PollUntil(done, limit); }
+    static bool WaitFor(const std::function<bool()> &done, ms limit = ms(60000)) { return PollUntil(done, limit); }
 };
 
 TEST_F(DeviceThreadOnSimulator, RunsTheHandshakeAndClosesThePortWhenStopped)

@@ -2,6 +2,9 @@
 #include "core/settings/flowcontrol.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "engine/supervision/gsmservicethread.h"
+#include "core/event_codes.h"
+#include "core/mailbox/serverlog.h"
+#include "failing_clock.h"
 #include "fastsupervision.h"
 #include "polling.h"
 #include "tools/modemsimulator.h"
@@ -234,6 +237,41 @@ TEST_F(SupervisorOnSimulator, APortThatDoesNotExistFailsAndIsRetriedAfterThePaus
     // may notice the count a little late, hence the margin.
     EXPECT_GT(restartedAt - failedAt, m_options.restartPause - ms(100));
     EXPECT_EQ(supervisor.GetStatus()->GetDeviceStatus().GetEventCode(), 405);
+}
+
+// A pass that breaks off at every turn (here its clock cannot be read) is
+// told once, in the device's results where the engine logs its events,
+// and once more when the passes go through again; the device then starts.
+TEST_F(SupervisorOnSimulator, APassThatBreaksOffEveryTimeIsLoggedOnceAndOnceMoreWhenItGoesThrough)
+{
+    TVFailingClock clock;
+    m_options.clock = &clock;
+    TVGSMServiceThread &supervisor = Supervise(1);
+    QList<QString> lines;  // KOR-411 messages, in order
+    const auto takeLines = [&] {
+        TVItemList_GSMObject results;
+        supervisor.GetContainer().TakeAllResults(results);
+        for (int i = 0; i < results.GetCount(); ++i) {
+            const auto *event = dynamic_cast<const TVGSMServerLogEvent *>(results.GetItem(i));
+            if (event && event->GetCode() == kEventDeviceSupervisionFailed) {
+                EXPECT_EQ(event->GetDeviceCode(), QStringLiteral("GSM1"));
+                lines << event->GetMessage();
+            }
+        }
+    };
+    ASSERT_TRUE(PollUntil([&] { return clock.failures.load() >= 20; })) << "twenty passes broke off";
+    takeLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toStdString(),
+              "A supervision pass of the device broke off, the next one tries again: the clock cannot be read");
+    EXPECT_NE(ServiceStatus(), ssStarted) << "no pass got as far as seeing the modem ready";
+
+    clock.failing = false;
+    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
+    takeLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The device's supervision passes go through again (after ")))
+        << lines[1].toStdString();
 }
 
 TEST_F(SupervisorOnSimulator, AStopWhileSendingReturnsTheSendAndDropsTheQueue)

@@ -159,6 +159,55 @@ TEST_F(LogFileWriter, SaysOnceThatTheFileRefusesItsBatches)
     EXPECT_TRUE(reports[0].contains(QStringLiteral("space"), Qt::CaseInsensitive)) << reports[0].toStdString();
 }
 
+// Whoever owns the writer may have found the file unusable before the
+// writer started (its folder missing); the folder can appear before the
+// first batch. The writer says that a batch went through the first time one
+// does, whether it saw a refusal before or not, and then again only after a
+// refusal.
+TEST_F(LogFileWriter, SaysThatTheFileTakesLinesAtTheFirstBatchThatGoesThroughAndAfterARefusal)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("later"));
+    const QString path = folder + QStringLiteral("/log.txt");
+    std::mutex lock;
+    QStringList heard;
+    TVLogFileWriterThread::Options options = FastOptions();
+    options.writeFailed = [&](const QString &) {
+        std::lock_guard guard(lock);
+        heard << QStringLiteral("refused");
+    };
+    options.writeResumed = [&] {
+        std::lock_guard guard(lock);
+        heard << QStringLiteral("takes");
+    };
+    const auto heardSoFar = [&] {
+        std::lock_guard guard(lock);
+        return heard;
+    };
+    // The folder is there before the first batch; its events wait for it.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TVLogFileWriterThread writer(path, options);
+    writer.AddLogObject(Event(201, QStringLiteral("first")));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return !heardSoFar().isEmpty() && writer.GetPendingCount() == 0; }));
+    EXPECT_EQ(heardSoFar(), QStringList{QStringLiteral("takes")}) << "the first batch that goes through";
+
+    writer.AddLogObject(Event(201, QStringLiteral("second")));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return ReadText(path).count(u'\n') == 2; }));
+    EXPECT_EQ(heardSoFar(), QStringList{QStringLiteral("takes")}) << "said once";
+
+    // The folder goes and comes back: one refusal, one more "takes".
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writer.AddLogObject(Event(201, QStringLiteral("third")));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return heardSoFar().size() >= 2; }));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_clock.Advance(std::chrono::seconds(11));
+    ASSERT_TRUE(PollUntil([&] { return heardSoFar().size() >= 3 && writer.GetPendingCount() == 0; }));
+    EXPECT_EQ(heardSoFar(), (QStringList{QStringLiteral("takes"), QStringLiteral("refused"), QStringLiteral("takes")}));
+    EXPECT_TRUE(ReadText(path).contains(QStringLiteral("third"))) << ReadText(path).toStdString();
+}
+
 TEST_F(LogFileWriter, MasksPasswordsOfConnectionStringsAndKeepsTheEventTime)
 {
     auto writer = std::make_unique<TVLogFileWriterThread>(LogPath(), FastOptions());

@@ -6,6 +6,7 @@
 // test running beside it), and an engine that opened it would send through
 // that modem and read its answers as its own.
 
+#include "polling.h"
 #include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
@@ -69,18 +70,17 @@ void HangUpWithTheHostOnTheLine(ModemSimulator &sim)
     ASSERT_GE(host, 0);
     sim.HangUp();
     bool hungUp = false;
-    for (int i = 0; i < 250 && !hungUp; ++i) {
+    PollUntil([&] {
         pollfd p{host, POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
             char byte;
             hungUp = (p.revents & (POLLHUP | POLLERR)) || ::read(host, &byte, 1) <= 0;
         }
-    }
+        return hungUp;
+    });
     ::close(host);
     ASSERT_TRUE(hungUp);
-    for (int i = 0; i < 250 && sim.IsRunning(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(sim.IsRunning());
+    ASSERT_TRUE(PollUntil([&] { return !sim.IsRunning(); })) << "the simulator still runs";
 }
 
 TEST(ModemReplug, TheOldPortOfAModemThatHungUpNeverLeadsToAnotherModem)

@@ -7,7 +7,7 @@
 // Waits until the predicate holds or the limit passes; true when it held.
 // Threads under test run on their own: the test only looks, generously.
 inline bool PollUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(60000))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,9 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PermissionDeniedOnAPortOfAnotherGroup",
                     Facts([](auto &f) { f.accessible = false; f.group = QStringLiteral("uucp"); }),
                     TVPortOpenReason::PermissionDenied, EACCES, {"add it to the group uucp", "-aG uucp quelvo"}},
-        FailureCase{"PermissionDeniedOnARootOnlyPort",
-                    Facts([](auto &f) { f.accessible = false; f.group = QStringLiteral("root"); }),
-                    TVPortOpenReason::PermissionDenied, EACCES, {"add it to the group dialout"}},
+        FailureCase{"PermissionDeniedOnARootOnlyPort", Facts([](auto &f) {
+                        f.accessible = false;
+                        f.owner = QStringLiteral("root");
+                        f.group = QStringLiteral("root");
+                        f.mode = 0600;
+                    }),
+                    TVPortOpenReason::PermissionDenied, EACCES,
+                    {"/dev/ttyUSB0: Permission denied (error 13). The port belongs to root:root, mode 0600, which "
+                     "leaves no group that may use it, so joining a group cannot help the user quelvo",
+                     "udev rule", "KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"",
+                     "sudo chgrp dialout /dev/ttyUSB0 and sudo chmod g+rw /dev/ttyUSB0", "run the gateway as root"}},
+        FailureCase{"PermissionDeniedOnAPortItsGroupMayNotUse", Facts([](auto &f) {
+                        f.accessible = false;
+                        f.owner = QStringLiteral("root");
+                        f.mode = 0600;
+                        f.deviceName = QStringLiteral("ttyACM3");
+                    }),
+                    TVPortOpenReason::PermissionDenied, EACCES,
+                    {"The port belongs to root:dialout, mode 0600", "KERNEL==\"ttyACM3\"", "udev rule"}},
+        FailureCase{"PermissionDeniedOnAPortItsGroupMayUse", Facts([](auto &f) {
+                        f.accessible = false;
+                        f.owner = QStringLiteral("root");
+                        f.mode = 0660;
+                    }),
+                    TVPortOpenReason::PermissionDenied, EACCES, {"sudo usermod -aG dialout quelvo"}},
         FailureCase{"LockedByAnotherProgram", Facts([](auto &f) {
                         f.openError = EEXIST;  // what Qt's lock file left in errno
                         f.openErrorText = QStringLiteral("Permission error while locking the device");
@@ -103,6 +129,28 @@ TEST(PortInspection, ABareNameIsTheDeviceBelowDev)
     const TVPortOpenFacts facts = InspectPortAfterFailedOpen(QStringLiteral("quelvo-no-such-tty"), ENOENT, {});
     EXPECT_EQ(facts.port, QStringLiteral("/dev/quelvo-no-such-tty"));
     EXPECT_EQ(facts.pathError, ENOENT);
+}
+
+// What the advice rests on is read from the device file itself: its owner,
+// group and mode, and the name a udev rule matches (a link's target).
+TEST(PortInspection, ReadsTheOwnerGroupModeAndDeviceNameOfThePort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("ttyQ7"));
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0604), 0);
+    const QString link = dir.filePath(QStringLiteral("gsm0"));
+    ASSERT_TRUE(QFile::link(device, link));
+
+    const TVPortOpenFacts facts = InspectPortAfterFailedOpen(link, EACCES, {});
+    ASSERT_TRUE(facts.mode.has_value());
+    EXPECT_EQ(*facts.mode, 0604);
+    EXPECT_EQ(facts.deviceName, QStringLiteral("ttyQ7"));
+    EXPECT_EQ(facts.owner, facts.user) << "made by this user";
+    EXPECT_FALSE(facts.group.isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "core/event_codes.h"
 #include "core/manual_clock.h"
 #include "engine/tasks/eventtaskthread.h"
 #include "engine/tasks/intervaltaskthread.h"
 #include "engine/tasks/taskthreads.h"
+#include "failing_clock.h"
 #include "polling.h"
 #include "tasks/task_fixture.h"
 
@@ -9,6 +11,11 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,6 +168,53 @@ TEST_P(TaskThreadsTest, AnIntervalTaskRunsOnItsScheduleAndADeletedOneFinishes)
     m_clock.Advance(std::chrono::hours(24));
     ASSERT_TRUE(PollUntil([&] { return thread.IsFinished(); }));
     EXPECT_EQ(Count(QStringLiteral("NOTE")), 2);
+}
+
+// A timer task whose thread breaks off every time (here its clock cannot
+// be read) is started again at every synchronisation: the engine's log has
+// one line for it, and one more when a due run goes through.
+TEST_P(TaskThreadsTest, ATimerTaskThatBreaksOffEveryTimeIsLoggedOnceAndOnceMoreWhenItRuns)
+{
+    const QString id = StoreTimerTask(QStringLiteral("Daily"), tmInterval);
+    TVFailingClock clock(m_clock);
+    TVTaskThreads::Options options;
+    options.eventTasks = FastEventOptions();
+    options.intervalTasks.clock = &clock;
+    std::mutex linesLock;
+    std::vector<std::pair<EventCode, QString>> lines;
+    const auto linesSeen = [&] {
+        std::lock_guard lock(linesLock);
+        return lines;
+    };
+    TVTaskThreads threads(Settings(), options, [&](EventCode code, const QString &message) {
+        std::lock_guard lock(linesLock);
+        lines.emplace_back(code, message);
+    });
+    // Each synchronisation replaces the thread that broke off.
+    ASSERT_TRUE(PollUntil([&] {
+        EXPECT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+        return clock.failures.load() >= 5;
+    }));
+    ASSERT_EQ(linesSeen().size(), 1u);
+    EXPECT_EQ(linesSeen()[0].first, kEventTaskThreadFailed);
+    EXPECT_EQ(linesSeen()[0].second.toStdString(),
+              QStringLiteral("Timer task %1 broke off, its thread is started again at the next synchronisation: "
+                             "the clock cannot be read")
+                  .arg(id)
+                  .toStdString());
+
+    clock.failing = false;
+    ASSERT_TRUE(PollUntil([&] {
+        EXPECT_TRUE(threads.SynchroniseIntervalTasks(Db()));
+        return linesSeen().size() >= 2;
+    }));
+    EXPECT_EQ(Count(QStringLiteral("NOTE")), 1) << "it ran";
+    const auto all = linesSeen();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].first, kEventTaskThreadFailed);
+    EXPECT_TRUE(all[1].second.startsWith(QStringLiteral("Timer task %1 runs through again (after ").arg(id)))
+        << all[1].second.toStdString();
+    threads.StopIntervalTasks();
 }
 
 TEST_P(TaskThreadsTest, SynchronisationFollowsTheEnabledTimerTasks)

@@ -5,10 +5,13 @@
 #include "service/free_port.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +48,10 @@ TEST_F(Demo, SendsOneSmsThroughTheSimulatedModemIntoTheArchive)
     // Its files are in the folder it was given, the daemon's log included.
     EXPECT_TRUE(QFileInfo::exists(DemoDir() + QStringLiteral("/quelvo.db")));
     EXPECT_TRUE(ReadFile(DemoDir() + QStringLiteral("/quelvo.log")).contains("KOR-207"));
+    // The settings file holds the link's password: its user's alone.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(DemoDir() + QStringLiteral("/quelvo.conf")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A second run starts afresh in the same folder.
     const ScriptResult again = RunDemo();

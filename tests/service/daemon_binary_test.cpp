@@ -6,10 +6,15 @@
 #include "qt_printers.h"
 #include "core/link/link_messages.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,20 +155,59 @@ TEST_F(DaemonBinary, WarnsAboutTheDefaultPasswordInLogAndOnStderr)
     EXPECT_TRUE(m_daemon.Stderr().contains("built-in default password")) << m_daemon.Stderr().toStdString();
 }
 
-TEST_F(DaemonBinary, ReportsALogFileThatCannotBeOpened)
+// Reported once, naming the file, although the daemon and then the
+// engine's writer each meet it; and once more when it takes lines again.
+TEST_F(DaemonBinary, ReportsALogFileThatCannotBeOpenedOnceAndWhenItTakesLinesAgain)
 {
-    WriteFile(m_daemon.Dir() + QStringLiteral("/plainfile"), "x");
-    m_daemon.WriteSettings({QStringLiteral("LogFileName=%1/plainfile/quelvo.log").arg(m_daemon.Dir())});
+    const QString plainFile = m_daemon.Dir() + QStringLiteral("/plainfile");
+    WriteFile(plainFile, "x");
+    m_daemon.WriteSettings({QStringLiteral("LogFileName=%1/quelvo.log").arg(plainFile)});
     ASSERT_TRUE(m_daemon.Start());
     EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("log events go to standard error only"); }, 20s))
         << m_daemon.Stderr().toStdString();
     EXPECT_TRUE(m_daemon.IsRunning());
-    // The engine's writer meets the same folder: its report names the file too.
-    const QByteArray file = m_daemon.Dir().toUtf8() + "/plainfile/quelvo.log";
-    EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("cannot write the log file " + file + ": "); }, 20s))
+    // The engine's writer has met the same folder by the time it connects.
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("KOR-207"); }, 30s)) << m_daemon.Stderr().toStdString();
+    const QByteArray file = plainFile.toUtf8() + "/quelvo.log";
+    const QByteArray note = "quelvo25: cannot create the folder " + plainFile.toUtf8() + " of the log file " + file
+        + ": " + plainFile.toUtf8() + " is no folder; log events go to standard error only";
+    EXPECT_EQ(m_daemon.Stderr().count(note), 1) << m_daemon.Stderr().toStdString();
+    EXPECT_EQ(m_daemon.Stderr().count("quelvo25: "), 1) << "one note on the log file\n"
+                                                         << m_daemon.Stderr().toStdString();
+
+    // The folder appears: the lines kept go into the file, and that is said once.
+    ASSERT_TRUE(QFile::remove(plainFile));
+    ASSERT_TRUE(QDir().mkdir(plainFile));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(QString::fromUtf8(file)).contains("KOR-207"); }, 30s))
         << m_daemon.Stderr().toStdString();
-    EXPECT_TRUE(m_daemon.Stderr().contains("cannot create the folder " + m_daemon.Dir().toUtf8() + "/plainfile of the log file"));
-    EXPECT_FALSE(m_daemon.Stderr().contains("cannot write the log file : "));
+    EXPECT_TRUE(WaitFor([&] { return m_daemon.Stderr().contains("quelvo25: the log file " + file + " takes lines again"); },
+                        20s))
+        << m_daemon.Stderr().toStdString();
+    int exitCode = -1;
+    ASSERT_TRUE(m_daemon.Stop(SIGTERM, 20s, &exitCode));
+    EXPECT_EQ(m_daemon.Stderr().count("takes lines again"), 1) << m_daemon.Stderr().toStdString();
+    EXPECT_TRUE(ReadFile(QString::fromUtf8(file)).contains("KOR-104"));
+}
+
+// The daemon's own log folder and file are its owner's and group's only.
+TEST_F(DaemonBinary, MakesItsLogFolderAndFileForOwnerAndGroupOnly)
+{
+    const QString folder = m_daemon.Dir() + QStringLiteral("/logs/quelvo");
+    // The daemon inherits the umask of most shells: others may read.
+    struct ScopedUmask {
+        mode_t before = ::umask(022);
+        ~ScopedUmask() { ::umask(before); }
+    } umask022;
+    StartListening({QStringLiteral("LogFileName=%1/quelvo.log").arg(folder)});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder + QStringLiteral("/quelvo.log")).contains("KOR-207"); }, 30s))
+        << m_daemon.Stderr().toStdString();
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(m_daemon.Dir() + QStringLiteral("/logs")), 0750);
+    EXPECT_EQ(mode(folder), 0750);
+    EXPECT_EQ(mode(folder + QStringLiteral("/quelvo.log")), 0640);
 }
 
 TEST_F(DaemonBinary, NamesTheSettingsFileThatGaveNoDatabase)
@@ -190,6 +234,38 @@ TEST_F(DaemonBinary, SecondDaemonOnTheSameSettingsFileIsRefused)
     EXPECT_TRUE(output.contains("already runs with the settings file " + m_daemon.ConfigPath().toUtf8()))
         << output.toStdString();
     EXPECT_TRUE(output.contains("pid " + QByteArray::number(m_daemon.Pid()))) << output.toStdString();
+    EXPECT_TRUE(m_daemon.IsRunning());
+    ExpectStillServing();
+}
+
+// A second daemon reaching the first one's database by a hard link is
+// refused; what SQLite and its claim made beside the link (a journal, its
+// index, a lock file) goes with it, and what was there before stays.
+TEST_F(DaemonBinary, ASecondDaemonOnAHardLinkLeavesNothingItMadeBesideTheLink)
+{
+    StartListening();
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().contains("KOR-207"); }, 30s)) << m_daemon.Log().toStdString();
+    DaemonProcess second;
+    const QString folder = second.Dir() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = folder + QStringLiteral("/link.db");
+    ASSERT_EQ(::link(QFile::encodeName(m_daemon.DatabasePath()).constData(), QFile::encodeName(link).constData()), 0);
+    second.SetConnectionString(QStringLiteral("Driver=QSQLITE;Database=") + link);
+    second.WriteSettings();
+    const auto filesBesideTheLink = [&] {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+
+    QByteArray output;
+    EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), second.ConfigPath()}, {}, &output, 60s), 1);
+    EXPECT_TRUE(output.contains("is in use by another engine")) << output.toStdString();
+    EXPECT_EQ(filesBesideTheLink(), QStringList{QStringLiteral("link.db")});
+
+    // A lock file someone left there before is not the refused daemon's.
+    WriteFile(link + QStringLiteral(".lock"), "");
+    EXPECT_EQ(DaemonProcess::RunOnce({QStringLiteral("--config"), second.ConfigPath()}, {}, &output, 60s), 1);
+    EXPECT_TRUE(output.contains("is in use by another engine")) << output.toStdString();
+    EXPECT_EQ(filesBesideTheLink(), (QStringList{QStringLiteral("link.db"), QStringLiteral("link.db.lock")}));
     EXPECT_TRUE(m_daemon.IsRunning());
     ExpectStillServing();
 }

@@ -117,6 +117,43 @@ TEST_P(DaemonWithModem, StopsWithinTenSecondsWithTheEnginesLastLinesInTheLog)
     EXPECT_TRUE(m_daemon.Stderr().contains("KOR-202")) << m_daemon.Stderr().toStdString();
 }
 
+// The engine's PostgreSQL session ends under it (a server stop or restart,
+// as the engine sees it): the log says so in the engine's own lines, not
+// once more for every statement it had kept prepared on the session, and
+// the engine connects again.
+TEST_P(DaemonWithModem, ALostServerSessionIsLoggedByTheEngineAloneAndItConnectsAgain)
+{
+    if (!IsPostgreSQL())
+        GTEST_SKIP() << "an SQLite file has no server session to lose";
+    // A message sent keeps the queue's statements prepared on the session.
+    Exec(QStringLiteral("INSERT INTO OUTBOXMASTER (OUTBOXID, SMSMESSAGE, DEVICECODE) VALUES (?, ?, ?)"),
+         {kOutboxId, QStringLiteral("Before the session ends."), QStringLiteral("SIM1")});
+    Exec(QStringLiteral("INSERT INTO OUTBOXRECIPIENT (OUTBOXRECIPIENTID, OUTBOXID, RECIPIENT, RECIPIENTTYPE, COPY) "
+                        "VALUES (?, ?, ?, 0, 1)"),
+         {QStringLiteral("{0D2A4E5B-1C3F-4A6B-9E8D-7F6A5B4C3D2E}"), kOutboxId, QStringLiteral("+4917012345678")});
+    ASSERT_TRUE(WaitFor([&] { return Scalar(QStringLiteral("SELECT SMSTYPE FROM OUTBOXMASTER WHERE OUTBOXID = ?"),
+                                            {kOutboxId}).toInt() == 2; },
+                        90s))
+        << m_daemon.Stderr().toStdString();
+    // The engine's session names its daemon.
+    const QString application = QStringLiteral("quelvo25 pid %1 %").arg(m_daemon.Pid());
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                    "application_name LIKE ?"),
+                     {application})
+                  .toInt(),
+              1);
+    ASSERT_TRUE(WaitFor([&] { return m_daemon.Log().count("KOR-207") >= 2; }, 60s)) << m_daemon.Log().toStdString();
+    int exitCode = -1;
+    ASSERT_TRUE(m_daemon.Stop(SIGTERM, 20s, &exitCode));
+    const QByteArray log = m_daemon.Log();
+    // The loss is one line: the engine's own, with no driver warning per
+    // statement it had kept before it.
+    EXPECT_EQ(log.count("KOR-208"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("Unable to free statement"), 0) << log.toStdString();
+    EXPECT_EQ(log.count("KOR-2000"), 0) << log.toStdString();
+    EXPECT_FALSE(log.contains("KOR-2204")) << "the queue is no failure of its own\n" << log.toStdString();
+}
+
 TEST_P(DaemonWithModem, SecondDaemonOnTheSameDatabaseIsRefusedNamingTheFirst)
 {
     // Its own settings file and port, the same database: a second run.sh

@@ -1,5 +1,6 @@
 #include "service/daemon/daemon_log.h"
 
+#include "core/event_codes.h"
 #include "daemon_process.h"
 
 #include <QLoggingCategory>
@@ -78,8 +79,10 @@ TEST_P(DaemonLogQtWarning, GoesUnderTheEventOfItsSource)
 INSTANTIATE_TEST_SUITE_P(
     Texts, DaemonLogQtWarning,
     ::testing::Values(
-        QtWarningCase{"PostgreSqlStatementNotFreed", "Unable to free statement: server closed the connection unexpectedly",
-                      2000},
+        QtWarningCase{"PostgreSqlStatementNotFreed",
+                      "Unable to free statement: ERROR:  prepared statement \"qpsqlpstmt_3\" does not exist", 2000},
+        QtWarningCase{"PostgreSqlOtherWarningOnALostSession",
+                      "QPSQLResult::reset: no connection to the server", 2000},
         QtWarningCase{"PostgreSqlServerVersion",
                       "The server version of this PostgreSQL is unknown, falling back to the client version.", 2000},
         QtWarningCase{"SqliteNotification", "Not subscribed to 'outbox'.", 2000},
@@ -87,6 +90,53 @@ INSTANTIATE_TEST_SUITE_P(
         QtWarningCase{"QtSqlClass", "QSqlQuery::value: not positioned on a valid record", 2000},
         QtWarningCase{"SocketNotifier", "QSocketNotifier: Invalid socket 12 and type 'Read', disabling...", 1302},
         QtWarningCase{"ObjectConnection", "QObject::connect: Cannot queue arguments of type 'Foo'", 1302}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LostSessionCase {
+    const char *name;
+    const char *text;  // as PostgreSQL's driver warns it
+};
+
+void PrintTo(const LostSessionCase &c, std::ostream *os) { *os << c.name; }
+
+class DaemonLogLostSessionWarning : public ::testing::TestWithParam<LostSessionCase> {};
+
+// A session the server ended: the driver warns once for every statement it
+// had kept and cannot free now, on whatever thread lets go of them. The work
+// that used the session logs the loss itself; these are no line of their
+// own, while the daemon's events around them are.
+TEST_P(DaemonLogLostSessionWarning, IsNoLineOfItsOwn)
+{
+    EnsureCoreApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quelvo.log"));
+    {
+        TVDaemonLog log(QStringLiteral("PC Vantrel"));
+        QString error;
+        ASSERT_TRUE(log.SetFile(path, error)) << error.toStdString();
+        log.CaptureQtMessages();
+        log.Event(kEventEngineDisconnectedDatabase, QStringLiteral("before"), false);
+        const char *text = GetParam().text;
+        for (int statement = 0; statement < 4; ++statement)
+            qWarning("%s", text);
+        log.Event(kEventEngineConnectedDatabase, QStringLiteral("after"), false);
+    }
+    const QByteArray text = ReadFile(path);
+    EXPECT_EQ(text.count('\n'), 2) << text.toStdString();
+    EXPECT_EQ(text.count("Unable to free statement"), 0) << text.toStdString();
+    EXPECT_EQ(text.count("KOR-2000"), 0) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DaemonLogLostSessionWarning,
+    ::testing::Values(LostSessionCase{"NoConnection", "Unable to free statement: no connection to the server\n"},
+                      LostSessionCase{"ServerClosed", "Unable to free statement: server closed the connection "
+                                                      "unexpectedly\n\tThis probably means the server terminated "
+                                                      "abnormally"},
+                      LostSessionCase{"Terminated", "Unable to free statement: FATAL:  terminating connection due to "
+                                                    "administrator command"},
+                      LostSessionCase{"SendFailed", "Unable to free statement: could not send data to server: "
+                                                    "Broken pipe"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

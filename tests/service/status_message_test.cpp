@@ -34,6 +34,7 @@ void fillDevice(TVSMSServiceStatus &status)
     device.SetLastCMSError(TVGSMDeviceStatus::NoErrorCode);
     device.SetEventCode(404);
     device.SetDeviceProcess(dpSendingSMS);
+    device.SetSMSMemoryList(QStringLiteral("\"SM\",'ME'"));
     status.SetLastInboxChange(QDateTime(QDate(2026, 1, 2), QTime(12, 0)));
     status.SetLastStatusReportChange(QDateTime(QDate(2026, 1, 2), QTime(18, 0)));
 }
@@ -45,12 +46,11 @@ TEST(LinkStatusMessage, DeviceBlockCarriesEveryFieldInOrder)
     const QByteArray expected =
         "<DEVICE>DEVICECODE='GSM''1';PORTNAME='/dev/ttyUSB0';SERVICESTATUS=2;NETWORKSTATUS=5;"
         "OPERATORNAME='O''Tel;Net';SIGNALSTRENGTH=21;POWERSOURCETYPE=0;BATTERYCHARGELEVEL=85;"
-        "IMEI=356938035643809;IMSI=262011234567890;DEVICENAME="
-        + TVLinkText::Raw(status.GetDeviceStatus().GetDeviceDisplayName().toUtf8())
-        + ";DEVICEMANUFACTURER=ACME/DEVICE;DEVICECSCA=+491710760000;DEVICECMGFPDU=1;DEVICECMGLPDU=1;"
-          "DEVICECDS=2;DEVICECMTI=1;ISHANDSHAKED=7;LASTINBOXCHANGE=46024.5;LASTOUTBOXCHANGE=0;"
-          "LASTPHONEBOOKCHANGE=0;LASTSTATUSREPORTCHANGE=46024.75;LASTCMEERROR=10;LASTCMSERROR=65535;"
-          "LASTERRORCODE=404;DEVICEPROCESS=2</DEVICE>";
+        "IMEI=356938035643809;IMSI=262011234567890;DEVICENAME=M1"
+        ";DEVICEMANUFACTURER=ACME/DEVICE;DEVICECSCA=+491710760000;DEVICECMGFPDU=1;DEVICECMGLPDU=1;"
+        "DEVICECDS=2;DEVICECMTI=1;ISHANDSHAKED=7;LASTINBOXCHANGE=46024.5;LASTOUTBOXCHANGE=0;"
+        "LASTPHONEBOOKCHANGE=0;LASTSTATUSREPORTCHANGE=46024.75;LASTCMEERROR=10;LASTCMSERROR=65535;"
+        "LASTERRORCODE=404;DEVICEPROCESS=2;SMSMEMORYLIST='\"SM\",''ME'''</DEVICE>";
     EXPECT_EQ(TVLinkStatusMessage::DeviceBlock(status), expected);
 }
 
@@ -72,6 +72,17 @@ TEST(LinkStatusMessage, ServerPartMasksTheDatabasePassword)
         EXPECT_EQ(part, "<SERVERSTATUS>GUID={ID};CODE=1;DBCONNECTIONSTRING=" + row.encoded + ";</SERVERSTATUS>");
         EXPECT_FALSE(part.contains("s3cret"));
     }
+}
+
+TEST(LinkStatusMessage, AProblemOfTheEngineEndsTheServerPartFormEncoded)
+{
+    TVCorvaneMonitor snapshot;
+    snapshot.SetID(QStringLiteral("{ID}"));
+    snapshot.SetServerState(esRunning);
+    snapshot.SetProblem(QStringLiteral("Queued messages wait: no such column; x=1"));
+    EXPECT_EQ(TVLinkStatusMessage::Build(snapshot),
+              "<SMSSTB><SERVERSTATUS>GUID={ID};CODE=1;DBCONNECTIONSTRING=;"
+              "PROBLEM=Queued+messages+wait%3a+no+such+column%3b+x%3d1;</SERVERSTATUS></SMSSTB>");
 }
 
 TEST(LinkStatusMessage, MessageHoldsTheServerPartThenTheDevicesInOrder)

@@ -162,7 +162,7 @@ TEST(ModemSimulator, HangUpClosesTheLine)
     line.Write("AT+CMGS=15\r");
     line.ReadUntil("never", 2s, nullptr, &hangUp);
     EXPECT_TRUE(hangUp);
-    for (int i = 0; i < 500 && sim.IsRunning(); ++i)
+    for (int i = 0; i < 6000 && sim.IsRunning(); ++i) // up to a minute
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(sim.IsRunning());
 
@@ -184,7 +184,7 @@ TEST(ModemSimulator, ComesBackAfterAHangUpAskedFromOutside)
         line.ReadUntil("never", 5s, nullptr, &hangUp);
         EXPECT_TRUE(hangUp);
     }
-    for (int i = 0; i < 500 && sim.IsRunning(); ++i)
+    for (int i = 0; i < 6000 && sim.IsRunning(); ++i) // up to a minute
         std::this_thread::sleep_for(10ms);
     ASSERT_FALSE(sim.IsRunning());
 

@@ -9,11 +9,13 @@
 #include "store/db/db_statement.h"
 #include "store/db/db_transaction.h"
 
+#include <QLocale>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <optional>
@@ -328,6 +330,37 @@ void TVAppBackupAndRestore::Backup()
     status.SetFinished();
 }
 
+TVAppBackupAndRestore::ReadProgress TVAppBackupAndRestore::ProgressOfReading(qint64 reached, qint64 total,
+                                                                             int overallMax)
+{
+    ReadProgress progress;
+    // Step 1 reads; the steps up to the last but one share the file.
+    const int span = overallMax - 2;
+    if (total <= 0 || span <= 0)
+        return progress;
+    const qint64 done = std::clamp<qint64>(reached, 0, total);
+    const qint64 units = done * 100 * span / total; // hundredths of a step
+    progress.position = 1 + int(units / 100);
+    progress.stepPercent = int(units % 100);
+    if (progress.position > overallMax - 1) {
+        progress.position = overallMax - 1;
+        progress.stepPercent = 100;
+    }
+    return progress;
+}
+
+QString TVAppBackupAndRestore::ReadingText(const QString &step, qint64 reached, qint64 total)
+{
+    if (total <= 0)
+        return step;
+    const QLocale locale = QLocale::c();
+    const qint64 done = std::clamp<qint64>(reached, 0, total);
+    return QStringLiteral("%1 - %2% of the backup file read (%3 of %4)")
+        .arg(step)
+        .arg(done * 100 / total)
+        .arg(locale.formattedDataSize(done, 1), locale.formattedDataSize(total, 1));
+}
+
 bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase &db)
 {
     TVProgressStatus &status = GetStatus();
@@ -341,6 +374,11 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         return false;
     }
     status.SetStepText(QStringLiteral("Processing JSON String"));
+
+    // The bar follows the bytes read: a restore of a large file spends its
+    // whole time in this one reading.
+    QString stepText = QStringLiteral("Processing JSON String");
+    qint64 reportedBytes = -1;
 
     // The rows are taken as the reader finds them: a section's tables are
     // emptied at its first row, children before parents; then each row
@@ -362,7 +400,8 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         if (begun.contains(info.section))
             return true;
         begun.insert(info.section);
-        status.SetStepText(RestoreStepText(info.section));
+        stepText = RestoreStepText(info.section);
+        status.SetStepText(ReadingText(stepText, text.BytesReached(), text.FileBytes()));
         for (const TVBackupTable &table : info.tables) {
             TVDBError error;
             if (!rebuildsSearchIndex || !TVSearchIndexSchema::Tables().contains(table.table) ||
@@ -385,9 +424,21 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
         }
         return true;
     };
+    const auto showReading = [&]() {
+        const qint64 reached = text.BytesReached();
+        if (reached == reportedBytes)
+            return;
+        reportedBytes = reached;
+        const ReadProgress progress = ProgressOfReading(reached, text.FileBytes(), status.GetOverallMax());
+        status.SetOverallPosition(progress.position);
+        status.SetSubMax(1);
+        status.SetStepPercent(progress.stepPercent);
+        status.SetStepText(ReadingText(stepText, reached, text.FileBytes()));
+    };
     const TVJSONItemSink sink = [&](const QStringList &path, std::unique_ptr<TVJSONValue> &item) {
         if (status.GetStopRequested())
             return JSONItemUse::Fail;
+        showReading();
         const TVBackupSectionInfo *section = nullptr;
         const TVBackupTable *table = TableAt(path, section);
         if (!table)
@@ -459,9 +510,9 @@ bool TVAppBackupAndRestore::RestoreFile(TVJSONFileText &text, const QSqlDatabase
                                          "the search index of %1 could not be made: %2")
                               .arg(table, error.text));
     }
-    status.NextOverallStep();
-    for (int i = 0; i < ChosenCount(); ++i)
-        status.NextOverallStep();
+    status.SetOverallPosition(status.GetOverallMax() - 1);
+    status.SetStepPercent(100);
+    status.SetOverallPosition(status.GetOverallMax());
     if (!transaction.Commit())
         return giveUp(QStringLiteral("The backup file was not restored: ") + transaction.GetError().text);
     return true;

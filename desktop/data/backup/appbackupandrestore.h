@@ -62,6 +62,19 @@ public:
     // Mode Backup or Restore; any other mode does nothing.
     void Run() override;
 
+    // How far a restore that has read reached of the file's total bytes
+    // stands: the reading runs from overall step 1 to the step before the
+    // last (the commit), the position and the percent inside it following
+    // the bytes, so the bar moves with the file however long it takes.
+    struct ReadProgress {
+        int position = 1;
+        int stepPercent = 0;
+        bool operator==(const ReadProgress &) const = default;
+    };
+    static ReadProgress ProgressOfReading(qint64 reached, qint64 total, int overallMax);
+    // "Restore SMS Folder - 34% of the backup file read (273.4 MiB of 800.0 MiB)"
+    static QString ReadingText(const QString &step, qint64 reached, qint64 total);
+
     // Why the job did not succeed; empty only after a cancelled dialog.
     QString GetErrorText() const;
     // What a backup could not write as stored (empty: everything was).

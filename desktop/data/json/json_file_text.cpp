@@ -197,6 +197,20 @@ void TVJSONFileText::Fail(const QString &why)
         m_error = why;
 }
 
+qint64 TVJSONFileText::BytesReached() const
+{
+    const Held &held = m_held[m_current];
+    if (held.piece < 0 || static_cast<size_t>(held.piece) >= m_pieces.size())
+        return 0;
+    const Piece &piece = m_pieces.at(static_cast<size_t>(held.piece));
+    return piece.byte + piece.bytes;
+}
+
+qint64 TVJSONFileText::FileBytes() const
+{
+    return m_pieces.empty() ? 0 : m_pieces.back().byte + m_pieces.back().bytes;
+}
+
 QChar TVJSONFileText::Reach(qsizetype pos)
 {
     if (pos < 0 || pos >= m_size)

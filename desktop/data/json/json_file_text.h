@@ -52,6 +52,12 @@ public:
     bool Failed() const { return !m_error.isEmpty(); }
     const QString &GetError() const { return m_error; }
 
+    // How far into the file the text in hand reaches, in bytes (the end of
+    // the piece read last), and the file's size: a reader's progress, to a
+    // piece exactly.
+    qint64 BytesReached() const;
+    qint64 FileBytes() const;
+
     // The most characters held at once since Open.
     qsizetype PeakHeldChars() const { return m_peakHeld; }
 

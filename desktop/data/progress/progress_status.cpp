@@ -1,5 +1,7 @@
 #include "desktop/data/progress/progress_status.h"
 
+#include <algorithm>
+
 #include <QMutexLocker>
 
 void TVProgressStatus::SetTitle(const QString &title)
@@ -59,6 +61,12 @@ int TVProgressStatus::GetOverallPosition() const
 {
     QMutexLocker lock(&m_lock);
     return m_overallPosition;
+}
+
+void TVProgressStatus::SetOverallPosition(int position)
+{
+    QMutexLocker lock(&m_lock);
+    m_overallPosition = std::max(m_overallPosition, std::min(position, m_overallMax));
 }
 
 void TVProgressStatus::NextOverallStep()

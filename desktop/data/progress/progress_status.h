@@ -33,6 +33,9 @@ public:
     int GetOverallPosition() const;
     // One step on, unless the position has reached the maximum.
     void NextOverallStep();
+    // On to position (never back, never past the maximum): a job whose
+    // steps follow how much of its input it has read.
+    void SetOverallPosition(int position);
 
     void SetSubMax(int max);
     int GetSubMax() const;

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QString KeyText(const QVariant &key)
@@ -81,7 +83,8 @@ bool TVromProxy::ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &r
     return true;
 }
 
-bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql)
+bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql,
+                           const TVromSearch &search)
 {
     QStringList names;
     if (!ColumnsOf(columns, filter, names))
@@ -95,6 +98,32 @@ bool TVromProxy::Condition(const QSqlRecord &columns, const TVromRecordObject &f
         }
         terms << names.at(i) + QStringLiteral("=?");
         sql.values << value;
+    }
+    if (!search.text.isEmpty()) {
+        const QString column = ColumnOf(columns, search.field);
+        if (column.isEmpty())
+            return false;
+        QString pattern;
+        for (const QChar ch : search.text) {
+            if (ch == u'\\' || ch == u'%' || ch == u'_')
+                pattern += u'\\';
+            pattern += ch;
+        }
+        const bool postgreSQL = DBDriverOf(m_db) == TVDBDriver::PostgreSQL;
+        terms << column + (postgreSQL ? QStringLiteral(" ILIKE ? ESCAPE '\\'") : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+        sql.values << pattern + u'%';
+        // Without letters, case plays no part: the beginning is a range of
+        // the field's index (SQLite compares text byte by byte), so a rare
+        // number is found without reading the table.
+        const bool caseless = std::none_of(search.text.cbegin(), search.text.cend(),
+                                           [](QChar ch) { return ch.toLower() != ch.toUpper(); });
+        const QChar last = search.text.back();
+        if (!postgreSQL && caseless && !last.isSurrogate() && last.unicode() < 0xFFFF) {
+            QString above = search.text;
+            above.back() = QChar(char16_t(last.unicode() + 1));
+            terms << column + QStringLiteral(">=?") << column + QStringLiteral("<?");
+            sql.values << search.text << above;
+        }
     }
     if (!terms.isEmpty())
         sql.text += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -123,7 +152,8 @@ bool TVromProxy::Order(const QSqlRecord &columns, const TVromRecordObject &order
     return true;
 }
 
-bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField)
+bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField,
+                          const TVromSearch &search)
 {
     if (m_viewOpen)
         return true;
@@ -132,7 +162,7 @@ bool TVromProxy::OpenView(const TVromRecordObject &filter, const TVromRecordObje
     if (!Columns(columns))
         return false;
     TVBoundSQL sql{QStringLiteral("SELECT * FROM ") + m_tableName, {}};
-    if (!Condition(columns, filter, sql) || !Order(columns, order, keyField, sql.text))
+    if (!Condition(columns, filter, sql, search) || !Order(columns, order, keyField, sql.text))
         return false;
     m_viewSQL = sql;
     return RunView();
@@ -321,6 +351,22 @@ TVromRecordObject &TVromStore::AddRecord(std::unique_ptr<TVromRecordObject> reco
     TVromRecordObject &added = *record;
     m_records.Add(std::move(record));
     return added;
+}
+
+bool TVromStore::SetSearch(const TVromSearch &search)
+{
+    if (search == m_search)
+        return true;
+    m_search = search;
+    return ReopenView();
+}
+
+bool TVromStore::ReopenView()
+{
+    if (!m_proxy.HasConnection())
+        return false;
+    m_proxy.CloseView();
+    return OpenView();
 }
 
 bool TVromStore::Load()

@@ -14,6 +14,16 @@
 
 #include <memory>
 
+// A search of a view in the table: the rows whose field begins with text,
+// without regard to case (of ASCII letters on SQLite); "%", "_" and "\\" are
+// characters like any other. An empty text finds every row. On SQLite a
+// text without letters is looked up as a range of the field's index.
+struct TVromSearch {
+    QString field;
+    QString text;
+    bool operator==(const TVromSearch &) const = default;
+};
+
 // The key column by which writes find their row.
 class TVromModel : public TVromObject {
 public:
@@ -58,7 +68,11 @@ public:
     // when given, so that rows sorting alike keep one order from page to
     // page. Does nothing without a connection or when the view is already
     // open.
-    bool OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField = {});
+    bool OpenView(const TVromRecordObject &filter, const TVromRecordObject &order, const QString &keyField = {},
+                  const TVromSearch &search = {});
+    // Forgets the open view's statement (its rows stay shown): the next
+    // OpenView runs a new one, with a new search or order.
+    void CloseView() { m_viewOpen = false; }
     // Runs the open view's query again.
     bool RequeryView();
     // Appends the rows that pass the filter as clean records; records read
@@ -92,7 +106,8 @@ private:
     // The table's column of each field of record, in order; false (error
     // set) at the first field that names none.
     bool ColumnsOf(const QSqlRecord &columns, const TVromRecordObject &record, QStringList &names);
-    bool Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql);
+    bool Condition(const QSqlRecord &columns, const TVromRecordObject &filter, TVBoundSQL &sql,
+                   const TVromSearch &search = {});
     bool Order(const QSqlRecord &columns, const TVromRecordObject &order, const QString &keyField, QString &sql);
     // New, changed or deleted: a state that WriteRecord writes.
     static bool NeedsWrite(const TVromRecordObject &record);
@@ -135,7 +150,14 @@ public:
     // Appends a record; the store owns it from then on.
     TVromRecordObject &AddRecord(std::unique_ptr<TVromRecordObject> record);
 
-    bool OpenView() { return m_proxy.OpenView(m_filter, m_order, m_model.GetKeyField()); }
+    bool OpenView() { return m_proxy.OpenView(m_filter, m_order, m_model.GetKeyField(), m_search); }
+    // Rows of the view: the search (and the order record) read in the
+    // table, the view opened anew when either changed and a connection is
+    // there. Every row that matches is reachable, not only those read.
+    bool SetSearch(const TVromSearch &search);
+    const TVromSearch &GetSearch() const { return m_search; }
+    // The view read again with the order record as it is now.
+    bool ReopenView();
     // In table mode: the records become the rows that pass the filter.
     bool Load();
     // In table mode: writes every record, then loads again so that the
@@ -149,6 +171,7 @@ private:
     TVromArray m_records{rkRecordObject};
     TVromRecordObject m_filter;
     TVromRecordObject m_order;
+    TVromSearch m_search;
     TVromProxy m_proxy;
     TVromModel m_model;
 };

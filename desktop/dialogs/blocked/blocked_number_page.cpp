@@ -2,7 +2,6 @@
 
 #include "core/base.h"
 #include "desktop/data/form/formutil.h"
-#include "desktop/dialogs/blocked/blocked_number_filter.h"
 #include "desktop/dialogs/common/column_titles.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/form0.h"
@@ -68,10 +67,8 @@ void TVBlockedNumberPage::SetupUi()
     connect(m_search, &QLineEdit::textChanged, this, &TVBlockedNumberPage::Edit_BlockedSMSSearchChange);
     layout->addWidget(toolBar);
 
-    m_filter = new TVBlockedNumberFilter(this);
-    m_filter->setSourceModel(m_blockedNumbers.GetProxy().GetDataSource());
     m_titles = new TVColumnTitles(this);
-    m_titles->setSourceModel(m_filter);
+    m_titles->setSourceModel(m_blockedNumbers.GetProxy().GetDataSource());
     m_titles->SetColumns(m_gridLayout.GetGridColumns());
 
     m_grid = new QTableView(this);
@@ -224,7 +221,7 @@ void TVBlockedNumberPage::Delete1Click()
     // a selection of every row.
     QList<int> sourceRows;
     for (const QModelIndex &row : m_grid->selectionModel()->selectedRows())
-        sourceRows << m_filter->mapToSource(m_titles->mapToSource(row)).row();
+        sourceRows << m_titles->mapToSource(row).row();
     std::sort(sourceRows.begin(), sourceRows.end());
     TVromArray records(rkRecordObject);
     m_blockedNumbers.GetProxy().ReadSelectedRows(sourceRows, records, MaxSelectedRows);
@@ -249,7 +246,10 @@ void TVBlockedNumberPage::SelectAll1Click()
 
 void TVBlockedNumberPage::Edit_BlockedSMSSearchChange(const QString &text)
 {
-    m_filter->SetSearchText(text);
+    // The table is searched, not the rows read so far: a number far down
+    // the list is found as well. The view reads its first page only.
+    m_blockedNumbers.SetSearch({kNumber, text});
+    ApplyColumns();
 }
 
 void TVBlockedNumberPage::ShowPopup(const QPoint &position)
@@ -265,7 +265,13 @@ void TVBlockedNumberPage::SortByTitle(int column)
     m_sortOrder = (column == m_sortColumn && m_sortOrder == Qt::DescendingOrder) ? Qt::AscendingOrder
                                                                                  : Qt::DescendingOrder;
     m_sortColumn = column;
-    // The titles sit on the filter one to one: the same column number.
-    m_filter->sort(column, m_sortOrder);
+    // Sorted in the table, so the first rows are the first of all of them.
+    const QString field = m_titles->FieldName(column);
+    if (!field.isEmpty()) {
+        m_blockedNumbers.GetOrderRecord().SetValue(field, m_sortOrder == Qt::AscendingOrder ? QStringLiteral("ASC")
+                                                                                             : QStringLiteral("DESC"));
+        m_blockedNumbers.ReopenView();
+        ApplyColumns();
+    }
     m_grid->horizontalHeader()->setSortIndicator(column, m_sortOrder);
 }

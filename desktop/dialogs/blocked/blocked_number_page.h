@@ -11,13 +11,14 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTableView;
-class TVBlockedNumberFilter;
 class TVColumnTitles;
 class TVCoreProp;
 
 // The main window's "Blocked Number" page: the blocked numbers (the store
 // on SMSBLOCKED, sorted by number) in DBGrid_NumberBlocked with a search box
-// over the number, "Add Blocked" (the blocked-number dialog), and the grid's
+// over the number (the table is searched and sorted, so every number is
+// reachable, not only the rows read), "Add Blocked" (the blocked-number
+// dialog), and the grid's
 // menu: "&Delete" unblocks the selected numbers, "Select &All". Unblocking,
 // and blocking the senders of messages, run as a progress job
 // (TVBlockedNumbersJob) over the window.
@@ -51,8 +52,8 @@ public:
 
     TVromStore &GetBlockedNumberStore() { return m_blockedNumbers; }
     QTableView *GetGrid() const { return m_grid; }
-    TVBlockedNumberFilter *GetFilter() const { return m_filter; }
-    // The model the grid shows: the filter's rows under the grid's titles.
+    // The model the grid shows: the store's view (searched and sorted in
+    // the table) under the grid's titles.
     TVColumnTitles *GetGridModel() const { return m_titles; }
 
     // Handlers, named after their controls.
@@ -84,7 +85,6 @@ private:
     TVCoreProp *m_context;
     TVromStore m_blockedNumbers;
     TVromGrid m_gridLayout;
-    TVBlockedNumberFilter *m_filter = nullptr;
     TVColumnTitles *m_titles = nullptr;
     QTableView *m_grid = nullptr;
     QLineEdit *m_search = nullptr;

@@ -5,6 +5,7 @@
 #include "store/db/db_connection.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <utility>
 
@@ -59,10 +60,23 @@ void TVBlockedNumbersJob::Run()
         for (TVBlockedNumbers::Failure &failure : m_outcome->failed)
             failure.error = connection.GetLastError();
     }
+    if (status.GetStopRequested())
+        TakeStop(*m_outcome);
     status.NextOverallStep();
     if (!m_outcome->stopped && !m_outcome->HasFailures())
         status.SetSucceeded();
     status.SetFinished();
+}
+
+void TVBlockedNumbersJob::TakeStop(TVBlockedNumbers::Outcome &outcome)
+{
+    // A batch that failed wrote nothing, which is all a stop asks for: what
+    // it met on its way out (the statement Stop cut short, a connection that
+    // went meanwhile) is no failure of the user's.
+    if (!outcome.HasFailures())
+        return;
+    outcome.failed.clear();
+    outcome.stopped = true;
 }
 
 void TVBlockedNumbersJob::Start(QWidget *owner, std::unique_ptr<TVBlockedNumbersJob> job, QObject *context,
@@ -74,11 +88,18 @@ void TVBlockedNumbersJob::Start(QWidget *owner, std::unique_ptr<TVBlockedNumbers
     // (which closes the window while the job finishes its statement). The
     // thread may end before the connection is made: then it is asked, and
     // whichever comes first delivers.
+    // Stop may also come after the job's last statement, before its outcome
+    // is shown: the window is still there then (it goes once the thread has
+    // ended, after this is delivered).
     auto delivered = std::make_shared<bool>(false);
-    const auto deliver = [outcome, delivered, done = std::move(done)] {
+    const QPointer<TFormProgress> progress(window);
+    const auto deliver = [outcome, delivered, progress, done = std::move(done)] {
         if (std::exchange(*delivered, true))
             return;
-        done(*outcome);
+        TVBlockedNumbers::Outcome shown = *outcome;
+        if (progress && progress->GetStatus().GetStopRequested())
+            TakeStop(shown);
+        done(shown);
     };
     QObject::connect(&window->GetThread(), &QThread::finished, context, deliver, Qt::QueuedConnection);
     if (window->IsJobDone())

@@ -38,6 +38,8 @@ public:
 
 private:
     TVBlockedNumbersJob(const QString &connectionString, bool block);
+    // After Stop: a batch that failed counts as stopped, not failed.
+    static void TakeStop(TVBlockedNumbers::Outcome &outcome);
 
     QString m_connectionString;
     bool m_block;

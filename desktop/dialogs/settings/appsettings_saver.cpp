@@ -3,6 +3,8 @@
 #include "core/settings/programsettings.h"
 #include "desktop/dialogs/settings/service_state.h"
 
+#include <QFileInfo>
+
 TVAppSettingsSaver::TVAppSettingsSaver(TVProgramSettings_Vantrel20 &live, const TVAppSettingsOptions &options,
                                        Window &window, QWidget *parent)
     : QObject(parent), m_live(live), m_options(options), m_window(window), m_parent(parent),
@@ -28,13 +30,37 @@ bool TVAppSettingsSaver::Confirm(const QString &question, MessageBox::Button def
 
 void TVAppSettingsSaver::ShowFailure(const QString &text) { MessageBox::error(m_parent, text); }
 
+QString TVAppSettingsSaver::DaemonFile() const
+{
+    return m_options.daemonFile.value_or(TVServicesFileWriter::DaemonFile());
+}
+
+bool TVAppSettingsSaver::SharesDaemonFile(const TVProgramSettings_Vantrel20 &settings) const
+{
+    return QFileInfo(DaemonFile()).absoluteFilePath() ==
+           QFileInfo(TVServicesFileWriter::OwnFile(settings)).absoluteFilePath();
+}
+
 bool TVAppSettingsSaver::SaveOwnFile(const TVAppSettingsValues &values)
 {
     TVProgramSettings_Vantrel20 edited;
     edited.Assign(m_live);
     values.Apply(edited);
     const QString file = TVServicesFileWriter::OwnFile(edited);
-    if (!edited.SaveToRegistry(file)) {
+    QString error;
+    if (SharesDaemonFile(edited)) {
+        // The daemon's file: the window's own values that changed go in
+        // where they stand; the "Services" ones only after the question.
+        QList<TVSettingsChange> own;
+        const QString services = TVProgramSettings_Vantrel20::ServicesGroupName() + u'/';
+        for (const TVSettingsChange &change : ChangedValues(m_live, edited))
+            if (!change.path.startsWith(services))
+                own.append(change);
+        if (!own.isEmpty() && !TVSettingsText::Write(file, edited.GetSettingsGroup(), own, error)) {
+            ShowFailure(tr("The settings could not be saved to %1:\n%2").arg(file, error));
+            return false;
+        }
+    } else if (!edited.SaveToRegistry(file)) {
         ShowFailure(tr("The settings could not be saved to %1:\n%2").arg(file, edited.GetLastErrorText()));
         return false;
     }
@@ -53,7 +79,7 @@ bool TVAppSettingsSaver::Save(const TVAppSettingsValues &values)
         return false;
     m_restart = TVSettingsRestart::Decide(oldConnectionString, values.serverConnectionString, oldServiceMode,
                                           m_live.GetWindowsServiceMode());
-    m_servicesChanged = ServicesGroupDiffers(before, m_live);
+    m_daemonChanges = TVDaemonFileChanges::Of(before, m_live);
     m_daemonHasServices = false;
     m_justInstalled = false;
     m_window.SetBusy(true);
@@ -63,41 +89,57 @@ bool TVAppSettingsSaver::Save(const TVAppSettingsValues &values)
 
 void TVAppSettingsSaver::WriteDaemonFile(Next next)
 {
-    const QString daemonFile = m_options.daemonFile.value_or(TVServicesFileWriter::DaemonFile());
-    if (!m_servicesChanged) {
+    const QString daemonFile = DaemonFile();
+    QStringList withheld;
+    for (const QString &path : std::as_const(m_daemonChanges.withheld))
+        withheld << TVDaemonFileChanges::FileKey(path);
+    const QString withheldText =
+        withheld.isEmpty() ? QString()
+                           : tr("%1 is not written there: the built-in link password is public and an empty one "
+                                "would stop the service; type a password of your own.")
+                                 .arg(withheld.join(QStringLiteral(", ")));
+    if (m_daemonChanges.changes.isEmpty()) {
+        if (!withheld.isEmpty())
+            MessageBox::information(m_parent, tr("The SMS service reads its settings from %1.").arg(daemonFile)
+                                                  + u' ' + withheldText);
         next();
         return;
     }
-    if (daemonFile == TVServicesFileWriter::OwnFile(m_live)) {
-        m_daemonHasServices = true;
-        next();
-        return;
-    }
+    QStringList keys;
+    for (const TVSettingsChange &change : std::as_const(m_daemonChanges.changes))
+        keys << QStringLiteral("    ") + TVDaemonFileChanges::FileKey(change.path);
     const bool writable = m_options.canWriteDaemonFile ? m_options.canWriteDaemonFile(daemonFile)
                                                        : TVServicesFileWriter::CanWrite(daemonFile);
+    QString question = tr("The SMS service reads its settings from %1. Write the settings you changed there too?")
+                           .arg(daemonFile)
+        + QStringLiteral("\n\n") + keys.join(u'\n') + QStringLiteral("\n\n")
+        + tr("Nothing else in that file changes.");
+    if (!writable)
+        question += u' ' + tr("You may not change that file: it is saved as administrator.");
+    if (!withheldText.isEmpty())
+        question += QStringLiteral("\n\n") + withheldText;
+    if (!Confirm(question, QMessageBox::Yes)) {
+        next();
+        return;
+    }
     if (writable) {
         QString error;
-        m_daemonHasServices = TVServicesFileWriter::Write(m_live, daemonFile, error);
+        m_daemonHasServices = TVServicesFileWriter::Write(m_daemonChanges.changes, daemonFile, error);
         if (!m_daemonHasServices)
             ShowFailure(tr("The SMS service settings could not be saved to %1, which the service reads:\n%2")
                             .arg(daemonFile, error));
         next();
         return;
     }
-    if (!Confirm(tr("The SMS service reads its settings from %1, which you may not change. Save the SMS service "
-                    "settings there as administrator?")
-                     .arg(daemonFile),
-                 QMessageBox::Yes)) {
-        next();
-        return;
-    }
     m_window.SetBusy(true, tr("Saving the SMS service settings..."));
-    m_writer->WriteAsAdministrator(m_live, daemonFile, [this, daemonFile, next](bool ok, const QString &error) {
-        m_daemonHasServices = ok;
-        if (!ok)
-            ShowFailure(tr("The SMS service settings could not be saved to %1:\n%2").arg(daemonFile, error));
-        next();
-    });
+    m_writer->WriteAsAdministrator(m_daemonChanges.changes, daemonFile,
+                                   [this, daemonFile, next](bool ok, const QString &error) {
+                                       m_daemonHasServices = ok;
+                                       if (!ok)
+                                           ShowFailure(tr("The SMS service settings could not be saved to %1:\n%2")
+                                                           .arg(daemonFile, error));
+                                       next();
+                                   });
 }
 
 void TVAppSettingsSaver::ServiceStep(Next next)

@@ -30,8 +30,11 @@ struct TVAppSettingsOptions {
 // "Save and Apply" of the settings window, from the values the window
 // gathered to the last service step: writes them into a copy of the live
 // settings, saves that copy to the program's file with every step checked
-// and only then takes it over; puts the "Services" group into the daemon's
-// file (through pkexec when this user may not write it); installs or
+// and only then takes it over; after a question that names the file and
+// the keys, puts the "Services" values the user changed in this save into
+// the daemon's file, key by key where they stand (through pkexec when this
+// user may not write it), never the built-in link password nor an empty
+// one; installs or
 // removes the service as the window's check box asks, offering the matching
 // mode on the way; and has a running daemon take the new settings. Every
 // question goes through MessageBox over the window, one after the other;
@@ -87,6 +90,10 @@ private:
     using Next = std::function<void()>;
 
     bool SaveOwnFile(const TVAppSettingsValues &values);
+    QString DaemonFile() const;
+    // The program's own file is the daemon's too (QUELVO_CONFIG names one
+    // file for both).
+    bool SharesDaemonFile(const TVProgramSettings_Vantrel20 &settings) const;
     void WriteDaemonFile(Next next);
     void ServiceStep(Next next);
     void InstallService(Next next);
@@ -108,7 +115,7 @@ private:
 
     // The save under way.
     TVSettingsRestart m_restart;
-    bool m_servicesChanged = false;
+    TVDaemonFileChanges m_daemonChanges;
     bool m_daemonHasServices = false;
     bool m_justInstalled = false;
 };

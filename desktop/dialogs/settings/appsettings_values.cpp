@@ -118,3 +118,44 @@ bool ServicesGroupDiffers(const TVProgramSettings_Vantrel20 &a, const TVProgramS
            dbA.GetCommandTimeout() != dbB.GetCommandTimeout() ||
            dbA.GetConnectionTimeout() != dbB.GetConnectionTimeout() || dbA.GetLoginPrompt() != dbB.GetLoginPrompt();
 }
+
+QList<TVSettingsChange> ChangedValues(const TVProgramSettings_Vantrel20 &before,
+                                      const TVProgramSettings_Vantrel20 &after)
+{
+    const QList<TVSettingsChange> old = before.GetValues();
+    const QList<TVSettingsChange> now = after.GetValues();
+    QList<TVSettingsChange> changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        // Both lists come from the same writer, key for key.
+        if (i >= old.size() || old[i].path != now[i].path || old[i].value != now[i].value)
+            changed.append(now[i]);
+    }
+    return changed;
+}
+
+TVDaemonFileChanges TVDaemonFileChanges::Of(const TVProgramSettings_Vantrel20 &before,
+                                            const TVProgramSettings_Vantrel20 &after)
+{
+    TVDaemonFileChanges result;
+    const QString services = TVProgramSettings_Vantrel20::ServicesGroupName() + u'/';
+    for (const TVSettingsChange &change : ChangedValues(before, after)) {
+        if (!change.path.startsWith(services))
+            continue;
+        if (change.path == TVProgramSettings_Vantrel20::ConnectPasswordKey()) {
+            const QString password = change.value.toString();
+            if (password.isEmpty() || password == TVWindowsServiceSettings::DefaultConnectPassword()) {
+                result.withheld.append(change.path);
+                continue;
+            }
+        }
+        result.changes.append(change);
+    }
+    return result;
+}
+
+QString TVDaemonFileChanges::FileKey(const QString &path)
+{
+    QString key = path;
+    key.replace(u'/', u'\\');
+    return key;
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/settings/settings_text.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -71,3 +75,22 @@ std::optional<int> ParsePortNumber(const QString &text);
 // Whether two settings objects hold different "Services" values (the part
 // the daemon reads).
 bool ServicesGroupDiffers(const TVProgramSettings_Vantrel20 &a, const TVProgramSettings_Vantrel20 &b);
+
+// The values that differ between two settings objects (before and after a
+// save), as paths below the version's group, with the new value.
+QList<TVSettingsChange> ChangedValues(const TVProgramSettings_Vantrel20 &before,
+                                      const TVProgramSettings_Vantrel20 &after);
+
+// What of a save goes into the daemon's file: only the "Services" values
+// the user changed in it. The link password is held back when it is the
+// built-in one (public, so the daemon would listen on this machine only,
+// or refuse another address) or empty (the daemon would not start); its
+// key is then listed in withheld.
+struct TVDaemonFileChanges {
+    QList<TVSettingsChange> changes;
+    QStringList withheld;
+
+    static TVDaemonFileChanges Of(const TVProgramSettings_Vantrel20 &before, const TVProgramSettings_Vantrel20 &after);
+    // "Services\SMSServerPort": a path as the file writes it.
+    static QString FileKey(const QString &path);
+};

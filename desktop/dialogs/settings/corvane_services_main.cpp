@@ -1,6 +1,7 @@
-// corvane_services: copies the "Services" group of one settings file into
-// another. The settings window runs it through pkexec to hand its edits of
-// that group to the daemon's file when the user may not write that file.
+// corvane_services: puts the "Services" values one settings file holds into
+// another, key by key where they stand. The settings window runs it through
+// pkexec to hand the values the user changed to the daemon's file when the
+// user may not write that file.
 //
 //   corvane_services --from /tmp/xyz/services.conf --into /etc/quelvo/quelvo.conf
 

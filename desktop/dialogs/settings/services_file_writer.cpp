@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -61,29 +62,25 @@ bool TVServicesFileWriter::CanWrite(const QString &file)
     return existing.isDir() && existing.isWritable();
 }
 
-bool TVServicesFileWriter::Write(const TVProgramSettings_Vantrel20 &settings, const QString &file, QString &error)
+QString TVServicesFileWriter::Group() { return TVProgramSettings_Vantrel20().GetSettingsGroup(); }
+
+bool TVServicesFileWriter::Write(const QList<TVSettingsChange> &values, const QString &file, QString &error)
 {
-    TVProgramSettings_Vantrel20 copy;
-    copy.Assign(settings);
-    if (copy.SaveServicesToRegistry(file))
-        return true;
-    error = copy.GetLastErrorText();
-    return false;
+    return TVSettingsText::Write(file, Group(), values, error);
 }
 
-void TVServicesFileWriter::WriteAsAdministrator(const TVProgramSettings_Vantrel20 &settings, const QString &file,
-                                                Done done)
+void TVServicesFileWriter::WriteAsAdministrator(const QList<TVSettingsChange> &values, const QString &file, Done done)
 {
     auto folder = std::make_shared<QTemporaryDir>();
     if (!folder->isValid()) {
         done(false, tr("No temporary folder for the settings: %1").arg(folder->errorString()));
         return;
     }
+    // The values alone: the helper takes what the file holds.
     const QString source = folder->filePath(QStringLiteral("services.conf"));
-    TVProgramSettings_Vantrel20 copy;
-    copy.Assign(settings);
-    if (!copy.SaveToRegistry(source)) {
-        done(false, copy.GetLastErrorText());
+    QString error;
+    if (!TVSettingsText::Write(source, Group(), values, error)) {
+        done(false, error);
         return;
     }
     // pkexec runs only programs named by their full path.
@@ -112,14 +109,30 @@ int TVServicesFileWriter::RunHelper(const QStringList &arguments, QString &error
         error = QStringLiteral("usage: %1 --from FILE --into FILE").arg(kHelperName);
         return 2;
     }
-    TVProgramSettings_Vantrel20 settings;
-    if (!settings.Load(from)) {
-        error = settings.GetLastErrorText();
+    if (TVSettingsFile::CheckReadable(from) != TVSettingsFile::Status::Ok) {
+        error = QStringLiteral("cannot read %1").arg(from);
         return 1;
     }
-    if (!settings.SaveServicesToRegistry(into)) {
-        error = settings.GetLastErrorText();
+    QSettings source(from, QSettings::IniFormat);
+    source.beginGroup(Group());
+    const QStringList known = TVProgramSettings_Vantrel20::KnownKeys();
+    const QString services = TVProgramSettings_Vantrel20::ServicesGroupName() + u'/';
+    QList<TVSettingsChange> values;
+    for (const QString &key : source.allKeys()) {
+        // Run as root: nothing but the daemon's own values.
+        if (!key.startsWith(services) || !known.contains(key)) {
+            error = QStringLiteral("%1 is not a setting of the SMS service").arg(key);
+            return 1;
+        }
+        QString text;
+        TVSettingsValueReader::ToText(source.value(key), text);
+        values.append({key, text});
+    }
+    if (values.isEmpty()) {
+        error = QStringLiteral("%1 holds no settings of the SMS service").arg(from);
         return 1;
     }
+    if (!Write(values, into, error))
+        return 1;
     return 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include "core/settings/settings_text.h"
+
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -9,14 +12,15 @@
 class TVCommandRunner;
 class TVProgramSettings_Vantrel20;
 
-// Puts the "Services" group of the settings (the engine's database, log and
-// link) into the file the daemon reads, which is usually not the desktop
-// program's own file and often writable by root only. Nothing else of that
-// file changes.
+// Puts changed "Services" values (the engine's database, log and link) into
+// the file the daemon reads, which is usually not the desktop program's own
+// file and often writable by root only. Only those keys change, where they
+// stand (TVSettingsText): the file's comments, its other keys and their
+// order stay as they were.
 //
-// When the file cannot be written by this user, the group goes through
-// pkexec: the settings are written into a private temporary file and the
-// helper program corvane_services, run as root, copies the group over.
+// When the file cannot be written by this user, the values go through
+// pkexec: they are written into a private temporary file and the helper
+// program corvane_services, run as root, puts them into the file.
 class TVServicesFileWriter : public QObject {
     Q_OBJECT
 public:
@@ -41,13 +45,16 @@ public:
 
     // This user can write the file (or create it).
     static bool CanWrite(const QString &file);
-    // Writes the group now; false with the reason.
-    static bool Write(const TVProgramSettings_Vantrel20 &settings, const QString &file, QString &error);
-    // Writes the group as administrator; done on the GUI thread.
-    void WriteAsAdministrator(const TVProgramSettings_Vantrel20 &settings, const QString &file, Done done);
+    // The version's group the values sit in ("SOFTWARE/Quelvo/PC Vantrel/2.5.8").
+    static QString Group();
+    // Writes the values (paths below the group) now; false with the reason.
+    static bool Write(const QList<TVSettingsChange> &values, const QString &file, QString &error);
+    // Writes them as administrator; done on the GUI thread.
+    void WriteAsAdministrator(const QList<TVSettingsChange> &values, const QString &file, Done done);
 
-    // The helper's work: the group of the settings file from into the file
-    // into. Returns the process exit code; errors go to error.
+    // The helper's work: the "Services" values the settings file from holds
+    // go into the file into; any other key of from is refused. Returns the
+    // process exit code; errors go to error.
     static int RunHelper(const QStringList &arguments, QString &error);
 
 private:

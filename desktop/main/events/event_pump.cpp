@@ -84,9 +84,10 @@ void TVEventPump::TakeSnapshot(const TVCorvaneMonitor &monitor)
     // on this machine, until the real report asks it to start over.
     const QString database = m_snapshot.GetDBConnectionString();
     m_snapshot.Assign(monitor);
-    if (monitor.NamesDatabase())
+    if (monitor.NamesDatabase()) {
         m_reported = true;
-    else
+        m_engineProblem.clear();
+    } else
         m_snapshot.SetDBConnectionString(database);
     const QDateTime inboxStart = m_stopwatches.Get(RefreshStopwatch::Inbox).GetStartTime().GetDateTime();
     const QDateTime reportStart = m_stopwatches.Get(RefreshStopwatch::StatusReport).GetStartTime().GetDateTime();
@@ -114,6 +115,7 @@ void TVEventPump::TakeSnapshot(const TVCorvaneMonitor &monitor)
 void TVEventPump::Reset()
 {
     m_reported = false;
+    m_engineProblem.clear();
     m_snapshot.SetDBConnectionString(QString());
     m_snapshot.GetServiceStatusList().Clear();
     m_view.ShowDevices(m_snapshot.GetServiceStatusList());
@@ -152,6 +154,20 @@ void TVEventPump::Pump(TVGSMObjectContainer &mailbox, const TVEventPumpContext &
             stoppedLook = false;
             TakeSnapshot(*monitor);
             state = EngineStateText(m_snapshot.GetServerState());
+            // What stops the engine's work (a send queue it cannot read)
+            // shows where its state does, for as long as it lasts.
+            if (!state.isEmpty() && !m_snapshot.GetProblem().isEmpty())
+                state += QStringLiteral(" - ") + m_snapshot.GetProblem();
+            break;
+        }
+        case gokLogEvent: {
+            // The engine could not open its database: it does nothing
+            // until it can, and the window says why (the node turns to
+            // "[Stopped]" when the engine stays silent).
+            const auto *event = dynamic_cast<const TVGSMServerLog *>(object);
+            if (!event || (event->GetCode() != kEventDatabaseConnectFailed && event->GetCode() != kEventDatabaseNoRight))
+                break;
+            m_engineProblem = event->GetMessage();
             break;
         }
         case gokLogEventDB: {

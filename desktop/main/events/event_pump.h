@@ -69,6 +69,10 @@ public:
     // True once a status snapshot that names a database was taken since the
     // last Reset; its connection string is then the snapshot's.
     bool HasReported() const { return m_reported; }
+    // Why the engine cannot work on its database, as it logged it (a
+    // refused claim, a server that does not answer, a missing schema);
+    // empty once it reported a database, and after Reset.
+    const QString &GetEngineProblem() const { return m_engineProblem; }
     // Forgets the engine's reports (an engine restart) and its devices.
     void Reset();
 
@@ -88,4 +92,5 @@ private:
     TVCorvaneMonitor &m_snapshot;
     const TVClock &m_clock;
     bool m_reported = false;
+    QString m_engineProblem;
 };

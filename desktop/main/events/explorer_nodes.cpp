@@ -50,6 +50,33 @@ void TVTreeWidgetNodes::SetNodeText(int index, const QString &text)
     node->setFont(0, font);
 }
 
+QString TVExplorerNodes::ToolTip(const QString &text, const QString &note)
+{
+    return note.isEmpty() ? text : text + QStringLiteral("\n\n") + note;
+}
+
+void TVTreeWidgetNodes::UpdateToolTip(QTreeWidgetItem &node)
+{
+    const QString tip = ToolTip(node.text(0), node.data(0, kNoteRole).toString());
+    if (node.toolTip(0) != tip)
+        node.setToolTip(0, tip);
+}
+
+void TVTreeWidgetNodes::SetEngineNote(const QString &note)
+{
+    QTreeWidgetItem *node = Node(kEngineNode);
+    if (!node || node->data(0, kNoteRole).toString() == note)
+        return;
+    node->setData(0, kNoteRole, note);
+    UpdateToolTip(*node);
+}
+
+QString TVTreeWidgetNodes::GetNodeToolTip(int index) const
+{
+    const QTreeWidgetItem *node = Node(index);
+    return node ? node->toolTip(0) : QString();
+}
+
 void TVTreeWidgetNodes::SetEngineLook(bool stopped)
 {
     QTreeWidgetItem *node = Node(kEngineNode);

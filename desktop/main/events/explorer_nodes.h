@@ -19,6 +19,14 @@ public:
     virtual void SetNodeText(int index, const QString &text) = 0;
     // The engine node's picture: reporting, or silent.
     virtual void SetEngineLook(bool stopped) = 0;
+    // What the engine node's tool tip says below the node's text: why the
+    // engine waits and what to do (empty: nothing).
+    virtual void SetEngineNote(const QString &note) = 0;
+    virtual QString GetNodeToolTip(int index) const = 0;
+
+    // A node's tool tip: its whole text (a node cut off by the tree's width
+    // still says all of it), then its note.
+    static QString ToolTip(const QString &text, const QString &note);
 };
 
 // The nodes of a QTreeWidget; a node the tree does not have is skipped.
@@ -29,6 +37,12 @@ public:
     QString GetNodeText(int index) const override;
     void SetNodeText(int index, const QString &text) override;
     void SetEngineLook(bool stopped) override;
+    void SetEngineNote(const QString &note) override;
+    QString GetNodeToolTip(int index) const override;
+    // The data role of a node that keeps its note.
+    static constexpr int kNoteRole = Qt::UserRole + 78;
+    // Sets the node's tool tip from its text and note.
+    static void UpdateToolTip(QTreeWidgetItem &node);
 
     // The node at that absolute place; null when there is none.
     QTreeWidgetItem *Node(int index) const;

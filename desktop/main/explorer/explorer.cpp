@@ -3,6 +3,7 @@
 #include "desktop/data/form/formutil.h"
 #include "desktop/main/blocked_numbers_area.h"
 #include "desktop/main/dialog_registry.h"
+#include "desktop/main/events/explorer_nodes.h"
 #include "desktop/main/documents/document_windows.h"
 #include "desktop/main/explorer/explorer_tree.h"
 #include "desktop/main/views/grid_columns.h"
@@ -128,10 +129,11 @@ void TVExplorer::NodeClicked(QTreeWidgetItem *item)
 
 void TVExplorer::NodeChanged(QTreeWidgetItem *item)
 {
-    // A node cut off by the tree's width still says all of it.
-    if (item->toolTip(0) != item->text(0)) {
+    // A node cut off by the tree's width still says all of it, and the
+    // engine's node why the engine waits.
+    if (item->toolTip(0) != TVExplorerNodes::ToolTip(item->text(0), item->data(0, TVTreeWidgetNodes::kNoteRole).toString())) {
         const QSignalBlocker quiet(m_tree);
-        item->setToolTip(0, item->text(0));
+        TVTreeWidgetNodes::UpdateToolTip(*item);
     }
     // A folder with unread messages carries its count and is drawn in bold.
     const bool bold = TVExplorerTree::IsBoldText(item->text(0));

@@ -108,6 +108,13 @@ TVHeartbeat::TVHeartbeat(TVWindowContext &window, const TVClock &clock, const TV
     m_statusPanel = new QLabel(&mainWindow);
     m_statusPanel->setObjectName(QStringLiteral("StatusBarPanel0"));
     mainWindow.statusBar()->addWidget(m_statusPanel, 1);
+    // Long reasons are cut in the bar (the window keeps its width) and
+    // shown whole in the panel's tool tip.
+    m_reasonPanel = new QLabel(&mainWindow);
+    m_reasonPanel->setObjectName(QStringLiteral("StatusBarPanelReason"));
+    m_reasonPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_reasonPanel->hide();
+    mainWindow.statusBar()->addWidget(m_reasonPanel, 3);
     m_enginePanel = new QLabel(&mainWindow);
     m_enginePanel->setObjectName(QStringLiteral("StatusBarPanelEngine"));
     mainWindow.statusBar()->addPermanentWidget(m_enginePanel);
@@ -156,6 +163,23 @@ QString TVHeartbeat::GetStatusText() const { return m_statusPanel->text(); }
 
 QString TVHeartbeat::GetEngineStatusText() const { return m_enginePanel->text(); }
 
+QString TVHeartbeat::GetWaitReasonText() const { return m_reasonPanel->text(); }
+
+TVHeartbeat::Reason TVHeartbeat::WaitReason() const
+{
+    if (m_connection->IsConnected())
+        return {};
+    const QString settingsFile = TVSettingsLocation::PathForWriting(TVSettingsScope::User);
+    if (m_connection->IsReportMasked())
+        return {TVStatusBarText::MaskedPassword(settingsFile), true};
+    // An engine that reported its database since is past its problem.
+    if (!IsServiceMode() && m_pump && !m_pump->HasReported() && !m_pump->GetEngineProblem().isEmpty())
+        return {TVStatusBarText::EngineProblem(m_pump->GetEngineProblem(), settingsFile), true};
+    if (m_connection->HasFailedAttempt())
+        return {TVStatusBarText::DatabaseProblem(m_connection->GetLastError().text), false};
+    return {};
+}
+
 void TVHeartbeat::Tick()
 {
     if (!m_started)
@@ -192,6 +216,7 @@ void TVHeartbeat::Tick()
     } catch (const std::exception &) {
         // The next tick starts afresh.
     }
+    ++m_ticks;
 }
 
 void TVHeartbeat::StopEngine()
@@ -319,6 +344,16 @@ void TVHeartbeat::UpdateStatusBar()
     const bool waitingForService = IsServiceMode() && !ReportedConnectionString() &&
                                    m_window.GetSettings().GetDBSnapshot().clientConnectMode == 0;
     m_statusPanel->setText(TVStatusBarText::Next(m_statusPanel->text(), m_connection->IsConnected(), waitingForService));
+    const Reason reason = WaitReason();
+    if (m_reasonPanel->text() != reason.text) {
+        m_reasonPanel->setText(reason.text);
+        m_reasonPanel->setToolTip(reason.text);
+        m_reasonPanel->setVisible(!reason.text.isEmpty());
+    }
+    // The engine's node explains what keeps the engine (or the daemon's
+    // report) from the database; the window's own failures stay in the bar.
+    if (m_nodes)
+        m_nodes->SetEngineNote(reason.aboutEngine ? reason.text : QString());
 }
 
 void TVHeartbeat::UpdateEnginePanel()

@@ -82,10 +82,15 @@ public:
     bool IsServiceMode() const;
     // Panel 0 of the status bar.
     QString GetStatusText() const;
+    // The panel beside it: why the window has no database and what to do;
+    // empty while it has one or knows no more than that it keeps trying.
+    QString GetWaitReasonText() const;
     // The status bar's engine panel: the engine's state and, in service
     // mode, the link's.
     QString GetEngineStatusText() const;
     bool IsTimerActive() const { return m_timer.isActive(); }
+    // Ticks completed since the window was built.
+    int GetTickCount() const { return m_ticks; }
 
 signals:
     // The controls that need the database were enabled or disabled together;
@@ -101,6 +106,14 @@ private:
     void Notify(const TVFolderCounterDisplay &display);
     void UpdateStatusBar();
     void UpdateEnginePanel();
+    // Why the window has no database: the text, and whether it is about
+    // the engine (or the daemon's report) rather than the window's own
+    // connection.
+    struct Reason {
+        QString text;
+        bool aboutEngine = false;
+    };
+    Reason WaitReason() const;
     TVEventPumpContext PumpContext() const;
     std::optional<QString> ReportedConnectionString() const;
 
@@ -120,8 +133,10 @@ private:
     TVHeartbeatViews *m_views = nullptr;
     QLabel *m_statusPanel = nullptr;
     QLabel *m_enginePanel = nullptr;
+    QLabel *m_reasonPanel = nullptr;
     QTimer m_timer;
     // An engine restart waits for the old engine to have gone.
     bool m_startPending = false;
     bool m_started = false;
+    int m_ticks = 0;
 };

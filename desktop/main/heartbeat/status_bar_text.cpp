@@ -1,5 +1,7 @@
 #include "desktop/main/heartbeat/status_bar_text.h"
 
+#include "store/db/db_claim.h"
+
 #include <QCoreApplication>
 
 QString TVStatusBarText::Connected()
@@ -71,4 +73,38 @@ QString TVStatusBarText::Link(LinkClientState state, const QString &address)
         break;
     }
     return QCoreApplication::translate("TVStatusBarText", text).arg(address);
+}
+
+QString TVStatusBarText::MaskedPassword(const QString &settingsFile)
+{
+    return QCoreApplication::translate(
+               "TVStatusBarText",
+               "The SMS service's database has a password, which the service link does not pass on, so this window "
+               "cannot open it. Set ClientConnectMode=1 and this window's own Client Services\\DBConnectionString "
+               "(with the password) in %1, or in Settings: \"Override SMS Database Settings\".")
+        .arg(settingsFile);
+}
+
+QString TVStatusBarText::EngineProblem(const QString &problem, const QString &settingsFile)
+{
+    if (TVDBClaim::IsRefusal(problem))
+        return QCoreApplication::translate(
+                   "TVStatusBarText",
+                   "This window's gateway engine cannot use its database: %1. To work beside that engine, let this "
+                   "window follow it over its service link: WindowsServiceMode=1 and that service's "
+                   "Client Services\\SMSServerHost, SMSServerPort and ConnectPassword in %2 (in Settings: "
+                   "\"Connect to Corvane systemd service\"); or stop that engine.")
+            .arg(problem, settingsFile);
+    return QCoreApplication::translate("TVStatusBarText",
+                                       "This window's gateway engine cannot open its database: %1. Check "
+                                       "Services\\DBConnectionString in %2 (in Settings: \"SMS Service\"); it tries "
+                                       "again every 2 s.")
+        .arg(problem, settingsFile);
+}
+
+QString TVStatusBarText::DatabaseProblem(const QString &error)
+{
+    return QCoreApplication::translate("TVStatusBarText", "The SMS Database cannot be opened: %1. It is tried again "
+                                                          "every 2 s.")
+        .arg(error);
 }

@@ -31,4 +31,16 @@ public:
     // "Link: 127.0.0.1:2026 refused the connection (is the daemon running?)"
     // and the like.
     static QString Link(LinkClientState state, const QString &address);
+
+    // Why the window waits, and what to do, beside the panel that says it
+    // connects. settingsFile: the window's own settings file.
+    // The daemon reported its database with the password masked: the
+    // window never tries that, it needs a database string of its own.
+    static QString MaskedPassword(const QString &settingsFile);
+    // The window's own engine cannot work on its database (problem: the
+    // engine's reason, as logged); a database another engine holds is told
+    // apart, with how to follow that engine instead.
+    static QString EngineProblem(const QString &problem, const QString &settingsFile);
+    // The window's own connection failed (error: the driver's reason).
+    static QString DatabaseProblem(const QString &error);
 };

@@ -1,5 +1,6 @@
 #include "desktop/main/heartbeat/window_connection.h"
 
+#include "core/settings/connectionstring.h"
 #include "core/settings/programsettings.h"
 #include "store/db/adoconnectionthread.h"
 #include "store/db/db_connection.h"
@@ -54,6 +55,8 @@ void TVWindowConnection::Disconnect(bool atOnce)
     DropProbe();
     m_connection.Close();
     m_connectedAnew = false;
+    m_reportMasked = false;
+    m_failedAttempt = false;
     m_lastAttempt = atOnce ? TVTimeStamp() : TVTimeStamp::Now(*m_options.clock);
 }
 
@@ -68,9 +71,18 @@ void TVWindowConnection::KeepConnected()
     if (!chosen) {
         // Looked at again at the next turn: the report may come any moment.
         m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection, QStringLiteral("no database reported yet"));
+        m_reportMasked = false;
+        m_failedAttempt = false;
         return;
     }
     m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
+    m_reportMasked = TVConnectionString::HasMaskedSecret(chosen->GetConnectionString());
+    if (m_reportMasked) {
+        m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection,
+                                      QStringLiteral("the database string came with its password masked"));
+        m_failedAttempt = false;
+        return;
+    }
     m_applied.Assign(*chosen);
     m_applied.SetConnectionTimeout(Capped(chosen->GetConnectionTimeout(), m_options.connectTimeout));
     m_applied.SetCommandTimeout(Capped(chosen->GetCommandTimeout(), m_options.commandTimeout));
@@ -102,6 +114,7 @@ void TVWindowConnection::ProbeFailed()
     DropProbe();
     m_lastError = TVDBError::Make(TVDBErrorKind::NoConnection,
                                   QStringLiteral("the database server does not answer: ") + reason);
+    m_failedAttempt = true;
     m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
 }
 
@@ -136,9 +149,11 @@ void TVWindowConnection::Open()
     m_lastAttempt = TVTimeStamp::Now(*m_options.clock);
     if (!opened) {
         m_lastError = m_connection.GetLastError();
+        m_failedAttempt = true;
         return;
     }
     m_lastError = {};
+    m_failedAttempt = false;
     m_connectedAnew = true;
     if (m_afterConnect) {
         try {

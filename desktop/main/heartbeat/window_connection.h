@@ -70,6 +70,13 @@ public:
     const TVDBConnectionSettings &GetAppliedDatabase() const { return m_applied; }
     // Why the last attempt failed; no error while connected.
     const TVDBError &GetLastError() const { return m_lastError; }
+    // The database to open came with its password masked (the daemon's
+    // report over the link): it is not tried, since the server would only
+    // count one more failed login of this host.
+    bool IsReportMasked() const { return m_reportMasked; }
+    // The last attempt to open a database failed (not merely: none was
+    // reported yet).
+    bool HasFailedAttempt() const { return m_failedAttempt; }
     int GetAttemptCount() const { return m_attempts; }
 
 signals:
@@ -93,6 +100,8 @@ private:
     TVDBConnectionSettings m_applied;
     TVDBError m_lastError;
     int m_attempts = 0;
+    bool m_reportMasked = false;
+    bool m_failedAttempt = false;
     // The reachability probe of a PostgreSQL server in flight.
     QPointer<QTcpSocket> m_probe;
 };

@@ -2,12 +2,8 @@
 
 #include "core/util.h"
 #include "core/status/corvanemonitor.h"
+#include "core/link/link_device_fields.h"
 #include "core/link/link_text.h"
-
-#include <QDateTime>
-#include <QHash>
-
-#include <functional>
 
 namespace {
 
@@ -36,69 +32,7 @@ std::optional<int> toInt(const QByteArray &value)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-// A day number with "." as the decimal point; 0 means never.
-std::optional<QDateTime> toDateTime(const QByteArray &value)
-{
-    bool ok = false;
-    const double days = value.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return TVUtil::DayNumberToDateTime(days);
-}
-
 QString text(const QByteArray &value) { return QString::fromUtf8(value); }
-
-using IntSetter = std::function<void(TVSMSServiceStatus &, int)>;
-using TextSetter = std::function<void(TVSMSServiceStatus &, const QString &)>;
-using TimeSetter = std::function<void(TVSMSServiceStatus &, const QDateTime &)>;
-
-const QHash<QByteArray, TextSetter> &textFields()
-{
-    static const QHash<QByteArray, TextSetter> fields = {
-        {"DEVICECODE", [](TVSMSServiceStatus &s, const QString &v) { s.GetSettings().SetDeviceCode(v); }},
-        {"PORTNAME", [](TVSMSServiceStatus &s, const QString &v) { s.GetSettings().GetCommPortSettings().SetPortName(v); }},
-        {"OPERATORNAME", [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetOperatorName(v); }},
-        {"IMEI", [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetIMEI(v); }},
-        {"IMSI", [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetIMSI(v); }},
-        {"DEVICENAME", [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetDeviceName(v); }},
-        {"DEVICEMANUFACTURER",
-         [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetDeviceManufacturer(v); }},
-        {"DEVICECSCA", [](TVSMSServiceStatus &s, const QString &v) { s.GetDeviceStatus().SetDeviceCSCA(v); }},
-    };
-    return fields;
-}
-
-const QHash<QByteArray, IntSetter> &numberFields()
-{
-    static const QHash<QByteArray, IntSetter> fields = {
-        {"SERVICESTATUS", [](TVSMSServiceStatus &s, int v) { s.SetServiceStatus(v); }},
-        {"NETWORKSTATUS", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetNetworkStatus(v); }},
-        {"SIGNALSTRENGTH", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetSignalStrength(v); }},
-        {"BATTERYCHARGELEVEL", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetBatteryChargeLevel(v); }},
-        {"POWERSOURCETYPE", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetPowerSourceType(v); }},
-        {"DEVICEPROCESS", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetDeviceProcess(v); }},
-        {"DEVICECMGFPDU", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetDeviceCMGFPDU(v); }},
-        {"DEVICECMGLPDU", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetDeviceCMGLPDU(v); }},
-        {"DEVICECDS", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetDeviceCDS(v); }},
-        {"DEVICECMTI", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetDeviceCMTI(v); }},
-        {"ISHANDSHAKED", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetHandshakeState(v); }},
-        {"LASTCMEERROR", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetLastCMEError(v); }},
-        {"LASTCMSERROR", [](TVSMSServiceStatus &s, int v) { s.GetDeviceStatus().SetLastCMSError(v); }},
-    };
-    return fields;
-}
-
-const QHash<QByteArray, TimeSetter> &timeFields()
-{
-    static const QHash<QByteArray, TimeSetter> fields = {
-        {"LASTINBOXCHANGE", [](TVSMSServiceStatus &s, const QDateTime &v) { s.SetLastInboxChange(v); }},
-        {"LASTOUTBOXCHANGE", [](TVSMSServiceStatus &s, const QDateTime &v) { s.SetLastOutboxChange(v); }},
-        {"LASTPHONEBOOKCHANGE", [](TVSMSServiceStatus &s, const QDateTime &v) { s.SetLastPhonebookChange(v); }},
-        {"LASTSTATUSREPORTCHANGE",
-         [](TVSMSServiceStatus &s, const QDateTime &v) { s.SetLastStatusReportChange(v); }},
-    };
-    return fields;
-}
 
 }  // namespace
 
@@ -153,6 +87,8 @@ void TVLinkStatusParser::ParseServerPart(const QByteArray &content, TVCorvaneMon
         } else if (field.key == "DBCONNECTIONSTRING") {
             snapshot.SetDBConnectionString(text(TVLinkText::FormDecode(field.value)));
             snapshot.SetNamesDatabase(true);
+        } else if (field.key == "PROBLEM") {
+            snapshot.SetProblem(text(TVLinkText::FormDecode(field.value)));
         }
     }
 }
@@ -161,25 +97,17 @@ void TVLinkStatusParser::ParseDevicePart(const QByteArray &content, TVSMSService
                                          QByteArrayList &badFields)
 {
     for (const Field &field : splitFields(content)) {
-        if (const auto setter = textFields().constFind(field.key); setter != textFields().constEnd()) {
-            (*setter)(status, text(field.value));
-        } else if (const auto number = numberFields().constFind(field.key); number != numberFields().constEnd()) {
-            // A number that cannot be read is passed over: the field keeps
-            // its unknown value and the device stays in the snapshot.
-            if (const std::optional<int> value = toInt(field.value))
-                (*number)(status, *value);
-            else
-                badFields.append(field.raw);
-        } else if (const auto time = timeFields().constFind(field.key); time != timeFields().constEnd()) {
-            if (const std::optional<QDateTime> value = toDateTime(field.value))
-                (*time)(status, *value);
-            else
-                badFields.append(field.raw);
-        } else if (field.key == "SERVERCONNECTIONSTRING") {
+        if (field.key == "SERVERCONNECTIONSTRING") {
             status.GetSettings().GetDBConnectionSettings().SetConnectionString(
                 text(TVLinkText::FormDecode(field.value)));
+            continue;
         }
-        // LASTERRORCODE, LASTERRORMESSAGE and keys of later versions: not shown.
+        // The fields the daemon writes, read with the same table. A value
+        // that cannot be read is passed over: the field keeps its unknown
+        // value and the device stays in the snapshot. LASTERRORCODE,
+        // LASTERRORMESSAGE and keys of later versions: not shown.
+        if (!TVLinkDeviceFields::Read(field.key, field.value, status))
+            badFields.append(field.raw);
     }
 }
 

@@ -35,7 +35,8 @@ public:
 
     // The state a CONNECT part's content names.
     static std::optional<LinkClientState> ParseConnectPart(const QByteArray &content);
-    // The engine state, id and connection string of a SERVERSTATUS part.
+    // The engine state, id, connection string and problem of a SERVERSTATUS
+    // part.
     static void ParseServerPart(const QByteArray &content, TVCorvaneMonitor &snapshot, QByteArrayList &badFields);
     // One device's status from a DEVICE part.
     static void ParseDevicePart(const QByteArray &content, TVSMSServiceStatus &status, QByteArrayList &badFields);

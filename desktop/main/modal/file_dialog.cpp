@@ -67,6 +67,16 @@ QString FileDialog::Ask(QWidget *parent, const Call &call, const QString &direct
         chosen = script.unanswered(call);
     if (call.kind == Kind::Save)
         chosen = WithDefaultSuffix(chosen, call.defaultSuffix);
+    // "*" typed into the name box is a pattern to the user, never the name
+    // of a file to create: Qt's dialog would hand it back as "*.txt".
+    if (call.kind != Kind::Open && HasWildcard(chosen)) {
+        MessageBox::error(parent, QCoreApplication::translate("FileDialog",
+                                                              "\"%1\" is no file name: it holds a wildcard (* or "
+                                                              "?). Nothing was created; choose the file again "
+                                                              "and type a name without them.")
+                                      .arg(QFileInfo(chosen).fileName()));
+        chosen.clear();
+    }
     if (call.kind != Kind::Database && !chosen.isEmpty()) {
         const QString refusal = TVOpenDatabaseFiles::Refusal(chosen);
         if (!refusal.isEmpty()) {
@@ -139,6 +149,12 @@ QString FileDialog::QtFilter(const QString &filter)
     if (entries.isEmpty())
         return filter;
     return entries.join(QStringLiteral(";;"));
+}
+
+bool FileDialog::HasWildcard(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
 QString FileDialog::WithDefaultSuffix(const QString &name, const QString &defaultSuffix)

@@ -18,7 +18,9 @@ class QWidget;
 // program's own SQLite database outside SQLite drops SQLite's locks. A file
 // to open or save that belongs to a database the program has open
 // (TVOpenDatabaseFiles) is refused with a message, as if cancelled; only
-// getDatabaseFileName, which names a database to connect to, takes one.
+// getDatabaseFileName, which names a database to connect to, takes one. A
+// name to save or to create that is a pattern ("*", typed to see the files
+// of a kind) is refused the same way.
 //
 // Filters are written the way the program's texts give them,
 // "Description|*.a;*.b" (several pairs joined by "|"); the dialog shows them
@@ -49,6 +51,10 @@ public:
     // name + "." + suffix when name has no suffix; leading "*." or "." of the
     // suffix dropped; name unchanged when empty.
     static QString WithDefaultSuffix(const QString &name, const QString &defaultSuffix);
+    // Whether the file name (not its folders) holds "*" or "?":
+    // a pattern, not a name. A file to save or a database to create with
+    // such a name is refused with a message, as if cancelled.
+    static bool HasWildcard(const QString &path);
 
     // ---- Test support ---------------------------------------------------
 

@@ -74,20 +74,14 @@ protected:
         return true;
     }
 
-    // Waits until a statement reading INBOX runs on another connection (on
-    // PostgreSQL the slow INBOX sleeps); false when none did. SQLite shows nobody the statements of another
-    // connection: there the cancel lands before the read or during it, and
-    // either must end the search.
-    bool WaitUntilInboxIsRead()
+    // Waits until a statement reading INBOX waits at gate on another
+    // connection; false when none did.
+    static bool WaitUntilInboxIsRead(StatementGate &gate)
     {
-        if (!IsPostgreSQL())
-            return true;
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 120000) {
-            if (Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' "
-                                      "AND pid <> pg_backend_pid() AND wait_event = 'PgSleep'"))
-                    .toInt() > 0)
+            if (gate.Waiting() > 0)
                 return true;
             QThread::msleep(10);
         }
@@ -175,7 +169,8 @@ TEST_P(BackgroundSearchTest, TheFirstPageArrivesThenTheCount)
 TEST_P(BackgroundSearchTest, StopOrANewSearchEndsTheRunningOne)
 {
     AddMessages(3, 2);
-    MakeInboxSlow(600s);
+    StatementGate gate(Db(), IsPostgreSQL());
+    MakeInboxWait(gate);
     const struct Case {
         const char *name;
         bool replace; // a search of the archive instead of Stop
@@ -189,7 +184,7 @@ TEST_P(BackgroundSearchTest, StopOrANewSearchEndsTheRunningOne)
         m_events.clear();
         m_page = {};
         m_search.Start(Request(TVFolderCodes::MaskOf({fcInbox})));
-        ASSERT_TRUE(WaitUntilInboxIsRead());
+        ASSERT_TRUE(WaitUntilInboxIsRead(gate));
         if (c.replace)
             m_search.Start(Request(TVFolderCodes::MaskOf({fcArchive})));
         else
@@ -202,6 +197,7 @@ TEST_P(BackgroundSearchTest, StopOrANewSearchEndsTheRunningOne)
             EXPECT_EQ(m_count, 2);
         }
     }
+    gate.Open();
     InboxAsBefore();
 }
 

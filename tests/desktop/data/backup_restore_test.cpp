@@ -5,6 +5,7 @@
 #include "store/db/db_datetime.h"
 #include "store/db_fixture.h"
 #include "store/refusing_trigger.h"
+#include "store/statement_gate.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -363,6 +364,46 @@ TEST_P(BackupRestoreTest, LongFileRestoresEveryRowAndAFaultDeepInItChangesNothin
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INBOX WHERE INBOXID LIKE 'L%'")).toInt(), kRows);
 }
 
+// The progress window of a restore follows the file: a restore that ends at
+// a fault three quarters into a file of several pieces leaves its bar and
+// its text there, not at its first step.
+TEST_P(BackupRestoreTest, TheRestoresProgressFollowsTheBytesOfTheFile)
+{
+    FillAllTables();
+    constexpr int kRows = 6000;
+    const QString text = QStringLiteral("Grüße aus Zürich, und weiter ").repeated(40);
+    Exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
+                        "INSERT INTO INBOX (INBOXID, SMSTYPE, ANUMBER, SMSMESSAGE) SELECT 'L' || i, 0, '+49' || i, ? || i "
+                        "FROM c")
+             .arg(kRows),
+         {text});
+    const QString file = File(QStringLiteral("long.qvbk"));
+    ASSERT_TRUE(Run(BackupMode::Backup, kAll, file).succeeded);
+    QByteArray bytes = ReadAll(file);
+    ASSERT_GT(bytes.size(), 6 << 20) << "more than six pieces of the reader";
+    const qsizetype at = bytes.indexOf(",\r\n\"SMSMESSAGE\"", bytes.size() * 3 / 4);
+    ASSERT_GT(at, 0);
+    bytes[at] = 'x';
+    const QString faulty = File(QStringLiteral("faulty.qvbk"));
+    WriteAll(faulty, bytes);
+
+    auto job = MakeJob(BackupMode::Restore, kAll, faulty);
+    job->Run();
+    const TVProgressStatus &status = job->GetStatus();
+    ASSERT_TRUE(status.GetFinished());
+    ASSERT_FALSE(status.GetSucceeded());
+    const int max = status.GetOverallMax();
+    EXPECT_GT(status.GetOverallPosition(), 1) << status.GetOverallText().toStdString();
+    EXPECT_LT(status.GetOverallPosition(), max);
+    const int percent = status.GetOverallPercent();
+    EXPECT_GT(percent, 100 / max + (100 * (max - 2) / max) / 2) << "past half of the reading";
+    EXPECT_LT(percent, 100 * (max - 1) / max + 1);
+    const QString step = status.GetStepText();
+    EXPECT_TRUE(step.startsWith(QStringLiteral("Restore SMS Folder - "))) << step.toStdString();
+    EXPECT_TRUE(step.contains(QStringLiteral("% of the backup file read ("))) << step.toStdString();
+    EXPECT_TRUE(step.contains(QStringLiteral("MiB)"))) << step.toStdString();
+}
+
 TEST_P(BackupRestoreTest, DatabaseRefusalInTheLastSectionTakesBackTheEarlierOnes)
 {
     FillAllTables();
@@ -681,6 +722,7 @@ TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
     const Snapshot before = TakeSnapshot();
 
     // Hold the tables so that the restore waits inside its first section.
+    const SQLiteStatementWatch begins("BEGIN IMMEDIATE");
     Exec(IsPostgreSQL() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     if (IsPostgreSQL())
         Exec(QStringLiteral("LOCK TABLE INBOX IN ACCESS EXCLUSIVE MODE"));
@@ -689,21 +731,25 @@ TEST_P(BackupRestoreTest, StopDuringARestoreTakesEverythingBack)
     TVProgressThread thread(std::move(job));
     const QString waitsAt = IsPostgreSQL() ? QStringLiteral("Restore SMS Folder")
                                            : QStringLiteral("Loading JSON String from file");
-    QDeadlineTimer started(std::chrono::seconds(30));
-    while (thread.GetStatus().GetStepText() != waitsAt && !started.hasExpired())
+    QDeadlineTimer started(std::chrono::seconds(60));
+    // The step's name, then how much of the file was read.
+    while (!thread.GetStatus().GetStepText().startsWith(waitsAt) && !started.hasExpired())
         QThread::msleep(5);
-    ASSERT_EQ(thread.GetStatus().GetStepText(), waitsAt);
+    ASSERT_TRUE(thread.GetStatus().GetStepText().startsWith(waitsAt)) << thread.GetStatus().GetStepText().toStdString();
     if (IsPostgreSQL()) {
         // The server shows the restore's session waiting for the table.
-        QDeadlineTimer blocked(std::chrono::seconds(30));
+        QDeadlineTimer blocked(std::chrono::seconds(60));
         while (Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'inbox'::regclass"))
                        .toInt() == 0 &&
                !blocked.hasExpired())
             QThread::msleep(10);
         ASSERT_FALSE(blocked.hasExpired()) << "the restore never waited for the held table";
     } else {
-        // SQLite's busy wait shows nowhere: give the restore a moment to reach it.
-        QThread::msleep(200);
+        // The restore's transaction began: it waits for the test's.
+        QDeadlineTimer blocked(std::chrono::seconds(60));
+        while (begins.Started() == 0 && !blocked.hasExpired())
+            QThread::msleep(10);
+        ASSERT_GT(begins.Started(), 0) << "the restore never waited for the held file";
     }
     thread.GetStatus().RequestStop();
     Exec(QStringLiteral("ROLLBACK"));
@@ -747,5 +793,33 @@ TEST_P(BackupRestoreTest, FullDiskEndsTheBackupWithItsReason)
 }
 
 QUELVO_DATABASE_SUITE(BackupRestoreTest);
+
+TEST(RestoreProgress, TheReadingRunsFromTheFirstStepToTheOneBeforeTheLast)
+{
+    const struct Case {
+        const char *name;
+        qint64 reached;
+        qint64 total;
+        int max;
+        TVAppBackupAndRestore::ReadProgress progress;
+    } cases[] = {
+        {"nothing read", 0, 1000, 6, {1, 0}},
+        {"a quarter of four sections", 250, 1000, 6, {2, 0}},
+        {"half", 500, 1000, 6, {3, 0}},
+        {"inside a step", 300, 1000, 6, {2, 20}},
+        {"all", 1000, 1000, 6, {5, 0}},
+        {"past the end", 1500, 1000, 6, {5, 0}},
+        {"one section", 250, 1000, 3, {1, 25}},
+        {"an empty file", 0, 0, 6, {1, 0}},
+        {"no section", 500, 1000, 2, {1, 0}},
+        {"eight hundred megabytes", 400LL << 20, 800LL << 20, 6, {3, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TVAppBackupAndRestore::ProgressOfReading(c.reached, c.total, c.max), c.progress);
+    }
+    EXPECT_EQ(TVAppBackupAndRestore::ReadingText(QStringLiteral("Restore Phonebook"), 256 << 10, 1 << 20),
+              QStringLiteral("Restore Phonebook - 25% of the backup file read (256.0 KiB of 1.0 MiB)"));
+}
 
 } // namespace

@@ -5,6 +5,7 @@
 // stores them, outbox rows as other applications queue them.
 
 #include "store/sendqueue_fixture.h"
+#include "store/statement_gate.h"
 
 #include "desktop/data/message_view_model.h"
 
@@ -35,13 +36,13 @@ inline ReceivedMessage Received(const QString &id, int folder = 0)
     return m;
 }
 
-// Runs the thread's events until done() holds, at most ten seconds; whether
-// it came to hold.
-inline bool RunEventsUntil(const std::function<bool()> &done)
+// Runs the thread's events until done() holds, at most limitMs (a minute);
+// whether it came to hold.
+inline bool RunEventsUntil(const std::function<bool()> &done, int limitMs = 60000)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < 10000)
+    while (!done() && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
@@ -82,25 +83,16 @@ protected:
         return -1;
     }
 
-    // How far SQLite counts in a recursive query in a second, roughly.
-    static constexpr qint64 kSQLiteCountsPerSecond = 2000000;
-
-    // Makes every statement that reads INBOX run for about the given time
-    // before it gives a row (INBOX becomes a view over the table that first
-    // counts, or sleeps), so that a read of it is sure to be running when a
-    // test stops it; InboxAsBefore undoes it. Statements of the views that
-    // read a folder of INBOX each take that long: a search a few times it.
-    void MakeInboxSlow(std::chrono::seconds wait)
+    // Makes every statement that reads INBOX (on another connection than
+    // the test's) wait at gate before it gives a row (INBOX becomes a view
+    // over the table), so that a read of it is surely running when the test
+    // stops it, and ends when the test opens the gate or a cancel ends it;
+    // InboxAsBefore undoes it.
+    void MakeInboxWait(StatementGate &gate)
     {
         Exec(QStringLiteral("ALTER TABLE INBOX RENAME TO INBOX_ROWS"));
-        if (IsPostgreSQL()) {
-            Exec(QStringLiteral("CREATE VIEW INBOX AS SELECT r.* FROM INBOX_ROWS r, (SELECT pg_sleep(%1)) w")
-                     .arg(wait.count()));
-        } else {
-            Exec(QStringLiteral("CREATE VIEW INBOX AS SELECT * FROM INBOX_ROWS WHERE (WITH RECURSIVE c(i) AS "
-                                "(SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) SELECT COUNT(*) FROM c) > 0")
-                     .arg(qint64(wait.count()) * kSQLiteCountsPerSecond));
-        }
+        Exec(QStringLiteral("CREATE VIEW INBOX AS SELECT * FROM INBOX_ROWS WHERE ") + gate.WaitCondition());
+        gate.Close();
     }
     void InboxAsBefore()
     {

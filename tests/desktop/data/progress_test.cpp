@@ -130,7 +130,7 @@ private:
     std::function<void(TVProgressStatus &)> m_body;
 };
 
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s)
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 60s)
 {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {

@@ -1,5 +1,6 @@
 #include "desktop/data/rom/romobject.h"
 #include "desktop/data/rom/romstore.h"
+#include "store/db/db_transaction.h"
 
 #include "store/db_fixture.h"
 #include "store/refusing_trigger.h"
@@ -290,6 +291,60 @@ TEST_P(RomStoreTest, NamesThatAreNoColumnsAreRefusedNotRun)
     badTable.GetProxy().SetConnection(Db());
     EXPECT_FALSE(badTable.Load());
     EXPECT_EQ(Count("SMSBLOCKED"), 3);
+}
+
+// The view's search reads the table: a number beyond the rows a grid has
+// read is found at once, "%", "_" and "\" are characters like any other,
+// and the case of letters plays no part.
+TEST_P(RomStoreTest, TheSearchReadsTheTableForNumbersBeginningWithTheText)
+{
+    Exec("DELETE FROM SMSBLOCKED");
+    {
+        TVDBTransaction batch(Db());
+        for (int i = 0; i < 600; ++i)
+            Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES (?,?)"),
+                 {QStringLiteral("{M%1}").arg(i), QStringLiteral("0700%1").arg(i, 4, 10, QLatin1Char('0'))});
+        ASSERT_TRUE(batch.Commit());
+    }
+    int id = 0;
+    for (const char *number : {"0812345", "0813", "08_12", "08%12", "08\\12", "+62812", "ab12", "AB13"})
+        Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES (?,?)"),
+             {QStringLiteral("{N%1}").arg(id++), QString::fromLatin1(number)});
+    m_blocked.GetOrderRecord().SetValue(QStringLiteral("MOBILENUMBER"), QStringLiteral("ASC"));
+    ASSERT_TRUE(m_blocked.OpenView()) << m_blocked.GetProxy().GetLastError().text.toStdString();
+    TVBrowseModel *view = m_blocked.GetProxy().GetDataSource();
+    ASSERT_LT(view->rowCount(), 608) << "the view reads a page at a time";
+
+    const auto shown = [&] {
+        QStringList numbers;
+        while (view->canFetchMore())
+            view->fetchMore();
+        for (int row = 0; row < view->rowCount(); ++row)
+            numbers << view->record(row).value(QStringLiteral("MOBILENUMBER")).toString();
+        return numbers;
+    };
+    const struct Case {
+        const char *name;
+        QString text;
+        QStringList numbers;
+    } cases[] = {
+        {"prefix far down the list", QStringLiteral("0812"), {"0812345"}},
+        {"underscore is no wildcard", QStringLiteral("08_"), {"08_12"}},
+        {"percent is no wildcard", QStringLiteral("08%"), {"08%12"}},
+        {"backslash is no escape", QStringLiteral("08\\"), {"08\\12"}},
+        {"inside is no match", QStringLiteral("12"), {}},
+        {"plus sign", QStringLiteral("+62"), {"+62812"}},
+        {"case ignored", QStringLiteral("Ab"), {"AB13", "ab12"}},
+        {"one of many", QStringLiteral("07000599"), {"07000599"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_blocked.SetSearch({QStringLiteral("MOBILENUMBER"), c.text}))
+            << m_blocked.GetProxy().GetLastError().text.toStdString();
+        EXPECT_EQ(shown(), c.numbers);
+    }
+    ASSERT_TRUE(m_blocked.SetSearch({QStringLiteral("MOBILENUMBER"), QString()}));
+    EXPECT_EQ(shown().size(), 608) << "an empty text finds every row";
 }
 
 QUELVO_DATABASE_SUITE(RomStoreTest);

@@ -3,7 +3,12 @@
 
 #include "message_view_fixture.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -66,6 +71,45 @@ TEST_P(ViewCounterTest, ACountWithoutADatabaseSaysWhy)
     const Answer failed = Count(wrong, query);
     EXPECT_FALSE(failed.rows.has_value());
     EXPECT_FALSE(failed.error.text.isEmpty());
+}
+
+// The window's end ends what its counter runs: the statement is cancelled
+// and its thread has ended when the counter is gone (a thread left running
+// opened and closed connections while the program exited, and crashed it),
+// and no answer comes any more.
+TEST_P(ViewCounterTest, ItsEndCancelsWhatRunsAndWaitsForItsThread)
+{
+    struct Read {
+        std::atomic<bool> ended{false};
+        QString error;
+    };
+    auto read = std::make_shared<Read>();
+    bool answered = false;
+    StatementGate gate(Db(), IsPostgreSQL());
+    gate.Close();
+    const QString waits = QStringLiteral("SELECT 1 WHERE ") + gate.WaitCondition();
+    const QString connection = ConnectionString();
+    auto counter = std::make_unique<TVViewCounter>([connection] { return connection; });
+    counter->Read(
+        [read, waits](const QSqlDatabase &db, TVDBError &) {
+            QSqlQuery query(db);
+            if (!query.exec(waits))
+                read->error = query.lastError().text();
+            read->ended = true;
+        },
+        [&answered](const TVDBError &) { answered = true; });
+    ASSERT_TRUE(RunEventsUntil([&] { return gate.Waiting() > 0; }, 60000)) << "the read never ran";
+
+    counter.reset();
+    EXPECT_TRUE(read->ended) << "the read's thread outlived its counter";
+    EXPECT_TRUE(read->error.contains(IsPostgreSQL() ? QStringLiteral("canceling statement due to user request")
+                                                    : QStringLiteral("interrupted")))
+        << read->error.toStdString();
+    // What was posted until now is handled: an answer would be among it.
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handled] { *handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(RunEventsUntil([&] { return *handled; }));
+    EXPECT_FALSE(answered);
 }
 
 QUELVO_DATABASE_SUITE(ViewCounterTest);

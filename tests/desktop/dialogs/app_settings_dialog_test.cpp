@@ -22,11 +22,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QPointer>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -202,7 +205,10 @@ TEST_P(AppSettingsDialogTest, AnotherDatabaseInStandAloneModeRestartsTheWindowsE
     const QString other = "Driver=QSQLITE;Database=" + m_files.filePath("other.db");
     Type("EditServerConnectionString", other);
     Type("EditWindowsServicePortNumber", "3131");
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     Save();
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains(DaemonFile()));
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(EngineRestartRequested());
     EXPECT_EQ(m_settings.GetServerSettings().GetDBConnectionSettings().GetConnectionString(), other);
@@ -219,6 +225,7 @@ TEST_P(AppSettingsDialogTest, InServiceModeTheRunningDaemonTakesTheNewSettings)
     m_standIns.SetInstalled(true, "active");
     Open();
     Type("EditServerConnectionString", "Driver=QSQLITE;Database=" + m_files.filePath("other.db"));
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     Save();
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(m_standIns.Calls().contains("systemctl reload quelvo258.service"));
@@ -232,10 +239,11 @@ TEST_P(AppSettingsDialogTest, AFailedReloadIsShownWithSystemctlsWords)
     m_standIns.Fail("fail-reload", "Job for quelvo258.service canceled.");
     Open();
     Type("EditWindowsServicePassword", "new-secret");
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     MessageBox::setNextAnswer(QMessageBox::Ok);
     Save();
-    ASSERT_EQ(MessageBox::calls().size(), 1);
-    EXPECT_TRUE(MessageBox::calls()[0].text.contains("Job for quelvo258.service canceled.")) << MessageBox::calls()[0].text.toStdString();
+    ASSERT_EQ(MessageBox::calls().size(), 2);
+    EXPECT_TRUE(MessageBox::calls()[1].text.contains("Job for quelvo258.service canceled.")) << MessageBox::calls()[1].text.toStdString();
     EXPECT_EQ(Raw(DaemonFile(), "Services/ConnectPassword"), "new-secret");
 }
 
@@ -314,12 +322,16 @@ TEST_P(AppSettingsDialogTest, CheckingTheBoxInstallsAndStartsTheServiceAndOffers
     Type("EditWindowsServicePortNumber", "3300");
     Type("EditWindowsServicePassword", "s3cret");
     service->click();
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     MessageBox::setNextAnswer(QMessageBox::Yes); // install
     MessageBox::setNextAnswer(QMessageBox::Yes); // switch to service mode
     Save();
 
-    ExpectQuestion(0, "Install and Start Quelvo PC Corvane as systemd service on 'localhost'?");
-    ExpectQuestion(1, "Switch GUI Mode Settings to 'Connect to Corvane systemd service' ?");
+    ASSERT_GE(MessageBox::calls().size(), 1);
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains("Services\\SMSServerPort")) << MessageBox::calls()[0].text.toStdString();
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains("Services\\ConnectPassword"));
+    ExpectQuestion(1, "Install and Start Quelvo PC Corvane as systemd service on 'localhost'?");
+    ExpectQuestion(2, "Switch GUI Mode Settings to 'Connect to Corvane systemd service' ?");
     const QStringList calls = m_standIns.Calls();
     const int install = calls.indexOf("pkexec " + m_standIns.Path("quelvo25") + " --install");
     ASSERT_GE(install, 0) << calls.join('\n').toStdString();
@@ -471,7 +483,8 @@ TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatab
         Click(*m_dialog, job.button);
         const QList<TFormProgress *> windows = m_dialog->findChildren<TFormProgress *>();
         ASSERT_EQ(windows.size(), 1);
-        TFormProgress *progress = windows.first();
+        // The window goes by itself once its job has ended.
+        const QPointer<TFormProgress> progress = windows.first();
         const auto waiting = [&] {
             // SQLite cannot tell; the job cannot end before the lock goes.
             return !IsPostgreSQL() ||
@@ -485,6 +498,7 @@ TEST_P(AppSettingsDialogTest, TheWindowHandlesItsEventsWhileAJobWaitsForTheDatab
         timer.start();
         ASSERT_TRUE(ProcessEventsUntil([&] { return ticks >= 10; }));
         EXPECT_TRUE(waiting()) << "the job waited all along";
+        ASSERT_FALSE(progress.isNull()) << "the job ended while the table was held";
         EXPECT_FALSE(progress->GetStatus().GetFinished());
         EXPECT_TRUE(progress->isVisible());
         EXPECT_EQ(MessageBox::calls().size(), shown);
@@ -529,10 +543,147 @@ TEST_P(AppSettingsDialogTest, TheLogAndSoundFilesAreChosenThroughTheFileDialog)
     Click(*m_dialog, "ButtonIconEventPlaySoundFile");
     EXPECT_TRUE(MessageBox::calls().last().text.contains("does not exist")) << "the file was never there";
 
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the log file goes to the daemon's file too
     Save();
+    EXPECT_TRUE(MessageBox::calls().last().text.contains("Services\\LogFileName"));
     EXPECT_TRUE(m_settings.GetEnableSoundlNotification());
     EXPECT_EQ(m_settings.GetSoundNotificationMediaFile(), m_files.filePath("bell.wav"));
     EXPECT_EQ(m_settings.GetServerSettings().GetLogFileName(), missing);
+}
+
+// Typing "*" into the file name box of the log file's chooser and pressing
+// Enter asks for a pattern, not for a file: nothing is created, the user is
+// told, and the field keeps its name.
+TEST_P(AppSettingsDialogTest, AWildcardTypedAsTheLogFilesNameCreatesNothing)
+{
+    Open();
+    const QString before = Get<QLineEdit>("EditServerLogFile")->text();
+    FileDialog::setDialogRunner([&](QFileDialog &dialog, const FileDialog::Call &) {
+        dialog.setDirectory(m_files.path());
+        dialog.open();
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(name, nullptr);
+        if (!name)
+            return int(QDialog::Rejected);
+        QTest::keyClicks(name, QStringLiteral("*"));
+        QTest::keyClick(name, Qt::Key_Return);
+        // Accepted, or kept open as a filter would be: either way no longer
+        // waited for after a while.
+        if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000))
+            dialog.reject();
+        return dialog.result();
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Click(*m_dialog, "ButtonServerSaveLogFile");
+    FileDialog::setDialogRunner({});
+
+    EXPECT_FALSE(QFileInfo::exists(m_files.filePath("*.txt"))) << "no file named after the pattern";
+    EXPECT_FALSE(QFileInfo::exists(m_files.filePath("*")));
+    EXPECT_EQ(Get<QLineEdit>("EditServerLogFile")->text(), before);
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_EQ(MessageBox::calls()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains("wildcard")) << MessageBox::calls()[0].text.toStdString();
+}
+
+// The daemon's file has what scripts/run.sh and its administrator wrote:
+// comments, its own link password and keys the window's file lacks. The
+// window's own file has none of these. A save that changes one value asks
+// first, naming the file and the key, and then changes that line alone.
+TEST_P(AppSettingsDialogTest, TheDaemonsFileGetsOnlyTheKeyTheUserChangedAfterAQuestion)
+{
+    const QByteArray daemon =
+        "; Quelvo gateway settings, written by scripts/run.sh. See \"Settings file\" in README.md.\n"
+        "[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\n"
+        "Services\\DBConnectionString=\"Driver=QSQLITE;Database=/var/lib/quelvo/quelvo.db\"\n"
+        "Services\\LogFileName=/var/log/quelvo/quelvo.log\n"
+        "Services\\SMSServerPort=2026\n"
+        "Services\\ConnectPassword=Zq81kPw3Xr6tYb2N\n"
+        "; 127.0.0.1: only clients on this machine reach the service link.\n"
+        "Services\\SMSServerAddress=127.0.0.1\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DaemonFile()).absolutePath()));
+    {
+        QFile file(DaemonFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(daemon);
+    }
+    // The window's own settings: its database, no link password (the
+    // built-in one), its own log name.
+    ASSERT_TRUE(m_settings.SaveToRegistry(OwnFile()));
+    Open();
+    const QString other = "Driver=QSQLITE;Database=" + m_files.filePath("other.db");
+    Type("EditServerConnectionString", other);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Save();
+
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    const MessageBox::Call question = MessageBox::calls()[0];
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_TRUE(question.text.contains(DaemonFile())) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains("Services\\DBConnectionString")) << question.text.toStdString();
+    EXPECT_FALSE(question.text.contains("ConnectPassword")) << "the password was not changed";
+    EXPECT_FALSE(question.text.contains("LogFileName"));
+
+    QFile file(DaemonFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> before = daemon.split('\n');
+    const QList<QByteArray> after = file.readAll().split('\n');
+    ASSERT_EQ(after.size(), before.size()) << "no line added or dropped";
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i].startsWith("Services\\DBConnectionString="))
+            EXPECT_EQ(after[i], "Services\\DBConnectionString=\"" + other.toUtf8() + '"');
+        else
+            EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(Raw(DaemonFile(), "Services/DBConnectionString"), other);
+}
+
+// The built-in link password is public: typed into the window, it goes to
+// the window's own file but never into the daemon's, and the window says so.
+TEST_P(AppSettingsDialogTest, TheBuiltInPasswordNeverReachesTheDaemonsFile)
+{
+    const QByteArray daemon = "[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\n"
+                              "Services\\ConnectPassword=Zq81kPw3Xr6tYb2N\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DaemonFile()).absolutePath()));
+    {
+        QFile file(DaemonFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(daemon);
+    }
+    m_settings.GetServerSettings().SetConnectPassword("a-password-of-its-own");
+    Open();
+    Type("EditWindowsServicePassword", TVWindowsServiceSettings::DefaultConnectPassword());
+    Type("EditWindowsServicePortNumber", "3131");
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Save();
+
+    ASSERT_EQ(MessageBox::calls().size(), 1);
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains("Services\\SMSServerPort"));
+    EXPECT_TRUE(MessageBox::calls()[0].text.contains("Services\\ConnectPassword is not written there"))
+        << MessageBox::calls()[0].text.toStdString();
+    EXPECT_EQ(Raw(DaemonFile(), "Services/ConnectPassword"), "Zq81kPw3Xr6tYb2N");
+    EXPECT_EQ(Raw(DaemonFile(), "Services/SMSServerPort"), "3131");
+    EXPECT_EQ(Raw(OwnFile(), "Services/ConnectPassword"), TVWindowsServiceSettings::DefaultConnectPassword());
+}
+
+// No is no: the daemon's file stays as it was, byte for byte.
+TEST_P(AppSettingsDialogTest, AnsweringNoLeavesTheDaemonsFileAsItWas)
+{
+    const QByteArray daemon = "; by hand\n[SOFTWARE/Quelvo/PC Vantrel/2.5.8]\nServices\\SMSServerPort=2026\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DaemonFile()).absolutePath()));
+    {
+        QFile file(DaemonFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(daemon);
+    }
+    Open();
+    Type("EditWindowsServicePortNumber", "3131");
+    MessageBox::setNextAnswer(QMessageBox::No);
+    Save();
+    QFile file(DaemonFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), daemon);
+    EXPECT_EQ(Raw(OwnFile(), "Services/SMSServerPort"), "3131") << "the window's own file has it";
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 }
 
 QUELVO_DATABASE_SUITE(AppSettingsDialogTest);

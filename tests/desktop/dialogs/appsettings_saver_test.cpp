@@ -102,21 +102,25 @@ TEST_F(AppSettingsSaverTest, ASaveCancelledWhileTheDaemonReloadsNeverFinishes)
     m_settings.SetWindowsServiceMode(true);
     m_standIns.SetInstalled(true, "active");
     m_standIns.Fail("hang-reload", "");
-    // Left alone, the hanging reload would be killed and reported after this.
-    m_options.service->controlTimeout = std::chrono::milliseconds(300);
+    // Left alone, the hanging reload would be reported once its minute is
+    // over; the time-out is longer, so that only the cancel ends it.
+    m_options.service->controlTimeout = std::chrono::minutes(5);
     TVAppSettingsSaver saver(m_settings, m_options, m_window, nullptr);
     TVAppSettingsValues values = TVAppSettingsValues::Read(m_settings);
     values.serverPassword = "new-secret";
 
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the daemon's file too
     ASSERT_TRUE(saver.Save(values));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.Calls().contains("systemctl reload quelvo258.service"); }))
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangStarted("reload"); }))
         << m_standIns.Calls().join('\n').toStdString();
     EXPECT_TRUE(m_window.busy);
     EXPECT_EQ(m_window.busyText, "The SMS service takes the new settings...");
     saver.Cancel();
-    QTest::qWait(1000);
+    // The reload ends with the save, and what its end left behind is handled.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangEnded("reload"); }, 120000));
+    ASSERT_TRUE(ProcessPostedEvents());
     EXPECT_FALSE(m_window.finished) << "the dropped save came back";
-    EXPECT_TRUE(MessageBox::calls().isEmpty());
+    EXPECT_EQ(MessageBox::calls().size(), 1) << "nothing after the question";
 }
 
 } // namespace

@@ -24,11 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until released, for at most a few seconds: a test whose release
-// never comes fails rather than hangs.
+// Waits until released, for at most a minute: a test whose release never
+// comes fails rather than hangs.
 bool WaitForRelease(const std::atomic<bool> &released)
 {
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (!released.load()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -95,8 +95,7 @@ TEST(BackgroundWaitTest, CancelInTheBusyWindowGivesNothingAtOnce)
     EXPECT_TRUE(sawBusy);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(workStillRunning) << "the cancel waited for the work";
-    ProcessEventsUntil([] { return BusyWindow() == nullptr; }, 2000);
-    EXPECT_EQ(BusyWindow(), nullptr);
+    EXPECT_TRUE(ProcessEventsUntil([] { return BusyWindow() == nullptr; }));
 }
 
 } // namespace

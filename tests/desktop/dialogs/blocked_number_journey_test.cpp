@@ -13,11 +13,16 @@
 #include "phonebook_dialog_fixture.h"
 #include "store/db/db_transaction.h"
 #include "store/refusing_trigger.h"
+#include "store/statement_gate.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,8 +39,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterDesktopDialogs(m_registry);
-        m_window = std::make_unique<TForm1>(m_registry);
-        ASSERT_TRUE(m_window->GetConnection().Open(ConnectionString(), QStringLiteral("desktop")));
+        // The heartbeat ticks only when the test says: what a batch asks of
+        // it stays asked for while the test looks.
+        TVMainWindowOptions options;
+        options.heartbeat.runTimer = false;
+        m_window = std::make_unique<TForm1>(m_registry, options);
+        // A batch's connection takes the window's time-outs: long enough for
+        // a statement the test holds on a busy machine.
+        TVDBTimeouts timeouts;
+        timeouts.command = std::chrono::minutes(10);
+        ASSERT_TRUE(m_window->GetConnection().Open(ConnectionString(), QStringLiteral("desktop"), timeouts));
         std::unique_ptr<QWidget> page =
             m_registry.CreateWindow(DesktopWindow::BlockedNumberPage, m_window.get(), &m_window->GetCoreProp());
         ASSERT_NE(page, nullptr);
@@ -152,39 +165,34 @@ protected:
         return numbers;
     }
 
-    // Writing the SMSBLOCKED row of number takes some seconds (a trigger
-    // counts, or sleeps), so that a batch holding it is surely running,
-    // past its first statements, while the test looks.
-    void SlowDownBlocking(const QString &number)
+    // Writing the SMSBLOCKED row of number waits at gate until the test
+    // opens it, so that a batch holding it is surely running, past its
+    // first statements, while the test looks; BlockingAsBefore undoes it.
+    void HoldBlocking(const QString &number, StatementGate &gate)
     {
         if (IsPostgreSQL()) {
-            Exec(QStringLiteral("CREATE FUNCTION slow_block() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(4); "
-                                "RETURN NEW; END $$ LANGUAGE plpgsql"));
-            Exec(QStringLiteral("CREATE TRIGGER slow_block BEFORE INSERT ON SMSBLOCKED FOR EACH ROW "
-                                "WHEN (NEW.MOBILENUMBER = '%1') EXECUTE FUNCTION slow_block()")
+            Exec(QStringLiteral("CREATE FUNCTION hold_block() RETURNS trigger AS $$ BEGIN %1 RETURN NEW; END $$ "
+                                "LANGUAGE plpgsql")
+                     .arg(gate.WaitStatement()));
+            Exec(QStringLiteral("CREATE TRIGGER hold_block BEFORE INSERT ON SMSBLOCKED FOR EACH ROW "
+                                "WHEN (NEW.MOBILENUMBER = '%1') EXECUTE FUNCTION hold_block()")
                      .arg(number));
         } else {
-            // A trigger may not hold a WITH clause; a view it reads may.
-            Exec(QStringLiteral("CREATE VIEW slow_block AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                "FROM c WHERE i < %1) SELECT COUNT(*) AS n FROM c")
-                     .arg(4 * kSQLiteCountsPerSecond));
-            Exec(QStringLiteral("CREATE TRIGGER slow_block BEFORE INSERT ON SMSBLOCKED WHEN NEW.MOBILENUMBER = '%1' "
-                                "BEGIN SELECT n FROM slow_block; END")
-                     .arg(number));
+            Exec(QStringLiteral("CREATE TRIGGER hold_block BEFORE INSERT ON SMSBLOCKED WHEN NEW.MOBILENUMBER = '%1' "
+                                "BEGIN %2 END")
+                     .arg(number, gate.WaitStatement()));
         }
+        gate.Close();
     }
     void BlockingAsBefore()
     {
         if (IsPostgreSQL()) {
-            Exec(QStringLiteral("DROP TRIGGER slow_block ON SMSBLOCKED"));
-            Exec(QStringLiteral("DROP FUNCTION slow_block()"));
+            Exec(QStringLiteral("DROP TRIGGER hold_block ON SMSBLOCKED"));
+            Exec(QStringLiteral("DROP FUNCTION hold_block()"));
         } else {
-            Exec(QStringLiteral("DROP TRIGGER slow_block"));
-            Exec(QStringLiteral("DROP VIEW slow_block"));
+            Exec(QStringLiteral("DROP TRIGGER hold_block"));
         }
     }
-    // How far SQLite counts in a recursive query in a second, roughly.
-    static constexpr qint64 kSQLiteCountsPerSecond = 2000000;
 
     int SelectedRows() const { return int(m_page->GetGrid()->selectionModel()->selectedRows().size()); }
     // How many numbers the page lists, read to the end.
@@ -344,6 +352,36 @@ TEST_P(BlockedNumberJourneyTest, SearchBoxShowsNumbersBeginningWithTheText)
     EXPECT_EQ(GridNumbers().first(), QStringLiteral("+62812")) << "sorted by number";
 }
 
+// A number far down the list, beyond the rows the grid has read, is found
+// by the search box: it searches the table. Sorting by the title sorts the
+// table too, so the first row is the first of them all.
+TEST_P(BlockedNumberJourneyTest, TheSearchBoxFindsANumberPastTheRowsRead)
+{
+    constexpr int kNumbers = 1000;
+    BlockMany(kNumbers);
+    Exec(QStringLiteral("INSERT INTO SMSBLOCKED (SMSBLOCKEDID, MOBILENUMBER) VALUES ('{LAST}', '09990001')"));
+    m_page->RequeryViews();
+    ASSERT_FALSE(GridNumbers().contains(QStringLiteral("09990001"))) << "the grid has not read that far";
+
+    QLineEdit *search = Find<QLineEdit>(*m_page, "Edit_BlockedSMSSearch");
+    QTest::keyClicks(search, QStringLiteral("0999"));
+    EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("09990001")});
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("08990999"));
+    EXPECT_EQ(GridNumbers(), QStringList{QStringLiteral("08990999")});
+    search->clear();
+
+    // Descending by the title: the last number of the table comes first.
+    QTableView *grid = m_page->GetGrid();
+    const auto *titles = static_cast<const TVColumnTitles *>(grid->model());
+    const int column = titles->FieldColumn(QStringLiteral("MOBILENUMBER"));
+    ASSERT_GE(column, 0);
+    grid->horizontalHeader()->sectionClicked(column);
+    ASSERT_FALSE(GridNumbers().isEmpty());
+    EXPECT_EQ(GridNumbers().first(), QStringLiteral("09990001"));
+    EXPECT_EQ(Listed(), kNumbers + 1);
+}
+
 TEST_P(BlockedNumberJourneyTest, NumbersThatCannotBeBlockedAreReported)
 {
     AddMessage(QStringLiteral("m1"), QStringLiteral("0812"), 0);
@@ -402,8 +440,10 @@ TEST_P(BlockedNumberJourneyTest, ClosingTheDialogBlocksNothing)
 }
 
 // A batch runs as a job beside the window: its progress window shows how
-// far it got while a statement of it takes long, and Stop before the end
-// writes nothing; the dialog closes once the job has ended either way.
+// far it got while a statement of it waits, and Stop before the end writes
+// nothing, also when the statement it stopped at then fails, or when the job
+// failed just before the window took the Stop (a stop is no failure); the
+// dialog closes once the job has ended either way.
 TEST_P(BlockedNumberJourneyTest, ProgressShowsWhileABatchRunsAndStopWritesNothing)
 {
     constexpr int kNumbers = 1000;
@@ -411,10 +451,14 @@ TEST_P(BlockedNumberJourneyTest, ProgressShowsWhileABatchRunsAndStopWritesNothin
     const struct Case {
         const char *name;
         bool stop;
+        bool heldWriteFails;
+        bool stopAfterTheJobEnded;
         int blocked;
     } cases[] = {
-        {"RunsToItsEnd", false, kNumbers},
-        {"Stopped", true, 0},
+        {"RunsToItsEnd", false, false, false, kNumbers},
+        {"Stopped", true, false, false, 0},
+        {"StoppedWhileItsStatementFails", true, true, false, 0},
+        {"StoppedAfterItsStatementFailed", true, true, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,23 +467,40 @@ TEST_P(BlockedNumberJourneyTest, ProgressShowsWhileABatchRunsAndStopWritesNothin
         auto dialog = OpenDialog();
         ShowWhenReady(*dialog);
         Find<QPlainTextEdit>(*dialog, "Memo_MobileNumber")->setPlainText(numbers.join(u'\n'));
-        SlowDownBlocking(numbers.first());
+        StatementGate gate(Db(), IsPostgreSQL());
+        HoldBlocking(numbers.first(), gate);
         Click(*dialog, "Button_AddBlockedNumber");
 
-        auto *progress = dialog->findChild<TFormProgress *>();
-        ASSERT_NE(progress, nullptr) << "the batch runs as a progress job";
+        // The window goes by itself once the job has ended.
+        const QPointer<TFormProgress> progress = dialog->findChild<TFormProgress *>();
+        ASSERT_FALSE(progress.isNull()) << "the batch runs as a progress job";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return gate.Waiting() > 0; }, 60000)) << "the batch never reached the held write";
+        ASSERT_FALSE(progress.isNull());
         EXPECT_TRUE(progress->isVisible());
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("Blocking Numbers"));
         EXPECT_FALSE(Find<QPushButton>(*dialog, "Button_AddBlockedNumber")->isEnabled());
         // The statements before the write that waits have moved the bar.
-        auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("ProgressBarOverall"));
-        ASSERT_NE(bar, nullptr);
-        EXPECT_TRUE(ProcessEventsUntil([&] { return bar->value() > 0; }));
+        const auto barValue = [&] {
+            const auto *bar = progress ? progress->findChild<QProgressBar *>(QStringLiteral("ProgressBarOverall")) : nullptr;
+            return bar ? bar->value() : -1;
+        };
+        EXPECT_TRUE(ProcessEventsUntil([&] { return barValue() > 0; }, 60000)) << barValue();
+        ASSERT_FALSE(progress.isNull());
         EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("LabelOverallProgress"))->text(),
                   QStringLiteral("Overall Progress 0 of 1 : Block mobile numbers"));
         EXPECT_NE(dialog->GetDocumentState(), DocumentState::Finished);
-        if (c.stop)
+        if (c.stop && !c.stopAfterTheJobEnded)
             Click(*progress, "ButtonStop");
+        if (c.heldWriteFails)
+            gate.Fail();
+        else
+            gate.Open();
+        if (c.stopAfterTheJobEnded) {
+            // The job has ended, and the window has not looked yet.
+            ASSERT_TRUE(progress->GetThread().wait(QDeadlineTimer(std::chrono::minutes(1))));
+            ASSERT_TRUE(progress->isVisible());
+            Click(*progress, "ButtonStop");
+        }
 
         ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->GetDocumentState() == DocumentState::Finished; }, 60000));
         EXPECT_TRUE(MessageBox::calls().isEmpty()) << "a stop is no failure";

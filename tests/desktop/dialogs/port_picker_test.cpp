@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -137,11 +138,22 @@ TEST_F(PortPickerTest, ASearchFindsTheModemThatAnswersAndEndsWhenNoProbeIsLeft)
     TFormComboBox picker(nullptr, nullptr, SimulatedModems::PickerOptions({missing, modems.Port("modem")}));
     picker.show();
 
+    // The search runs from one tick of the picker's timer until a later
+    // one, which a busy machine may bring at once: the second request goes
+    // in right after the tick that began the search, from the timer itself.
+    const QList<QTimer *> timers = picker.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    bool requestedAgain = false;
+    QObject::connect(timers.front(), &QTimer::timeout, &picker, [&] {
+        if (!requestedAgain && picker.IsSearching()) {
+            requestedAgain = true;
+            picker.StartSearch(); // a second request while one runs changes nothing
+        }
+    });
     picker.StartSearch();
     EXPECT_FALSE(picker.IsSearchDone());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return picker.IsSearching(); }));
-    picker.StartSearch(); // a second request while one runs changes nothing
     ASSERT_TRUE(ProcessEventsUntil([&] { return picker.IsSearchDone(); }));
+    EXPECT_TRUE(requestedAgain) << "the search was seen running";
 
     EXPECT_FALSE(picker.IsSearching());
     EXPECT_FALSE(picker.GetStatusText().endsWith('.')) << "no dots once it ended";
@@ -172,11 +184,10 @@ TEST_F(PortPickerTest, ASearchThatNoModemEndsGivesUpAfterItsTime)
     picker.StartSearch();
     ASSERT_TRUE(ProcessEventsUntil([&] { return SimulatedModems::Commands(stuck, "AT+CGSN") > 0; }));
     QStringList texts;
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(40);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
         texts << picker.GetStatusText().mid(TVPortPickerRows::SearchText().size());
-    }
-    EXPECT_TRUE(texts.contains(".") || texts.contains("..")) << "dots while it runs";
+        return texts.contains(".") && texts.contains("..");
+    })) << "dots while it runs: " << texts.join(u'|').toStdString();
     EXPECT_TRUE(picker.IsSearching());
 
     clock.Advance(std::chrono::seconds(21));

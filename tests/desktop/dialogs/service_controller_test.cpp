@@ -166,9 +166,12 @@ TEST_F(ServiceControllerTest, DestroyingTheControllerDropsTheAnswerOfARunningCom
     {
         TVServiceController controller(m_standIns.Options());
         controller.Start([&](bool, const QString &) { answered = true; });
-        QTest::qWait(50);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangStarted("start"); }));
     }
-    QTest::qWait(100);
+    // The command ends with its controller, and what its end left behind is
+    // handled.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_standIns.HangEnded("start"); }, 120000));
+    ASSERT_TRUE(ProcessPostedEvents());
     EXPECT_FALSE(answered);
 }
 

@@ -8,7 +8,8 @@
 //
 // Files a test may write to steer them:
 //   fail-<verb>   systemctl <verb> fails with this text on stderr
-//   hang-<verb>   systemctl <verb> sleeps for a minute (time-out tests)
+//   hang-<verb>   systemctl <verb> sleeps for a minute (time-out tests); its
+//                 process id goes into hang-<verb>.pid
 //   fail-install  the daemon's --install fails with this text
 
 #include "desktop/dialogs/settings/service_controller.h"
@@ -23,6 +24,10 @@
 
 #include <functional>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
 class ServiceStandIns {
 public:
     ServiceStandIns()
@@ -33,7 +38,7 @@ dir=$(dirname "$0")
 echo "systemctl $*" >> "$dir/calls"
 verb=$1
 for last; do unit=$last; done
-if [ -f "$dir/hang-$verb" ]; then exec sleep 60; fi
+if [ -f "$dir/hang-$verb" ]; then echo $$ > "$dir/hang-$verb.pid"; exec sleep 60; fi
 if [ -f "$dir/fail-$verb" ]; then cat "$dir/fail-$verb" >&2; exit 1; fi
 case "$verb" in
 show)
@@ -106,7 +111,30 @@ esac
         return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // The hanging systemctl <verb> runs (or ran): it told its process id.
+    bool HangStarted(const QString &verb) const { return HangPid(verb) > 0; }
+    // The hanging systemctl <verb> ran and has ended (killed, or its minute
+    // is over); false while it runs or before it started.
+    bool HangEnded(const QString &verb) const
+    {
+        const pid_t pid = HangPid(verb);
+        // A process not yet waited for still answers kill(pid, 0).
+        return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+    }
+
 private:
+    pid_t HangPid(const QString &verb) const
+    {
+        QFile file(Path(QStringLiteral("hang-%1.pid").arg(verb)));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = file.readAll();
+        bool ok = false;
+        const pid_t pid = pid_t(text.trimmed().toLongLong(&ok));
+        // Whole once its line ends.
+        return ok && text.endsWith('\n') ? pid : 0;
+    }
+
     void Write(const QString &name, const QString &text)
     {
         QFile file(m_dir.filePath(name));

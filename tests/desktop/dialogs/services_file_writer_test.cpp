@@ -1,6 +1,7 @@
-// The "Services" group reaching the daemon's file: directly when this user
-// may write it, else through pkexec and the helper corvane_services (here a
-// stand-in pkexec that runs the real helper).
+// Changed "Services" values reaching the daemon's file: directly when this
+// user may write it, else through pkexec and the helper corvane_services
+// (here a stand-in pkexec that runs the real helper). Only those keys
+// change; every other line of the file stays.
 
 #include "core/qt_printers.h"
 #include "desktop/dialogs/settings/services_file_writer.h"
@@ -38,10 +39,8 @@ protected:
         daemon.GetClientSettings().SetSMSServerHost("daemon-side");
         ASSERT_TRUE(daemon.SaveToRegistry(m_daemonFile));
 
-        m_edited.GetServerSettings().SetSMSServerPort(3131);
-        m_edited.GetServerSettings().GetDBConnectionSettings().SetConnectionString(
-            "Driver=QPSQL;Host=db;Database=q;Password=\"a;b\"");
-        m_edited.GetClientSettings().SetSMSServerHost("window-side");
+        m_changes = {{"Services/SMSServerPort", 3131},
+                     {"Services/DBConnectionString", "Driver=QPSQL;Host=db;Database=q;Password=\"a;b\""}};
     }
 
     // Through a stand-in pkexec that runs the real helper.
@@ -52,7 +51,7 @@ protected:
         options.pkexec = m_standIns.Path("pkexec");
         TVServicesFileWriter writer(options);
         std::optional<std::pair<bool, QString>> outcome;
-        writer.WriteAsAdministrator(m_edited, file,
+        writer.WriteAsAdministrator(m_changes, file,
                                     [&](bool ok, const QString &error) { outcome = std::make_pair(ok, error); });
         EXPECT_TRUE(ProcessEventsUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(std::make_pair(false, QStringLiteral("no answer")));
@@ -60,15 +59,17 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_daemonFile;
-    TVProgramSettings_Vantrel20 m_edited;
+    QList<TVSettingsChange> m_changes;
     ServiceStandIns m_standIns;
 };
 
-TEST_F(ServicesFileWriterTest, WritesOnlyTheServicesGroupIntoAWritableFile)
+TEST_F(ServicesFileWriterTest, WritesOnlyTheGivenValuesIntoAWritableFile)
 {
     ASSERT_TRUE(TVServicesFileWriter::CanWrite(m_daemonFile));
+    const QString logBefore = RawValue(m_daemonFile, kServices + "LogFileName");
     QString error;
-    ASSERT_TRUE(TVServicesFileWriter::Write(m_edited, m_daemonFile, error)) << error.toStdString();
+    ASSERT_TRUE(TVServicesFileWriter::Write(m_changes, m_daemonFile, error)) << error.toStdString();
+    EXPECT_EQ(RawValue(m_daemonFile, kServices + "LogFileName"), logBefore);
     EXPECT_EQ(RawValue(m_daemonFile, kServices + "SMSServerPort"), "3131");
     EXPECT_EQ(RawValue(m_daemonFile, kServices + "DBConnectionString"),
               "Driver=QPSQL;Host=db;Database=q;Password=\"a;b\"");
@@ -87,7 +88,7 @@ TEST_F(ServicesFileWriterTest, KnowsWhichFilesItMayWrite)
     EXPECT_FALSE(TVServicesFileWriter::CanWrite("/etc/quelvo-test-nowhere/quelvo.conf"));
 }
 
-TEST_F(ServicesFileWriterTest, AsAdministratorTheHelperCopiesTheGroupOver)
+TEST_F(ServicesFileWriterTest, AsAdministratorTheHelperPutsTheValuesIn)
 {
     const auto [ok, error] = WriteAsAdministrator(m_daemonFile);
     ASSERT_TRUE(ok) << error.toStdString();
@@ -125,7 +126,7 @@ TEST_F(ServicesFileWriterTest, TheDaemonsFileKeepsItsOwnerGroupAndRights)
     EXPECT_EQ(QFile::permissions(m_daemonFile), rights);
 
     QString directError;
-    ASSERT_TRUE(TVServicesFileWriter::Write(m_edited, m_daemonFile, directError)) << directError.toStdString();
+    ASSERT_TRUE(TVServicesFileWriter::Write(m_changes, m_daemonFile, directError)) << directError.toStdString();
     EXPECT_EQ(QFileInfo(m_daemonFile).groupId(), kGroup) << "a direct write keeps them too";
 }
 
@@ -137,6 +138,24 @@ TEST_F(ServicesFileWriterTest, AHelperFailureComesBackWithItsReason)
     const auto [ok, error] = WriteAsAdministrator(folder);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(error.contains("corvane_services:")) << error.toStdString();
+}
+
+// Run as root, the helper takes the daemon's own values and nothing else.
+TEST_F(ServicesFileWriterTest, TheHelperRefusesAnythingButTheServicesValues)
+{
+    const QString from = m_dir.filePath("from.conf");
+    QString error;
+    ASSERT_TRUE(TVSettingsText::Write(from, TVServicesFileWriter::Group(),
+                                      {{"Services/SMSServerPort", 3131}, {"Client Services/SMSServerHost", "x"}}, error));
+    const QByteArray before = [&] {
+        QFile file(m_daemonFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(TVServicesFileWriter::RunHelper({"--from", from, "--into", m_daemonFile}, error), 1);
+    EXPECT_TRUE(error.contains("Client Services/SMSServerHost")) << error.toStdString();
+    QFile file(m_daemonFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST(ServicesFileHelper, RefusesIncompleteArguments)

@@ -70,10 +70,12 @@ protected:
         return options;
     }
 
-    std::unique_ptr<TForm1> MakeWindow(TVHeartbeatOptions heartbeat = FastHeartbeat())
+    // clock: paces the window's stopwatches (the system clock when null).
+    std::unique_ptr<TForm1> MakeWindow(TVHeartbeatOptions heartbeat = FastHeartbeat(), const TVClock *clock = nullptr)
     {
         TVMainWindowOptions options;
         options.heartbeat = std::move(heartbeat);
+        options.clock = clock;
         options.playSound = [this](const QString &file) { m_sounds << file; };
         auto window = std::make_unique<TForm1>(m_registry, options);
         AddExplorerNodes(*window);
@@ -112,6 +114,14 @@ protected:
     static bool WaitUntil(const std::function<bool()> &done, ms limit = ms(30000))
     {
         return QTest::qWaitFor(done, int(limit.count()));
+    }
+
+    // Waits until the window's heartbeat has ticked count more times: what
+    // those ticks would have done (or not) is done by then.
+    static bool WaitTicks(TForm1 &window, int count)
+    {
+        const int until = window.GetHeartbeat().GetTickCount() + count;
+        return WaitUntil([&] { return window.GetHeartbeat().GetTickCount() >= until; });
     }
 
     static QString StatusText(TForm1 &window) { return window.GetHeartbeat().GetStatusText(); }

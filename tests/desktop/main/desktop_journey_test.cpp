@@ -1,4 +1,5 @@
 #include "child_process_guard.h"
+#include "core/manual_clock.h"
 #include "desktop_journey.h"
 
 #include "desktop/closed_port.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
     EXPECT_FALSE(window->GetHeartbeat().GetEngineRunner().IsRetiring());
     EXPECT_EQ(window->GetHeartbeat().GetSnapshot().GetDBConnectionString(), wanted);
     // One restart, not one more for the moment the old engine was going.
-    QTest::qWait(1000);
+    ASSERT_TRUE(WaitTicks(*window, 10));
     EXPECT_EQ(window->GetHeartbeat().GetEngineRunner().GetStartCount(), 2);
 }
 
@@ -141,10 +143,13 @@ TEST_F(DesktopJourney, ARestartAfterTheSettingsChangedMovesEngineAndWindowToTheN
 // next periodic refresh (20 s later).
 TEST_F(DesktopJourney, AFolderLoadedAnewIsCountedWithIt)
 {
-    auto window = MakeWindow();
+    // A clock that stands still: no periodic refresh comes at all.
+    TVManualClock clock;
+    auto window = MakeWindow(FastHeartbeat(), &clock);
     ASSERT_TRUE(WaitUntil([&] { return IsConnected(*window); })) << StatusText(*window).toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !window->GetHeartbeat().GetFolderCountWorker().IsBusy(); }));
-    QTest::qWait(300);
+    // The count of the folders the window loaded first is shown.
+    ASSERT_TRUE(WaitTicks(*window, 2));
     ASSERT_EQ(NodeText(*window, 2), QStringLiteral("Outbox"));
 
     // Another program queues a message; the user opens the outbox.
@@ -152,7 +157,7 @@ TEST_F(DesktopJourney, AFolderLoadedAnewIsCountedWithIt)
                         "VALUES('{QUEUED}','later',1,0,'ELSEWHERE','2026-01-15 12:00:00.000')"));
     window->ShowView(ExplorerView::Outbox);
     ASSERT_EQ(window->GetExplorer().GetFolderGrid().RowCount(), 1) << "the grid shows it";
-    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, 2) == QStringLiteral("Outbox (1)"); }, ms(5000)))
+    EXPECT_TRUE(WaitUntil([&] { return NodeText(*window, 2) == QStringLiteral("Outbox (1)"); }))
         << NodeText(*window, 2).toStdString();
 }
 
@@ -275,6 +280,47 @@ TEST_F(DesktopJourney, ASecondInstanceHandsOverAndEndsAndTheFirstShowsItsBalloon
     EXPECT_TRUE(window->isVisible());
 }
 
+// The same user starts it again with another HOME (or on another display):
+// the balloon appears where this start cannot see it, so the start says on
+// standard error that one runs already, and where, and fails.
+TEST_F(DesktopJourney, ASecondInstanceElsewhereSaysWhereTheFirstRunsAndFails)
+{
+    auto window = MakeWindow();
+    TVSingleInstance first;
+    ASSERT_FALSE(first.IsSecondInstance({QStringLiteral("corvane")}));
+    QObject::connect(&first, &TVSingleInstance::CommandLineReceived, &window->GetFrame(),
+                     &TVWindowFrame::ShowAlreadyRunning);
+    QSignalSpy balloons(&window->GetFrame(), &TVWindowFrame::BalloonShown);
+
+    const struct {
+        const char *name;
+        bool otherHome;
+        int exitCode;
+    } starts[] = {{"here", false, 0}, {"with another HOME", true, 1}};
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        QTemporaryDir home;
+        QProcess second;
+        EndWithTest(second);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (start.otherHome)
+            environment.insert(QStringLiteral("HOME"), home.path());
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(QUELVO_BINARY_DIR "/corvane"), {QStringLiteral("--again")});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, ms(20000)));
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), start.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Corvane already runs for this user"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::homePath())) << "where the first one runs: " << said.toStdString();
+        if (start.otherHome)
+            EXPECT_TRUE(said.contains(home.path())) << said.toStdString();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return balloons.size() == 2; })) << "the first one's balloon, both times";
+}
+
 TEST_F(DesktopJourney, ClosingAsksAndNoKeepsTheWindowAndTheEngine)
 {
     auto window = MakeWindow();
@@ -304,7 +350,14 @@ TEST_F(DesktopJourney, MinimisingKeepsTheWindowWhereThereIsNoTrayToBringItBack)
     auto window = MakeWindow();
     ASSERT_FALSE(TVWindowFrame::HasTray());
     window->showMinimized();
-    QTest::qWait(50);
+    // The window hides itself, where it does, in a call it posts on the
+    // change of its state (which the window system may also report later):
+    // twice, what was posted until now is handled.
+    for (int round = 0; round < 2; ++round) {
+        bool handled = false;
+        QMetaObject::invokeMethod(window.get(), [&] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    }
     EXPECT_TRUE(window->isVisible());
 }
 

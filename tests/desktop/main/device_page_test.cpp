@@ -444,7 +444,12 @@ TEST_F(DevicePageTest, TheStatusBarAndTheNodesToolTipSayTheEnginesState)
     EXPECT_TRUE(panel->isVisible());
     QTreeWidgetItem *node = TVTreeWidgetNodes(*window->GetExplorer().GetTree()).Node(TVExplorerNodes::kEngineNode);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->toolTip(0), QStringLiteral("Corvane [Started]"));
+    // The window's engine finds no database here: once it has said so, the
+    // reason follows the node's text in its tool tip.
+    const QString reason = window->GetHeartbeat().GetWaitReasonText();
+    EXPECT_TRUE(node->toolTip(0) == QStringLiteral("Corvane [Started]") ||
+                (!reason.isEmpty() && node->toolTip(0) == QStringLiteral("Corvane [Started]\n\n") + reason))
+        << node->toolTip(0).toStdString();
     QTreeWidgetItem *inbox = TVTreeWidgetNodes(*window->GetExplorer().GetTree()).Node(1);
     ASSERT_NE(inbox, nullptr);
     EXPECT_EQ(inbox->toolTip(0), inbox->text(0));

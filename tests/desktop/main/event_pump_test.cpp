@@ -185,6 +185,28 @@ TEST_F(EventPumpTest, ASnapshotFillsTheGridTheNodeAndTheInformationWindow)
     EXPECT_TRUE(m_snapshot.GetDBConnectionString().isEmpty());
 }
 
+// A send queue the engine cannot read stops every send with no other sign
+// in the window: its node says so beside the state, until it clears.
+TEST_F(EventPumpTest, TheEngineNodeShowsWhatStopsTheEnginesWorkWhileItLasts)
+{
+    for (const bool serviceMode : {false, true}) {
+        SCOPED_TRACE(serviceMode ? "the daemon's engine" : "the window's own engine");
+        auto failing = std::make_unique<TVCorvaneMonitor>();
+        failing->SetServerState(esRunning);
+        failing->SetProblem(QStringLiteral("Queued messages wait: cannot read the send queue: no such column"));
+        failing->SetTimeStamp(m_clock.WallNow());
+        m_mailbox.AddResult(std::move(failing));
+        Pump(serviceMode);
+        EXPECT_EQ(m_view.nodeText.toStdString(),
+                  std::string(serviceMode ? "Corvane @gateway.local:2026 " : "Corvane ")
+                      + "[Started] - Queued messages wait: cannot read the send queue: no such column");
+        PostSnapshot(esRunning, {});
+        Pump(serviceMode);
+        EXPECT_EQ(m_view.nodeText.toStdString(),
+                  std::string(serviceMode ? "Corvane @gateway.local:2026 " : "Corvane ") + "[Started]");
+    }
+}
+
 TEST_F(EventPumpTest, ABlockThatNamesNoDatabaseIsNoReportOfOne)
 {
     // The daemon's greeting and login answer come before its status: they

@@ -10,6 +10,9 @@
 #include "link_test_support.h"
 #include "core/link/link_text.h"
 #include "service/link/status_message.h"
+#include "desktop/dialogs/devices/gsminfo_texts.h"
+#include "core/link/link_device_fields.h"
+#include "core/status/enginestates.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,28 @@ TEST(LinkStatusParser, ReadsBackEveryFieldTheDaemonWrites)
     EXPECT_TRUE(status.GetLastPhonebookChange().isNull());
 }
 
+// What stops the daemon's engine reaches the window as the daemon wrote it,
+// separators and quotes included; a status without one carries none.
+TEST(LinkStatusParser, TheEnginesProblemComesThroughAsWritten)
+{
+    for (const QString &problem :
+         {QString(), QStringLiteral("Queued messages wait: cannot read the send queue: ERROR:  column "
+                                    "outboxmaster.validityperiod does not exist; 'a=b' \"c\" <x>")}) {
+        SCOPED_TRACE(problem.toStdString());
+        TVCorvaneMonitor snapshot;
+        snapshot.SetServerState(esRunning);
+        snapshot.SetProblem(problem);
+        const QByteArray message = TVLinkStatusMessage::Build(snapshot);
+        EXPECT_EQ(message.contains("PROBLEM="), !problem.isEmpty());
+        const QByteArrayList blocks = TVLinkStatusParser::Parts(message, "SMSSTB");
+        ASSERT_EQ(blocks.size(), 1);
+        const TVLinkStatusBlock block = TVLinkStatusParser::ParseBlock(blocks[0]);
+        EXPECT_EQ(block.snapshot->GetProblem(), problem);
+        EXPECT_EQ(block.snapshot->GetServerState(), esRunning);
+        EXPECT_TRUE(block.badFields.isEmpty());
+    }
+}
+
 TEST(LinkStatusParser, ServerConnectionStringOfADeviceIsFormDecoded)
 {
     TVSMSServiceStatus status;
@@ -193,5 +218,67 @@ TEST(LinkStatusParser, ServerConnectionStringOfADeviceIsFormDecoded)
               QStringLiteral("Driver=QPSQL;Host=db;Password=\"a;b\""));
     EXPECT_TRUE(bad.isEmpty());
 }
+
+// A device as the engine holds it, sent by the daemon and read by the
+// window: the information window shows the same of both, row for row, and
+// every field of the link's table comes back as it was.
+struct InfoCase {
+    const char *name;
+    const char *manufacturer;
+    const char *model;
+    const char *memoryList;
+};
+
+void PrintTo(const InfoCase &c, std::ostream *os) { *os << c.name; }
+
+class LinkDeviceInfoRoundTrip : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(LinkDeviceInfoRoundTrip, TheInformationWindowShowsTheSameInBothModes)
+{
+    const InfoCase &c = GetParam();
+    TVSMSServiceStatus engine;
+    engine.GetSettings().SetDeviceCode(QStringLiteral("GSM1"));
+    engine.GetSettings().GetCommPortSettings().SetPortName(QStringLiteral("/dev/ttyUSB0"));
+    engine.SetServiceStatus(ssStarted);
+    TVGSMDeviceStatus &device = engine.GetDeviceStatus();
+    device.SetDeviceManufacturer(QString::fromUtf8(c.manufacturer));
+    device.SetDeviceName(QString::fromUtf8(c.model));
+    device.SetIMEI(QStringLiteral("490154203237518"));
+    device.SetIMSI(QStringLiteral("262011234567890"));
+    device.SetDeviceCSCA(QStringLiteral("+491710760000"));
+    device.SetDeviceCMGFPDU(1);
+    device.SetDeviceCMGLPDU(2);
+    device.SetDeviceCDS(1);
+    device.SetSMSMemoryList(QString::fromUtf8(c.memoryList));
+
+    TVCorvaneMonitor snapshot;
+    snapshot.AddServiceStatus(engine);
+    const QByteArray message = TVLinkStatusMessage::Build(snapshot);
+    const TVLinkStatusBlock block =
+        TVLinkStatusParser::ParseBlock(TVLinkStatusParser::Parts(message, "SMSSTB").value(0));
+    ASSERT_EQ(block.snapshot->GetServiceStatusList().GetCount(), 1);
+    EXPECT_TRUE(block.badFields.isEmpty()) << block.badFields.join('|').toStdString();
+    const TVSMSServiceStatus &window = *block.snapshot->GetServiceStatusList().GetItem(0);
+
+    const TVGSMInfoTexts inProcess = TVGSMInfoTexts::From(engine);
+    const TVGSMInfoTexts following = TVGSMInfoTexts::From(window);
+    EXPECT_EQ(following.port, inProcess.port);
+    for (int row = 0; row < TVGSMInfoTexts::RowCount; ++row)
+        EXPECT_EQ(following.rows[row], inProcess.rows[row]) << "row " << row;
+    EXPECT_EQ(following.rows[TVGSMInfoTexts::MemoryList], QString::fromUtf8(c.memoryList));
+    EXPECT_EQ(following.rows[TVGSMInfoTexts::DeviceName], QString::fromUtf8(c.model));
+    EXPECT_EQ(window.GetDeviceStatus().GetDeviceDisplayName(), device.GetDeviceDisplayName());
+    // Every field the table names, sent and read back.
+    EXPECT_EQ(TVLinkDeviceFields::Write(window).replace("LASTERRORCODE=0", "LASTERRORCODE=" +
+                                                              QByteArray::number(device.GetEventCode())),
+              TVLinkDeviceFields::Write(engine));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, LinkDeviceInfoRoundTrip,
+    ::testing::Values(InfoCase{"OnlySimStorage", "ACME", "M1", "SM"},
+                      InfoCase{"MakerInTheModelName", "HUAWEI", "HUAWEI E173", "SM,ME"},
+                      InfoCase{"StoragesWithQuotesAndSeparators", "Wavecom", "Fastrack Supreme 10", "\"SM\";'ME',=x"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

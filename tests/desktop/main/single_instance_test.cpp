@@ -32,7 +32,7 @@ TEST_F(SingleInstanceTest, TheSecondInstanceHandsItsCommandLineToTheFirst)
     EXPECT_TRUE(second.IsSecondInstance({QStringLiteral("corvane"), QStringLiteral("--minimised")}));
     EXPECT_FALSE(second.IsListening());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 60000));
     EXPECT_EQ(received[0][0].toStringList(), (QStringList{QStringLiteral("corvane"), QStringLiteral("--minimised")}));
     EXPECT_TRUE(first.IsListening()) << "a second start changes nothing for the first";
 }

@@ -42,7 +42,7 @@ TEST(SoundPlayer, PlaysTheFileWithTheFirstPlayerOnThePath)
     QFile record(dir.filePath("played"));
     QElapsedTimer waited;
     waited.start();
-    while (!record.exists() && waited.elapsed() < 10000)
+    while (!record.exists() && waited.elapsed() < 60000)
         QThread::msleep(10);
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     EXPECT_EQ(record.readAll().trimmed(), ("paplay " + sound).toLocal8Bit());

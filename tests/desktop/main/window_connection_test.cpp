@@ -175,4 +175,43 @@ TEST_F(WindowConnectionTest, APostgreSQLServerThatAnswersIsOpened)
     EXPECT_TRUE(keeper.TakeConnectedAnew());
 }
 
+// The daemon reports its database with the password masked: the window
+// never logs in with "****" (a server would count one more failed login of
+// this host every 2 s), and says why it waits.
+TEST_F(WindowConnectionTest, AMaskedPasswordIsNeverTried)
+{
+    CreateDatabase();
+    const QString rows[] = {
+        QStringLiteral("Driver=QPSQL;Host=127.0.0.1;Port=1;Database=quelvo;User=quelvo;Password=****"),
+        QStringLiteral("Driver=QPSQL;Host=db.example;Database=quelvo;User=quelvo;pwd=****"),
+        SQLiteString() + QStringLiteral(";Password=****"),
+    };
+    for (const QString &reported : rows) {
+        SCOPED_TRACE(reported.toStdString());
+        m_reported = reported;
+        TVWindowConnection &keeper = Make();
+        QStringList attempts;
+        QObject::connect(&keeper, &TVWindowConnection::AttemptStarted,
+                         [&](const QString &database) { attempts << database; });
+        keeper.Resume();
+        for (int turn = 0; turn < 3; ++turn) {
+            keeper.KeepConnected();
+            m_clock.Advance(2001ms);
+        }
+        EXPECT_TRUE(attempts.isEmpty()) << attempts.join(u'|').toStdString();
+        EXPECT_EQ(keeper.GetAttemptCount(), 0);
+        EXPECT_FALSE(keeper.IsConnected());
+        EXPECT_TRUE(keeper.IsReportMasked());
+        EXPECT_FALSE(keeper.HasFailedAttempt());
+    }
+    // A real password is tried.
+    m_reported = SQLiteString() + QStringLiteral(";Password=secret");
+    TVWindowConnection &keeper = Make();
+    keeper.Resume();
+    keeper.KeepConnected();
+    EXPECT_FALSE(keeper.IsReportMasked());
+    EXPECT_EQ(keeper.GetAttemptCount(), 1);
+    EXPECT_TRUE(keeper.IsConnected()) << keeper.GetLastError().text.toStdString();
+}
+
 } // namespace

@@ -183,7 +183,13 @@ TEST_P(WindowReconnectJourney, EveryViewLetsGoOfTheOldConnectionAndOpensOnTheNew
     case ConnectionChange::ShortOutage:
         Exec(QStringLiteral("ALTER TABLE SMSSERVICE RENAME TO SMSSERVICE_AWAY"));
         ASSERT_TRUE(WaitUntil([&] { return !IsConnected(*window); })) << StatusText(*window).toStdString();
-        QTest::qWait(1000);
+        {
+            // The outage lasts until the window tried again and failed.
+            const int attempts = heartbeat.GetWindowConnection().GetAttemptCount();
+            ASSERT_TRUE(WaitUntil([&] {
+                return heartbeat.GetWindowConnection().GetAttemptCount() > attempts && !IsConnected(*window);
+            }));
+        }
         Exec(QStringLiteral("ALTER TABLE SMSSERVICE_AWAY RENAME TO SMSSERVICE"));
         break;
     }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -90,14 +91,16 @@ protected:
         EXPECT_EQ(Found().RowCount(), 0) << "nothing is shown before the first page is read";
     }
 
-    // A search of the inbox made to read for seconds, started from the
-    // page (InboxAsBefore undoes the slowness).
-    void StartSlowInboxSearch()
+    // A search of the inbox whose reads wait at gate, started from the page
+    // (InboxAsBefore undoes the waiting).
+    void StartWaitingInboxSearch(StatementGate &gate)
     {
-        MakeInboxSlow(5s);
+        MakeInboxWait(gate);
         ClickNode(TVExplorerTree::kSearch);
         CheckFolders({fcInbox});
         QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
+        ExpectSearching();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting() > 0; }, 60000)) << "the search never read the inbox";
         ExpectSearching();
     }
 
@@ -187,8 +190,9 @@ TEST_P(WindowThreadJourney, SearchAndBlockingRunWhileTheWindowAnswers)
         senders << QStringLiteral("+49170%1").arg(100000 + i);
     dialog->findChild<QPlainTextEdit *>(QStringLiteral("Memo_MobileNumber"))->setPlainText(senders.join(u'\n'));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Button_AddBlockedNumber")), Qt::LeftButton);
-    auto *progress = dialog->findChild<TFormProgress *>();
-    ASSERT_NE(progress, nullptr) << "the block runs as a progress job";
+    // The window goes by itself once the job has ended.
+    const QPointer<TFormProgress> progress = dialog->findChild<TFormProgress *>();
+    ASSERT_FALSE(progress.isNull()) << "the block runs as a progress job";
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Blocking Numbers"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->GetDocumentState() == DocumentState::Finished; }, 120000));
@@ -208,7 +212,8 @@ TEST_P(WindowThreadJourney, StoppingASearchShowsNothingOfIt)
 {
     AddReceived(Received(QStringLiteral("{IN1}")));
     OpenWindow();
-    StartSlowInboxSearch();
+    StatementGate gate(Db(), IsPostgreSQL());
+    StartWaitingInboxSearch(gate);
 
     QTest::mouseClick(Page().GetStopButton(), Qt::LeftButton);
     EXPECT_EQ(Page().GetStateText(), QStringLiteral("Search stopped."));
@@ -218,6 +223,7 @@ TEST_P(WindowThreadJourney, StoppingASearchShowsNothingOfIt)
     EXPECT_EQ(Caption(), QStringLiteral("SMS Search"));
     EXPECT_FALSE(Views().Search().IsBrowseOpen());
     EXPECT_EQ(Found().RowCount(), 0);
+    gate.Open();
     InboxAsBefore();
 }
 
@@ -232,7 +238,8 @@ TEST_P(WindowThreadJourney, ANewSearchReplacesTheOneThatRuns)
         AddMessage(m);
     }
     OpenWindow();
-    StartSlowInboxSearch();
+    StatementGate gate(Db(), IsPostgreSQL());
+    StartWaitingInboxSearch(gate);
 
     CheckFolders({fcArchive});
     QTest::mouseClick(Page().GetSearchButton(), Qt::LeftButton);
@@ -243,6 +250,7 @@ TEST_P(WindowThreadJourney, ANewSearchReplacesTheOneThatRuns)
     EXPECT_EQ(found, (QStringList{QStringLiteral("{AR1}"), QStringLiteral("{AR2}")}));
     EXPECT_EQ(Caption(), QStringLiteral("SMS Search (Result 2 items)"));
     EXPECT_EQ(Page().GetStateText(), QString());
+    gate.Open();
     InboxAsBefore();
 }
 
