@@ -66,6 +66,7 @@ void TVMessageViewModel::Reset(const QSqlDatabase &db, Fetch fetch)
     m_atTail = true;
     m_endKnown = true;
     m_endIsViewEnd = true;
+    m_totalCurrent = true;
     m_target.reset();
     m_countPending = false;
     ++m_generation;
@@ -153,6 +154,7 @@ TVMessageViewModel::Snapshot TVMessageViewModel::GetSnapshot() const
     snapshot.beforeWindow = m_beforeWindow;
     snapshot.endKnown = m_endKnown;
     snapshot.endIsViewEnd = m_endIsViewEnd;
+    snapshot.totalCurrent = m_totalCurrent;
     return snapshot;
 }
 
@@ -166,6 +168,7 @@ void TVMessageViewModel::TakeWindow(const Snapshot &snapshot)
     m_atTail = snapshot.atEnd;
     m_endKnown = snapshot.endKnown;
     m_endIsViewEnd = snapshot.endIsViewEnd;
+    m_totalCurrent = snapshot.totalCurrent;
 }
 
 bool TVMessageViewModel::Open(const QSqlDatabase &db, const Snapshot &snapshot)
@@ -748,6 +751,7 @@ bool TVMessageViewModel::ReadHead()
         RemovePlaces(count, m_total - count);
         m_endKnown = true;
         m_endIsViewEnd = whole;
+        m_totalCurrent = m_totalCurrent || whole;
     }
     return true;
 }
@@ -789,9 +793,10 @@ bool TVMessageViewModel::ReadAt(qsizetype first)
     const qsizetype page = Page();
     if (first <= 0 || first >= m_total)
         return first <= 0 ? ReadHead() : ReadTail();
-    // Nearer the end, and the model's end is the view's: read backwards
-    // from there, past the rows below the page.
-    const bool fromEnd = m_endKnown && m_endIsViewEnd && m_total - first < first;
+    // Nearer the end, and the model's end is the view's as counted: read
+    // backwards from there, past the rows below the page. After a refresh
+    // the count may be off, and the rows' places are counted from the start.
+    const bool fromEnd = m_endKnown && m_endIsViewEnd && m_totalCurrent && m_total - first < first;
     std::optional<QList<Row>> rows;
     qsizetype at = first;
     qsizetype limit = page;
@@ -1090,6 +1095,7 @@ void TVMessageViewModel::ApplyCount(std::optional<int> count)
         RemovePlaces(total, m_total - total);
     m_endKnown = true;
     m_endIsViewEnd = m_fetch.maxRows <= 0 || viewRows <= m_fetch.maxRows;
+    m_totalCurrent = true;
     if (WindowEnd() == m_total)
         m_atTail = true;
     emit EndKnown();
@@ -1239,6 +1245,8 @@ bool TVMessageViewModel::RefreshSource()
     if (m_rows.isEmpty() && m_total > 0 && !RefillWindow())
         return false;
     TrimWindow();
+    // Only a window that holds the whole view saw every change.
+    m_totalCurrent = m_totalCurrent && m_atHead && m_atTail && m_first == 0 && WindowEnd() == m_total;
     return true;
 }
 

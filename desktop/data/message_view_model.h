@@ -97,6 +97,7 @@ public:
         std::optional<TVViewCursor> beforeWindow;
         bool endKnown = true;
         bool endIsViewEnd = true;
+        bool totalCurrent = true;
     };
 
     explicit TVMessageViewModel(QObject *parent = nullptr);
@@ -342,6 +343,10 @@ private:
     // or the one maxRows sets.
     bool m_endKnown = true;
     bool m_endIsViewEnd = true;
+    // No refresh since m_total was counted or read: rows placed from the
+    // view's end are at their true places. A refresh reads only the window,
+    // so rows that came or went elsewhere leave the total short or long.
+    bool m_totalCurrent = true;
     // The rows the grid shows; where the window goes.
     std::optional<std::pair<qsizetype, qsizetype>> m_target;
     bool m_stepPending = false;

@@ -184,6 +184,12 @@ void TVDataGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+    // Ctrl+Home and Ctrl+End show the first or last row also when it is the
+    // current row already and the grid was scrolled away from it (the view
+    // itself scrolls only when the current row changes).
+    const bool toAnEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (toAnEnd && (event->modifiers() & Qt::ControlModifier) && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void TVDataGrid::resizeEvent(QResizeEvent *event)

@@ -348,7 +348,11 @@ TEST_P(GridWindowJourney, DraggedToTheMiddleTheGridShowsTheMiddleOfTheView)
         TVDataGrid &grid = search ? Found() : Folders();
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid.RowCount() == whole.size(); }, 30000))
             << "the view was counted as it opened: " << grid.RowCount() << " rows of " << whole.size();
+        // The scroll bar takes the new row count when the grid lays itself
+        // out again, a turn of the event loop after the count came in.
         QScrollBar *bar = grid.verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > whole.size() / 2; }, 30000))
+            << "the scroll bar covers the counted rows: " << bar->maximum();
         bar->setValue(bar->maximum() / 2);
         const int middle = TopRow(grid);
         EXPECT_GT(middle, whole.size() * 2 / 5);
@@ -359,8 +363,10 @@ TEST_P(GridWindowJourney, DraggedToTheMiddleTheGridShowsTheMiddleOfTheView)
 
         bar->setValue(bar->maximum());
         ASSERT_EQ(BottomRow(grid), whole.size() - 1);
+        const int top = TopRow(grid);
         const QStringList last = ShownKeys(grid);
-        EXPECT_EQ(last, whole.mid(TopRow(grid), last.size()));
+        EXPECT_EQ(TopRow(grid), top) << "the grid stays where it was dragged";
+        EXPECT_EQ(last, whole.mid(top, last.size()));
         EXPECT_EQ(last.last(), whole.last());
         EXPECT_LE(ModelOf(grid).HeldCount(), kWindow);
     }
