@@ -505,10 +505,19 @@ void TFormSMS::AddReplyRecipients()
     TVDBItemList_SMSInbox inbox;
     inbox.SetConnection(Db());
     const std::optional<QList<TVDBItemList_SMSInbox::Sender>> senders = inbox.LoadSenders(GetParameters());
+    if (!senders) {
+        // An empty recipient list would look like messages without senders.
+        MessageBox::error(this,
+                          tr("The senders of the selected messages could not be read, please check database "
+                             "connection and settings.") +
+                              QStringLiteral("\n\n") + inbox.GetLastError().text,
+                          MessageBox::Button::Ok, MessageBox::Button::NoButton, windowTitle());
+        return;
+    }
     QStringList numbers;
     QStringList devices;
     bool mixed = false;
-    for (const TVDBItemList_SMSInbox::Sender &sender : senders.value_or(QList<TVDBItemList_SMSInbox::Sender>())) {
+    for (const TVDBItemList_SMSInbox::Sender &sender : *senders) {
         numbers << sender.number;
         if (!devices.isEmpty() && devices.last() != sender.deviceCode)
             mixed = true;

@@ -215,6 +215,24 @@ TEST_P(OpenMessageWindowTest, ReplyToManyMessagesReadsThemInAFewStatementsAndLis
     EXPECT_EQ(Child<QComboBox>(window, "ComboBoxDevice")->currentText(), QStringLiteral("GSM2"));
 }
 
+// Senders that cannot be read are said to be so: an empty recipient list
+// alone would look like a reply to messages that have no sender.
+TEST_P(OpenMessageWindowTest, ReplyWhoseSendersCannotBeReadSaysSo)
+{
+    AddDevice(QStringLiteral("GSM1"));
+    const QString id = AddReceived(PduSamples::Deliver(QStringLiteral("one"), 0), QStringLiteral("GSM1"));
+    Exec(QStringLiteral("ALTER TABLE INBOX RENAME TO INBOX_AWAY"));
+    MessageBox::setNextAnswer(MessageBox::Button::Ok);
+    TFormSMS *window = Open(FormMode::Reply, {id});
+    Exec(QStringLiteral("ALTER TABLE INBOX_AWAY RENAME TO INBOX"));
+    ASSERT_FALSE(MessageBox::calls().isEmpty());
+    const MessageBox::Call call = MessageBox::calls().last();
+    EXPECT_EQ(call.icon, QMessageBox::Critical);
+    EXPECT_TRUE(call.text.startsWith(QStringLiteral("The senders of the selected messages could not be read")))
+        << call.text.toStdString();
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControlRecipientList")->tabText(0), QStringLiteral("Recipient List (0)"));
+}
+
 TEST_P(OpenMessageWindowTest, ForwardCarriesTheTextOfAReceivedOrAStoredMessage)
 {
     AddDevice(QStringLiteral("GSM1"));
