@@ -97,6 +97,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -1012,21 +1013,46 @@ void ActionsFigure(const Arguments &args, bool postgres)
         }
         double stallBeforeBox = -1;
         int arrived = 0;
+        // A message as the engine stores it: on a connection and a thread of
+        // its own, as the engine does, so that its wait for the database
+        // (a lock another writer holds) is not the window's; then the
+        // engine's word that the inbox changed.
+        std::future<QString> storing;
+        const QString benchConnection = db.connectionName();
         const auto arrive = [&] {
-            // A message as the engine stores it, and the engine's word that
-            // the inbox changed.
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE,IMSI,"
-                                     "SMSCTIMESTAMP) VALUES(?,'GSM01',0,0,?,?,?,'262011234567890',?)"));
-            q.addBindValue(QStringLiteral("BOX%1").arg(arrived));
-            q.addBindValue(QStringLiteral("0791%1").arg(arrived));
-            q.addBindValue(DesktopBenchSender(arrived));
-            q.addBindValue(QStringLiteral("Arrived while the box is open %1").arg(arrived));
-            q.addBindValue(QDateTime::currentDateTime());
-            if (!q.exec())
-                Fail(q.lastError().text());
-            ++arrived;
-            window->RequestListRefresh(0);
+            if (storing.valid()) {
+                if (storing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    return;
+                const QString failure = storing.get();
+                if (!failure.isEmpty())
+                    Fail(failure);
+                window->RequestListRefresh(0);
+            }
+            const int n = arrived++;
+            storing = std::async(std::launch::async, [benchConnection, n] {
+                const QString name = QStringLiteral("bench-arrival-%1").arg(n);
+                QString failure;
+                {
+                    QSqlDatabase store = QSqlDatabase::cloneDatabase(benchConnection, name);
+                    if (!store.open()) {
+                        failure = store.lastError().text();
+                    } else {
+                        QSqlQuery q(store);
+                        q.prepare(QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,"
+                                                 "SMSMESSAGE,IMSI,SMSCTIMESTAMP) VALUES(?,'GSM01',0,0,?,?,?,"
+                                                 "'262011234567890',?)"));
+                        q.addBindValue(QStringLiteral("BOX%1").arg(n));
+                        q.addBindValue(QStringLiteral("0791%1").arg(n));
+                        q.addBindValue(DesktopBenchSender(n));
+                        q.addBindValue(QStringLiteral("Arrived while the box is open %1").arg(n));
+                        q.addBindValue(QDateTime::currentDateTime());
+                        if (!q.exec())
+                            failure = q.lastError().text();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+                return failure;
+            });
         };
         const auto boxOpen = [&](const MessageBox::Call &call) {
             stallBeforeBox = run.Watch().Worst();
@@ -1051,6 +1077,11 @@ void ActionsFigure(const Arguments &args, bool postgres)
                              .arg(arrived)
                              .arg(folders.selectionModel()->selection().size());
                 note(f);
+            }
+            if (storing.valid()) {
+                const QString failure = storing.get();
+                if (!failure.isEmpty())
+                    Fail(failure);
             }
             box.done(QMessageBox::Ok);
             return MessageBox::Button(QMessageBox::Ok);
