@@ -5,6 +5,7 @@
 #include "window_journey_fixture.h"
 
 #include "desktop/data/folder_codes.h"
+#include "desktop/data/message_view_model.h"
 #include "desktop/data/spreadsheet/xlsx_reader.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/commands/export_commands.h"
@@ -28,6 +29,11 @@ namespace {
 
 class ExportJourney : public WindowJourney {
 protected:
+    static const TVMessageViewModel &HeldRows(TVDataGrid &grid)
+    {
+        return *qobject_cast<TVMessageViewModel *>(grid.GetSourceModel());
+    }
+
     // The dialogs the program registers: the database export is one.
     void SetUp() override
     {
@@ -261,8 +267,12 @@ TEST_P(ExportJourney, EveryRowOfASearchOfThousandsGoesToTheFile)
     ClickNode(TVExplorerTree::kSearch);
     Search({fcInbox});
     ASSERT_TRUE(Views().Search().IsBrowseOpen());
-    ASSERT_LT(Found().RowCount(), kFound) << "the grid reads its rows a page at a time";
-    const QStringList firstShown = Values(Found(), QStringLiteral("SMSMESSAGE"));
+    // The grid's rows may be counted already; it holds only a window of them.
+    const TVMessageViewModel &held = HeldRows(Found());
+    ASSERT_LT(held.HeldCount(), kFound) << "the grid reads its rows a page at a time";
+    QStringList firstShown;
+    for (int row = 0; row < held.HeldCount(); ++row)
+        firstShown << Found().Value(row, QStringLiteral("SMSMESSAGE")).toString();
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("all.xlsx"));
@@ -274,7 +284,7 @@ TEST_P(ExportJourney, EveryRowOfASearchOfThousandsGoesToTheFile)
     EXPECT_EQ(ExpectOneBox(QStringLiteral("Export SMS"), QStringLiteral("%1 SMS exported to %2.").arg(kFound).arg(file))
                   .icon,
               QMessageBox::Information);
-    EXPECT_EQ(Found().RowCount(), firstShown.size()) << "the export read the rows on its own connection";
+    EXPECT_EQ(held.HeldCount(), firstShown.size()) << "the export read the rows on its own connection";
 
     TVXlsxReader reader;
     ASSERT_TRUE(reader.Open(file)) << reader.GetErrorText().toStdString();
@@ -339,11 +349,12 @@ TEST_P(ExportJourney, EveryRowOfASearchOfThousandsGoesToTheOtherDatabase)
     ClickNode(TVExplorerTree::kSearch);
     Search({fcInbox});
     ASSERT_TRUE(Views().Search().IsBrowseOpen());
-    const int shown = Found().RowCount();
+    const TVMessageViewModel &held = HeldRows(Found());
+    const int shown = held.HeldCount();
     ASSERT_LT(shown, 2303) << "the grid reads its rows a page at a time";
 
     ExportToArchive(target);
-    EXPECT_EQ(Found().RowCount(), shown) << "the found rows were not all read into the window";
+    EXPECT_EQ(held.HeldCount(), shown) << "the found rows were not all read into the window";
     QStringList written = ArchiveRows(target);
     written.sort();
     expected.sort();

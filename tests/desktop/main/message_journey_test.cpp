@@ -1,4 +1,5 @@
 #include "window_journey_fixture.h"
+#include "desktop/data/message_view_model.h"
 
 #include "desktop/main/application_title.h"
 #include "desktop/main/views/search_page.h"
@@ -170,7 +171,10 @@ TEST_P(MessageJourney, SelectAllThenDeleteActsOnEveryRowOfTheView)
             Explorer().GetSearchPage().GetFolderList()->item(fcInbox)->setCheckState(Qt::Checked);
             ClickSearch();
         }
-        ASSERT_LT(grid.RowCount(), kRows) << "the grid reads a page at a time";
+        // The grid may have counted its rows already: it reads and holds
+        // only a page of them.
+        ASSERT_LT(qobject_cast<TVMessageViewModel *>(grid.GetSourceModel())->HeldCount(), kRows)
+            << "the grid reads a page at a time";
 
         if (c.selectAll) {
             Action(c.selectAll)->trigger();
