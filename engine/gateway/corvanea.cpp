@@ -217,6 +217,7 @@ bool TVCorvaneA::EnsureConnected()
 {
     const int attemptsBefore = m_connection->GetAttemptCount();
     if (m_connection->KeepConnected()) {
+        m_tasks->DatabaseClaimed();
         if (!m_deviceTable) {
             BindAdapters();
             ReportSchemaNotes();

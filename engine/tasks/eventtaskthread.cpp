@@ -47,7 +47,7 @@ void TVEventTaskThread::Execute()
     while (!IsTerminated()) {
         bool batchDone = false;
         try {
-            if (!connection.IsOpen() &&
+            if (!connection.IsOpen() && (m_claimed.load() || !m_options.waitForClaim) &&
                 (lastAttempt.IsNever() || lastAttempt.ElapsedUntilNow(*m_options.clock) > m_options.reconnectPeriod)) {
                 lastAttempt = TVTimeStamp::Now(*m_options.clock);
                 if (connection.Open(m_database, QStringLiteral("event-tasks")))

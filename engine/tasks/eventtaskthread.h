@@ -6,6 +6,7 @@
 #include "engine/tasks/taskthreadshost.h"
 #include "tasks/event_queue_runner.h"
 
+#include <atomic>
 #include <chrono>
 
 struct TVEventTaskThreadOptions {
@@ -21,6 +22,12 @@ struct TVEventTaskThreadOptions {
     // alone before it is given up.
     TVEventTaskQueueLimits limits;
     const TVClock *clock = &TVClock::System();
+    // The engine's thread: no connection until the engine holds its claim
+    // on the database (DatabaseClaimed). A second engine, refused the
+    // database another one works on, must neither act on that one's
+    // received messages nor leave a journal beside the name it reached the
+    // file by.
+    bool waitForClaim = false;
 };
 
 // Runs the enabled event tasks (auto-reply and SQL actions on received
@@ -48,6 +55,10 @@ public:
     TVEventTaskThread(const TVDBConnectionSettings &database, TVEngineLog log, const Options &options = Options());
     ~TVEventTaskThread() override;
 
+    // The engine holds its claim on the database: a thread that waits for
+    // it opens its connection at its next turn. Any thread.
+    void DatabaseClaimed() { m_claimed = true; }
+
 protected:
     void Execute() override;
 
@@ -55,4 +66,5 @@ private:
     const Options m_options;
     TVDBConnectionSettings m_database;
     const TVEngineLog m_log;
+    std::atomic<bool> m_claimed{false};
 };

@@ -11,7 +11,16 @@ TVTaskThreads::TVTaskThreads(const TVDBConnectionSettings &database, const Optio
     : m_options(options), m_log(std::move(log))
 {
     m_database.Assign(database);
-    m_eventTasks = std::make_unique<TVEventTaskThread>(m_database, m_log, m_options.eventTasks);
+    // The engine may yet be refused the database (another engine holds it).
+    TVEventTaskThread::Options eventTasks = m_options.eventTasks;
+    eventTasks.waitForClaim = true;
+    m_eventTasks = std::make_unique<TVEventTaskThread>(m_database, m_log, eventTasks);
+}
+
+void TVTaskThreads::DatabaseClaimed()
+{
+    if (m_eventTasks)
+        m_eventTasks->DatabaseClaimed();
 }
 
 TVTaskThreads::~TVTaskThreads()

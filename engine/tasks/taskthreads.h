@@ -18,7 +18,8 @@ struct TVTaskThreadsOptions {
     TVIntervalTaskThreadOptions intervalTasks;
 };
 
-// The engine's task threads: the event-task thread, made at once, and one
+// The engine's task threads: the event-task thread, made at once (it opens
+// its connection once the engine has claimed the database), and one
 // interval-task thread per enabled timer task, kept in line with the TASK
 // table by the engine's task synchronisation. Engine thread only, except
 // construction and the stops at the engine's end.
@@ -36,6 +37,7 @@ public:
 
     bool RunsEventTasks() const override { return m_eventTasks != nullptr; }
     bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) override;
+    void DatabaseClaimed() override;
     void AskEventTasksToStop() override;
     void StopEventTasks() override;
     void StopIntervalTasks() override { StopIntervalTaskThreads(QStringList()); }

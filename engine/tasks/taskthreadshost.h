@@ -27,6 +27,9 @@ public:
     // stopped; enabled tasks without a thread get one. False when the task
     // table could not be read (nothing changed then).
     virtual bool SynchroniseIntervalTasks(const QSqlDatabase &engineDatabase) = 0;
+    // The engine holds its claim on the database (its connection is up):
+    // the event tasks may work on it from now on. Engine thread.
+    virtual void DatabaseClaimed() {}
     // Asks the event-task thread to end after the batch it works on, without
     // waiting; what is left stays marked for the next start. Any thread.
     virtual void AskEventTasksToStop() = 0;

@@ -4,18 +4,23 @@
 // message the tasks cannot take, the database gone for a while), every
 // stored message reaches the tasks exactly once.
 
+#include "engine/gateway/corvanea.h"
 #include "engine/tasks/eventtaskthread.h"
+#include "fast_engine_options.h"
 #include "owntcpports.h"
 #include "polling.h"
+#include "store/db/db_claim.h"
 #include "store/db/db_connection_string.h"
 #include "store/refusing_trigger.h"
 #include "tasks/task_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -247,6 +252,41 @@ TEST_P(EventHandoverTest, MessagesStoredBeforeAnOutageAreActedOnOnceAfterIt)
     thread.reset();
     EXPECT_EQ(Seen().join(QLatin1Char(' ')), Expected(60).join(QLatin1Char(' ')));
     EXPECT_EQ(Log(QStringLiteral("Event tasks act on the received messages again")).size(), 1) << LogText();
+}
+
+// An engine refused the database because another engine holds it is a
+// second engine: its event tasks act on none of the first one's received
+// messages, and take them up only once the database is this engine's.
+TEST_P(EventHandoverTest, TheEventTasksOfAnEngineRefusedTheDatabaseWaitUntilItIsItsOwn)
+{
+    StoreSeeingTask();
+    StoreBurst(3);
+    TVDBClaim other;
+    TVDBError error;
+    ASSERT_TRUE(other.Take(Db(), QStringLiteral("the other engine"), error)) << error.text.toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString logFile = folder.filePath(QStringLiteral("engine.log"));
+    auto settings = std::make_unique<TVProgramSettings_Vantrel20>();
+    settings->GetServerSettings().GetDBConnectionSettings().SetConnectionString(ConnectionString());
+    settings->GetServerSettings().SetLogFileName(logFile);
+    const auto engineLog = [&] {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    TVGSMObjectContainer owner;
+    auto engine = std::make_unique<TVCorvaneA>(&owner, std::move(settings), FastEngineOptions());
+    const QString refusal = QStringLiteral("in use by another engine (the other engine");
+    ASSERT_TRUE(PollUntil([&] { return engineLog().contains(refusal); }, kLimit)) << engineLog().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SEEN")), 0) << "the refused engine's event tasks acted";
+    EXPECT_EQ(Marked(), 3);
+
+    other.Release();
+    ASSERT_TRUE(PollUntil([&] { return Marked() == 0 && Count(QStringLiteral("SEEN")) >= 3; }, kLimit))
+        << engineLog().toStdString();
+    engine.reset();
+    EXPECT_EQ(Seen(), Expected(3));
 }
 
 QUELVO_DATABASE_SUITE(EventHandoverTest);

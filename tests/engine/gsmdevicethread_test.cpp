@@ -28,6 +28,9 @@ protected:
 
 TEST_F(DeviceThreadOnSimulator, RunsTheHandshakeAndClosesThePortWhenStopped)
 {
+    // The modem's own command time-outs: a busy machine may hold up an
+    // answer beyond shortened ones, and the handshake would fail instead.
+    m_timing.timeoutScale = 1.0;
     auto thread = StartThread();
     ASSERT_TRUE(WaitFor([&] { return m_status.GetDeviceState() == dsReady; }));
     EXPECT_FALSE(thread->HasFailed());
@@ -40,6 +43,7 @@ TEST_F(DeviceThreadOnSimulator, ARestingModemTakesAPostedSendAndAStopAtOnce)
 {
     // Pauses far longer than any test waits: only the doorbell can end them.
     constexpr ms kLongPause{60000};
+    m_timing.timeoutScale = 1.0;  // as above
     auto thread = StartThread(kLongPause);
     ASSERT_TRUE(WaitFor([&] { return m_status.GetDeviceState() == dsReady; }, ms(20000)));
     const auto sendAndWait = [&] {

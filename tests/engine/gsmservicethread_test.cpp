@@ -267,8 +267,12 @@ TEST_F(SupervisorOnSimulator, APassThatBreaksOffEveryTimeIsLoggedOnceAndOnceMore
     EXPECT_NE(ServiceStatus(), ssStarted) << "no pass got as far as seeing the modem ready";
 
     clock.failing = false;
-    ASSERT_TRUE(PollUntil([&] { return ServiceStatus() == ssStarted; }));
-    takeLines();
+    // The line follows the pass that went through; the device may show as
+    // started within that pass, before the line is posted.
+    ASSERT_TRUE(PollUntil([&] {
+        takeLines();
+        return lines.size() >= 2 && ServiceStatus() == ssStarted;
+    }));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The device's supervision passes go through again (after ")))
         << lines[1].toStdString();

@@ -104,10 +104,14 @@ TEST_P(TaskThreadsTest, EveryEventTaskSeesTheWholeBatchEvenAfterOneFails)
         PostReceived(QStringLiteral("+4917011"), QString::fromLatin1(text));
 
     TVEventTaskThread thread(Settings(), LogSink(), FastEventOptions());
-    ASSERT_TRUE(PollUntil([&] { return Count(QStringLiteral("NOTE")) == 6 && Marked() == 0; }));
+    const QString brokenLine = QStringLiteral("Event task \"A broken\": the SQL action failed");
+    // The line follows the batch's commit, which clears the marks.
+    ASSERT_TRUE(PollUntil([&] {
+        return Count(QStringLiteral("NOTE")) == 6 && Marked() == 0 && !Log().filter(brokenLine).isEmpty();
+    })) << Log().join('\n').toStdString();
     EXPECT_EQ(Notes(), (QStringList{"B one", "B three", "B two", "C one", "C three", "C two"}));
     // The broken task's script failed for each message: one line says so.
-    EXPECT_EQ(Log().filter(QStringLiteral("Event task \"A broken\": the SQL action failed")).size(), 1)
+    EXPECT_EQ(Log().filter(brokenLine).size(), 1)
         << Log().join('\n').toStdString();
 }
 
