@@ -287,6 +287,35 @@ void TVEventTaskQueueRunner::TryOrGiveUp(TVDBConnection &connection, const TVEve
         systemic(probe.error);
         return;
     }
+    // The next one went through. The suspect is tried once more after it:
+    // a cause that cleared between the two (a trigger dropped, a lock let
+    // go on another session) gives nothing up, and both wait for the next
+    // pass, in their order. A suspect that again goes through only after
+    // the next one is kept so: both are done, in that order.
+    const Outcome last = RunBatch(db, suspect);
+    if (!last.ok && (!last.duringWork || IsPassingFailure(last.error, driver))) {
+        systemic(last.error);
+        return;
+    }
+    if (last.ok && !m_suspect->passedAfterNext) {
+        transaction.Rollback();
+        m_suspect->attempts = 0;
+        m_suspect->passedAfterNext = true;
+        pass.moreWaiting = true;
+        return;
+    }
+    if (last.ok) {
+        if (!transaction.Commit()) {
+            Failed(pass, connection, transaction.GetError());
+            m_suspect->attempts = 0;
+            return;
+        }
+        Done(pass, probe, 1);
+        Done(pass, last, 1);
+        pass.moreWaiting = true;
+        m_suspect.reset();
+        return;
+    }
     TVDBError error;
     if (!TVEventTaskQueue::Clear(db, suspect, error)) {
         systemic(error);

@@ -103,6 +103,9 @@ private:
         int attempts = 0;
         QString reason;
         bool announced = false; // holdingUp was reported for it
+        // It went through once after the next message did: both were left
+        // for a later pass, in their order.
+        bool passedAfterNext = false;
     };
 
     Outcome RunBatch(const QSqlDatabase &db, const std::vector<TVEventTaskMark> &marks);

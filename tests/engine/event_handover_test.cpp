@@ -231,6 +231,40 @@ TEST_P(EventHandoverTest, AMessageTheTasksCannotTakeIsGivenUpWithALineAndTheOthe
     EXPECT_TRUE(gaveUp.first().contains(QStringLiteral("refused by test"))) << LogText();
 }
 
+// A message whose work the database takes only once the next message's
+// work is there (a cause that cleared while the next one went through
+// looks the same): it is not given up; each message is acted on once.
+TEST_P(EventHandoverTest, AMessageThatGoesThroughAfterTheNextOneIsNotGivenUp)
+{
+    StoreReplyTask();
+    const QStringList ids = StoreBurst(30);
+    const QString waiting = ids.at(12);
+    const QString next = ids.at(13);
+    if (IsPostgreSQL()) {
+        Exec(QStringLiteral("CREATE FUNCTION refuse_before_next() RETURNS trigger AS $$ BEGIN "
+                            "IF NEW.INPUTINBOXID = '%1' AND NOT EXISTS (SELECT 1 FROM TASKLOG WHERE INPUTINBOXID = '%2') "
+                            "THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                 .arg(waiting, next));
+        Exec(QStringLiteral("CREATE TRIGGER refuse_before_next BEFORE INSERT ON TASKLOG FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse_before_next()"));
+    } else {
+        Exec(QStringLiteral("CREATE TRIGGER refuse_before_next BEFORE INSERT ON TASKLOG WHEN NEW.INPUTINBOXID = '%1' "
+                            "AND NOT EXISTS (SELECT 1 FROM TASKLOG WHERE INPUTINBOXID = '%2') "
+                            "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                 .arg(waiting, next));
+    }
+    auto thread = StartThread(Options(8));
+    ASSERT_TRUE(PollUntil([&] { return Marked() == 0; }, kLimit)) << LogText();
+    thread.reset();
+
+    EXPECT_TRUE(Log(QStringLiteral("gave up")).isEmpty()) << LogText();
+    EXPECT_EQ(Count(QStringLiteral("TASKLOG")), 30);
+    EXPECT_EQ(Count(QStringLiteral("TASKLOG"), QStringLiteral("INPUTINBOXID=?"), {waiting}), 1);
+    EXPECT_EQ(Count(QStringLiteral("OUTBOXRECIPIENT")), 30);
+    EXPECT_EQ(Count(QStringLiteral("(SELECT RECIPIENT FROM OUTBOXRECIPIENT GROUP BY RECIPIENT HAVING COUNT(*) > 1) D")), 0)
+        << "no reply twice";
+}
+
 // The database is away for a while (the queue cannot be read; on
 // PostgreSQL the thread's session is also cut): the messages wait, and are
 // acted on once each when it is back.
