@@ -1,7 +1,7 @@
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_read.h"
 #include "store/db/db_connection.h"
 
 #include <QElapsedTimer>

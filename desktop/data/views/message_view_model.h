@@ -1,10 +1,10 @@
 #pragma once
 
-#include "desktop/data/message_display.h"
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_planner.h"
-#include "desktop/data/view_row_reader.h"
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/message_display.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_planner.h"
+#include "desktop/data/views/view_row_reader.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
