@@ -1,5 +1,6 @@
 #include "desktop/data/views/message_view_model.h"
 
+#include "desktop/data/views/row_window.h"
 #include "desktop/data/views/view_counter.h"
 #include "desktop/data/views/view_read.h"
 #include "store/db/db_connection.h"
@@ -774,17 +775,25 @@ bool TVMessageViewModel::ReadBelow(qsizetype limit)
     return true;
 }
 
+TVRowWindow TVMessageViewModel::Geometry() const
+{
+    TVRowWindow window;
+    window.first = m_first;
+    window.held = m_rows.size();
+    window.total = m_total;
+    window.atTail = m_atTail;
+    window.endIsViewEnd = m_endKnown && m_endIsViewEnd;
+    window.page = Page();
+    window.capacity = WindowRows();
+    return window;
+}
+
 void TVMessageViewModel::TrimWindow()
 {
-    const qsizetype capacity = WindowRows();
-    if (m_rows.size() <= capacity)
+    if (m_rows.size() <= WindowRows())
         return;
     // Keep the rows nearest those shown, or the window's first ones.
-    qsizetype centre = m_first + capacity / 2;
-    if (m_target)
-        centre = (m_target->first + m_target->second) / 2;
-    const qsizetype keepFirst = std::clamp<qsizetype>(centre - capacity / 2, m_first, WindowEnd() - capacity);
-    const qsizetype keepEnd = keepFirst + capacity;
+    const auto [keepFirst, keepEnd] = Geometry().Kept(m_target);
     const qsizetype oldFirst = m_first;
     const qsizetype oldEnd = WindowEnd();
     if (keepFirst > m_first) {
@@ -795,7 +804,7 @@ void TVMessageViewModel::TrimWindow()
         m_first = keepFirst;
     }
     if (keepEnd < oldEnd) {
-        m_rows.resize(capacity);
+        m_rows.resize(keepEnd - keepFirst);
         m_atTail = false;
     }
     ReleaseRows(oldFirst, keepFirst);
@@ -811,52 +820,33 @@ bool TVMessageViewModel::StepTowardsTarget()
     if (m_aside && m_aside->kind != AsideKind::Refresh)
         return false;
     const auto before = std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
-    const qsizetype page = Page();
-    const qsizetype capacity = WindowRows();
-    if (m_total == 0)
+    const TVRowWindow::Step step = Geometry().Next(m_target->first, m_target->second);
+    if (step.move == TVRowWindow::Move::None)
         return false;
-    const qsizetype first = std::clamp<qsizetype>(m_target->first, 0, m_total - 1);
-    const qsizetype last = std::clamp<qsizetype>(m_target->second, first, m_total - 1);
-    // Rows read beyond those shown, so that scrolling on finds them there;
-    // a quarter of a page, so that a page read holds several screens more.
-    const qsizetype margin = std::clamp<qsizetype>((capacity - (last - first + 1)) / 4, 0, page / 4);
-    const qsizetype wantFirst = std::max<qsizetype>(0, first - margin);
-    const qsizetype wantLast = std::min<qsizetype>(m_total - 1, last + margin);
-    const qsizetype wFirst = m_first;
-    const qsizetype wEnd = WindowEnd();
+    if (m_counter)
+        return MoveAside();
     bool ok = true;
-    if (m_rows.isEmpty()) {
-        if (m_counter)
-            return MoveAside();
+    switch (step.move) {
+    case TVRowWindow::Move::None:
+        break;
+    case TVRowWindow::Move::Refill:
         ok = RefillWindow();
-    } else {
-        const bool missingAbove = wantFirst < wFirst;
-        const bool growsBelow = wEnd == m_total && !m_atTail && last + margin >= m_total - 1;
-        const bool missingBelow = wantLast >= wEnd || growsBelow;
-        if (!missingAbove && !missingBelow)
-            return false;
-        if (m_counter)
-            return MoveAside();
-        const bool far = last < wFirst - capacity || first >= wEnd + capacity;
-        const qsizetype viaWindow = last < wFirst ? wFirst - first : last - wEnd + 1;
-        const qsizetype viaHead = last + 1;
-        const qsizetype viaEnd = m_endKnown && m_endIsViewEnd ? m_total - first : std::numeric_limits<qsizetype>::max();
-        const bool toHead = far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0;
-        const bool toTail = !toHead && far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total);
-        // Far from the window and from both ends (a counted view, its
-        // scroll bar dragged): the rows there are read at their place at
-        // once, rather than walked to a page at a time.
-        const bool jump = far && viaHead > capacity && viaEnd > capacity;
-        if (jump)
-            ok = ReadAt(wantFirst);
-        else if (toHead)
-            ok = ReadHead();
-        else if (toTail)
-            ok = ReadTail();
-        else if (missingAbove && (!missingBelow || first < wFirst))
-            ok = ReadAbove();
-        else
-            ok = ReadBelow(page);
+        break;
+    case TVRowWindow::Move::Jump:
+        ok = ReadAt(step.jumpTo);
+        break;
+    case TVRowWindow::Move::Head:
+        ok = ReadHead();
+        break;
+    case TVRowWindow::Move::Tail:
+        ok = ReadTail();
+        break;
+    case TVRowWindow::Move::Above:
+        ok = ReadAbove();
+        break;
+    case TVRowWindow::Move::Below:
+        ok = ReadBelow(Page());
+        break;
     }
     if (!ok) {
         m_target.reset();

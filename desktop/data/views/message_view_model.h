@@ -39,6 +39,7 @@
 #include <optional>
 
 class QSqlQuery;
+class TVRowWindow;
 
 // The rows of a message view (folders, search, outbox queue) for a grid:
 // a read-only table model, read a page at a time so that a folder of a
@@ -294,6 +295,8 @@ private:
     qsizetype WindowEnd() const { return m_first + m_rows.size(); }
     // Rows the view may still give below the window's last row.
     qsizetype RoomBelow() const;
+    // Where the window stands, for choosing its next read and what it keeps.
+    TVRowWindow Geometry() const;
     // One step of ShowRows towards m_target; true when more are due.
     bool StepTowardsTarget();
     // With a counter: the steps to m_target taken on its thread; false.
