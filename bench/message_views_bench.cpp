@@ -24,11 +24,11 @@
 
 #include "bench_database.h"
 #include "desktop/data/backup/appbackupandrestore.h"
-#include "desktop/data/display_sms_inbox.h"
-#include "desktop/data/folder_sql.h"
-#include "desktop/data/sms_search_view.h"
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/display_sms_inbox.h"
+#include "desktop/data/views/folder_sql.h"
+#include "desktop/data/views/sms_search_view.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_read.h"
 
 #include <benchmark/benchmark.h>
 

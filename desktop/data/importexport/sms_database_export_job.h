@@ -2,7 +2,7 @@
 
 #include "desktop/data/importexport/sms_database_export.h"
 #include "desktop/data/progress/progress_job.h"
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 
 #include "store/db/db_connection_string.h"
 

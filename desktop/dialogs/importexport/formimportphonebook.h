@@ -5,7 +5,7 @@
 #include "desktop/data/importexport/sms_import.h"
 #include "desktop/data/importexport/workbook_preview.h"
 #include "desktop/data/spreadsheet/spreadsheet_reader.h"
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 #include "desktop/main/form0.h"
 #include "desktop/main/sms_export_target.h"
 

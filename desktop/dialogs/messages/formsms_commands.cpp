@@ -10,7 +10,7 @@
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/grid/model_fields.h"
 #include "desktop/data/grid/offlinedataset_recipient.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/search_sms_param.h"
 #include "desktop/dialogs/messages/formsms.h"
 #include "desktop/dialogs/messages/grid_columns_view.h"
 #include "desktop/dialogs/messages/message_choices.h"

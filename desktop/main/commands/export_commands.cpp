@@ -1,7 +1,7 @@
 #include "desktop/main/commands/export_commands.h"
 
 #include "desktop/data/progress/progress_thread.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "desktop/main/commands/named_action.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/explorer/explorer.h"

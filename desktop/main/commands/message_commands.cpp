@@ -2,7 +2,7 @@
 
 #include "core/util.h"
 #include "desktop/main/blocked_numbers_area.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/search_sms_param.h"
 #include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
 #include "desktop/main/dialog_registry.h"

@@ -1,7 +1,7 @@
 #include "desktop/main/commands/phonebook_commands.h"
 
 #include "desktop/data/form/formutil.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/search_sms_param.h"
 #include "desktop/main/commands/named_action.h"
 #include "desktop/main/commands/record_changes.h"
 #include "desktop/main/commands/sms_command_rules.h"

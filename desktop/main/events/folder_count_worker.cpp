@@ -1,6 +1,6 @@
 #include "desktop/main/events/folder_count_worker.h"
 
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 #include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"
 

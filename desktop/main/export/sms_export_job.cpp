@@ -1,7 +1,7 @@
 #include "desktop/main/export/sms_export_job.h"
 
 #include "desktop/data/progress/progress_status.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 
 #include <QCoreApplication>
 

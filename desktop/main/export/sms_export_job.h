@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/data/progress/progress_job.h"
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 #include "desktop/main/export/sms_export.h"
 #include "store/db/db_connection.h"
 

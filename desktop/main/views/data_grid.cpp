@@ -2,7 +2,7 @@
 
 #include "desktop/data/form/formutil.h"
 #include "desktop/data/grid/model_fields.h"
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 #include "desktop/main/views/column_fitter.h"
 
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "desktop/main/views/grid_columns.h"
 
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 
 #include <QCoreApplication>
 

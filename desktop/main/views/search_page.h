@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/background_search.h"
+#include "desktop/data/views/background_search.h"
 #include "desktop/main/views/data_grid.h"
 #include "desktop/main/views/search_panel_rules.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/main/views/search_panel_rules.h"
 
 #include "desktop/data/form/formutil.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/search_sms_param.h"
 #include "store/db/db_statement.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "desktop/main/views/window_views.h"
 
-#include "desktop/data/view_counter.h"
+#include "desktop/data/views/view_counter.h"
 #include "store/db/db_connection.h"
 #include "store/dbitemlist_smsservicesettings.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/data/display_sms_inbox.h"
-#include "desktop/data/display_sms_outboxqueue.h"
-#include "desktop/data/search_sms_param.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_outboxqueue.h"
+#include "desktop/data/views/search_sms_param.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "store/dbitemlist_contact.h"
 #include "store/dbitemlist_contactgroup.h"
 #include "tasks/db/dbitemlist_compositetask.h"

@@ -1,4 +1,4 @@
-#include "desktop/data/folder_sql.h"
+#include "desktop/data/views/folder_sql.h"
 
 #include "core/qt_printers.h"
 

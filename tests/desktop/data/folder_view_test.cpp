@@ -1,8 +1,8 @@
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 
 #include "core/messages/sms_tag.h"
 #include "core/qt_printers.h"
-#include "desktop/data/folder_sql.h"
+#include "desktop/data/views/folder_sql.h"
 #include "message_view_fixture.h"
 
 #include <gmock/gmock.h>

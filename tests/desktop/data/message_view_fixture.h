@@ -7,7 +7,7 @@
 #include "store/sendqueue_fixture.h"
 #include "store/statement_gate.h"
 
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "desktop/data/display_sms_outboxqueue.h"
+#include "desktop/data/views/display_sms_outboxqueue.h"
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"

@@ -1,4 +1,4 @@
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/search_sms_param.h"
 
 #include "core/qt_printers.h"
 

@@ -1,9 +1,9 @@
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 
 #include "core/qt_printers.h"
 #include "message_view_fixture.h"
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_read.h"
 #include "store/db/search_index_schema.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
-#include "desktop/data/display_sms_inbox.h"
-#include "desktop/data/view_counter.h"
+#include "desktop/data/views/display_sms_inbox.h"
+#include "desktop/data/views/view_counter.h"
 
 #include "message_view_fixture.h"
 

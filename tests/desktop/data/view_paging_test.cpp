@@ -1,5 +1,5 @@
-#include "desktop/data/display_sms_inbox.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/display_sms_inbox.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "store/db/db_transaction.h"
 
 #include "core/qt_printers.h"

@@ -1,10 +1,10 @@
 // Every row of a message view read again on a connection of its own, a
 // page at a time: what the exports of a search write.
 
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 
 #include "core/qt_printers.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "message_view_fixture.h"
 #include "store/db/db_transaction.h"
 

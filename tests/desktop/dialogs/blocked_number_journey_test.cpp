@@ -1,4 +1,4 @@
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 #include "desktop/data/folder_codes.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blockednumber.h"

@@ -1,6 +1,6 @@
 #include "desktop/main/views/search_panel_rules.h"
 
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 #include "desktop/data/message_view_fixture.h"
 
 #include <gtest/gtest.h>

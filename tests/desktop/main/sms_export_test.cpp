@@ -8,7 +8,7 @@
 #include "core/qt_printers.h"
 #include "desktop/data/message_view_fixture.h"
 #include "desktop/data/progress/progress_status.h"
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "desktop/data/spreadsheet/xlsx_reader.h"
 #include "store/db/db_datetime.h"
 

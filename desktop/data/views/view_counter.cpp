@@ -1,4 +1,4 @@
-#include "desktop/data/view_counter.h"
+#include "desktop/data/views/view_counter.h"
 
 #include "store/db/db_connection.h"
 #include "store/db/db_transaction.h"

@@ -1,6 +1,6 @@
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/view_read.h"
 #include "store/db/db_connection.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/view_source.h"
 
 #include "store/db/sqlite_functions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_error.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/data/display_sms_inbox.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/display_sms_inbox.h"
+#include "desktop/data/views/search_sms_param.h"
 
 // The view the message search shows its results in: the folder text in its
 // search form (the PDU of received rows filled), narrowed by the condition

@@ -1,4 +1,4 @@
-#include "desktop/data/message_display.h"
+#include "desktop/data/views/message_display.h"
 
 #include "core/messages/sms_tag.h"
 #include "core/util.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/data/field_query.h"
 #include "desktop/data/folder_codes.h"
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 #include "store/dbitemlist.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/data/message_view_model.h"
-#include "desktop/data/search_sms_param.h"
+#include "desktop/data/views/message_view_model.h"
+#include "desktop/data/views/search_sms_param.h"
 #include "store/db/db_error.h"
 #include "store/dbitemlist.h"
 

@@ -1,7 +1,7 @@
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 
-#include "desktop/data/folder_sql.h"
-#include "desktop/data/message_display.h"
+#include "desktop/data/views/folder_sql.h"
+#include "desktop/data/views/message_display.h"
 
 #include <QSqlQuery>
 

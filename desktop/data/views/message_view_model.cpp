@@ -1,7 +1,8 @@
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/row_window.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_read.h"
 #include "store/db/db_connection.h"
 
 #include <QElapsedTimer>
@@ -228,135 +229,6 @@ void TVMessageViewModel::TakePlaced(const Snapshot &placed)
     PlaceWindow(placed.first, placed.rows);
     RemovePlaces(total, m_total - total);
     TakeWindow(placed);
-}
-
-bool TVMessageViewModel::StillAt(const Snapshot &from) const
-{
-    if (m_first != from.first || m_total != from.total || m_atHead != from.atHead || m_atTail != from.atEnd ||
-        m_beforeWindow != from.beforeWindow || m_rows.size() != from.rows.size())
-        return false;
-    // Shared rows compare at once; rows read again alike are still alike.
-    if (m_rows.constData() == from.rows.constData())
-        return true;
-    return std::equal(m_rows.cbegin(), m_rows.cend(), from.rows.cbegin(), [](const Row &a, const Row &b) {
-        return a.hash == b.hash && a.cursor == b.cursor && a.values == b.values;
-    });
-}
-
-void TVMessageViewModel::ReadAside(AsideKind kind, AsideWork work)
-{
-    Aside aside;
-    aside.id = ++m_lastAside;
-    aside.kind = kind;
-    aside.from = GetSnapshot();
-    m_aside = aside;
-    // The copy reads on the counter's thread and is gone with it; only its
-    // snapshot comes back.
-    auto read = std::make_shared<std::optional<Snapshot>>();
-    QPointer<TVMessageViewModel> self(this);
-    m_counter->Read(
-        [read, work = std::move(work), from = aside.from](const QSqlDatabase &db, TVDBError &error) {
-            TVMessageViewModel copy;
-            if (work(copy, db, from))
-                *read = copy.GetSnapshot();
-            else
-                error = copy.GetLastError();
-        },
-        [self, aside, read](const TVDBError &error) {
-            if (self)
-                self->AsideRead(aside, *read, error);
-        });
-}
-
-void TVMessageViewModel::AsideRead(const Aside &aside, const std::optional<Snapshot> &read, const TVDBError &error)
-{
-    // Opened, closed or read aside anew meanwhile: the answer is no longer
-    // this view's.
-    if (!m_aside || m_aside->id != aside.id)
-        return;
-    const QString connection = m_aside->connection;
-    m_aside.reset();
-    bool refresh = std::exchange(m_refreshWanted, false);
-    const TVDBError failure =
-        error.IsError() ? error : TVDBError::Make(TVDBErrorKind::Statement, QStringLiteral("the view could not be read"));
-    if (!read)
-        m_lastError = failure;
-    switch (aside.kind) {
-    case AsideKind::Open:
-        if (read) {
-            Open(QSqlDatabase::database(connection, false), *read);
-            if (std::exchange(m_endWanted, false))
-                RequestEnd();
-        } else {
-            Close();
-            m_lastError = failure;
-            emit OpenFailed();
-        }
-        break;
-    case AsideKind::Refresh:
-        // Rows read or moved meanwhile: the refresh starts again from them.
-        if (read && StillAt(aside.from))
-            Apply(*read);
-        else if (read)
-            refresh = true;
-        break;
-    case AsideKind::Move:
-        if (read && StillAt(aside.from)) {
-            // The window could come no nearer: nothing more to read there.
-            if (StillAt(*read))
-                m_target.reset();
-            else
-                TakePlaced(*read);
-        } else if (!read) {
-            m_target.reset();
-        }
-        break;
-    }
-    if (m_target)
-        StepForAWhile();
-    if (refresh && m_open) {
-        if (m_aside)
-            m_refreshWanted = true;
-        else
-            RefreshAside();
-    }
-    emit AsideAnswered();
-}
-
-bool TVMessageViewModel::RefreshAside()
-{
-    if (!m_open)
-        return false;
-    if (!m_counter || !m_source)
-        return Refresh();
-    if (m_aside) {
-        // A view being opened anew is read afresh anyway.
-        if (m_aside->kind != AsideKind::Open)
-            m_refreshWanted = true;
-        return true;
-    }
-    m_lastError = {};
-    ReadAside(AsideKind::Refresh, [](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &from) {
-        return copy.Open(db, from) && copy.Refresh();
-    });
-    return true;
-}
-
-bool TVMessageViewModel::OpenAside(const QSqlDatabase &db, const TVViewSource &source, Fetch fetch)
-{
-    if (!m_counter || !m_open)
-        return Open(db, source, fetch);
-    // Counts and steps asked for in the old order are of no use any more.
-    ++m_generation;
-    m_countPending = false;
-    m_target.reset();
-    m_refreshWanted = false;
-    m_lastError = {};
-    ReadAside(AsideKind::Open, [source, fetch](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &) {
-        return copy.Open(db, source, fetch);
-    });
-    m_aside->connection = db.connectionName();
-    return true;
 }
 
 bool TVMessageViewModel::Rebind(const QSqlDatabase &db)
@@ -903,17 +775,25 @@ bool TVMessageViewModel::ReadBelow(qsizetype limit)
     return true;
 }
 
+TVRowWindow TVMessageViewModel::Geometry() const
+{
+    TVRowWindow window;
+    window.first = m_first;
+    window.held = m_rows.size();
+    window.total = m_total;
+    window.atTail = m_atTail;
+    window.endIsViewEnd = m_endKnown && m_endIsViewEnd;
+    window.page = Page();
+    window.capacity = WindowRows();
+    return window;
+}
+
 void TVMessageViewModel::TrimWindow()
 {
-    const qsizetype capacity = WindowRows();
-    if (m_rows.size() <= capacity)
+    if (m_rows.size() <= WindowRows())
         return;
     // Keep the rows nearest those shown, or the window's first ones.
-    qsizetype centre = m_first + capacity / 2;
-    if (m_target)
-        centre = (m_target->first + m_target->second) / 2;
-    const qsizetype keepFirst = std::clamp<qsizetype>(centre - capacity / 2, m_first, WindowEnd() - capacity);
-    const qsizetype keepEnd = keepFirst + capacity;
+    const auto [keepFirst, keepEnd] = Geometry().Kept(m_target);
     const qsizetype oldFirst = m_first;
     const qsizetype oldEnd = WindowEnd();
     if (keepFirst > m_first) {
@@ -924,7 +804,7 @@ void TVMessageViewModel::TrimWindow()
         m_first = keepFirst;
     }
     if (keepEnd < oldEnd) {
-        m_rows.resize(capacity);
+        m_rows.resize(keepEnd - keepFirst);
         m_atTail = false;
     }
     ReleaseRows(oldFirst, keepFirst);
@@ -940,52 +820,33 @@ bool TVMessageViewModel::StepTowardsTarget()
     if (m_aside && m_aside->kind != AsideKind::Refresh)
         return false;
     const auto before = std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
-    const qsizetype page = Page();
-    const qsizetype capacity = WindowRows();
-    if (m_total == 0)
+    const TVRowWindow::Step step = Geometry().Next(m_target->first, m_target->second);
+    if (step.move == TVRowWindow::Move::None)
         return false;
-    const qsizetype first = std::clamp<qsizetype>(m_target->first, 0, m_total - 1);
-    const qsizetype last = std::clamp<qsizetype>(m_target->second, first, m_total - 1);
-    // Rows read beyond those shown, so that scrolling on finds them there;
-    // a quarter of a page, so that a page read holds several screens more.
-    const qsizetype margin = std::clamp<qsizetype>((capacity - (last - first + 1)) / 4, 0, page / 4);
-    const qsizetype wantFirst = std::max<qsizetype>(0, first - margin);
-    const qsizetype wantLast = std::min<qsizetype>(m_total - 1, last + margin);
-    const qsizetype wFirst = m_first;
-    const qsizetype wEnd = WindowEnd();
+    if (m_counter)
+        return MoveAside();
     bool ok = true;
-    if (m_rows.isEmpty()) {
-        if (m_counter)
-            return MoveAside();
+    switch (step.move) {
+    case TVRowWindow::Move::None:
+        break;
+    case TVRowWindow::Move::Refill:
         ok = RefillWindow();
-    } else {
-        const bool missingAbove = wantFirst < wFirst;
-        const bool growsBelow = wEnd == m_total && !m_atTail && last + margin >= m_total - 1;
-        const bool missingBelow = wantLast >= wEnd || growsBelow;
-        if (!missingAbove && !missingBelow)
-            return false;
-        if (m_counter)
-            return MoveAside();
-        const bool far = last < wFirst - capacity || first >= wEnd + capacity;
-        const qsizetype viaWindow = last < wFirst ? wFirst - first : last - wEnd + 1;
-        const qsizetype viaHead = last + 1;
-        const qsizetype viaEnd = m_endKnown && m_endIsViewEnd ? m_total - first : std::numeric_limits<qsizetype>::max();
-        const bool toHead = far && viaHead <= viaWindow && viaHead <= viaEnd && wFirst != 0;
-        const bool toTail = !toHead && far && viaEnd < viaWindow && viaEnd < viaHead && !(m_atTail && wEnd == m_total);
-        // Far from the window and from both ends (a counted view, its
-        // scroll bar dragged): the rows there are read at their place at
-        // once, rather than walked to a page at a time.
-        const bool jump = far && viaHead > capacity && viaEnd > capacity;
-        if (jump)
-            ok = ReadAt(wantFirst);
-        else if (toHead)
-            ok = ReadHead();
-        else if (toTail)
-            ok = ReadTail();
-        else if (missingAbove && (!missingBelow || first < wFirst))
-            ok = ReadAbove();
-        else
-            ok = ReadBelow(page);
+        break;
+    case TVRowWindow::Move::Jump:
+        ok = ReadAt(step.jumpTo);
+        break;
+    case TVRowWindow::Move::Head:
+        ok = ReadHead();
+        break;
+    case TVRowWindow::Move::Tail:
+        ok = ReadTail();
+        break;
+    case TVRowWindow::Move::Above:
+        ok = ReadAbove();
+        break;
+    case TVRowWindow::Move::Below:
+        ok = ReadBelow(Page());
+        break;
     }
     if (!ok) {
         m_target.reset();
@@ -993,25 +854,6 @@ bool TVMessageViewModel::StepTowardsTarget()
     }
     TrimWindow();
     return before != std::make_tuple(m_first, m_rows.size(), m_total, m_atHead, m_atTail);
-}
-
-bool TVMessageViewModel::MoveAside()
-{
-    if (m_aside)
-        return false;
-    // A page takes the database a while to find (a whole folder sorted
-    // anew, rows far from either end walked to page by page): every page
-    // the window needs is read on the counter's thread, the window taking
-    // the rows read when they are all there.
-    ReadAside(AsideKind::Move, [target = *m_target](TVMessageViewModel &copy, const QSqlDatabase &db, const Snapshot &from) {
-        if (!copy.Open(db, from))
-            return false;
-        copy.m_target = target;
-        while (copy.StepTowardsTarget()) {
-        }
-        return !copy.m_lastError.IsError();
-    });
-    return false;
 }
 
 void TVMessageViewModel::StepForAWhile()

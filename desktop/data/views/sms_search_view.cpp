@@ -1,6 +1,6 @@
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 
-#include "desktop/data/folder_sql.h"
+#include "desktop/data/views/folder_sql.h"
 #include "store/db/search_index_schema.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/display_sms_inbox.h"
+#include "desktop/data/views/display_sms_inbox.h"
 
 // What the engine sends next: the due recipients of the outbox, for one
 // device or for all, in the order the engine takes them, at most 100 rows.

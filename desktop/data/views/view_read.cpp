@@ -1,4 +1,4 @@
-#include "desktop/data/view_read.h"
+#include "desktop/data/views/view_read.h"
 
 #include "store/db/db_connection.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/data/row_source.h"
-#include "desktop/data/view_planner.h"
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/view_planner.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
 

@@ -1,10 +1,29 @@
 #pragma once
 
-#include "desktop/data/message_display.h"
-#include "desktop/data/view_counter.h"
-#include "desktop/data/view_planner.h"
-#include "desktop/data/view_row_reader.h"
-#include "desktop/data/view_source.h"
+// Words used by the message views (this folder):
+//  - window: the rows the model holds, at most windowRows, around the rows
+//    the grid shows; the model's other rows are places without values,
+//    read again when the grid comes back to them.
+//  - part: one folder's share of a view (TVViewPart; for counting, one
+//    table's), read in its own order along its index; the database merges
+//    the parts' rows into the view's order.
+//  - floor: a guess of the first sort term's value by which one part alone
+//    fills the page; the other parts are then read only down to it, and the
+//    read goes again without it when the page comes out short.
+//  - aside count, read aside: the view counted (RequestEnd) or read
+//    (RefreshAside, OpenAside, a far move of the window) on the counter's
+//    thread and connection (TVViewCounter), so that the window's thread
+//    never waits on it; the answer is taken when it comes, or dropped or
+//    asked again when the view was reopened or its rows changed meanwhile.
+//  - planner: TVViewPlanner, which chooses per part whether a stretch is
+//    read in the folder's order or through the table's text index, and
+//    guesses the floor.
+
+#include "desktop/data/views/message_display.h"
+#include "desktop/data/views/view_counter.h"
+#include "desktop/data/views/view_planner.h"
+#include "desktop/data/views/view_row_reader.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_error.h"
 #include "store/db/db_statement.h"
@@ -20,6 +39,7 @@
 #include <optional>
 
 class QSqlQuery;
+class TVRowWindow;
 
 // The rows of a message view (folders, search, outbox queue) for a grid:
 // a read-only table model, read a page at a time so that a folder of a
@@ -275,6 +295,8 @@ private:
     qsizetype WindowEnd() const { return m_first + m_rows.size(); }
     // Rows the view may still give below the window's last row.
     qsizetype RoomBelow() const;
+    // Where the window stands, for choosing its next read and what it keeps.
+    TVRowWindow Geometry() const;
     // One step of ShowRows towards m_target; true when more are due.
     bool StepTowardsTarget();
     // With a counter: the steps to m_target taken on its thread; false.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/data/view_planner.h"
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/view_planner.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_error.h"
 
 #include <QList>

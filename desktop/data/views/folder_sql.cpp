@@ -1,4 +1,4 @@
-#include "desktop/data/folder_sql.h"
+#include "desktop/data/views/folder_sql.h"
 
 #include "store/db/search_index_schema.h"
 #include "store/sendqueue_adapter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/data/folder_codes.h"
-#include "desktop/data/view_source.h"
+#include "desktop/data/views/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_statement.h"
 #include "store/dbitemlist.h"

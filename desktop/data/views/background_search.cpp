@@ -1,6 +1,6 @@
-#include "desktop/data/background_search.h"
+#include "desktop/data/views/background_search.h"
 
-#include "desktop/data/sms_search_view.h"
+#include "desktop/data/views/sms_search_view.h"
 #include "store/db/db_connection.h"
 #include "store/db/statement_cancel.h"
 

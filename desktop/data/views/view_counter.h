@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/view_row_reader.h"
+#include "desktop/data/views/view_row_reader.h"
 #include "store/db/db_error.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "desktop/data/view_planner.h"
+#include "desktop/data/views/view_planner.h"
 
 #include "store/db/db_datetime.h"
 #include "store/db/db_statement.h"
