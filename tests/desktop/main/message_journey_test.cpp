@@ -1,5 +1,5 @@
 #include "window_journey_fixture.h"
-#include "desktop/data/message_view_model.h"
+#include "desktop/data/views/message_view_model.h"
 
 #include "desktop/main/application_title.h"
 #include "desktop/main/views/search_page.h"
