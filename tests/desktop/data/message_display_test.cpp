@@ -1,5 +1,5 @@
-#include "desktop/data/folder_codes.h"
 #include "desktop/data/message_display.h"
+#include "core/messages/folder_codes.h"
 
 #include "core/messages/sms_tag.h"
 #include "core/qt_printers.h"

@@ -10,8 +10,8 @@
 #include "window_journey_fixture.h"
 
 #include "core/messages/contact.h"
+#include "core/messages/folder_codes.h"
 #include "core/pdu_samples.h"
-#include "desktop/data/folder_codes.h"
 #include "desktop/dialogs/event_wait.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/dialogs/service_standins.h"
