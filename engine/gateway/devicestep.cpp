@@ -6,6 +6,7 @@
 #include "core/mailbox/sendcommand.h"
 #include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "core/status/corvanemonitor.h"
 #include "core/status/remotecontrolcommand.h"
@@ -252,8 +253,8 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
     bool newReports = false;
     for (int i = 0; i < stored.GetCount() && !(newMessages && newReports); ++i) {
         const int folder = stored.GetItem(i)->GetSMSType();
-        newMessages = newMessages || folder == 0;
-        newReports = newReports || folder == 7;
+        newMessages = newMessages || folder == fcInbox;
+        newReports = newReports || folder == fcStatusReport;
     }
     // An entry that cannot be read is kept with its raw PDU, marked, and
     // leaves the modem like any other: left there it would be listed on
