@@ -1,4 +1,4 @@
-#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "store/blocked_numbers.h"
 
 #include "core/base.h"
 #include "core/messages/folder_codes.h"
