@@ -27,9 +27,7 @@ protected:
             return;
         QString error;
         ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, "
-                            "ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES (?, ?, 1, 115200, 1, 1, ?)"),
-             {QStringLiteral("SIM1"), m_modem.SlavePath(), kDeviceId});
+        AddDeviceRow({.code = QStringLiteral("SIM1"), .port = m_modem.SlavePath(), .rowId = kDeviceId});
         Exec(QStringLiteral("CREATE TABLE JOURNEY (TXT VARCHAR(40), NUMBER VARCHAR(40))"));
         TVCompositeTask task;
         task.SetTaskName(QStringLiteral("Opt-out list"));
