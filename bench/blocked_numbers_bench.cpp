@@ -10,7 +10,7 @@
 // of them in the trash (which blocking leaves where it is).
 
 #include "bench_database.h"
-#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "store/blocked_numbers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -44,9 +44,9 @@
 #include "desktop_bench_data.h"
 #include "loop_watch.h"
 
+#include "core/messages/folder_codes.h"
 #include "core/settings/programsettings.h"
 #include "core/settings/smsservicesettings.h"
-#include "desktop/data/folder_codes.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/main/dialog_registry.h"
 #include "desktop/main/explorer/explorer_tree.h"

@@ -16,7 +16,8 @@
 // The result is a date-time in the machine's zone (Qt::TimeZone): the same
 // moment, and the same date and time of day, as Qt::LocalTime would give.
 // Where Qt cannot read the zone the way the C library does (no zone
-// database), the reading goes through Qt's local time as before.
+// database), the reading goes through Qt's local time: slower, but it asks
+// the C library, whose answer the fast path only copies.
 namespace LocalZone {
 
 // The date and time of day read on this machine's wall clock. A reading in

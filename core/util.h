@@ -13,8 +13,8 @@
 class QSettings;
 
 // Small shared conversions and checks. Every operation is static and keeps no
-// state, so callers may use them through an instance (kept next to other
-// state, as the original helper object was) or directly as TVUtil::Name().
+// state, so callers may use them through an instance (a member beside other
+// state costs nothing) or directly as TVUtil::Name().
 // None of them throws: each returns the fallback its comment names.
 //
 // Text widths: ids, phone numbers and device codes are QString holding ASCII;

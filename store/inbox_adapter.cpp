@@ -1,5 +1,6 @@
 #include "store/inbox_adapter.h"
 
+#include "core/messages/folder_codes.h"
 #include "store/event_task_queue.h"
 
 #include <QHash>
@@ -82,7 +83,7 @@ bool TVDBItemList_SMSInbox::WriteItem(TVDBRow &row, TVBase *item)
     // An entry nothing can be read from is no status report, whatever its
     // first octet claims: it goes to the Inbox, where it is seen.
     const int folder = message->GetSMSType();
-    row.SetInt(QStringLiteral("SMSTYPE"), !decoded && folder == 7 ? 0 : folder);
+    row.SetInt(QStringLiteral("SMSTYPE"), !decoded && folder == fcStatusReport ? fcInbox : folder);
     row.SetDateTime(QStringLiteral("RECEIVEDDATE"), message->GetReceivedDate());
     row.SetLatin1(QStringLiteral("PDU"), message->GetPDU());
     row.SetLatin1(QStringLiteral("UDHI"), message->GetUDH());
@@ -100,9 +101,10 @@ bool TVDBItemList_SMSInbox::WriteItem(TVDBRow &row, TVBase *item)
 
 TVDBItemList_SMSInbox::DuplicateTest TVDBItemList_SMSInbox::IsDuplicatePDU(const QByteArray &pdu)
 {
-    const std::optional<bool> found =
-        HasRows({QStringLiteral("SELECT INBOXID FROM INBOX WHERE PDU=? AND (SMSTYPE=0 OR SMSTYPE=7)"),
-                 {QString::fromLatin1(pdu)}});
+    // Asked for every received message: the text is put together once.
+    static const QString text = QStringLiteral("SELECT INBOXID FROM INBOX WHERE PDU=? AND (SMSTYPE=%1 OR SMSTYPE=%2)")
+                                    .arg(QString::number(fcInbox), QString::number(fcStatusReport));
+    const std::optional<bool> found = HasRows({text, {QString::fromLatin1(pdu)}});
     if (!found)
         return DuplicateTest::Failed;
     return *found ? DuplicateTest::Duplicate : DuplicateTest::NotDuplicate;
@@ -141,9 +143,9 @@ void TVDBItemList_SMSInbox::StoreReceived(TVItemList_SMSInbox &input, TVItemList
                 break;
             case DuplicateTest::NotDuplicate:
                 if (IsBlockedSender(*entry))
-                    entry->SetSMSType(17);
+                    entry->SetSMSType(fcBlockedSender);
                 // A blocked sender's message is kept, never acted on.
-                m_markThis = m_markForEventTasks && entry->GetSMSType() != 17;
+                m_markThis = m_markForEventTasks && entry->GetSMSType() != fcBlockedSender;
                 const bool inserted = Insert(entry.get());
                 m_markThis = false;
                 if (inserted) {
@@ -153,7 +155,7 @@ void TVDBItemList_SMSInbox::StoreReceived(TVItemList_SMSInbox &input, TVItemList
                         gotMessage = true;
                     else
                         gotStatusReport = true;
-                    if (entry->GetSMSType() == 17)
+                    if (entry->GetSMSType() == fcBlockedSender)
                         duplicates.Add(std::move(entry));
                     else
                         stored.Add(std::move(entry));
@@ -211,8 +213,9 @@ bool TVDBItemList_SMSInbox::LoadMessageWithParts(const QString &id, TVItemList_S
         QSqlQuery query(Database());
         if (!RunQuery(query,
                       {QStringLiteral("SELECT PDU,RECEIVEDDATE,INBOXID,SMSTYPE,DEVICECODE,IMSI,SMSSTATUS FROM INBOX "
-                                      "WHERE UDHI LIKE ? AND ANUMBER=? AND MESSAGEREF=? AND IMSI=? AND SMSTYPE=0 "
-                                      "ORDER BY UDHI"),
+                                      "WHERE UDHI LIKE ? AND ANUMBER=? AND MESSAGEREF=? AND IMSI=? AND SMSTYPE=%1 "
+                                      "ORDER BY UDHI")
+                           .arg(QString::number(fcInbox)),
                        {QString::fromLatin1(prefix) + QLatin1Char('%'), first->GetMobileNumber(),
                         first->GetMessageRef(), first->GetIMSI()}}))
             return false;

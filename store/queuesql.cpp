@@ -1,5 +1,6 @@
 #include "store/queuesql.h"
 
+#include "core/messages/folder_codes.h"
 #include "store/db/sqltext.h"
 
 #include <QStringList>
@@ -151,12 +152,12 @@ private:
             sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {Role(ValueRole::OutboxId)});
             break;
         case QueueDevice:
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=1"));
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=") + QString::number(fcOutbox));
             schedule();
             sql.Add(QStringLiteral("AND DEVICECODE=?"), {Role(ValueRole::DeviceCode)});
             break;
         case QueuePending:
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=1"));
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=") + QString::number(fcOutbox));
             schedule();
             sql.Add(QStringLiteral("AND OUTBOXMASTER.OUTBOXID=?"), {Role(ValueRole::OutboxId)});
             break;
@@ -165,7 +166,7 @@ private:
             break;
         case QueueAllDevices:
         default:
-            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=1"));
+            sql.Add(QStringLiteral("AND OUTBOXMASTER.SMSTYPE=") + QString::number(fcOutbox));
             schedule();
             break;
         }

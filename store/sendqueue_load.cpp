@@ -4,6 +4,7 @@
 #include "store/sendqueue_adapter.h"
 
 #include "core/messages/contact.h"
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_outbox_master.h"
 #include "core/mailbox/sendcommand.h"
 #include "core/messages/sms_tag.h"
@@ -290,13 +291,13 @@ std::optional<bool> TVDBItemList_SMSOutboxRecipient::HasDueMessages(const QStrin
     // SCHEDULE, ...) answers this alone. Same conditions as the queue's
     // innermost query, so "no" means the queue is empty.
     // Asked on every device step: fixed texts, nothing assembled per call.
-    const TVBoundSQL sql =
-        oneDevice ? TVBoundSQL{QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1 AND DEVICECODE=? AND "
-                                              "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1"),
-                               {deviceCode, Now()}}
-                  : TVBoundSQL{QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=1 AND "
-                                              "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1"),
-                               {Now()}};
+    static const QString oneDeviceText = QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=%1 AND DEVICECODE=? AND "
+                                                        "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1")
+                                             .arg(QString::number(fcOutbox));
+    static const QString allDevicesText = QStringLiteral("SELECT 1 FROM OUTBOXMASTER WHERE SMSTYPE=%1 AND "
+                                                         "(SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?)) LIMIT 1")
+                                              .arg(QString::number(fcOutbox));
+    const TVBoundSQL sql = oneDevice ? TVBoundSQL{oneDeviceText, {deviceCode, Now()}} : TVBoundSQL{allDevicesText, {Now()}};
     if (!RunKept(m_dueCheck, sql, QStringLiteral("cannot look into the Outbox")))
         return std::nullopt;
     QSqlQuery &query = m_dueCheck.Query();
@@ -324,9 +325,10 @@ TVDBItemList_SMSOutboxRecipient::DevicesWithDueMessages(const QStringList &devic
     TVBoundSQL sql{QStringLiteral("WITH CODES(DEVICECODE) AS (VALUES ") +
                        QStringList(deviceCodes.size(), QStringLiteral("(?)")).join(QLatin1Char(',')) +
                        QStringLiteral(") SELECT CODES.DEVICECODE FROM CODES WHERE EXISTS (SELECT 1 FROM OUTBOXMASTER "
-                                      "WHERE OUTBOXMASTER.SMSTYPE=1 AND OUTBOXMASTER.DEVICECODE=CODES.DEVICECODE AND "
+                                      "WHERE OUTBOXMASTER.SMSTYPE=%1 AND OUTBOXMASTER.DEVICECODE=CODES.DEVICECODE AND "
                                       "(OUTBOXMASTER.SCHEDULEDSENT=0 OR (OUTBOXMASTER.SCHEDULEDSENT=1 AND "
-                                      "OUTBOXMASTER.SCHEDULE<?)))"),
+                                      "OUTBOXMASTER.SCHEDULE<?)))")
+                           .arg(QString::number(fcOutbox)),
                    {}};
     for (const QString &code : deviceCodes)
         sql.values << code;
@@ -352,9 +354,10 @@ bool TVDBItemList_SMSOutboxRecipient::FindMessagesWithoutDevice(std::vector<TVMe
     if (!RequireConnection())
         return false;
     QSqlQuery query(Database());
-    if (!RunQuery(query, {QStringLiteral("SELECT OUTBOXID,DEVICECODE FROM OUTBOXMASTER WHERE SMSTYPE=1 AND NOT EXISTS "
+    if (!RunQuery(query, {QStringLiteral("SELECT OUTBOXID,DEVICECODE FROM OUTBOXMASTER WHERE SMSTYPE=%1 AND NOT EXISTS "
                                          "(SELECT 1 FROM SMSSERVICE WHERE SMSSERVICE.DEVICECODE=OUTBOXMASTER.DEVICECODE) "
-                                         "ORDER BY CREATEDDATE,OUTBOXID LIMIT ?"),
+                                         "ORDER BY CREATEDDATE,OUTBOXID LIMIT ?")
+                              .arg(QString::number(fcOutbox)),
                           {limit}}))
         return false;
     while (query.next())
@@ -406,7 +409,9 @@ bool TVDBItemList_SMSOutboxRecipient::Resend(const QString &outboxId, bool sent,
                             {outboxId}}))
             return false;
         TVSQLText reopen;
-        reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=1 WHERE SMSTYPE=2 AND OUTBOXID=?"), {outboxId});
+        reopen.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=%1 WHERE SMSTYPE=%2 AND OUTBOXID=?")
+                       .arg(QString::number(fcOutbox), QString::number(fcArchive)),
+                   {outboxId});
         reopen.Add(QStringLiteral("AND OUTBOXID IN ( SELECT CX1.OUTBOXID FROM ("));
         reopen.Append(GetMessageLogSQL(outboxId));
         // Reopened exactly when the queue takes a recipient again (its own

@@ -3,6 +3,7 @@
 
 #include "store/sendqueue_adapter.h"
 
+#include "core/messages/folder_codes.h"
 #include "core/mailbox/sentpart.h"
 #include "store/db/sqltext.h"
 
@@ -127,8 +128,9 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveIfDone(const QString &outboxId)
     static const QString text = [] {
         TVSQLText sql;
         sql.Glue(QStringLiteral(" "));
-        sql.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=2 WHERE (OUTBOXMASTER.SMSTYPE=1  AND "
-                               "OUTBOXMASTER.OUTBOXID=? AND OUTBOXMASTER.OUTBOXID NOT IN("),
+        sql.Add(QStringLiteral("UPDATE OUTBOXMASTER SET SMSTYPE=%1 WHERE (OUTBOXMASTER.SMSTYPE=%2  AND "
+                               "OUTBOXMASTER.OUTBOXID=? AND OUTBOXMASTER.OUTBOXID NOT IN(")
+                    .arg(QString::number(fcArchive), QString::number(fcOutbox)),
                 {QVariant()});
         sql.Add(QStringLiteral("SELECT DISTINCT(OUTBOXID) FROM("));
         sql.Append(TVQueueSQL::Build(QueuePending, QString(), 0, SQLDialect::None, QString(), 0, QDateTime()));
@@ -153,7 +155,8 @@ bool TVDBItemList_SMSOutboxRecipient::ArchiveFinishedMessages(const QString &dev
     // The queue index (SMSTYPE, DEVICECODE, ...) finds the Outbox of the
     // device, the recipient and log keys the log rows.
     TVSQLText sql;
-    sql.Add(QStringLiteral("SELECT OUTBOXMASTER.OUTBOXID FROM OUTBOXMASTER WHERE OUTBOXMASTER.SMSTYPE=1"));
+    sql.Add(QStringLiteral("SELECT OUTBOXMASTER.OUTBOXID FROM OUTBOXMASTER WHERE OUTBOXMASTER.SMSTYPE=") +
+            QString::number(fcOutbox));
     if (oneDevice)
         sql.Add(QStringLiteral("AND OUTBOXMASTER.DEVICECODE=?"), {deviceCode});
     sql.Add(QStringLiteral("AND (SCHEDULEDSENT=0 OR (SCHEDULEDSENT=1 AND SCHEDULE<?))"), {Now()});

@@ -1,6 +1,7 @@
 #include "tasks/task_auto_reply.h"
 
 #include "core/messages/contact.h"
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_inbox.h"
 #include "core/messages/gsms_outbox_master.h"
 #include "core/messages/sms_tag.h"
@@ -15,8 +16,7 @@ namespace {
 // A long message has at most 255 parts; one more row leaves room for a
 // part stored twice.
 constexpr int kMaxPartRows = 256;
-// INBOX: the folder the parts are loaded from, and SMSSTATUS of a read row.
-constexpr int kInboxFolder = 0;
+// INBOX: SMSSTATUS of a read row.
 constexpr int kRead = 1;
 
 // Received times in order; a part without one counts as the earliest.
@@ -152,7 +152,7 @@ std::optional<QString> TVTask_AutoReply::CompleteText(TGSMSInbox &message, const
     if (!complete)
         return std::nullopt;
     for (const QString &id : std::as_const(partIds))
-        inbox.MoveToFolder(id, kInboxFolder, kRead);
+        inbox.MoveToFolder(id, fcInbox, kRead);
     message.SetFullText(text);
     return text;
 }

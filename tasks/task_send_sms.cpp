@@ -1,5 +1,6 @@
 #include "tasks/task_send_sms.h"
 
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_outbox_master.h"
 #include "core/settings/smsdefaultsettings.h"
 #include "store/db/db_row.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kOutboxFolder = 1;
 constexpr int kUnread = 0;
 
 } // namespace
@@ -122,7 +122,7 @@ std::unique_ptr<TGSMSOutboxMaster> TVTask_SendSMS::NewOutboxMessage(const QStrin
                                                                      const QSqlDatabase &db) const
 {
     auto message = std::make_unique<TGSMSOutboxMaster>();
-    message->SetSMSType(kOutboxFolder);
+    message->SetSMSType(fcOutbox);
     message->SetSubject(subject);
     message->SetSMSStatus(kUnread);
     ApplyProfile(*message, db);

@@ -1,12 +1,12 @@
 #include "core/mailbox/receivedpdu.h"
 
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_inbox.h"
 #include "core/wall_clock.h"
 
 #include <QDateTime>
 
 namespace {
-constexpr int kFolderInbox = 0; // SMSTYPE of a received message
 constexpr int kUnread = 0;      // SMSSTATUS
 } // namespace
 
@@ -18,7 +18,7 @@ std::unique_ptr<TGSMSInbox> TVReceivedPDU_SMSInbox::ToSMSInbox() const
     message->SetIMSI(GetIMSI());
     message->SetMemoryType(GetMemoryType());
     message->SetMemoryIndex(GetMemoryIndex());
-    message->SetSMSType(kFolderInbox);
+    message->SetSMSType(fcInbox);
     message->SetSMSStatus(kUnread);
     message->SetReceivedDate(WallClock::Now());
     return message;

@@ -292,17 +292,6 @@ TVSettingsScan TVSettingsFile::ScanValues(const QString &fileName)
     return scan;
 }
 
-QSet<QString> TVSettingsFile::FindCutValues(const QString &fileName)
-{
-    QSet<QString> cut;
-    const TVSettingsScan scan = ScanValues(fileName);
-    for (auto it = scan.constBegin(); it != scan.constEnd(); ++it) {
-        if (it->cut)
-            cut.insert(it.key());
-    }
-    return cut;
-}
-
 bool TVSettingsFile::RestrictPermissions(const QString &fileName)
 {
     QFile file(fileName);

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -120,8 +119,6 @@ public:
     // comment after a quoted value ("x" ; note) is fine. Empty when the file
     // cannot be read.
     static TVSettingsScan ScanValues(const QString &fileName);
-    // The keys of ScanValues whose value is cut there.
-    static QSet<QString> FindCutValues(const QString &fileName);
     // Removes group-write and every "other" bit from an existing file.
     static bool RestrictPermissions(const QString &fileName);
     static QString StatusText(Status status);

@@ -6,6 +6,7 @@
 #include "core/mailbox/sendcommand.h"
 #include "core/mailbox/sentpart.h"
 #include "core/mailbox/serverlog.h"
+#include "core/messages/folder_codes.h"
 #include "core/messages/gsms_outbox_recipient.h"
 #include "core/status/corvanemonitor.h"
 #include "core/status/remotecontrolcommand.h"
@@ -90,17 +91,17 @@ void TVDeviceStep::Step(const std::vector<TVStepDevice *> &devices, int engineSt
 void TVDeviceStep::StepFinishedBatches(const std::vector<TVStepDevice *> &devices, int engineState,
                                        int configuredDevices)
 {
-    // A device sends its batch in a moment when the modem answers at once,
-    // and waited for the next step (a second or more) before this: with
-    // small batches most of its time. Now the end of a batch is the moment
-    // for the next one; every other device waits for the step as before.
+    // A device sends its batch in a moment when the modem answers at once;
+    // were it to wait for the next step (a second or more), it would spend
+    // most of its time idle with small batches. So the end of a batch is the
+    // moment for the next one; every other device waits for the step.
     bool any = false;
     try {
         for (TVStepDevice *device : devices) {
             if (!device->GetContainer().IsIdle())
                 continue;
-            // A device that just became ready waited for the next step
-            // before this, a second and more at every start.
+            // A device that just became ready gets its first batch now, not
+            // a second and more later at the next step.
             const bool batchDone = device->IsBatchOut();
             if (!batchDone && (device->CouldSendAtLastLook() || !CanSend(device->GetStatus(), engineState)))
                 continue;
@@ -183,7 +184,8 @@ std::optional<std::map<QString, bool>> TVDeviceStep::DevicesWithDueMessages(cons
         if (CanSend(device->GetStatus(), engineState) && device->GetContainer().IsIdle())
             codes << device->GetStatus().GetSettings().GetDeviceCode();
     }
-    // A failed look leaves each device to ask for itself, as before.
+    // A failed look leaves each device to ask for itself: the step then
+    // reads each device's queue on its own.
     const std::optional<std::set<QString>> due = m_sendQueue->DevicesWithDueMessages(codes);
     if (!codes.isEmpty())
         m_sendQueueReads.Looked(due ? TVDBError() : m_sendQueue->GetLastError());
@@ -252,8 +254,8 @@ void TVDeviceStep::ProcessReceived(const TVReceivedPDU_SMSInbox &received, TVIte
     bool newReports = false;
     for (int i = 0; i < stored.GetCount() && !(newMessages && newReports); ++i) {
         const int folder = stored.GetItem(i)->GetSMSType();
-        newMessages = newMessages || folder == 0;
-        newReports = newReports || folder == 7;
+        newMessages = newMessages || folder == fcInbox;
+        newReports = newReports || folder == fcStatusReport;
     }
     // An entry that cannot be read is kept with its raw PDU, marked, and
     // leaves the modem like any other: left there it would be listed on

@@ -120,7 +120,6 @@ public:
     // control holds back is given up (the command fails and the port
     // closes) instead of waiting out the command's time-out. Any thread.
     void AskStop();
-    bool IsStopAsked() const { return m_stopAsked.load(); }
     // How long a held-back write waits between two looks at the stop signal.
     static constexpr std::chrono::milliseconds kWriteSlice{50};
 
@@ -155,8 +154,6 @@ public:
     void CheckTimeout();
     void RaiseError(int bit);
     int GetErrorMask() const;
-    QByteArray GetCurrentMemory() const { return m_currentMemory; }
-    void SetCurrentMemory(const QByteArray &storage) { m_currentMemory = storage; }
     std::chrono::steady_clock::time_point GetCommandTime() const;
     void SetCommandTime(std::chrono::steady_clock::time_point t);
     void PostLogEvent(int code, const QString &message);

@@ -187,30 +187,6 @@ bool TVScratchDatabase::DropPostgreSQLSchema(const QString &connectionString, co
     return true;
 }
 
-bool TVScratchDatabase::EmptyAllTables(const QString &connectionString, QString &error)
-{
-    TVDBConnection connection;
-    if (!connection.Open(connectionString, QStringLiteral("scratch"))) {
-        error = connection.GetLastError().text;
-        return false;
-    }
-    QSqlQuery query(connection.Database());
-    if (connection.GetDriver() == TVDBDriver::PostgreSQL) {
-        if (!query.exec(QStringLiteral("TRUNCATE ") + TableNames().join(u','))) {
-            error = query.lastError().text();
-            return false;
-        }
-        return true;
-    }
-    for (const QString &table : TableNames()) {
-        if (!query.exec(QStringLiteral("DELETE FROM ") + table)) {
-            error = query.lastError().text();
-            return false;
-        }
-    }
-    return true;
-}
-
 const QStringList &TVScratchDatabase::TableNames()
 {
     static const QStringList names = {

@@ -21,9 +21,6 @@ public:
                                        const QString &schemaFile, QString &error);
     static bool DropPostgreSQLSchema(const QString &connectionString, const QString &schemaName, QString &error);
 
-    // Empties every table of the gateway on that connection.
-    static bool EmptyAllTables(const QString &connectionString, QString &error);
-
     // The gateway's tables, in the order of the schema files.
     static const QStringList &TableNames();
 };

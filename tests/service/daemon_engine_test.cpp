@@ -5,10 +5,9 @@
 
 #include "core/pdu/concat_header.h"
 #include "core/pdu/sms_deliver.h"
-#include "daemon_process.h"
+#include "daemon_with_modem.h"
 #include "qt_printers.h"
 #include "core/link/link_messages.h"
-#include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +22,17 @@ using namespace daemontest;
 const QString kDeviceId = QStringLiteral("{5C0F2A8E-1D4B-4F7A-9C3E-2B6D8E0A1F11}");
 const QString kOutboxId = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
 
-class DaemonWithModem : public DatabaseTest {
+class DaemonWithModem : public DaemonWithModemOf<DatabaseTest> {
 protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString error;
-        ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, "
-                            "ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES (?, ?, 1, 115200, 1, 1, ?)"),
-             {QStringLiteral("SIM1"), m_modem.SlavePath(), kDeviceId});
-        m_daemon.SetConnectionString(ConnectionString());
-        m_daemon.WriteSettings();
-        ASSERT_TRUE(m_daemon.Start());
-        ASSERT_TRUE(m_daemon.WaitListening()) << m_daemon.Stderr().toStdString();
+        PrepareModemAndDaemon(kDeviceId);
+        if (HasFatalFailure())
+            return;
+        StartDaemon();
     }
 
     void TearDown() override
@@ -63,8 +57,6 @@ protected:
                                 60s);
     }
 
-    ModemSimulator m_modem;
-    DaemonProcess m_daemon;
 };
 
 TEST_P(DaemonWithModem, PushesStatusAndObeysStopAndStart)

@@ -4,9 +4,8 @@
 // SIGKILL, each followed by a start; in the end every stored message is in
 // the task's table exactly once. On SQLite and PostgreSQL.
 
-#include "daemon_process.h"
+#include "daemon_with_modem.h"
 #include "tasks/task_fixture.h"
-#include "tools/modemsimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +17,16 @@ using namespace daemontest;
 
 const QString kDeviceId = QStringLiteral("{7D1E3B9F-2C4A-4E8B-A1D3-5F6E7A8B9C01}");
 
-class DaemonEventTasks : public TaskDatabaseTest {
+class DaemonEventTasks : public DaemonWithModemOf<TaskDatabaseTest> {
 protected:
     void SetUp() override
     {
         TaskDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString error;
-        ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, "
-                            "ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES (?, ?, 1, 115200, 1, 1, ?)"),
-             {QStringLiteral("SIM1"), m_modem.SlavePath(), kDeviceId});
+        PrepareModemAndDaemon(kDeviceId);
+        if (HasFatalFailure())
+            return;
         Exec(QStringLiteral("CREATE TABLE JOURNEY (TXT VARCHAR(40), NUMBER VARCHAR(40))"));
         TVCompositeTask task;
         task.SetTaskName(QStringLiteral("Opt-out list"));
@@ -40,8 +37,6 @@ protected:
         task.SetDBTaskSQLScript(
             QStringLiteral("INSERT INTO JOURNEY (TXT, NUMBER) VALUES (<#INBOXMESSAGE>, <#INBOXMOBILENUMBER>)"));
         StoreTask(task);
-        m_daemon.SetConnectionString(ConnectionString());
-        m_daemon.WriteSettings();
     }
 
     void TearDown() override
@@ -85,8 +80,6 @@ protected:
         return QStringLiteral("%1 stored, %2 waiting, %3 noted").arg(Stored()).arg(Waiting()).arg(Noted()).toStdString();
     }
 
-    ModemSimulator m_modem;
-    DaemonProcess m_daemon;
 };
 
 TEST_P(DaemonEventTasks, EveryStoredMessageReachesTheTaskOnceThroughBurstsStopReloadAndKill)

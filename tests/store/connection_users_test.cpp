@@ -8,29 +8,11 @@
 #include "store/db/connection_users.h"
 #include "store/db/kept_query.h"
 #include "store/dbitemlist_contact.h"
+#include "store/still_in_use_watch.h"
 
 #include <memory>
 
 namespace {
-
-// Records QtSql's complaint about a connection removed while in use.
-class StillInUseWatch {
-public:
-    StillInUseWatch() { s_seen = 0; s_previous = qInstallMessageHandler(&Handler); }
-    ~StillInUseWatch() { qInstallMessageHandler(s_previous); }
-    int Seen() const { return s_seen; }
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.contains(QStringLiteral("is still in use")))
-            ++s_seen;
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline int s_seen = 0;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 class ConnectionUsersTest : public DatabaseTest {
 protected:

@@ -14,6 +14,7 @@
 #include "store/db/db_connection.h"
 #include "store/db/db_statement.h"
 #include "store/db/scratch_database.h"
+#include "store/device_row.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -132,6 +133,13 @@ protected:
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table +
                             (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
         return Scalar(sql, values).toInt();
+    }
+
+    // A device row (SMSSERVICE) as store/device_row.h describes it.
+    void AddDeviceRow(const DeviceRow &row)
+    {
+        const TVBoundSQL insert = DeviceRowInsert(row);
+        Exec(insert.text, insert.values);
     }
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/messages/folder_codes.h"
 #include "desktop/data/field_query.h"
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/data/views/message_view_model.h"
 #include "store/dbitemlist.h"
 

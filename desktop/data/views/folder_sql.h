@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/data/views/view_source.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_statement.h"

@@ -1,8 +1,8 @@
 #include "desktop/data/views/message_display.h"
 
+#include "core/messages/folder_codes.h"
 #include "core/messages/sms_tag.h"
 #include "core/util.h"
-#include "desktop/data/folder_codes.h"
 #include "desktop/data/variant_types.h"
 #include "store/db/db_datetime.h"
 

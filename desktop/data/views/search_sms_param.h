@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base.h"
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "store/db/db_connection_string.h"
 #include "store/db/db_statement.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/dialogs/blocked/blocked_numbers.h"
-#include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/data/rom/romstore.h"
+#include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/main/blocked_numbers_area.h"
+#include "store/blocked_numbers.h"
 
 #include <QWidget>
 

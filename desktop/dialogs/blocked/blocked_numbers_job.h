@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/data/progress/progress_job.h"
-#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "store/blocked_numbers.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,10 +2,10 @@
 
 #include "desktop/data/mobile_number.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
-#include "desktop/dialogs/blocked/blocked_numbers.h"
 #include "desktop/dialogs/blocked/blocked_numbers_job.h"
 #include "desktop/main/coreprop.h"
 #include "desktop/main/modal/message_box.h"
+#include "store/blocked_numbers.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

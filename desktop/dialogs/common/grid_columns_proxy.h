@@ -9,8 +9,8 @@ class QTableView;
 // Shows some fields of a model, in a given order, under titles of their own:
 // the columns a grid lists (TVGridColumns: field, title, width). The source
 // keeps its own row order; fields it lacks are left out. Rows read through
-// the proxy by field name as before (FieldValue and the header's field-name
-// role still work).
+// the proxy by field name just as through the source (FieldValue and the
+// header's field-name role work on it), so callers need not know of it.
 class TVGridColumnsProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "desktop/main/commands/sms_command_rules.h"
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "desktop/main/export/sms_export_row.h"
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "store/db/db_datetime.h"
 
 #include <QCoreApplication>

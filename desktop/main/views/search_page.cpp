@@ -1,6 +1,6 @@
 #include "desktop/main/views/search_page.h"
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/data/views/search_sms_param.h"
 #include "desktop/main/modal/message_box.h"
 #include "desktop/main/views/device_code_combo.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "store/dbitemlist.h"
 
 #include <QDate>

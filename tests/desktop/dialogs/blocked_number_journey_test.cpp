@@ -1,5 +1,5 @@
 #include "desktop/data/views/display_sms_inbox.h"
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/dialogs/blocked/blocked_number_page.h"
 #include "desktop/dialogs/blocked/blockednumber.h"
 #include "desktop/dialogs/common/column_titles.h"

@@ -26,9 +26,7 @@ protected:
 
     void AddDevice(const QString &code, const QString &port, const QString &rowId, int baud = 13)
     {
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PORTNAME,AUTOCONNECTMODE,BAUDRATE,CONTROLRTS,OUTCTSFLOW,"
-                            "LOADINBOX,ENABLESMSSEND,PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES(?,?,1,?,2,1,1,1,?)"),
-             {code, port, baud, rowId});
+        AddDeviceRow({.code = code, .port = port, .baudRate = baud, .rowId = rowId, .controlRts = 2, .outCtsFlow = 1});
     }
 
     // A control of the window by its object name; fails the test when absent.

@@ -50,9 +50,7 @@ protected:
 
     void AddDevice(const QString &code)
     {
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PORTNAME,AUTOCONNECTMODE,BAUDRATE,LOADINBOX,ENABLESMSSEND,"
-                            "PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES(?,?,0,115200,1,1,?)"),
-             {code, QStringLiteral("/dev/null"), QStringLiteral("{row-") + code + QLatin1Char('}')});
+        AddDeviceRow({.code = code, .autoConnect = 0});
     }
 
     // A received SMS as the engine stores it; its INBOXID.

@@ -10,8 +10,8 @@
 #include "window_journey_fixture.h"
 
 #include "core/messages/contact.h"
+#include "core/messages/folder_codes.h"
 #include "core/pdu_samples.h"
-#include "desktop/data/folder_codes.h"
 #include "desktop/dialogs/event_wait.h"
 #include "desktop/dialogs/register_dialogs.h"
 #include "desktop/dialogs/service_standins.h"
@@ -117,9 +117,7 @@ protected:
 
     void AddDevice(const QString &code)
     {
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PORTNAME,AUTOCONNECTMODE,BAUDRATE,LOADINBOX,ENABLESMSSEND,"
-                            "PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES(?,?,0,115200,1,1,?)"),
-             {code, QStringLiteral("/dev/null"), QStringLiteral("{row-") + code + QLatin1Char('}')});
+        AddDeviceRow({.code = code, .autoConnect = 0});
     }
 
     // A received SMS with a real PDU, as the engine stores it; its INBOXID.

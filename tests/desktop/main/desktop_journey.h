@@ -18,6 +18,7 @@
 #include "store/db/db_connection.h"
 #include "store/db/db_statement.h"
 #include "store/db/scratch_database.h"
+#include "store/device_row.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -165,9 +166,9 @@ protected:
     // A device row for a modem on port.
     void AddDevice(const QString &code, const QString &port)
     {
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE(DEVICECODE,PORTNAME,AUTOCONNECTMODE,BAUDRATE,LOADINBOX,"
-                            "ENABLESMSSEND,PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES(?,?,1,115200,1,1,?)"),
-             {code, port, QStringLiteral("{ROW-") + code + QLatin1Char('}')});
+        const TVBoundSQL insert =
+            DeviceRowInsert({.code = code, .port = port, .rowId = QStringLiteral("{ROW-") + code + u'}'});
+        Exec(insert.text, insert.values);
     }
 
     ScopedDesktopSettings m_settings;

@@ -4,7 +4,7 @@
 
 #include "window_journey_fixture.h"
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/data/views/message_view_model.h"
 #include "desktop/data/spreadsheet/xlsx_reader.h"
 #include "desktop/dialogs/register_dialogs.h"

@@ -5,7 +5,7 @@
 
 #include "window_journey_fixture.h"
 
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "desktop/main/views/search_page.h"
 #include "store/db/db_transaction.h"
 

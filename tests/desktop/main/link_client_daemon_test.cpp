@@ -7,8 +7,7 @@
 #include "core/mailbox/gsmobjectcontainer.h"
 #include "core/status/remotecontrolcommand.h"
 #include "link_test_support.h"
-#include "service/daemon_process.h"
-#include "tools/modemsimulator.h"
+#include "service/daemon_with_modem.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +20,20 @@ using namespace daemontest;
 const char kImei[] = "490154203237518";
 const QString kDeviceId = QStringLiteral("{9D4E7B21-3C5A-4F8E-B1D2-6A7C8E9F0A12}");
 
-class LinkClientDaemon : public DatabaseTest {
+class LinkClientDaemon : public DaemonWithModemOf<DatabaseTest> {
 protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString error;
         m_modem.WithModem([](SimulatedModem &m) { m.SetImei(kImei); });
-        ASSERT_TRUE(m_modem.Start(&error)) << error.toStdString();
-        Exec(QStringLiteral("INSERT INTO SMSSERVICE (DEVICECODE, PORTNAME, AUTOCONNECTMODE, BAUDRATE, LOADINBOX, "
-                            "ENABLESMSSEND, PREDEFLISTPHONEBOOKMEMORYTYPE) VALUES (?, ?, 1, 115200, 1, 1, ?)"),
-             {QStringLiteral("SIM1"), m_modem.SlavePath(), kDeviceId});
-        m_daemon.SetConnectionString(ConnectionString());
-        m_daemon.WriteSettings();
-        ASSERT_TRUE(m_daemon.Start());
-        ASSERT_TRUE(m_daemon.WaitListening()) << m_daemon.Stderr().toStdString();
+        PrepareModemAndDaemon(kDeviceId);
+        if (HasFatalFailure())
+            return;
+        StartDaemon();
+        if (HasFatalFailure())
+            return;
 
         TVLinkClientSettings settings;
         settings.host = QStringLiteral("127.0.0.1");
@@ -99,8 +95,6 @@ protected:
         m_mailbox.AddRequest(std::move(request));
     }
 
-    ModemSimulator m_modem;
-    DaemonProcess m_daemon;
     TVGSMObjectContainer m_mailbox;
     std::unique_ptr<TVCorvane_TCPClient> m_client;
     std::unique_ptr<TVCorvaneMonitor> m_latest;

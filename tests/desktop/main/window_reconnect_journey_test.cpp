@@ -13,6 +13,7 @@
 #include "desktop/main/views/data_grid.h"
 #include "desktop/main/views/main_pages.h"
 #include "store/db/scratch_database.h"
+#include "store/still_in_use_watch.h"
 
 #include <QRandomGenerator>
 #include <QSqlQueryModel>
@@ -25,30 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Counts QtSql's complaint about a connection removed while still in use;
-// every other message goes on to the handler before.
-class StillInUseWatch {
-public:
-    StillInUseWatch()
-    {
-        s_seen = 0;
-        s_previous = qInstallMessageHandler(&Handler);
-    }
-    ~StillInUseWatch() { qInstallMessageHandler(s_previous); }
-    int Seen() const { return s_seen; }
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.contains(QStringLiteral("is still in use")))
-            ++s_seen;
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline int s_seen = 0;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 enum class ConnectionChange {
     SameFileSpelledAnew, // Database=/dir/./gateway.db saved in the settings

@@ -1,4 +1,4 @@
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 
 #include <QCoreApplication>
 

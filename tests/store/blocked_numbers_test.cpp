@@ -1,10 +1,7 @@
-#include "desktop/dialogs/blocked/blocked_number_filter.h"
-#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "store/blocked_numbers.h"
 
 #include "store/db_fixture.h"
 #include "store/refusing_trigger.h"
-
-#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -29,41 +26,6 @@ TEST(BlockedNumbersText, OneNumberPerLineWithoutBlanksOrRepeats)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TVBlockedNumbers::NumbersFromText(c.text), c.numbers);
-    }
-}
-
-TEST(BlockedNumberFilter, SearchTextIsALiteralPrefix)
-{
-    QStandardItemModel source(0, 2);
-    source.setHorizontalHeaderLabels({QStringLiteral("SMSBLOCKEDID"), QStringLiteral("mobilenumber")});
-    for (const char *number : {"0812345", "0813", "08_12", "08%12", "+62812", "ab12"})
-        source.appendRow({new QStandardItem(QStringLiteral("id")), new QStandardItem(QString::fromLatin1(number))});
-    TVBlockedNumberFilter filter;
-    filter.setSourceModel(&source);
-
-    const auto shown = [&] {
-        QStringList numbers;
-        for (int row = 0; row < filter.rowCount(); ++row)
-            numbers << filter.data(filter.index(row, 1)).toString();
-        return numbers;
-    };
-    const struct Case {
-        const char *name;
-        QString text;
-        QStringList numbers;
-    } cases[] = {
-        {"empty shows all", QString(), {"0812345", "0813", "08_12", "08%12", "+62812", "ab12"}},
-        {"prefix", QStringLiteral("0812"), {"0812345"}},
-        {"underscore is no wildcard", QStringLiteral("08_"), {"08_12"}},
-        {"percent is no wildcard", QStringLiteral("08%"), {"08%12"}},
-        {"inside is no match", QStringLiteral("12"), {}},
-        {"plus sign", QStringLiteral("+62"), {"+62812"}},
-        {"case ignored", QStringLiteral("AB"), {"ab12"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        filter.SetSearchText(c.text);
-        EXPECT_EQ(shown(), c.numbers);
     }
 }
 

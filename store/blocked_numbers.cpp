@@ -1,7 +1,7 @@
-#include "desktop/dialogs/blocked/blocked_numbers.h"
+#include "store/blocked_numbers.h"
 
 #include "core/base.h"
-#include "desktop/data/folder_codes.h"
+#include "core/messages/folder_codes.h"
 #include "store/db/db_statement.h"
 #include "store/db/db_transaction.h"
 
