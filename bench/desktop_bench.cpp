@@ -82,6 +82,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSet>
 #include <QTest>
 #include <QElapsedTimer>
@@ -1037,16 +1039,23 @@ void ActionsFigure(const Arguments &args, bool postgres)
                     if (!store.open()) {
                         failure = store.lastError().text();
                     } else {
+                        // Values written out by the driver: a statement
+                        // prepared on a connection cloned into this thread is
+                        // not one the PostgreSQL driver can run.
+                        const auto value = [&store](const QVariant &v) {
+                            QSqlField field(QStringLiteral("v"), v.metaType());
+                            field.setValue(v);
+                            return store.driver()->formatValue(field);
+                        };
                         QSqlQuery q(store);
-                        q.prepare(QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,"
-                                                 "SMSMESSAGE,IMSI,SMSCTIMESTAMP) VALUES(?,'GSM01',0,0,?,?,?,"
-                                                 "'262011234567890',?)"));
-                        q.addBindValue(QStringLiteral("BOX%1").arg(n));
-                        q.addBindValue(QStringLiteral("0791%1").arg(n));
-                        q.addBindValue(DesktopBenchSender(n));
-                        q.addBindValue(QStringLiteral("Arrived while the box is open %1").arg(n));
-                        q.addBindValue(QDateTime::currentDateTime());
-                        if (!q.exec())
+                        const QString sql =
+                            QStringLiteral("INSERT INTO INBOX(INBOXID,DEVICECODE,SMSSTATUS,SMSTYPE,PDU,ANUMBER,SMSMESSAGE,"
+                                           "IMSI,SMSCTIMESTAMP) VALUES(%1,'GSM01',0,0,%2,%3,%4,'262011234567890',%5)")
+                                .arg(value(QStringLiteral("BOX%1").arg(n)), value(QStringLiteral("0791%1").arg(n)),
+                                     value(DesktopBenchSender(n)),
+                                     value(QStringLiteral("Arrived while the box is open %1").arg(n)),
+                                     value(QDateTime::currentDateTime()));
+                        if (!q.exec(sql))
                             failure = q.lastError().text();
                     }
                 }
