@@ -1021,6 +1021,14 @@ void ActionsFigure(const Arguments &args, bool postgres)
         // engine's word that the inbox changed.
         std::future<QString> storing;
         const QString benchConnection = db.connectionName();
+        // A clone opens without the session settings of the bench's own
+        // connection: on PostgreSQL it needs the same schema.
+        QString searchPath;
+        if (db.driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery path(db);
+            if (path.exec(QStringLiteral("SHOW search_path")) && path.next())
+                searchPath = path.value(0).toString();
+        }
         const auto arrive = [&] {
             if (storing.valid()) {
                 if (storing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
@@ -1031,7 +1039,7 @@ void ActionsFigure(const Arguments &args, bool postgres)
                 window->RequestListRefresh(0);
             }
             const int n = arrived++;
-            storing = std::async(std::launch::async, [benchConnection, n] {
+            storing = std::async(std::launch::async, [benchConnection, searchPath, n] {
                 const QString name = QStringLiteral("bench-arrival-%1").arg(n);
                 QString failure;
                 {
@@ -1055,7 +1063,9 @@ void ActionsFigure(const Arguments &args, bool postgres)
                                      value(DesktopBenchSender(n)),
                                      value(QStringLiteral("Arrived while the box is open %1").arg(n)),
                                      value(QDateTime::currentDateTime()));
-                        if (!q.exec(sql))
+                        if (!searchPath.isEmpty() && !q.exec(QStringLiteral("SET search_path TO ") + searchPath))
+                            failure = q.lastError().text();
+                        else if (!q.exec(sql))
                             failure = q.lastError().text();
                     }
                 }
