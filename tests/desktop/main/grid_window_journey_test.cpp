@@ -401,8 +401,11 @@ TEST_P(GridWindowJourney, SelectAllStaysInAFewRangesWhenTheWindowComesBackToRows
     TVDataGrid &grid = Folders();
     TVMessageViewModel &model = ModelOf(grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.RowCount() == 3000; }, 30000));
+    // The scroll bar takes the count when the grid lays itself out again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.verticalScrollBar()->maximum() > 2000; }, 30000));
     grid.verticalScrollBar()->setValue(2000);
     const int top = TopRow(grid);
+    ASSERT_EQ(top, 2000);
     const QStringList before = ShownKeys(grid);
     Press(grid, Qt::Key_A);
     ASSERT_TRUE(QTest::qWaitFor([&] { return SelectedRowsCovered(grid) == 3000; }, 30000));
