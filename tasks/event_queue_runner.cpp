@@ -304,20 +304,10 @@ void TVEventTaskQueueRunner::TryOrGiveUp(TVDBConnection &connection, const TVEve
         pass.moreWaiting = true;
         return;
     }
-    if (last.ok) {
-        if (!transaction.Commit()) {
-            Failed(pass, connection, transaction.GetError());
-            m_suspect->attempts = 0;
-            return;
-        }
-        Done(pass, probe, 1);
-        Done(pass, last, 1);
-        pass.moreWaiting = true;
-        m_suspect.reset();
-        return;
-    }
+    // Failing again while the next one goes through: given up, its mark
+    // cleared with the next one's work.
     TVDBError error;
-    if (!TVEventTaskQueue::Clear(db, suspect, error)) {
+    if (!last.ok && !TVEventTaskQueue::Clear(db, suspect, error)) {
         systemic(error);
         return;
     }
@@ -327,11 +317,15 @@ void TVEventTaskQueueRunner::TryOrGiveUp(TVDBConnection &connection, const TVEve
         return;
     }
     Done(pass, probe, 1);
-    ++pass.done;
-    TVEventTaskTrouble givenUp = trouble;
-    givenUp.attempts = m_suspect->attempts + 1;
-    givenUp.reason = again.error.text;
-    pass.givenUp.push_back(givenUp);
+    if (last.ok) {
+        Done(pass, last, 1);
+    } else {
+        ++pass.done;
+        TVEventTaskTrouble givenUp = trouble;
+        givenUp.attempts = m_suspect->attempts + 1;
+        givenUp.reason = again.error.text;
+        pass.givenUp.push_back(givenUp);
+    }
     pass.moreWaiting = true;
     m_suspect.reset();
 }
